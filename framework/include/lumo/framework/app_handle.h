@@ -1,0 +1,164 @@
+// The application's handle on the running framework: windows, events, threads, paths.
+//
+// AppHandle is cheap to copy and may be used from any thread. Window operations called off the
+// main thread are marshalled to it and the caller waits for the result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "lumo/result.h"
+
+namespace lumo::framework {
+
+using Json = nlohmann::json;
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const LogicalPosition&) const = default;
+};
+
+struct Monitor {
+  std::string name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+  PhysicalPosition work_area_position;
+  PhysicalSize work_area_size;
+};
+
+// Who sent a command. Filled by the framework from the web view the message arrived on, never
+// from the page's own words.
+struct Caller {
+  std::string window_label;
+  std::string webview_label;
+  std::string url;
+  // The top-level document of one of the application's own pages (asset scheme origin).
+  bool is_local_page = false;
+};
+
+class AppCore;  // the framework's internal state, owned by App
+
+// A window by label. Operations fail with a text when the window no longer exists.
+class Window {
+ public:
+  Window(std::shared_ptr<AppCore> core, std::string label);
+
+  [[nodiscard]] const std::string& label() const { return m_label; }
+
+  Result<void> show() const;
+  Result<void> hide() const;
+  Result<void> close() const;
+  Result<void> unminimize() const;
+  Result<void> set_focus() const;
+  Result<void> set_skip_taskbar(bool skip) const;
+  Result<bool> is_skip_taskbar() const;
+  Result<void> set_always_on_top(bool on_top) const;
+  Result<void> set_min_size(std::optional<LogicalSize> size) const;
+  Result<void> set_size(LogicalSize size) const;
+  Result<void> set_position(PhysicalPosition position) const;
+  Result<void> set_outer_bounds(PhysicalPosition position, PhysicalSize size) const;
+  Result<void> start_dragging() const;
+  Result<PhysicalPosition> outer_position() const;
+  Result<PhysicalPosition> inner_position() const;
+  Result<PhysicalSize> outer_size() const;
+  Result<PhysicalSize> inner_size() const;
+  Result<bool> is_visible() const;
+  Result<bool> is_minimized() const;
+  Result<bool> is_maximized() const;
+  Result<bool> is_fullscreen() const;
+  Result<bool> is_focused() const;
+  Result<double> scale_factor() const;
+  Result<std::optional<Monitor>> current_monitor() const;
+  Result<std::optional<Monitor>> primary_monitor() const;
+  Result<std::vector<Monitor>> available_monitors() const;
+  Result<void> open_devtools() const;
+  // The GtkWindow* of this window, as an integer.
+  Result<std::uintptr_t> native_handle() const;
+  // Emits an event to this window's web views only.
+  Result<void> emit(const std::string& event, const Json& payload) const;
+
+ private:
+  std::shared_ptr<AppCore> m_core;
+  std::string m_label;
+};
+
+struct Paths {
+  std::string data_dir;    // $XDG_DATA_HOME/<identifier>
+  std::string config_dir;  // $XDG_CONFIG_HOME/<identifier>
+  std::string cache_dir;   // $XDG_CACHE_HOME/<identifier>
+  std::string log_dir;     // $XDG_STATE_HOME/<identifier>/logs
+  std::string downloads_dir;
+};
+
+class AppHandle {
+ public:
+  AppHandle() = default;
+  explicit AppHandle(std::shared_ptr<AppCore> core) : m_core(std::move(core)) {}
+
+  [[nodiscard]] std::optional<Window> get_window(const std::string& label) const;
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
+  // Posts fn to the GLib main loop; returns at once.
+  void run_on_main_thread(std::function<void()> fn) const;
+  // Runs fn on the main thread and waits for its answer (runs at once when already there).
+  template <class F>
+  auto run_on_main_thread_sync(F&& fn) const -> std::invoke_result_t<F> {
+    using R = std::invoke_result_t<F>;
+    if (is_main_thread()) return fn();
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
+    auto future = task->get_future();
+    run_on_main_thread([task] { (*task)(); });
+    return future.get();
+  }
+  [[nodiscard]] static bool is_main_thread();
+
+  // Worker pool for asynchronous commands and background tasks.
+  void spawn(std::function<void()> task) const;
+  // Separate pool for blocking work (network, files, child processes).
+  void spawn_blocking(std::function<void()> task) const;
+
+  Result<void> emit(const std::string& event, const Json& payload) const;
+  Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) const;
+
+  [[nodiscard]] const Paths& paths() const;
+  [[nodiscard]] std::string product_name() const;
+  [[nodiscard]] std::string version() const;
+  [[nodiscard]] std::string identifier() const;
+
+  // Ends the main loop; run() returns `code`.
+  void exit(int code) const;
+
+  [[nodiscard]] const std::shared_ptr<AppCore>& core() const { return m_core; }
+
+ private:
+  std::shared_ptr<AppCore> m_core;
+};
+
+}  // namespace lumo::framework

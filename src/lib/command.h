@@ -1,0 +1,110 @@
+// The application's own commands: how an owner module declares one.
+//
+// A module builds its commands with `Command{name, mode, {arg<T>("key"), ...}, body}` and hands
+// them to the command table (src/lib/command_table.h). The dispatcher checks the caller, finds the
+// command by name, reads every declared argument in order (a failure rejects the call with
+// "invalid args `key` for command `name`: ..." before the body runs) and then runs the body, at
+// once on the main thread (Sync) or as a task on the runtime (Async).
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lumo/framework/app_handle.h"
+#include "lumo/record/reader.h"
+#include "lumo/result.h"
+
+namespace lumo::lib {
+
+using Json = nlohmann::json;
+
+enum class CommandMode { Sync, Async };
+
+// What a rejected call delivers to the page: an error text for most commands, a record such as
+// {code, message} for the screenshot commands.
+struct CommandError {
+  Json value;
+
+  CommandError(std::string text) : value(std::move(text)) {}  // NOLINT: implicit on purpose
+  CommandError(const char* text) : value(std::string(text)) {}  // NOLINT
+  static CommandError record(Json record) {
+    CommandError error("");
+    error.value = std::move(record);
+    return error;
+  }
+  [[nodiscard]] bool is_text() const { return value.is_string(); }
+};
+
+using CommandResult = Result<Json, CommandError>;
+
+// One declared argument. `type` is the reader's name for it ("a string", "u32", "a boolean", ...).
+struct ArgSpec {
+  std::string key;
+  std::string type;
+  bool required = true;
+  // Reads the value under the key (never null for required arguments: a null required value is
+  // handed to the reader, which rejects it with its own type text).
+  std::function<Result<void>(const Json&)> check;
+};
+
+template <class T>
+ArgSpec arg(std::string key) {
+  return ArgSpec{std::move(key), record::expected_text<T>(), true, [](const Json& value) -> Result<void> {
+                   auto read = record::read<T>(value);
+                   if (!read) return fail(std::move(read.error()));
+                   return {};
+                 }};
+}
+
+template <class T>
+ArgSpec optional_arg(std::string key) {
+  ArgSpec spec = arg<T>(std::move(key));
+  spec.required = false;
+  return spec;
+}
+
+// The payload of a call whose arguments the dispatcher has already checked.
+class CommandArgs {
+ public:
+  explicit CommandArgs(const Json& payload) : m_payload(payload) {}
+
+  // A required argument (checked before the body runs, so reading cannot fail here).
+  template <class T>
+  T get(const std::string& key) const {
+    return *record::read<T>(m_payload.at(key));
+  }
+
+  // An optional argument: absent when the key is missing or null.
+  template <class T>
+  std::optional<T> get_optional(const std::string& key) const {
+    if (!m_payload.is_object()) return std::nullopt;
+    auto found = m_payload.find(key);
+    if (found == m_payload.end() || found->is_null()) return std::nullopt;
+    return *record::read<T>(*found);
+  }
+
+  [[nodiscard]] const Json& payload() const { return m_payload; }
+
+ private:
+  const Json& m_payload;
+};
+
+struct CommandContext {
+  framework::AppHandle app;
+  framework::Caller caller;
+};
+
+using CommandBody = std::function<CommandResult(const CommandArgs&, const CommandContext&)>;
+
+struct Command {
+  std::string name;
+  CommandMode mode = CommandMode::Async;
+  std::vector<ArgSpec> args;
+  CommandBody body;
+};
+
+}  // namespace lumo::lib
