@@ -1,0 +1,90 @@
+#include "lib/dispatcher.h"
+
+#include <array>
+#include <fmt/format.h>
+#include <string_view>
+
+namespace lumo::lib {
+namespace {
+
+constexpr std::array<std::string_view, 4> kApplicationWindows = {
+    "main", "widget", "call-share-controls", "call-share-members"};
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, why);
+}
+
+CommandResult run_command(const Command& command, const Json& payload, bool bytes_payload,
+                          const CommandContext& context) {
+  if (auto read = read_arguments(command, payload, bytes_payload); !read)
+    return fail(CommandError(read.error()));
+  try {
+    return command.body(CommandArgs(payload), context);
+  } catch (const std::exception& error) {
+    // A body is not meant to throw; the caller still gets an answer rather than a hung promise.
+    return fail(CommandError(fmt::format("command {} failed: {}", command.name, error.what())));
+  }
+}
+
+}  // namespace
+
+bool is_application_caller(const framework::Caller& caller) {
+  if (!caller.is_local_page) return false;
+  for (auto label : kApplicationWindows) {
+    if (caller.window_label == label) return true;
+  }
+  return false;
+}
+
+Result<void> read_arguments(const Command& command, const Json& payload, bool bytes_payload) {
+  for (const auto& spec : command.args) {
+    if (bytes_payload) {
+      return fail(invalid_args(
+          spec.key, command.name,
+          fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                      command.name, spec.key)));
+    }
+    const Json* value = nullptr;
+    if (payload.is_object()) {
+      const auto found = payload.find(spec.key);
+      if (found != payload.end()) value = &*found;
+    }
+    if (value == nullptr || (!spec.required && value->is_null())) {
+      if (!spec.required) continue;
+      return fail(invalid_args(spec.key, command.name,
+                               fmt::format("command {} missing required key {}", command.name, spec.key)));
+    }
+    if (auto checked = spec.check(*value); !checked) {
+      return fail(invalid_args(spec.key, command.name, checked.error()));
+    }
+  }
+  return {};
+}
+
+Dispatcher::Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app,
+                       Spawn spawn)
+    : m_table(std::move(table)), m_app(std::move(app)), m_spawn(std::move(spawn)) {}
+
+bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
+  if (!is_application_caller(request.caller)) {
+    respond(fail(CommandError(fmt::format("Command {} not allowed by ACL", request.command))));
+    return true;
+  }
+  const Command* command = m_table->find(request.command);
+  if (command == nullptr) return false;
+
+  CommandContext context{m_app, request.caller};
+  if (command->mode == CommandMode::Sync) {
+    respond(run_command(*command, request.payload, request.bytes_payload, context));
+    return true;
+  }
+
+  // The table outlives every task: it is shared, and the command pointer stays valid with it.
+  m_spawn([table = m_table, command, request = std::move(request), context = std::move(context),
+           respond = std::move(respond)]() mutable {
+    respond(run_command(*command, request.payload, request.bytes_payload, context));
+  });
+  return true;
+}
+
+}  // namespace lumo::lib

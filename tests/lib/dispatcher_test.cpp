@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "lib/dispatcher.h"
+
+namespace lumo::lib {
+namespace {
+
+framework::Caller local_page(std::string window) {
+  return {std::move(window), "", "app://localhost/index.html", true};
+}
+
+// A table of commands shaped like the application's own, with bodies that record their runs.
+struct Fixture {
+  std::vector<std::string> runs;
+  std::vector<std::function<void()>> tasks;
+  std::shared_ptr<CommandTable> table = std::make_shared<CommandTable>();
+
+  Fixture() {
+    auto record = [this](std::string name) {
+      return [this, name](const CommandArgs& args, const CommandContext&) -> CommandResult {
+        runs.push_back(name);
+        return args.payload();
+      };
+    };
+    EXPECT_TRUE(table->add({"db_query", CommandMode::Sync,
+                            {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
+                            record("db_query")}));
+    EXPECT_TRUE(table->add({"read_log_tail", CommandMode::Sync,
+                            {optional_arg<std::uint32_t>("lines")}, record("read_log_tail")}));
+    EXPECT_TRUE(table->add({"log_frontend", CommandMode::Sync,
+                            {arg<std::string>("level"), arg<std::string>("message"),
+                             optional_arg<std::int64_t>("timestamp")},
+                            [this](const CommandArgs& args, const CommandContext&) -> CommandResult {
+                              runs.push_back(args.get_optional<std::int64_t>("timestamp")
+                                                 ? "log_frontend:ts"
+                                                 : "log_frontend:none");
+                              return Json(nullptr);
+                            }}));
+    EXPECT_TRUE(table->add({"update_unread_count", CommandMode::Async,
+                            {arg<std::uint32_t>("unreadCount")}, record("update_unread_count")}));
+    EXPECT_TRUE(table->add({"register_open_quick_settings_shortcut", CommandMode::Async, {},
+                            record("register_open_quick_settings_shortcut")}));
+    EXPECT_TRUE(table->add({"open_path", CommandMode::Async, {arg<std::string>("path")},
+                            [](const CommandArgs&, const CommandContext&) -> CommandResult {
+                              return fail(CommandError("打开文件失败"));
+                            }}));
+    EXPECT_TRUE(table->add({"start_screenshot_session", CommandMode::Async,
+                            {optional_arg<bool>("hideCurrentWindow")},
+                            [](const CommandArgs&, const CommandContext&) -> CommandResult {
+                              return fail(CommandError::record(
+                                  {{"code", "permissionDenied"}, {"message", "denied"}}));
+                            }}));
+  }
+
+  struct Outcome {
+    bool handled = false;
+    std::optional<CommandResult> result;
+  };
+
+  Outcome call(std::string name, Json payload, framework::Caller caller = local_page("main"),
+               bool bytes = false) {
+    Dispatcher dispatcher(table, {}, [this](std::function<void()> task) {
+      tasks.push_back(std::move(task));
+    });
+    Outcome outcome;
+    outcome.handled = dispatcher.handle({std::move(name), std::move(payload), bytes, std::move(caller)},
+                                        [&outcome](CommandResult r) { outcome.result = std::move(r); });
+    // Asynchronous commands answer from their task; run the queued tasks as the runtime would.
+    for (auto& task : tasks) task();
+    tasks.clear();
+    return outcome;
+  }
+};
+
+struct DispatchCase {
+  const char* name;
+  const char* command;
+  const char* payload;
+  const char* rejection;  // nullptr: resolves
+  const char* body_run;   // the body that ran, nullptr when none may run
+};
+
+class DispatchTest : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, ReadsArgumentsBeforeTheBody) {
+  const auto& c = GetParam();
+  Fixture f;
+  auto outcome = f.call(c.command, Json::parse(c.payload));
+  ASSERT_TRUE(outcome.handled);
+  ASSERT_TRUE(outcome.result.has_value());
+  if (c.rejection == nullptr) {
+    EXPECT_TRUE(outcome.result->has_value()) << outcome.result->error().value.dump();
+  } else {
+    ASSERT_FALSE(outcome.result->has_value());
+    EXPECT_EQ(outcome.result->error().value, Json(c.rejection));
+  }
+  if (c.body_run == nullptr) {
+    EXPECT_TRUE(f.runs.empty());
+  } else {
+    EXPECT_EQ(f.runs, std::vector<std::string>{c.body_run});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatchTest,
+    testing::Values(
+        DispatchCase{"missing_params", "db_query", R"({"sql":"select 1"})",
+                     "invalid args `params` for command `db_query`: command db_query missing "
+                     "required key params",
+                     nullptr},
+        DispatchCase{"empty_params", "db_query", R"({"sql":"select 1","params":[]})", nullptr,
+                     "db_query"},
+        DispatchCase{"payload_not_object", "db_query", R"([1,2])",
+                     "invalid args `sql` for command `db_query`: command db_query missing required "
+                     "key sql",
+                     nullptr},
+        DispatchCase{"null_required", "db_query", R"({"sql":null,"params":[]})",
+                     "invalid args `sql` for command `db_query`: invalid type: null, expected a "
+                     "string",
+                     nullptr},
+        DispatchCase{"default_lines", "read_log_tail", R"({})", nullptr, "read_log_tail"},
+        DispatchCase{"negative_lines", "read_log_tail", R"({"lines":-1})",
+                     "invalid args `lines` for command `read_log_tail`: invalid value: integer "
+                     "`-1`, expected u32",
+                     nullptr},
+        DispatchCase{"null_timestamp", "log_frontend",
+                     R"({"level":"info","message":"m","timestamp":null})", nullptr,
+                     "log_frontend:none"},
+        DispatchCase{"timestamp", "log_frontend", R"({"level":"info","message":"m","timestamp":5})",
+                     nullptr, "log_frontend:ts"},
+        DispatchCase{"unread_out_of_range", "update_unread_count",
+                     R"({"unreadCount":4294967296})",
+                     "invalid args `unreadCount` for command `update_unread_count`: invalid value: "
+                     "integer `4294967296`, expected u32",
+                     nullptr},
+        DispatchCase{"unread_max", "update_unread_count", R"({"unreadCount":4294967295})", nullptr,
+                     "update_unread_count"},
+        DispatchCase{"extra_keys_ignored", "register_open_quick_settings_shortcut",
+                     R"({"shortcut":"Ctrl+Q"})", nullptr, "register_open_quick_settings_shortcut"},
+        DispatchCase{"error_text", "open_path", R"({"path":"/tmp"})", "打开文件失败", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatcherTest, UnknownNamesAreLeftUnhandled) {
+  Fixture f;
+  for (const char* name : {"DB_QUERY", "db_query ", " db_query", "db_quer", "plugin:event|emit", ""}) {
+    auto outcome = f.call(name, Json::object());
+    EXPECT_FALSE(outcome.handled) << name;
+    EXPECT_FALSE(outcome.result.has_value()) << name;
+  }
+}
+
+TEST(DispatcherTest, OnlyLocalPagesOfApplicationWindowsMayCall) {
+  struct Row {
+    framework::Caller caller;
+    bool allowed;
+  };
+  const std::vector<Row> rows = {
+      {local_page("main"), true},
+      {local_page("widget"), true},
+      {local_page("call-share-controls"), true},
+      {local_page("call-share-members"), true},
+      {local_page("call"), false},
+      {local_page("pexo-child-7"), false},
+      {{"main", "main", "https://example.com/", false}, false},
+      {{"pexo-child-7", "pexo-child-7", "https://mini.example.com/", false}, false},
+  };
+  for (const auto& row : rows) {
+    Fixture f;
+    auto outcome = f.call("db_query", R"({"sql":"x","params":[]})"_json, row.caller);
+    ASSERT_TRUE(outcome.handled);
+    ASSERT_TRUE(outcome.result.has_value());
+    EXPECT_EQ(outcome.result->has_value(), row.allowed) << row.caller.window_label;
+    if (!row.allowed) {
+      EXPECT_EQ(outcome.result->error().value, Json("Command db_query not allowed by ACL"));
+      EXPECT_TRUE(f.runs.empty());
+    }
+  }
+  // The caller check comes before the lookup: an unknown name from a mini-app is refused too.
+  Fixture f;
+  auto outcome = f.call("no_such_command", Json::object(), local_page("pexo-child-1"));
+  ASSERT_TRUE(outcome.handled);
+  EXPECT_EQ(outcome.result->error().value, Json("Command no_such_command not allowed by ACL"));
+}
+
+TEST(DispatcherTest, BytesPayloadIsRejectedPerKey) {
+  Fixture f;
+  auto outcome = f.call("db_query", Json(nullptr), local_page("main"), true);
+  ASSERT_TRUE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result->error().value,
+            Json("invalid args `sql` for command `db_query`: command db_query expected a value for "
+                 "key sql but the IPC call used a bytes payload"));
+  // A command without arguments does not look at the payload at all.
+  auto no_args = f.call("register_open_quick_settings_shortcut", Json(nullptr), local_page("main"), true);
+  EXPECT_TRUE(no_args.result->has_value());
+}
+
+TEST(DispatcherTest, ScreenshotErrorsRejectWithTheirRecord) {
+  Fixture f;
+  auto outcome = f.call("start_screenshot_session", Json::object());
+  ASSERT_FALSE(outcome.result->has_value());
+  EXPECT_EQ(outcome.result->error().value.dump(), R"({"code":"permissionDenied","message":"denied"})");
+}
+
+TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
+  CommandTable table;
+  auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
+  EXPECT_TRUE(table.add({"db_init", CommandMode::Sync, {}, body}));
+  EXPECT_FALSE(table.add({"db_init", CommandMode::Sync, {}, body}));
+  EXPECT_FALSE(table.add({"db_ini", CommandMode::Sync, {}, body}));         // 6 bytes
+  EXPECT_FALSE(table.add({"Db_init_x", CommandMode::Sync, {}, body}));      // upper case
+  EXPECT_FALSE(table.add({std::string(41, 'a'), CommandMode::Sync, {}, body}));
+  EXPECT_TRUE(table.add({std::string(40, 'a'), CommandMode::Sync, {}, body}));
+  EXPECT_EQ(table.size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumo::lib
