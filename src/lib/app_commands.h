@@ -1,0 +1,10 @@
+// Fills the command table with every module's commands.
+#pragma once
+
+#include "lib/command_table.h"
+
+namespace lumo::app_lib {
+
+Result<void> register_app_commands(lib::CommandTable& table);
+
+}  // namespace lumo::app_lib

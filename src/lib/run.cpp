@@ -1,0 +1,77 @@
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lib/app_lib.h"
+#include "lib/app_commands.h"
+#include "lib/context_thread.h"
+#include "lib/dispatcher.h"
+#include "lib/window_events.h"
+#include "logging/logging.h"
+#include "lumo/framework/app.h"
+#include "lumo/framework/builtin_plugins.h"
+
+namespace lumo::app_lib {
+namespace {
+
+using framework::AppHandle;
+
+framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandTable> table,
+                                             const framework::App& app) {
+  // The handle is taken per request: it is only valid once the application runs.
+  return [table = std::move(table), &app](framework::InvokeRequest request,
+                                          framework::Resolver resolver) {
+    const AppHandle handle = request.app.core() ? request.app : app.handle();
+    lib::Dispatcher dispatcher(table, handle,
+                               [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
+    return dispatcher.handle(
+        {std::move(request.command), std::move(request.payload), request.is_bytes,
+         std::move(request.caller)},
+        [resolver](lib::CommandResult result) {
+          if (result) {
+            resolver.resolve(std::move(*result));
+          } else {
+            resolver.reject(std::move(result.error().value));
+          }
+        });
+  };
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  auto table = std::make_shared<lib::CommandTable>();
+  if (auto registered = register_app_commands(*table); !registered) {
+    std::fprintf(stderr, "building the command table failed: %s\n", registered.error().c_str());
+    return 1;
+  }
+
+  framework::App app;
+  app.plugin(framework::plugins::single_instance(
+         [](const AppHandle& handle, std::vector<std::string>, std::string) {
+           start_show_main_task(handle);
+         }))
+      .plugin(framework::plugins::deep_link())
+      .plugin(framework::plugins::dialog())
+      .setup([](AppHandle& handle) -> Result<void> {
+        for (const auto& step : setup_steps()) {
+          if (auto done = step.run(handle); !done) return done;
+        }
+        return {};
+      })
+      .on_window_event([&app](const framework::Window& window, const framework::WindowEvent& event) {
+        handle_window_event(app.handle(), window, event);
+      })
+      .on_run_event([](const AppHandle& handle, const framework::RunEvent& event) {
+        // A launcher activating the running instance is Linux's dock click.
+        if (event.kind == framework::RunEventKind::Reopen) start_show_main_task(handle);
+      })
+      .invoke_handler(make_invoke_handler(table, app));
+
+  framework::AppContext context = build_context_on_large_stack(lumo_generated_context);
+  return app.run(std::move(context), argc, argv);
+}
+
+}  // namespace lumo::app_lib

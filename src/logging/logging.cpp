@@ -1,0 +1,157 @@
+#include "logging/logging.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+namespace lumo::logging {
+namespace {
+
+std::atomic<std::shared_ptr<Logger>> g_logger;
+
+std::string errno_text(int code) {
+  return std::generic_category().message(code);
+}
+
+// Writes all of `bytes`; a short write continues where it stopped. Errors are dropped: a log
+// line that cannot be written must not fail the code that logs it.
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+Result<int> prepare_file(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) > kMaxLogFileBytes) {
+    if (::unlink(path.c_str()) != 0)
+      return fail(
+          fmt::format("cannot remove oversized log file {}: {}", path.string(), errno_text(errno)));
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return fail(fmt::format("cannot open log file {}: {}", path.string(), errno_text(errno)));
+  return fd;
+}
+
+}  // namespace
+
+std::string_view level_name(Level level) {
+  switch (level) {
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
+  }
+  return "INFO";
+}
+
+std::string format_line(std::chrono::system_clock::time_point time, std::string_view target,
+                        Level level, std::string_view message) {
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  std::string line = fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] ",
+                                 utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                                 utc.tm_min, utc.tm_sec, target, level_name(level));
+  line.append(message);
+  line.push_back('\n');
+  return line;
+}
+
+Result<std::shared_ptr<Logger>> Logger::open(LoggerConfig config) {
+  std::shared_ptr<Logger> logger(new Logger(std::move(config)));
+  const std::string names[] = {logger->m_config.product_name + ".log",
+                               std::string(kAppLogFileName)};
+  for (const auto& name : names) {
+    auto path = logger->m_config.log_dir / name;
+    auto fd = prepare_file(path);
+    if (!fd)
+      return fail(std::move(fd.error()));  // the destructor closes what was opened
+    logger->m_fds.push_back(*fd);
+    logger->m_paths.push_back(std::move(path));
+  }
+  return logger;
+}
+
+Logger::~Logger() {
+  for (const int fd : m_fds)
+    ::close(fd);
+}
+
+void Logger::write(Level level, std::string_view target, std::string_view message) {
+  if (!enabled(level))
+    return;
+  const auto now = m_config.clock ? m_config.clock() : std::chrono::system_clock::now();
+  const std::string line = format_line(now, target, level, message);
+  // One lock for all destinations keeps the lines in the same order everywhere; each
+  // destination gets the line in a single write (O_APPEND), so readers never see two lines
+  // mixed.
+  std::lock_guard lock(m_write_lock);
+  if (m_config.console)
+    write_all(STDOUT_FILENO, line);
+  for (const int fd : m_fds)
+    write_all(fd, line);
+}
+
+Result<void> create_log_dir(const std::filesystem::path& dir) {
+  if (dir.empty())
+    return fail(std::string("log directory is empty"));
+  std::filesystem::path current;
+  for (const auto& part : dir) {
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) == 0 || errno == EEXIST)
+      continue;
+    return fail(
+        fmt::format("cannot create log directory {}: {}", current.string(), errno_text(errno)));
+  }
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return fail(fmt::format("log directory {} is not a directory", dir.string()));
+  return {};
+}
+
+Result<void> setup_logger(LoggerConfig config) {
+  auto logger = Logger::open(std::move(config));
+  if (!logger)
+    return fail(std::move(logger.error()));
+  install(std::move(*logger));
+  return {};
+}
+
+void install(std::shared_ptr<Logger> logger) {
+  g_logger.store(std::move(logger));
+}
+
+bool enabled(Level level) {
+  const auto logger = g_logger.load();
+  return logger && logger->enabled(level);
+}
+
+void write(Level level, std::string_view target, std::string_view message) {
+  if (const auto logger = g_logger.load())
+    logger->write(level, target, message);
+}
+
+}  // namespace lumo::logging
