@@ -1,12 +1,13 @@
 #include "lib/app_commands.h"
 
 #include "db/db_commands.h"
+#include "desktop_update/desktop_update_commands.h"
 #include "device/device_info.h"
 #include "http/http_commands.h"
 #include "logging/log_commands.h"
-#include "media_file/media_file_commands.h"
+#include "media_file/media_file.h"
 #include "screenshot/screenshot_file_commands.h"
-#include "share/share_commands.h"
+#include "share/share_text.h"
 
 namespace lumo::app_lib {
 
@@ -15,6 +16,7 @@ Result<void> register_app_commands(lib::CommandTable& table) {
                          +[] { return device::device_commands(); },
                          +[] { return db::db_commands(); },
                          +[] { return http::http_commands(); },
+                         +[] { return desktop_update::desktop_update_commands(); },
                          +[] { return screenshot::file_commands(); },
                          +[] { return media_file::media_file_commands(); },
                          +[] { return share::share_commands(); }}) {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "db/db_commands.h"
+#include "db/db_connection.h"
 #include "lib/app_lib.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
@@ -37,7 +37,11 @@ Result<void> log_version(const AppHandle& app) {
 }
 
 Result<void> open_default_database(const AppHandle& app) {
-  return db::init_db_with_account(app.paths().data_dir, std::nullopt);
+  db::set_data_dir_resolver([data_dir = app.paths().data_dir]() -> Result<std::filesystem::path> {
+    if (data_dir.empty()) return fail(std::string("the data directory is unknown"));
+    return std::filesystem::path(data_dir);
+  });
+  return db::init_db_with_account(std::nullopt);
 }
 
 Result<void> listen_for_deep_links(const AppHandle& app) {
