@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real executable on a virtual display: start-up, close to hide, second launch, deep link,
+# quit. Run inside its own D-Bus session so the single-instance name is private to this test.
+# Usage: app_lifecycle_test.sh <LumoDesktop>
+source "$(dirname "$0")/lib.sh"
+LUMO_APP=$1
+new_home
+
+start_app
+check "main window shows after start" wait_for 30 main_window_visible
+check "widget window stays hidden at start" bash -c '! xdotool search --onlyvisible --name "^LumoDesktop Float$" >/dev/null'
+check "start-up line with the version is logged" wait_for 5 log_has "[app_lib][INFO] 应用启动，版本: 5.1.16"
+check "log files are private" test "$(stat -c %a "$LUMO_LOG_DIR/app.log")" = 600
+check "the default database is ready" wait_for 10 log_has "✓ 数据库初始化成功"
+check "the default database file exists, private" test "$(stat -c %a "$LUMO_DATA_DIR/lumo.db" 2>/dev/null)" = 600
+table_count() { sqlite3 "$LUMO_DATA_DIR/lumo.db" "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'" 2>/dev/null; }
+has_all_tables() { test "$(table_count)" = 38; }
+check "the default database has its 38 tables" wait_for 5 has_all_tables
+
+# A close request hides the main window; the process stays.
+wmctrl -c LumoDesktop -x 2>/dev/null || wmctrl -c LumoDesktop
+check "close request hides main" wait_for 10 main_window_hidden
+check "the process keeps running after close" app_alive
+check "close request is logged" wait_for 5 log_has "[window-close] phase=close_requested label=main action=preserve_widget_preference"
+check "hide task is logged" wait_for 5 log_has "[window-close] phase=preserve_widget_preference result=ok"
+
+# A second launch hands over to the running instance, which brings main forward.
+timeout 20 "$LUMO_APP" >"$E2E_HOME/second.out" 2>&1
+check "second launch exits successfully" test $? -eq 0
+check "one process remains" test "$(pgrep -c -f "^$LUMO_APP")" -eq 1
+check "second launch shows main" wait_for 10 main_window_visible
+
+# A deep link brings main forward too.
+wmctrl -c LumoDesktop
+wait_for 10 main_window_hidden
+timeout 20 "$LUMO_APP" "lumo://open/chat?roomId=1" >"$E2E_HOME/deeplink.out" 2>&1
+check "deep link shows main" wait_for 10 main_window_visible
+
+# Ctrl+Q on the main window ends the process.
+window=$(xdotool search --onlyvisible --name '^LumoDesktop$' | head -1)
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+q
+check "Ctrl+Q quits" wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null"
+stop_app
+finish
