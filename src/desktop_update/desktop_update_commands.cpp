@@ -1,0 +1,23 @@
+#include "desktop_update/desktop_update_commands.h"
+
+#include "desktop_update/desktop_update_downloads.h"
+
+namespace lumo::desktop_update {
+
+std::vector<lib::Command> desktop_update_commands() {
+  return {lib::Command{
+      "download_attachment_to_downloads",
+      lib::CommandMode::Sync,
+      {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
+      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        // Synchronous: the download runs while the call is being answered.
+        auto file = download_attachment_to_downloads(args.get<std::string>("url"),
+                                                     args.get_optional<std::string>("fileName"),
+                                                     user_downloads_dir());
+        if (!file)
+          return fail(lib::CommandError(std::move(file.error())));
+        return nlohmann::json(*file);
+      }}};
+}
+
+}  // namespace lumo::desktop_update

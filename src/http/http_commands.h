@@ -1,0 +1,12 @@
+// The command table entries of the HTTP relay: "http_request".
+#pragma once
+
+#include <vector>
+
+#include "lib/command.h"
+
+namespace lumo::http {
+
+std::vector<lib::Command> http_commands();
+
+}  // namespace lumo::http
