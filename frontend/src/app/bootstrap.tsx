@@ -1,0 +1,113 @@
+// The start order of the window "main", from the loading screen to the running application.
+// Each step is replaceable; steps owned by features that are not part of this build log that
+// they were skipped instead of pretending to have run.
+import type { ReactNode } from 'react';
+import { I18nextProvider } from 'react-i18next';
+import { getI18n } from '@/i18n';
+import { createLogger } from '@/lib/logger';
+import { App } from './App';
+import { ErrorScreen } from './ErrorScreen';
+import { LoadingScreen } from './LoadingScreen';
+import { initAppRuntime } from './runtime/initAppRuntime';
+
+const log = createLogger('Bootstrap');
+
+export type AuthValidation = 'valid' | 'invalid';
+
+/** The session stored in the local database, as far as the start order needs it. */
+export interface StoredSession {
+  accountId: string;
+  token: string;
+  tenantIds?: readonly string[];
+}
+
+export interface BootstrapSteps {
+  initAppRuntime: () => void | Promise<void>;
+  /** Restores the persisted auth store. */
+  initAuth: () => Promise<void>;
+  /** "valid" without a stored token; "invalid" (after a forced logout) when the server refuses it. */
+  validateAuthSession: () => Promise<AuthValidation>;
+  hydrateAuthContext: () => Promise<void>;
+  initDataLayer: () => Promise<void>;
+  /** The stored session when its token equals the auth store's token, else null. */
+  loadStoredSession: () => Promise<StoredSession | null>;
+  prepareSessionDataLayer: (session: StoredSession) => Promise<void>;
+  initSocket: () => Promise<void>;
+  syncCrmData: () => Promise<void>;
+  checkVersionOnStartup: () => Promise<void>;
+  router: () => ReactNode;
+}
+
+/** The part of a React root the start order draws on. */
+export interface RenderTarget {
+  render(children: ReactNode): void;
+}
+
+const skipped = (step: string) => async () => {
+  log.info(`${step} skipped: not part of this build`);
+};
+
+export const defaultBootstrapSteps: BootstrapSteps = {
+  initAppRuntime: () => initAppRuntime(),
+  initAuth: skipped('initAuth'),
+  // Without an auth store there is no stored token, and without a token nobody is signed in.
+  validateAuthSession: async () => 'valid',
+  hydrateAuthContext: skipped('hydrateAuthContext'),
+  initDataLayer: skipped('initDataLayer'),
+  loadStoredSession: async () => null,
+  prepareSessionDataLayer: skipped('prepareSessionDataLayer'),
+  initSocket: skipped('initSocket'),
+  syncCrmData: skipped('syncCrmData'),
+  checkVersionOnStartup: skipped('checkVersionOnStartup'),
+  router: () => <App />,
+};
+
+function withTexts(children: ReactNode): ReactNode {
+  return <I18nextProvider i18n={getI18n()}>{children}</I18nextProvider>;
+}
+
+export type BootstrapOutcome = 'signed-out' | 'session-prepared' | 'rendered' | 'failed';
+
+export async function bootstrapApp(
+  root: RenderTarget,
+  overrides: Partial<BootstrapSteps> = {},
+): Promise<BootstrapOutcome> {
+  const steps: BootstrapSteps = { ...defaultBootstrapSteps, ...overrides };
+  let outcome: BootstrapOutcome = 'rendered';
+  let sessionPrepared = false;
+  try {
+    await steps.initAppRuntime();
+    root.render(
+      withTexts(<LoadingScreen messageKey="common:loadingScreen.initializingDataLayer" />),
+    );
+    await steps.initAuth();
+    const validation = await steps.validateAuthSession();
+    if (validation === 'invalid') {
+      await steps.initDataLayer();
+      root.render(steps.router());
+      return 'signed-out';
+    }
+    await steps.hydrateAuthContext();
+    await steps.initDataLayer();
+    const session = await steps.loadStoredSession();
+    if (session) {
+      await steps.prepareSessionDataLayer(session);
+      sessionPrepared = true;
+      outcome = 'session-prepared';
+    }
+    root.render(steps.router());
+  } catch (error) {
+    log.error('start failed', error);
+    root.render(withTexts(<ErrorScreen error={error} />));
+    return 'failed';
+  }
+
+  // Background work, not awaited.
+  steps.initSocket().catch((error: unknown) => console.error('[Socket] 啟動連線失敗', error));
+  if (!sessionPrepared) {
+    steps
+      .syncCrmData()
+      .catch((error: unknown) => console.warn('[Bootstrap] CRM 增量同步失敗，沿用本地快取', error));
+  }
+  return outcome;
+}

@@ -1,0 +1,143 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { MemoryRouter, useLocation } from 'react-router-dom';
+import { afterEach, describe, expect, it } from 'vitest';
+import { getI18n } from '@/i18n';
+import { installFakeShell } from '@/test/fakeShell';
+import { App } from './App';
+import { bindAuthStatus } from './authStatus';
+import { AppRoutes, PENDING_ROUTES, loginScreen, viewScreens } from './routes';
+import { activeViewFromPath, buildViewPath } from './views';
+import { setCurrentWindowLabel } from './windowLabel';
+
+function Where() {
+  const location = useLocation();
+  return <output data-testid="where">{location.pathname}</output>;
+}
+
+function renderAt(path: string) {
+  return render(
+    <I18nextProvider i18n={getI18n()}>
+      <MemoryRouter initialEntries={[path]}>
+        <AppRoutes />
+        <Where />
+      </MemoryRouter>
+    </I18nextProvider>,
+  );
+}
+
+afterEach(() => {
+  bindAuthStatus(null);
+  setCurrentWindowLabel('main');
+  delete viewScreens.messages;
+  loginScreen.current = null;
+});
+
+const signedIn = { isAuthenticated: () => true, subscribe: () => () => undefined };
+
+describe('route guard', () => {
+  it('sends a signed-out user from "/" to "/login"', () => {
+    renderAt('/');
+    expect(screen.getByTestId('where')).toHaveTextContent('/login');
+  });
+
+  it('redirects "/" to "/messages" for a signed-in user and renders the registered view', () => {
+    bindAuthStatus(signedIn);
+    viewScreens.messages = () => <p>messages view</p>;
+    renderAt('/');
+    expect(screen.getByTestId('where')).toHaveTextContent('/messages');
+    expect(screen.getByText('messages view')).toBeInTheDocument();
+  });
+
+  it('renders the login page once it is registered', () => {
+    loginScreen.current = () => <p>login page</p>;
+    viewScreens.messages = () => <p>messages view</p>;
+    renderAt('/messages');
+    expect(screen.getByText('login page')).toBeInTheDocument();
+  });
+
+  it('renders the widget page in a window labelled "widget", whatever the path', () => {
+    setCurrentWindowLabel('widget');
+    renderAt('/');
+    expect(screen.getByRole('button', { name: '開啟主視窗' })).toBeInTheDocument();
+    expect(screen.getByTestId('where')).toHaveTextContent('/');
+  });
+
+  it('lists the login page and every view as pending until their screens land', () => {
+    expect(PENDING_ROUTES).toEqual([
+      '/login',
+      '/messages',
+      '/tasks',
+      '/customers',
+      '/todos',
+      '/devtools/db',
+      '/pexo/apps',
+      '/pexo',
+      '/integration-apps',
+    ]);
+  });
+});
+
+describe('activeViewFromPath', () => {
+  it.each([
+    ['/tasks', 'tasks'],
+    ['/tasks/12', 'tasks'],
+    ['/customers', 'customers'],
+    ['/todos', 'todos'],
+    ['/devtools/db', 'devtools-db'],
+    ['/pexo/apps', 'pexo-apps'],
+    ['/pexo', 'pexo'],
+    ['/integration-apps', 'integration-apps'],
+    ['/messages', 'messages'],
+    ['/anything', 'messages'],
+  ])('%s is the %s view', (path, view) => {
+    expect(activeViewFromPath(path)).toBe(view);
+  });
+});
+
+describe('buildViewPath', () => {
+  it.each([
+    [
+      'messages',
+      { chatRoomId: 'r1', tenantPanel: true, home: '' },
+      '/messages?chatRoomId=r1&tenantPanel=1',
+    ],
+    ['tasks', { taskId: undefined }, '/tasks'],
+    ['pexo', { pexoId: 7 }, '/pexo?pexoId=7'],
+  ] as const)('builds %s with %j', (view, params, path) => {
+    expect(buildViewPath(view, params)).toBe(path);
+  });
+});
+
+describe('runtime effects', () => {
+  it.each([
+    ['main', [{ enabled: false }, { enabled: true }]],
+    ['widget', []],
+  ])('reports the sign-in state to the widget from the window %s', async (label, expected) => {
+    const shell = await installFakeShell({
+      label,
+      commands: { set_widget_session_enabled: () => null },
+    });
+    setCurrentWindowLabel(label);
+    let authenticated = false;
+    const listeners = new Set<() => void>();
+    bindAuthStatus({
+      isAuthenticated: () => authenticated,
+      subscribe: (listener) => {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    });
+    render(<App />);
+    await waitFor(() =>
+      expect(shell.commandCalls('set_widget_session_enabled')).toHaveLength(
+        expected.length ? 1 : 0,
+      ),
+    );
+    authenticated = true;
+    for (const listener of listeners) listener();
+    await waitFor(() =>
+      expect(shell.commandCalls('set_widget_session_enabled').map((c) => c.args)).toEqual(expected),
+    );
+  });
+});

@@ -1,0 +1,68 @@
+// Hash routes of the main window. Only routes whose screens exist are registered; the screens of
+// later features register themselves in `viewScreens` when they land.
+import type { ComponentType, ReactNode } from 'react';
+import { Navigate, Route, Routes } from 'react-router-dom';
+import { WidgetPage } from '@/widget/WidgetPage';
+import { AppShell } from './AppShell';
+import { useIsAuthenticated } from './authStatus';
+import { CallShareWindow } from './callShareWindows';
+import { VIEW_PATHS, type AppView } from './views';
+import { getCurrentWindowLabel, isCallShareLabel } from './windowLabel';
+
+export const LOGIN_PATH = '/login';
+export const WIDGET_PATH = '/widget';
+
+/**
+ * Paths whose screens arrive with their own features: the login page and every view. Until a
+ * screen is registered its path is not routed.
+ */
+export const PENDING_ROUTES: readonly string[] = [LOGIN_PATH, ...Object.values(VIEW_PATHS)];
+
+/** Screens of the guarded views, by view. */
+export const viewScreens: Partial<Record<AppView, ComponentType>> = {};
+/** The login page, once the session feature provides it. */
+export const loginScreen: { current: ComponentType | null } = { current: null };
+
+/** Repeats the window-label test inside the router, then requires a signed-in user. */
+export function GuardedElement({ children }: { children: ReactNode }) {
+  const authenticated = useIsAuthenticated();
+  const label = getCurrentWindowLabel();
+  if (label === 'widget') return <WidgetPage />;
+  if (isCallShareLabel(label)) return <CallShareWindow label={label} />;
+  if (!authenticated) return <Navigate to={LOGIN_PATH} replace />;
+  return <>{children}</>;
+}
+
+export function AppRoutes() {
+  const Login = loginScreen.current;
+  const registered = (Object.entries(viewScreens) as Array<[AppView, ComponentType]>).map(
+    ([view, Screen]) => (
+      <Route
+        key={view}
+        path={`${VIEW_PATHS[view]}/*`}
+        element={
+          <GuardedElement>
+            <AppShell>
+              <Screen />
+            </AppShell>
+          </GuardedElement>
+        }
+      />
+    ),
+  );
+  return (
+    <Routes>
+      {Login && <Route path={LOGIN_PATH} element={<Login />} />}
+      <Route path={WIDGET_PATH} element={<WidgetPage />} />
+      <Route
+        path="/"
+        element={
+          <GuardedElement>
+            <Navigate to={VIEW_PATHS.messages} replace />
+          </GuardedElement>
+        }
+      />
+      {registered}
+    </Routes>
+  );
+}

@@ -1,0 +1,15 @@
+// Effects of the window "main" that live as long as the application is mounted.
+import { useEffect } from 'react';
+import { setWidgetSessionEnabled } from '@/shell/shellContract';
+import { useIsAuthenticated } from './authStatus';
+import { getCurrentWindowLabel } from './windowLabel';
+
+export function useRuntimeEffects(): void {
+  const authenticated = useIsAuthenticated();
+
+  // The widget may appear only while somebody is signed in.
+  useEffect(() => {
+    if (getCurrentWindowLabel() !== 'main') return;
+    void setWidgetSessionEnabled(authenticated);
+  }, [authenticated]);
+}

@@ -1,0 +1,28 @@
+// Where the screenshot shortcut goes: to the active chat window's composer when one has taken
+// it (the chat feature registers that route), else to the global capture.
+import { createLogger } from '@/lib/logger';
+import { runGlobalScreenshotCapture } from '@/shell/screenshotFlow';
+
+const log = createLogger('AppShellDiagnostics');
+
+/** Answers true when it handled the shortcut (the active room is open in a chat window). */
+export type ScreenshotShortcutRoute = () => boolean | Promise<boolean>;
+
+let chatWindowRoute: ScreenshotShortcutRoute | null = null;
+
+export function setChatWindowScreenshotRoute(route: ScreenshotShortcutRoute | null): void {
+  chatWindowRoute = route;
+}
+
+export async function handleScreenshotShortcut(): Promise<void> {
+  try {
+    if (chatWindowRoute && (await chatWindowRoute())) return;
+    const result = await runGlobalScreenshotCapture();
+    if (result.status === 'failed') log.warn('global screenshot shortcut failed', result.error);
+    if (result.status === 'clipboardFailed') {
+      log.warn('write screenshot shortcut clipboard failed', result.failure.message);
+    }
+  } catch (error) {
+    log.warn('global screenshot shortcut failed', error);
+  }
+}

@@ -1,0 +1,21 @@
+// Routes a window to its page by its label before anything of the application starts.
+import { createRoot } from 'react-dom/client';
+import { getWindowLabel } from '@/shell/shellContract';
+import { CallShareWindow } from './callShareWindows';
+import { isCallShareLabel, setCurrentWindowLabel } from './windowLabel';
+
+export type WindowEntry = 'call-share' | 'app';
+
+export async function routeWindow(
+  element: HTMLElement,
+  startApp: (element: HTMLElement) => Promise<void>,
+): Promise<WindowEntry> {
+  const label = await getWindowLabel();
+  setCurrentWindowLabel(label);
+  if (isCallShareLabel(label)) {
+    createRoot(element).render(<CallShareWindow label={label} />);
+    return 'call-share';
+  }
+  await startApp(element);
+  return 'app';
+}

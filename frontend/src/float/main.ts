@@ -1,0 +1,3 @@
+import { mountFloatPage } from './floatPage';
+
+mountFloatPage(document.body);

@@ -1,0 +1,159 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell } from '@/test/fakeShell';
+import {
+  LOG_BUFFER_LIMIT,
+  NO_LOGS_AVAILABLE,
+  buildLogSnapshot,
+  clearLogEntries,
+  createLogger,
+  formatLogMessage,
+  getLogEntries,
+  installConsoleLogger,
+  redactSecrets,
+  uninstallConsoleLogger,
+} from './logger';
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+afterEach(() => {
+  uninstallConsoleLogger();
+  clearLogEntries();
+});
+
+function silenceConsole() {
+  for (const method of ['log', 'debug', 'info', 'warn', 'error'] as const) {
+    vi.spyOn(console, method).mockImplementation(() => undefined);
+  }
+}
+
+describe('formatLogMessage', () => {
+  const circular: Record<string, unknown> = {};
+  circular.self = circular;
+  const error = new Error('bad');
+  error.stack = 'Error: bad\n    at here';
+  it.each([
+    [['a', 'b'], 'a b'],
+    [[1, true, null, undefined], '1 true null undefined'],
+    [[{ a: 1 }, [2]], '{"a":1} [2]'],
+    [[error], 'Error: bad\n    at here'],
+    [[circular], '[object Object]'],
+  ])('formats %j', (args, expected) => {
+    expect(formatLogMessage(args)).toBe(expected);
+  });
+});
+
+describe('installConsoleLogger', () => {
+  it.each([
+    ['log', 'info'],
+    ['debug', 'debug'],
+    ['info', 'info'],
+    ['warn', 'warn'],
+    ['error', 'error'],
+  ] as const)('records console.%s at level %s', (method, level) => {
+    silenceConsole();
+    installConsoleLogger();
+    console[method]('hello', 42);
+    expect(getLogEntries().at(-1)).toMatchObject({ level, message: 'hello 42' });
+  });
+
+  it('keeps only the latest entries', () => {
+    silenceConsole();
+    installConsoleLogger();
+    for (let i = 0; i < LOG_BUFFER_LIMIT + 5; i += 1) console.info(`line ${i}`);
+    const entries = getLogEntries();
+    expect(entries).toHaveLength(LOG_BUFFER_LIMIT);
+    expect(entries[0]?.message).toBe('line 5');
+    expect(entries.at(-1)?.message).toBe(`line ${LOG_BUFFER_LIMIT + 4}`);
+  });
+
+  it('forwards entries to the shell with their level and time, secrets redacted', async () => {
+    silenceConsole();
+    const shell = await installFakeShell({ commands: { log_frontend: () => null } });
+    installConsoleLogger();
+    console.warn('[Auth] login', { token: 'abc123', userId: 'u1' });
+    await flush();
+    const [call] = shell.commandCalls('log_frontend');
+    expect(call?.args).toMatchObject({
+      level: 'warn',
+      message: '[Auth] login {"token":"[REDACTED]","userId":"u1"}',
+    });
+    expect(typeof call?.args?.timestamp).toBe('number');
+    expect(getLogEntries().at(-1)?.message).toBe('[Auth] login {"token":"abc123","userId":"u1"}');
+  });
+
+  it('warns once through the unwrapped console when forwarding fails, without recursion', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    const shell = await installFakeShell({
+      commands: {
+        log_frontend: () => {
+          throw 'log sink closed';
+        },
+      },
+    });
+    installConsoleLogger();
+    console.info('one line');
+    await flush();
+    await flush();
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledWith('[Logger] 後端日誌寫入失敗：', 'log sink closed');
+    expect(shell.commandCalls('log_frontend')).toHaveLength(1);
+    expect(getLogEntries().map((entry) => entry.message)).toEqual(['one line']);
+  });
+
+  it('sends nothing outside the shell', () => {
+    silenceConsole();
+    installConsoleLogger();
+    console.error('browser only');
+    expect(getLogEntries()).toHaveLength(1);
+  });
+});
+
+describe('redactSecrets', () => {
+  it.each([
+    ['{"token":"abc","name":"n"}', '{"token":"[REDACTED]","name":"n"}'],
+    ['{\\"satoken\\":\\"xyz\\"}', '{\\"satoken\\":\\"[REDACTED]\\"}'],
+    ['url?tokenId=t-1&x=2', 'url?tokenId=[REDACTED]&x=2'],
+    ['Authorization: Bearer eyJhbGciOi', 'Authorization: [REDACTED]'],
+    ["password='p@ss w'", "password='[REDACTED]'"],
+    [
+      '{"accessToken": "a", "refreshToken":"b"}',
+      '{"accessToken": "[REDACTED]", "refreshToken":"[REDACTED]"}',
+    ],
+    ['token expired for user', 'token expired for user'],
+    ['tokens=3 mytoken=4', 'tokens=3 mytoken=4'],
+  ])('redacts %s', (input, expected) => {
+    expect(redactSecrets(input)).toBe(expected);
+  });
+});
+
+describe('createLogger', () => {
+  it.each([
+    ['ChatWindow', '[ChatWindow]'],
+    ['  [DesktopUpdate] ', '[DesktopUpdate]'],
+    ['   ', '[App]'],
+  ])('prefixes lines of %j with %s', (name, prefix) => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    createLogger(name).info('started', 1);
+    expect(info).toHaveBeenCalledWith(prefix, 'started', 1);
+  });
+});
+
+describe('buildLogSnapshot', () => {
+  it('says so when there is nothing', async () => {
+    expect(await buildLogSnapshot()).toBe(NO_LOGS_AVAILABLE);
+  });
+
+  it('joins the front-end and back-end sections', async () => {
+    silenceConsole();
+    await installFakeShell({
+      commands: { log_frontend: () => null, read_log_tail: () => 'backend line' },
+    });
+    installConsoleLogger();
+    vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 0, 2, 3, 4, 5));
+    console.error('front line');
+    expect(await buildLogSnapshot()).toBe(
+      '=== Frontend Logs ===\n2026-01-02T03:04:05.000Z [error] front line\n\n=== Backend Logs ===\nbackend line',
+    );
+  });
+});

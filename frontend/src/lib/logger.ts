@@ -1,0 +1,190 @@
+// The front end's logger: prefixed module loggers over the console, a 200-entry memory buffer of
+// recent lines, and forwarding of every line into the shell's log.
+import { isDesktopShell, logFrontend, readLogTail } from '@/shell/shellContract';
+
+export type LogLevel = 'debug' | 'info' | 'warn' | 'error';
+
+export interface LogEntry {
+  level: LogLevel;
+  message: string;
+  timestamp: number;
+}
+
+export const LOG_BUFFER_LIMIT = 200;
+
+const buffer: LogEntry[] = [];
+
+export function getLogEntries(): readonly LogEntry[] {
+  return buffer;
+}
+
+export function clearLogEntries(): void {
+  buffer.length = 0;
+}
+
+function formatArg(arg: unknown): string {
+  if (arg instanceof Error) return arg.stack || arg.message;
+  if (typeof arg === 'string') return arg;
+  if (
+    typeof arg === 'number' ||
+    typeof arg === 'boolean' ||
+    typeof arg === 'bigint' ||
+    arg === null ||
+    arg === undefined
+  ) {
+    return String(arg);
+  }
+  try {
+    const json = JSON.stringify(arg);
+    return json === undefined ? String(arg) : json;
+  } catch {
+    return String(arg);
+  }
+}
+
+/** Joins console arguments into one log message. */
+export function formatLogMessage(args: readonly unknown[]): string {
+  return args.map(formatArg).join(' ');
+}
+
+const SECRET_KEYS = [
+  'accessToken',
+  'refreshToken',
+  'Authorization',
+  'satoken',
+  'password',
+  'tokenId',
+  'token',
+].join('|');
+
+const SECRET_PATTERN = new RegExp(
+  `(\\\\?["']?)\\b(${SECRET_KEYS})\\1(\\s*[:=]\\s*)(\\\\?"(?:[^"\\\\]|\\\\.)*?\\\\?"|'(?:[^'\\\\]|\\\\.)*'|(?:Bearer\\s+)?[^\\s,;&"'}\\]]+)`,
+  'gi',
+);
+
+export const REDACTED = '[REDACTED]';
+
+/** Replaces the values of credential keys (token, password, Authorization...) in a log text. */
+export function redactSecrets(message: string): string {
+  return message.replace(
+    SECRET_PATTERN,
+    (_match, quote: string, key: string, separator: string, value: string) => {
+      const quoted = value.match(/^(\\?["'])/);
+      const replacement = quoted ? `${quoted[1]}${REDACTED}${quoted[1]}` : REDACTED;
+      return `${quote}${key}${quote}${separator}${replacement}`;
+    },
+  );
+}
+
+type ConsoleMethod = (...args: unknown[]) => void;
+
+interface UnwrappedConsole {
+  log: ConsoleMethod;
+  debug: ConsoleMethod;
+  info: ConsoleMethod;
+  warn: ConsoleMethod;
+  error: ConsoleMethod;
+}
+
+let unwrapped: UnwrappedConsole | null = null;
+
+function unwrappedWarn(): ConsoleMethod {
+  return unwrapped?.warn ?? console.warn.bind(console);
+}
+
+function forward(entry: LogEntry): void {
+  if (!isDesktopShell()) return;
+  let sending: Promise<void>;
+  try {
+    sending = logFrontend(entry.level, redactSecrets(entry.message), entry.timestamp);
+  } catch (error) {
+    sending = Promise.reject(error);
+  }
+  sending.catch((error: unknown) => {
+    unwrappedWarn()('[Logger] 後端日誌寫入失敗：', error);
+  });
+}
+
+/** Adds one entry to the buffer and forwards it to the shell's log. */
+export function recordLogEntry(
+  level: LogLevel,
+  args: readonly unknown[],
+  now = Date.now(),
+): LogEntry {
+  const entry: LogEntry = { level, message: formatLogMessage(args), timestamp: now };
+  buffer.push(entry);
+  if (buffer.length > LOG_BUFFER_LIMIT) buffer.splice(0, buffer.length - LOG_BUFFER_LIMIT);
+  forward(entry);
+  return entry;
+}
+
+const CONSOLE_LEVELS: ReadonlyArray<[keyof UnwrappedConsole, LogLevel]> = [
+  ['log', 'info'],
+  ['debug', 'debug'],
+  ['info', 'info'],
+  ['warn', 'warn'],
+  ['error', 'error'],
+];
+
+/** Routes every console line through the buffer and the shell's log; installs once. */
+export function installConsoleLogger(): void {
+  if (unwrapped) return;
+  const original: UnwrappedConsole = {
+    log: console.log.bind(console),
+    debug: console.debug.bind(console),
+    info: console.info.bind(console),
+    warn: console.warn.bind(console),
+    error: console.error.bind(console),
+  };
+  unwrapped = original;
+  for (const [method, level] of CONSOLE_LEVELS) {
+    console[method] = (...args: unknown[]) => {
+      original[method](...args);
+      recordLogEntry(level, args);
+    };
+  }
+}
+
+/** Puts the console back as it was; for tests. */
+export function uninstallConsoleLogger(): void {
+  if (!unwrapped) return;
+  for (const [method] of CONSOLE_LEVELS) console[method] = unwrapped[method];
+  unwrapped = null;
+}
+
+export interface Logger {
+  readonly prefix: string;
+  debug(...args: unknown[]): void;
+  info(...args: unknown[]): void;
+  warn(...args: unknown[]): void;
+  error(...args: unknown[]): void;
+}
+
+/** A module logger: every line starts with the module's name in square brackets. */
+export function createLogger(name: string): Logger {
+  const trimmed = name.trim();
+  const prefix = !trimmed ? '[App]' : trimmed.startsWith('[') ? trimmed : `[${trimmed}]`;
+  return {
+    prefix,
+    debug: (...args) => console.debug(prefix, ...args),
+    info: (...args) => console.info(prefix, ...args),
+    warn: (...args) => console.warn(prefix, ...args),
+    error: (...args) => console.error(prefix, ...args),
+  };
+}
+
+export const NO_LOGS_AVAILABLE = '暫無可用日誌。';
+
+/** The buffered front-end lines and the end of the shell's log, for the error screen. */
+export async function buildLogSnapshot(): Promise<string> {
+  const sections: string[] = [];
+  if (buffer.length > 0) {
+    const lines = buffer.map(
+      (entry) => `${new Date(entry.timestamp).toISOString()} [${entry.level}] ${entry.message}`,
+    );
+    sections.push(['=== Frontend Logs ===', ...lines].join('\n'));
+  }
+  const backend = await readLogTail(LOG_BUFFER_LIMIT);
+  if (backend && backend.trim()) sections.push(['=== Backend Logs ===', backend].join('\n'));
+  return sections.length > 0 ? sections.join('\n\n') : NO_LOGS_AVAILABLE;
+}

@@ -1,0 +1,6 @@
+import './index.css';
+import { startApp } from './app/startApp';
+import { routeWindow } from './app/windowEntry';
+
+const element = document.getElementById('root');
+if (element) void routeWindow(element, startApp);
