@@ -1,0 +1,122 @@
+import { appEnvironment } from './environment';
+import { handleSessionLoss } from './sessionLoss';
+import { sessionToken } from './sessionAccess';
+
+/** The namespaces of the facade, in the order they are built. */
+export const DATA_CLIENT_NAMESPACES = [
+  'auth',
+  'chat',
+  'tasks',
+  'todos',
+  'crm',
+  'tenant',
+  'search',
+  'pexo',
+  'aicard',
+  'call',
+  'integrationApps',
+] as const;
+
+export type DataClientNamespace = (typeof DATA_CLIENT_NAMESPACES)[number];
+
+export interface DataClientContext {
+  dataMode: 'sqlite' | 'real';
+}
+
+/** Builds one namespace's repository; registered by the feature that owns it. */
+export type NamespaceFactory = (context: DataClientContext) => unknown | Promise<unknown>;
+
+export interface DataClientHooks {
+  /** Prepares the local database. */
+  prepareLocalData?: () => Promise<void>;
+  /** Starts the background synchronisation (not awaited). */
+  startBackgroundSync?: () => Promise<void>;
+}
+
+const factories = new Map<DataClientNamespace, NamespaceFactory>();
+let hooks: DataClientHooks = {};
+let namespaces: Map<DataClientNamespace, unknown> | null = null;
+let creating: Promise<DataClient> | null = null;
+
+export function registerDataClientNamespace(name: DataClientNamespace, factory: NamespaceFactory): void {
+  factories.set(name, factory);
+}
+
+export function registerDataClientHooks(next: DataClientHooks): void {
+  hooks = { ...hooks, ...next };
+}
+
+export type DataClient = Readonly<Record<DataClientNamespace, unknown>>;
+
+function namespaceOf(name: DataClientNamespace): unknown {
+  if (!namespaces) {
+    throw new Error(
+      `[DataClient] 未初始化。請確保在 main 中調用了 initializeDataClient()。\n嘗試訪問: dataClient.${name}`,
+    );
+  }
+  if (!namespaces.has(name)) throw new Error(`[DataClient] 未註冊的命名空間: dataClient.${name}`);
+  return namespaces.get(name);
+}
+
+/** The facade the screens use; every namespace is read through it. */
+export const dataClient: DataClient = Object.freeze(
+  Object.defineProperties(
+    {},
+    Object.fromEntries(
+      DATA_CLIENT_NAMESPACES.map((name) => [name, { get: () => namespaceOf(name), enumerable: true }]),
+    ),
+  ) as DataClient,
+);
+
+async function create(context: DataClientContext): Promise<DataClient> {
+  await hooks.prepareLocalData?.();
+  if (context.dataMode === 'real' && sessionToken() && hooks.startBackgroundSync) {
+    hooks.startBackgroundSync().catch((error: unknown) => {
+      console.error('[DataLayer] 后台数据同步失败:', error);
+      void handleSessionLoss(error);
+    });
+  }
+  const built = new Map<DataClientNamespace, unknown>();
+  for (const name of DATA_CLIENT_NAMESPACES) {
+    const factory = factories.get(name);
+    if (factory) built.set(name, await factory(context));
+  }
+  namespaces = built;
+  return dataClient;
+}
+
+/** Creates the namespaces once; concurrent callers share one creation, a failed one is retried next time. */
+export async function initializeDataClient(
+  context: DataClientContext = { dataMode: appEnvironment.dataMode },
+): Promise<DataClient> {
+  if (namespaces) {
+    console.info('[DataClient] 已初始化，返回現有實例');
+    return dataClient;
+  }
+  if (creating) {
+    console.info('[DataClient] 初始化進行中，等待完成');
+    return creating;
+  }
+  console.info('[DataClient] 開始初始化數據源');
+  const started = Date.now();
+  creating = create(context)
+    .then((client) => {
+      console.info(`[DataClient] 初始化完成 (耗時: ${Date.now() - started}ms)`);
+      return client;
+    })
+    .catch((error: unknown) => {
+      console.error('[DataClient] 初始化失敗', error);
+      throw new Error(`數據客戶端初始化失敗: ${error instanceof Error ? error.message : String(error)}`);
+    })
+    .finally(() => {
+      creating = null;
+    });
+  return creating;
+}
+
+export function resetDataClientForTests(): void {
+  namespaces = null;
+  creating = null;
+  factories.clear();
+  hooks = {};
+}

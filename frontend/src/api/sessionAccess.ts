@@ -1,0 +1,47 @@
+// The server client reads the login session through this access, which the auth store
+// registers when it is created; without it there is no session.
+export interface SessionAccess {
+  /** The session token, or null. */
+  getToken(): string | null;
+  isAuthenticated(): boolean;
+  /** The current tenant id of the tenant context, or null. */
+  getTenantId(): string | null;
+  /** Logs the auth store out. */
+  logout(): void | Promise<void>;
+}
+
+/** Resets the socket recovery coordinator and disconnects the real-time channel. */
+export type RealtimeTeardown = () => void | Promise<void>;
+
+let access: SessionAccess | null = null;
+let realtimeTeardown: RealtimeTeardown | null = null;
+
+export function registerSessionAccess(next: SessionAccess | null): void {
+  access = next;
+}
+
+export function registerRealtimeTeardown(next: RealtimeTeardown | null): void {
+  realtimeTeardown = next;
+}
+
+export function sessionToken(): string | null {
+  const token = access?.getToken() ?? null;
+  return token ? token : null;
+}
+
+export function sessionAuthenticated(): boolean {
+  return access?.isAuthenticated() ?? false;
+}
+
+export function sessionTenantId(): string | null {
+  const id = access?.getTenantId() ?? null;
+  return id ? id : null;
+}
+
+export async function logoutSession(): Promise<void> {
+  await access?.logout();
+}
+
+export async function teardownRealtime(): Promise<void> {
+  await realtimeTeardown?.();
+}

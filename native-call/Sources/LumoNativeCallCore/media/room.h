@@ -1,0 +1,102 @@
+// A media room: connect with a server URL and token, the local participant, the remote
+// participants, and the delegate that hears about changes.
+//
+// Server URLs select the transport by scheme. "sim://<room>" joins an in-process simulated
+// room (media/sim); a scheme without a transport in this build fails to connect.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/change_notifier.h"
+#include "media/media_types.h"
+#include "media/participant.h"
+#include "media/room_delegate.h"
+
+namespace lumo::call_core::media {
+
+enum class ConnectionState { disconnected, connecting, connected, reconnecting };
+
+// What a transport tells the room about a remote participant or publication.
+struct PublicationInfo {
+  std::string sid;
+  TrackKind kind = TrackKind::audio;
+  TrackSource source = TrackSource::microphone;
+  std::string name;
+  bool muted = false;
+  // Subscribed publications carry a track; every call room subscribes automatically.
+  bool subscribed = true;
+};
+
+struct RemoteParticipantInfo {
+  std::optional<std::string> identity;
+  std::optional<std::string> name;
+  std::vector<PublicationInfo> publications;
+};
+
+class Room : public std::enable_shared_from_this<Room> {
+ public:
+  // The delegate hears about the room from its creation on.
+  static std::shared_ptr<Room> create(std::shared_ptr<RoomDelegate> delegate,
+                                      RoomOptions options = {});
+
+  // Distinct for every room of the process; never reused.
+  [[nodiscard]] std::uint64_t instance_id() const { return instance_id_; }
+  [[nodiscard]] const RoomOptions& options() const { return options_; }
+  [[nodiscard]] ConnectionState connection_state() const { return state_.load(); }
+  [[nodiscard]] std::shared_ptr<LocalParticipant> local_participant() const { return local_; }
+  // A snapshot of the remote participants, by identity.
+  [[nodiscard]] std::map<std::string, std::shared_ptr<RemoteParticipant>> remote_participants()
+      const;
+  ChangeNotifier& change_notifier() { return notifier_; }
+
+  // Ends when connected, or with the error that stopped it. Answers on the client's thread.
+  void connect(std::string url, std::string token, ConnectOptions options, Completion<void> done);
+  // Ends when disconnected; never fails. Answers on the client's thread.
+  void disconnect(std::function<void()> done);
+
+  // Transport side, on the client's thread.
+  void handle_participant_joined(const RemoteParticipantInfo& info);
+  void handle_participant_left(const std::string& identity);
+  void handle_track_published(const std::string& identity, const PublicationInfo& info);
+  void handle_track_unpublished(const std::string& identity, const std::string& sid);
+  void handle_remote_mute(const std::string& identity, const std::string& sid, bool muted);
+  void handle_speakers(const std::vector<std::string>& identities);
+  void handle_reconnect(ReconnectMode mode);
+  void handle_server_disconnect(const ClientError& error);
+  void handle_video_frames(const std::string& identity, const std::string& sid, int count);
+
+  // Local participant side, on the client's thread.
+  ClientResult<std::string> transport_publish(const Track& track);
+  ClientResult<void> transport_set_muted(const TrackPublication& publication, bool muted);
+  ClientResult<void> transport_unpublish(const TrackPublication& publication);
+  void report_local_mute(const std::shared_ptr<TrackPublication>& publication, bool muted);
+
+  Room(std::shared_ptr<RoomDelegate> delegate, RoomOptions options);
+
+ private:
+  std::shared_ptr<RemoteParticipant> make_remote(const RemoteParticipantInfo& info);
+  std::shared_ptr<TrackPublication> make_remote_publication(
+      const std::shared_ptr<RemoteParticipant>& participant, const PublicationInfo& info);
+  std::shared_ptr<RemoteParticipant> find_remote(const std::string& identity) const;
+  void detach_all(bool stopLocalTracks);
+
+  const std::uint64_t instance_id_;
+  const std::shared_ptr<RoomDelegate> delegate_;
+  const RoomOptions options_;
+  std::atomic<ConnectionState> state_{ConnectionState::disconnected};
+  std::shared_ptr<LocalParticipant> local_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes_;
+  std::string sim_room_;  // set while attached to a simulated room
+  ChangeNotifier notifier_;
+};
+
+}  // namespace lumo::call_core::media

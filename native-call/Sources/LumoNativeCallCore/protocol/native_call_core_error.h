@@ -1,0 +1,35 @@
+// The library's own failures and their texts.
+#pragma once
+
+#include <string>
+
+namespace lumo::call_core::protocol {
+
+struct NativeCallCoreError {
+  enum class Kind {
+    // A missing or unusable parameter, or a state that forbids the method; the text is the
+    // message itself.
+    invalidParams,
+    // A method name outside the method table; the text names the method as received.
+    unknownMethod,
+    // A method of the table that this build of the library cannot carry out yet.
+    unavailable,
+  };
+
+  Kind kind = Kind::invalidParams;
+  std::string detail;
+
+  static NativeCallCoreError invalid_params(std::string message) {
+    return {Kind::invalidParams, std::move(message)};
+  }
+  static NativeCallCoreError unknown_method(std::string method) {
+    return {Kind::unknownMethod, std::move(method)};
+  }
+  static NativeCallCoreError method_unavailable(std::string method) {
+    return {Kind::unavailable, std::move(method)};
+  }
+
+  [[nodiscard]] std::string text() const;
+};
+
+}  // namespace lumo::call_core::protocol

@@ -1,0 +1,124 @@
+// POST /graphql: validates the document against the schema, then answers each root field from the
+// operation's handler inside the envelope {status, success, data, msg, code, timeCost}.
+import { graphql } from 'graphql';
+import { schema } from './schema.mjs';
+import { Refusal, unauthorized } from './refusal.mjs';
+import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
+import { accountHandlers } from './handlers/account.mjs';
+import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
+
+const handlers = { ...authHandlers, ...accountHandlers };
+const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
+const operationByRootField = new Map(
+  [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
+    (field) => [field.name, field.name.charAt(0).toUpperCase() + field.name.slice(1)],
+  ),
+);
+// names whose root field keeps its lower-case first letter
+for (const name of ['tokenCheck', 'getLessThanSquenceMessages', 'getMoreThanSquenceMessages', 'getBetweenSquenceMessages']) {
+  operationByRootField.set(name, name);
+}
+
+function envelope(started, data) {
+  return { status: 200, success: true, data, msg: '', code: '', timeCost: Date.now() - started };
+}
+
+function refusalEnvelope(started, { msg, code, status }) {
+  return { status, success: false, data: null, msg, code, timeCost: Date.now() - started };
+}
+
+async function resolveField(fieldName, args, context) {
+  const started = Date.now();
+  const operation = operationByRootField.get(fieldName) ?? fieldName;
+  const handler = handlers[operation];
+  try {
+    if (!handler) {
+      throw new Refusal(`dev platform: ${operation} is not served yet`, { code: 'NOT_IMPLEMENTED', status: 501 });
+    }
+    const session = context.store.session(context.token);
+    if (!PUBLIC_OPERATIONS.has(operation) && !session) throw unauthorized();
+    return envelope(started, await handler(args, { ...context, session }));
+  } catch (error) {
+    if (error instanceof Refusal) return refusalEnvelope(started, { msg: error.message, code: error.code, status: error.status });
+    throw error;
+  }
+}
+
+function rootValue(context) {
+  return new Proxy({}, { get: (_target, field) => (args) => resolveField(String(field), args, context) });
+}
+
+function setPath(target, path, value) {
+  const steps = path.split('.');
+  let node = target;
+  for (const step of steps.slice(0, -1)) node = node?.[step];
+  if (node && typeof node === 'object') node[steps[steps.length - 1]] = value;
+}
+
+async function readOperation(req, body) {
+  const type = req.headers['content-type'] ?? '';
+  if (!type.startsWith('multipart/form-data')) {
+    const operation = JSON.parse(body.toString('utf8') || '{}');
+    return { ...operation, files: [], sentVariables: operation.variables };
+  }
+  const form = await parseMultipart(req, body);
+  const operation = JSON.parse(String(form.get('operations') ?? '{}'));
+  const map = JSON.parse(String(form.get('map') ?? '{}'));
+  const sentVariables = structuredClone(operation.variables ?? {});
+  const files = [];
+  for (const [index, paths] of Object.entries(map)) {
+    const file = form.get(index);
+    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: file ? await file.text() : '' };
+    for (const path of paths) {
+      setPath(operation, path, upload);
+      files.push({ index, path, filename: upload.filename, size: upload.size });
+    }
+  }
+  return { ...operation, files, map, sentVariables };
+}
+
+export async function handleGraphql(req, res, body, { store, control }) {
+  let operation;
+  try {
+    operation = await readOperation(req, body);
+  } catch (error) {
+    return sendJson(res, 400, { errors: [{ message: `unreadable request: ${error.message}` }] });
+  }
+  const { query, variables, operationName, files, map, sentVariables } = operation;
+  control.log({
+    kind: 'graphql',
+    method: req.method,
+    path: req.url,
+    headers: { ...req.headers },
+    operationName,
+    query,
+    variables: sentVariables,
+    files,
+    map,
+  });
+
+  const failure = control.takeFailure({ operationName });
+  if (failure?.kind === 'slow') await delay(failure.delayMs ?? 5000);
+  if (failure?.kind === 'http401' || failure?.kind === 'http403') {
+    const status = failure.kind === 'http401' ? 401 : 403;
+    return sendJson(res, status, { message: failure.msg ?? (status === 401 ? 'Unauthorized' : 'Forbidden') });
+  }
+  if (failure?.kind === 'errors') {
+    return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
+  }
+
+  const context = { store, token: bearerToken(req.headers), headers: req.headers };
+  const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  if (failure?.kind === 'refusal' && result.data) {
+    for (const field of Object.keys(result.data)) {
+      result.data[field] = refusalEnvelope(Date.now(), {
+        msg: failure.msg ?? 'dev platform refusal',
+        code: failure.code ?? 'REFUSED',
+        status: failure.status ?? 400,
+      });
+    }
+  }
+  return sendJson(res, 200, result);
+}
+
+export { rootFieldOf };

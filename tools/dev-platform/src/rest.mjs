@@ -1,0 +1,83 @@
+// The /base/... REST paths: message upload, file download and its address, sticker packages, themes.
+import { zipSync, strToU8 } from 'fflate';
+import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
+
+const ok = (data) => ({ success: true, data, msg: '', code: '' });
+
+export function createFiles() {
+  const files = new Map();
+  let next = 1;
+  return {
+    add(name, type, bytes) {
+      const fileId = `file-${next++}`;
+      files.set(fileId, { name, type, bytes });
+      return fileId;
+    },
+    get: (id) => files.get(id) ?? null,
+  };
+}
+
+export async function handleRest(req, res, body, { store, control, files, origin }) {
+  const url = new URL(req.url, origin);
+  const path = url.pathname;
+  control.log({ kind: 'rest', method: req.method, path: req.url, headers: { ...req.headers } });
+
+  const failure = control.takeFailure({ path });
+  if (failure?.kind === 'slow') await delay(failure.delayMs ?? 5000);
+  if (failure?.kind === 'http401' || failure?.kind === 'http403') {
+    return sendJson(res, failure.kind === 'http401' ? 401 : 403, { message: failure.msg ?? 'refused' });
+  }
+  if (failure?.kind === 'refusal') {
+    return sendJson(res, 200, { success: false, data: null, msg: failure.msg ?? 'refused', code: failure.code ?? 'REFUSED', status: failure.status ?? 400 });
+  }
+  if (!store.session(bearerToken(req.headers))) {
+    return sendJson(res, 401, { success: false, msg: '登录状态已失效，请重新登录', code: 'UNAUTHORIZED', status: 401 });
+  }
+
+  if (req.method === 'POST' && path === '/base/attachment/v2/message/upload') {
+    const form = await parseMultipart(req, body);
+    const file = form.get('file');
+    if (!file || typeof file === 'string') return sendJson(res, 200, { success: false, msg: '缺少文件', code: 'FILE_REQUIRED' });
+    const bytes = Buffer.from(await file.arrayBuffer());
+    const fileId = files.add(file.name, file.type, bytes);
+    return sendJson(res, 200, ok({
+      fileId,
+      name: file.name,
+      size: bytes.length,
+      mimeType: file.type,
+      messageType: form.get('messageType'),
+      url: `${origin}/files/${fileId}`,
+    }));
+  }
+  if (req.method === 'POST' && path === '/base/attachment/v1/file/download') {
+    const { fileId } = JSON.parse(body.toString('utf8') || '{}');
+    const file = files.get(fileId);
+    if (!file) return sendJson(res, 404, { message: '文件不存在' });
+    return sendBytes(res, 200, file.bytes, file.type || undefined);
+  }
+  const redirect = /^\/base\/attachment\/v1\/file\/download\/redirect\/url\/(.+)$/.exec(path);
+  if (req.method === 'GET' && redirect) {
+    const fileId = decodeURIComponent(redirect[1]);
+    if (!files.get(fileId)) return sendJson(res, 404, { message: '文件不存在' });
+    return sendJson(res, 200, ok({ url: `${origin}/files/${encodeURIComponent(fileId)}` }));
+  }
+  const sticker = /^\/base\/sticker\/package\/v1\/download\/(.+)$/.exec(path);
+  if (req.method === 'POST' && sticker) {
+    const id = decodeURIComponent(sticker[1]);
+    const archive = zipSync({ [`${id}/manifest.json`]: strToU8(JSON.stringify({ id, stickers: [] })) });
+    return sendBytes(res, 200, Buffer.from(archive), 'application/zip');
+  }
+  if (req.method === 'POST' && path === '/base/theme/v1/list') return sendJson(res, 200, ok({ items: [] }));
+  if (req.method === 'POST' && path.startsWith('/base/theme/v1/item/')) {
+    return sendJson(res, 404, { message: '主題不存在' });
+  }
+  return sendJson(res, 404, { message: `no such path: ${path}` });
+}
+
+/** GET /files/<id>: the direct download address, served without the session headers. */
+export function handleFile(req, res, files) {
+  const id = decodeURIComponent(req.url.slice('/files/'.length).split('?')[0]);
+  const file = files.get(id);
+  if (!file) return sendJson(res, 404, { message: '文件不存在' });
+  return sendBytes(res, 200, file.bytes, file.type || undefined);
+}
