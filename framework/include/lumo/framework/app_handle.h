@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "lumo/result.h"
@@ -131,7 +132,8 @@ class AppHandle {
   template <class F>
   auto run_on_main_thread_sync(F&& fn) const -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    if (is_main_thread()) return fn();
+    if (is_main_thread())
+      return fn();
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto future = task->get_future();
     run_on_main_thread([task] { (*task)(); });
@@ -143,9 +145,29 @@ class AppHandle {
   void spawn(std::function<void()> task) const;
   // Separate pool for blocking work (network, files, child processes).
   void spawn_blocking(std::function<void()> task) const;
+  // Runs task on the worker pool once delay_ms have passed.
+  void spawn_after(std::uint64_t delay_ms, std::function<void()> task) const;
+
+  // State kept for the life of the application, one value per type (plugins' state).
+  template <class T>
+  void manage(std::shared_ptr<T> value) const {
+    manage_erased(std::type_index(typeid(T)), std::move(value));
+  }
+  // The managed value of type T, or null when none was managed.
+  template <class T>
+  [[nodiscard]] std::shared_ptr<T> state() const {
+    return std::static_pointer_cast<T>(state_erased(std::type_index(typeid(T))));
+  }
+
+  // Application-level listener: called on the main thread with the payload as JSON text for
+  // every emit of `event` (from native code or from a page). Returns an id for unlisten().
+  using EventListener = std::function<void(const std::string& payload)>;
+  std::uint64_t listen(const std::string& event, EventListener listener) const;
+  void unlisten(std::uint64_t id) const;
 
   Result<void> emit(const std::string& event, const Json& payload) const;
-  Result<void> emit_to(const std::string& label, const std::string& event, const Json& payload) const;
+  Result<void> emit_to(const std::string& label, const std::string& event,
+                       const Json& payload) const;
 
   [[nodiscard]] const Paths& paths() const;
   [[nodiscard]] std::string product_name() const;
@@ -158,6 +180,9 @@ class AppHandle {
   [[nodiscard]] const std::shared_ptr<AppCore>& core() const { return m_core; }
 
  private:
+  void manage_erased(std::type_index type, std::shared_ptr<void> value) const;
+  [[nodiscard]] std::shared_ptr<void> state_erased(std::type_index type) const;
+
   std::shared_ptr<AppCore> m_core;
 };
 

@@ -1,0 +1,63 @@
+// The application builder: plugins, handlers and the run of the GTK main loop.
+//
+//   lumo::framework::App app;
+//   app.plugin(lumo::framework::plugins::single_instance(on_second_launch))
+//      .setup([](AppHandle& handle) -> Result<void> { ... })
+//      .on_window_event(...)
+//      .on_run_event(...)
+//      .invoke_handler(dispatch);
+//   return app.run(std::move(context), argc, argv);
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lumo/framework/app_handle.h"
+#include "lumo/framework/context.h"
+#include "lumo/framework/events.h"
+#include "lumo/framework/invoke.h"
+#include "lumo/framework/plugin.h"
+#include "lumo/result.h"
+
+namespace lumo::framework {
+
+using SetupHook = std::function<Result<void>(AppHandle& app)>;
+using WindowEventHandler = std::function<void(const Window& window, const WindowEvent& event)>;
+using RunEventHandler = std::function<void(const AppHandle& app, const RunEvent& event)>;
+// The application's own commands (names without "plugin:"). Returns false when the name is not
+// one of them; the framework then rejects the call with "Command {} not found".
+using InvokeHandler = std::function<bool(InvokeRequest request, Resolver resolver)>;
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Plugins are set up in the order they are registered, after the built-in ones.
+  App& plugin(std::unique_ptr<Plugin> plugin);
+  App& setup(SetupHook hook);
+  // Window-event handlers are appended; each sees every event.
+  App& on_window_event(WindowEventHandler handler);
+  App& on_run_event(RunEventHandler handler);
+  App& invoke_handler(InvokeHandler handler);
+
+  // Runs the application on the calling thread, which becomes the main thread; returns the exit
+  // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup
+  // or setup hook ends the run with status 1 after printing "Failed to setup app: {}".
+  // `--automation` among the arguments allows WebDriver sessions. A second launch hands its
+  // arguments to the running instance and returns 0. A context built for development with a
+  // dev server URL loads its pages from that server instead of the asset table.
+  int run(AppContext context, int argc, char** argv);
+
+  // The handle of the application (valid once run() has started).
+  [[nodiscard]] AppHandle handle() const;
+
+ private:
+  std::shared_ptr<AppCore> m_core;
+};
+
+}  // namespace lumo::framework

@@ -1,0 +1,60 @@
+// A plugin: a named piece that adds commands ("plugin:<name>|<command>"), state, an init script
+// and reactions to the application's life.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lumo/framework/app_handle.h"
+#include "lumo/framework/events.h"
+#include "lumo/framework/invoke.h"
+#include "lumo/result.h"
+
+namespace lumo::framework {
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+
+  [[nodiscard]] virtual std::string name() const = 0;
+
+  // Runs on the main thread once the event loop is up, in registration order, before any window
+  // exists (so before any page can call the plugin). A failure stops start-up.
+  virtual Result<void> setup(const AppHandle& app) {
+    (void)app;
+    return ok();
+  }
+
+  // Script injected at document start, in every frame, into the web views it applies to.
+  [[nodiscard]] virtual std::string init_script() const { return {}; }
+  [[nodiscard]] virtual bool init_script_applies_to(const std::string& webview_label) const {
+    (void)webview_label;
+    return true;
+  }
+
+  // A call "plugin:<name>|<request.command>" that passed the capability check. Answers through
+  // the resolver (at once or later); returns false when the command is not one of its own, and
+  // the framework then rejects the call.
+  virtual bool handle(InvokeRequest request, Resolver resolver) {
+    (void)request;
+    (void)resolver;
+    return false;
+  }
+
+  // Another launch of the application handed over its arguments (main thread).
+  virtual void on_second_launch(const AppHandle& app, const std::vector<std::string>& args,
+                                const std::string& cwd) {
+    (void)app;
+    (void)args;
+    (void)cwd;
+  }
+  // The arguments this process was started with (main thread, before setup).
+  virtual void on_first_launch(const std::vector<std::string>& args) { (void)args; }
+
+  virtual void on_run_event(const AppHandle& app, const RunEvent& event) {
+    (void)app;
+    (void)event;
+  }
+};
+
+}  // namespace lumo::framework

@@ -1,0 +1,233 @@
+#include "lumo/framework/app.h"
+
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app_core.h"
+#include "gtk/asset_scheme.h"
+#include "gtk/automation.h"
+#include "gtk/native_window.h"
+#include "ipc/caller.h"
+#include "paths.h"
+#include "plugins/builtin.h"
+
+namespace lumo::framework {
+namespace {
+
+constexpr std::string_view kAutomationFlag = "--automation";
+
+void fail_setup(AppCore& core, const std::string& error) {
+  std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+  core.quit(1);
+}
+
+void create_web_context(AppCore& core) {
+  const std::string data_dir = core.paths.data_dir + "/webview";
+  const std::string cache_dir = core.paths.cache_dir + "/webview";
+  g_mkdir_with_parents(data_dir.c_str(), 0700);
+  g_mkdir_with_parents(cache_dir.c_str(), 0700);
+  // Fixed directories: local storage, IndexedDB and cookies outlive the process.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const std::string cookies = data_dir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  core.web_context = gtk::GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager));
+  g_object_unref(manager);
+  gtk::register_asset_scheme(core);
+  if (core.automation)
+    gtk::enable_automation(core);
+}
+
+// Once the loop is up: plugins, configured windows, setup hook, Ready.
+void start(AppCore& core) {
+  create_web_context(core);
+  const AppHandle app = core.handle();
+  for (const auto& plugin : core.plugins) {
+    if (auto done = plugin->setup(app); !done) {
+      fail_setup(core, done.error());
+      return;
+    }
+  }
+  for (const auto& window : core.context.windows) {
+    if (!window.create)
+      continue;
+    if (auto done = gtk::create_window(core, window); !done) {
+      fail_setup(core, done.error());
+      return;
+    }
+  }
+  if (core.setup_hook) {
+    AppHandle hook_app = core.handle();
+    if (auto done = core.setup_hook(hook_app); !done) {
+      fail_setup(core, done.error());
+      return;
+    }
+  }
+  RunEvent ready;
+  ready.kind = RunEventKind::Ready;
+  core.dispatch_run_event(ready);
+}
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> args(argv, argv + argc);
+  g_strfreev(argv);
+  return args;
+}
+
+int on_command_line(GApplication* application, GApplicationCommandLine* command_line,
+                    gpointer data) {
+  auto& core = *static_cast<AppCore*>(data);
+  const std::vector<std::string> args = arguments_of(command_line);
+  if (!core.started) {
+    core.started = true;
+    core.running = true;
+    g_application_hold(application);
+    for (const auto& plugin : core.plugins)
+      plugin->on_first_launch(args);
+    runtime::post_to_main([weak = core.weak_from_this()] {
+      if (auto alive = weak.lock())
+        start(*alive);
+    });
+    return 0;
+  }
+  const char* cwd = g_application_command_line_get_cwd(command_line);
+  const AppHandle app = core.handle();
+  for (const auto& plugin : core.plugins)
+    plugin->on_second_launch(app, args, cwd ? cwd : "");
+  return 0;
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto& core = *static_cast<AppCore*>(data);
+  if (!core.started)
+    return;
+  RunEvent reopen;
+  reopen.kind = RunEventKind::Reopen;
+  for (const auto& [label, window] : core.windows) {
+    if (gtk_widget_get_visible(GTK_WIDGET(window->window)))
+      reopen.has_visible_windows = true;
+  }
+  core.dispatch_run_event(reopen);
+}
+
+// Runs `work` on another thread while this (main) thread keeps serving the main loop, so that
+// tasks waiting for the main thread can finish.
+void serve_main_loop_until(const std::function<void()>& work) {
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    work();
+    finished = true;
+    g_main_context_wakeup(g_main_context_default());
+  });
+  while (!finished)
+    g_main_context_iteration(g_main_context_default(), TRUE);
+  worker.join();
+  while (g_main_context_iteration(g_main_context_default(), FALSE)) {
+  }
+}
+
+}  // namespace
+
+App::App() : m_core(std::make_shared<AppCore>()) {
+  m_core->plugins.push_back(plugins::event_plugin());
+  m_core->plugins.push_back(plugins::window_plugin());
+  m_core->plugins.push_back(plugins::webview_plugin());
+  m_core->plugins.push_back(plugins::app_plugin());
+}
+
+App::~App() = default;
+
+App& App::plugin(std::unique_ptr<Plugin> plugin) {
+  m_core->plugins.push_back(std::move(plugin));
+  return *this;
+}
+
+App& App::setup(SetupHook hook) {
+  m_core->setup_hook = std::move(hook);
+  return *this;
+}
+
+App& App::on_window_event(WindowEventHandler handler) {
+  m_core->window_event_handlers.push_back(std::move(handler));
+  return *this;
+}
+
+App& App::on_run_event(RunEventHandler handler) {
+  m_core->run_event_handler = std::move(handler);
+  return *this;
+}
+
+App& App::invoke_handler(InvokeHandler handler) {
+  m_core->invoke_handler = std::move(handler);
+  return *this;
+}
+
+AppHandle App::handle() const {
+  return AppHandle(m_core);
+}
+
+int App::run(AppContext context, int argc, char** argv) {
+  AppCore& core = *m_core;
+  // Window positions must mean the same on every desktop: X11 (XWayland under Wayland).
+  setenv("GDK_BACKEND", "x11", 1);
+  runtime::mark_main_thread();
+  core.context = std::move(context);
+  core.paths = paths_for(core.context.identifier);
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == kAutomationFlag)
+      core.automation = true;
+  }
+  const std::string& dev_url = core.context.dev_server_url;
+  if (core.context.development && !dev_url.empty() && !ipc::url_origin(dev_url).empty()) {
+    core.local_origin = ipc::url_origin(dev_url);
+  } else {
+    core.local_origin = std::string(gtk::kAssetOrigin);
+  }
+  core.local_base = core.local_origin + "/";
+  if (!g_application_id_is_valid(core.context.identifier.c_str())) {
+    std::fprintf(stderr, "Failed to setup app: invalid application identifier `%s`\n",
+                 core.context.identifier.c_str());
+    return 1;
+  }
+  const bool single_instance = core.find_plugin("single-instance") != nullptr;
+  const auto flags = static_cast<GApplicationFlags>(
+      G_APPLICATION_HANDLES_COMMAND_LINE | (single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
+  GtkApplication* application = gtk_application_new(core.context.identifier.c_str(), flags);
+  core.gtk_app = application;
+  g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), &core);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &core);
+  const int status = g_application_run(G_APPLICATION(application), argc, argv);
+  const bool primary = core.started;
+
+  // Clean-up: windows first (no exit request for them), then the runtime.
+  core.running = false;
+  core.started = false;
+  std::vector<GtkWidget*> remaining;
+  for (const auto& [label, entry] : core.windows)
+    remaining.push_back(GTK_WIDGET(entry->window));
+  for (GtkWidget* widget : remaining)
+    gtk_widget_destroy(widget);
+  if (primary) {
+    RunEvent exit;
+    exit.kind = RunEventKind::Exit;
+    exit.exit_code = core.exit_code;
+    core.dispatch_run_event(exit);
+  }
+  serve_main_loop_until([&core] { core.pools.shutdown(); });
+  core.web_context.reset();
+  core.gtk_app = nullptr;
+  g_object_unref(application);
+  return primary ? core.exit_code.load() : status;
+}
+
+}  // namespace lumo::framework

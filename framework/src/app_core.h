@@ -1,0 +1,159 @@
+// The framework's internal state behind App, AppHandle and Window.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "gtk/gobject_ptr.h"
+#include "lumo/framework/app.h"
+#include "lumo/framework/app_handle.h"
+#include "lumo/framework/context.h"
+#include "lumo/framework/events.h"
+#include "lumo/framework/plugin.h"
+#include "runtime/main_thread.h"
+#include "runtime/thread_pools.h"
+
+namespace lumo::framework {
+
+// One web view: a window's own (same label as the window) or a child placed over it.
+struct WebviewEntry {
+  std::string label;
+  std::string window_label;
+  bool is_child = false;
+  WebKitWebView* view = nullptr;  // owned by its container; `view_ref` keeps it alive
+  gtk::GObjectPtr<WebKitWebView> view_ref;
+  gtk::GObjectPtr<WebKitUserContentManager> content;
+  // Key of the current top-level document (renewed on every main-frame navigation).
+  std::string frame_key;
+  std::string committed_url;
+  // Events the page listens to: event name -> listener ids.
+  std::map<std::string, std::set<std::int64_t>> listeners;
+  // Child web views: bounds in logical pixels and, with auto-resize, their share of the window.
+  double x = 0, y = 0, width = 0, height = 0;
+  bool auto_resize = false;
+  double share_x = 0, share_y = 0, share_width = 0, share_height = 0;
+};
+
+struct WindowEntry {
+  std::string label;
+  GtkWindow* window = nullptr;
+  GtkWidget* overlay = nullptr;
+  GtkWidget* child_layer = nullptr;  // GtkFixed above the window's web view
+  bool resizable = true;
+  bool always_on_top = false;
+  bool has_geometry = false;
+  PhysicalSize last_size;
+  PhysicalPosition last_position;
+  int last_scale = 1;
+  int last_layer_width = 0, last_layer_height = 0;
+};
+
+struct NativeListener {
+  std::uint64_t id = 0;
+  std::string event;
+  AppHandle::EventListener listener;
+};
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore();
+  ~AppCore();
+
+  // Set by App before run().
+  std::vector<std::unique_ptr<Plugin>> plugins;  // built-ins first, then the application's
+  SetupHook setup_hook;
+  std::vector<WindowEventHandler> window_event_handlers;
+  RunEventHandler run_event_handler;
+  InvokeHandler invoke_handler;
+
+  // Fixed once run() starts.
+  AppContext context;
+  Paths paths;
+  bool automation = false;
+  std::string local_origin;  // "app://localhost" or the dev server's origin
+  std::string local_base;    // local_origin + "/"
+
+  runtime::ThreadPools pools;
+  std::atomic<bool> running{false};
+  std::atomic<int> exit_code{0};
+
+  // Main thread only.
+  GtkApplication* gtk_app = nullptr;
+  gtk::GObjectPtr<WebKitWebContext> web_context;
+  std::map<std::string, std::unique_ptr<WindowEntry>> windows;
+  std::map<std::string, std::unique_ptr<WebviewEntry>> webviews;
+  std::string automation_webview;  // label of the web view automation sessions drive
+  bool started = false;
+
+  [[nodiscard]] AppHandle handle() { return AppHandle(shared_from_this()); }
+  [[nodiscard]] WindowEntry* find_window(const std::string& label);
+  [[nodiscard]] WebviewEntry* find_webview(const std::string& label);
+  [[nodiscard]] Plugin* find_plugin(std::string_view name);
+
+  // An application page path or an absolute URL, as the URL a web view loads.
+  [[nodiscard]] std::string resolve_url(const std::string& url) const;
+
+  void dispatch_window_event(const std::string& label, const WindowEvent& event);
+  void dispatch_run_event(const RunEvent& event);
+
+  // Emits to the page listeners (all, or the web view with `target` as label) and to the
+  // application-level listeners. Any thread.
+  Result<void> emit(const std::optional<std::string>& target, const std::string& event,
+                    const Json& payload);
+  std::uint64_t add_native_listener(std::string event, AppHandle::EventListener listener);
+  void remove_native_listener(std::uint64_t id);
+
+  void manage(std::type_index type, std::shared_ptr<void> value);
+  [[nodiscard]] std::shared_ptr<void> state(std::type_index type) const;
+
+  // Runs fn on the main thread and waits for its Result (at once when already there). Fails
+  // when the application is not running.
+  template <class F>
+  auto on_main(F&& fn) -> std::invoke_result_t<F> {
+    using R = std::invoke_result_t<F>;
+    if (runtime::on_main_thread())
+      return fn();
+    if (!running)
+      return R(fail(std::string("the application is not running")));
+    struct Call {
+      std::promise<R> promise;
+      bool done = false;
+      ~Call() {
+        if (!done)
+          promise.set_value(R(fail(std::string("the application stopped before the call ran"))));
+      }
+    };
+    auto call = std::make_shared<Call>();
+    auto future = call->promise.get_future();
+    runtime::post_to_main([call, fn = std::forward<F>(fn)]() mutable {
+      call->promise.set_value(fn());
+      call->done = true;
+    });
+    call.reset();
+    return future.get();
+  }
+
+  // Ends the main loop with `code`.
+  void quit(int code);
+
+ private:
+  mutable std::mutex m_state_mutex;
+  std::map<std::type_index, std::shared_ptr<void>> m_state;
+  std::mutex m_listeners_mutex;
+  std::vector<NativeListener> m_native_listeners;
+  std::uint64_t m_next_listener = 1;
+};
+
+}  // namespace lumo::framework

@@ -1,0 +1,93 @@
+#include "lumo/framework/app_handle.h"
+
+#include <chrono>
+
+#include "app_core.h"
+#include "runtime/main_thread.h"
+
+namespace lumo::framework {
+
+std::optional<Window> AppHandle::get_window(const std::string& label) const {
+  auto exists = m_core->on_main(
+      [core = m_core, label]() -> Result<bool> { return core->find_window(label) != nullptr; });
+  if (!exists || !*exists)
+    return std::nullopt;
+  return Window(m_core, label);
+}
+
+std::vector<std::string> AppHandle::window_labels() const {
+  auto labels = m_core->on_main([core = m_core]() -> Result<std::vector<std::string>> {
+    std::vector<std::string> out;
+    for (const auto& [label, entry] : core->windows)
+      out.push_back(label);
+    return out;
+  });
+  return labels ? *labels : std::vector<std::string>{};
+}
+
+void AppHandle::run_on_main_thread(std::function<void()> fn) const {
+  runtime::post_to_main(std::move(fn));
+}
+
+bool AppHandle::is_main_thread() {
+  return runtime::on_main_thread();
+}
+
+void AppHandle::spawn(std::function<void()> task) const {
+  m_core->pools.spawn(std::move(task));
+}
+
+void AppHandle::spawn_blocking(std::function<void()> task) const {
+  m_core->pools.spawn_blocking(std::move(task));
+}
+
+void AppHandle::spawn_after(std::uint64_t delay_ms, std::function<void()> task) const {
+  m_core->pools.spawn_after(std::chrono::milliseconds(delay_ms), std::move(task));
+}
+
+Result<void> AppHandle::emit(const std::string& event, const Json& payload) const {
+  return m_core->emit(std::nullopt, event, payload);
+}
+
+Result<void> AppHandle::emit_to(const std::string& label, const std::string& event,
+                                const Json& payload) const {
+  return m_core->emit(label, event, payload);
+}
+
+const Paths& AppHandle::paths() const {
+  return m_core->paths;
+}
+
+std::string AppHandle::product_name() const {
+  return m_core->context.product_name;
+}
+
+std::string AppHandle::version() const {
+  return m_core->context.version;
+}
+
+std::string AppHandle::identifier() const {
+  return m_core->context.identifier;
+}
+
+void AppHandle::exit(int code) const {
+  m_core->quit(code);
+}
+
+std::uint64_t AppHandle::listen(const std::string& event, EventListener listener) const {
+  return m_core->add_native_listener(event, std::move(listener));
+}
+
+void AppHandle::unlisten(std::uint64_t id) const {
+  m_core->remove_native_listener(id);
+}
+
+void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
+  m_core->manage(type, std::move(value));
+}
+
+std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
+  return m_core->state(type);
+}
+
+}  // namespace lumo::framework

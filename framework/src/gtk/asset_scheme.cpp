@@ -1,0 +1,76 @@
+#include "gtk/asset_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "lumo/framework/assets.h"
+
+namespace lumo::framework::gtk {
+namespace {
+
+struct SchemeLink {
+  std::weak_ptr<AppCore> core;
+};
+
+void finish_not_found(WebKitURISchemeRequest* request, const char* text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto core = static_cast<SchemeLink*>(data)->core.lock();
+  if (!core) {
+    finish_not_found(request, "the application has stopped");
+    return;
+  }
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string origin = std::string(kAssetOrigin);
+  if (uri.compare(0, origin.size(), origin) != 0 ||
+      (uri.size() > origin.size() && uri[origin.size()] != '/')) {
+    finish_not_found(request, "unknown host");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = find_asset(core->context.assets, path ? path : "/");
+  if (!asset) {
+    finish_not_found(request, "asset not found");
+    return;
+  }
+  GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (asset->is_html) {
+    const std::string policy = page_csp(core->context.csp, {}, asset->csp_script_hashes);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
+  soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void delete_link(gpointer data) {
+  delete static_cast<SchemeLink*>(data);
+}
+
+}  // namespace
+
+void register_asset_scheme(AppCore& core) {
+  WebKitWebContext* context = core.web_context.get();
+  const std::string scheme(kAssetScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request,
+                                         new SchemeLink{core.weak_from_this()}, delete_link);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace lumo::framework::gtk

@@ -1,0 +1,33 @@
+// Creating web views: a content manager of their own with the injected scripts and the IPC
+// channel, on the application's shared web context.
+#pragma once
+
+#include <string>
+
+#include "app_core.h"
+#include "lumo/result.h"
+
+namespace lumo::framework::gtk {
+
+struct WebviewOptions {
+  std::string label;
+  std::string window_label;
+  bool is_child = false;
+  bool devtools = false;
+  bool transparent = false;
+  bool zoom_hotkeys = false;
+  bool controlled_by_automation = false;
+};
+
+// Web view labels (and window labels): letters, digits, '-', '/', ':' and '_'.
+bool valid_label(std::string_view label);
+
+// Creates the web view and files it under its label; the caller packs entry->view into a
+// container and then calls load_url().
+Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& options);
+void load_url(AppCore& core, WebviewEntry& entry, const std::string& url);
+
+// Drops the record of a web view whose widget went away.
+void forget_webview(AppCore& core, const std::string& label);
+
+}  // namespace lumo::framework::gtk

@@ -1,0 +1,161 @@
+#include "ipc/ipc_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lumo::framework::ipc {
+namespace {
+
+std::string js_string(std::string_view text) {
+  // ensure_ascii keeps U+2028/U+2029 and friends out of the script text.
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+// %KEY%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript literals.
+constexpr std::string_view kTemplate = R"JS((function () {
+  'use strict';
+  if (window.__LUMO_IPC__) return;
+  var frameKey = %KEY%;
+  var windowLabel = %WINDOW%;
+  var webviewLabel = %WEBVIEW%;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[%HANDLER%];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  var toJson = JSON.stringify;
+  var fromJson = JSON.parse;
+
+  function bytesToBase64(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    }
+    return btoa(parts.join(''));
+  }
+
+  function invoke(cmd, args) {
+    var message = { cmd: String(cmd) };
+    if (args instanceof ArrayBuffer) {
+      message.bytes = bytesToBase64(new Uint8Array(args));
+    } else if (ArrayBuffer.isView(args)) {
+      message.bytes = bytesToBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    } else {
+      message.payload = args === undefined ? {} : args;
+    }
+    if (frameKey) message.key = frameKey;
+    var text;
+    try {
+      text = toJson(message);
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
+    return post(text).then(function (reply) {
+      var answer = fromJson(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  }
+
+  var listeners = new Map();
+  var nextId = 1;
+  function addListener(event, handler) {
+    var id = nextId++;
+    listeners.set(id, { event: String(event), handler: handler });
+    return id;
+  }
+  function removeListener(id) {
+    listeners.delete(id);
+  }
+  function dispatch(event, payload) {
+    listeners.forEach(function (entry, id) {
+      if (entry.event !== event) return;
+      try {
+        entry.handler({ event: event, id: id, payload: payload });
+      } catch (error) {
+        console.error(error);
+      }
+    });
+  }
+
+  function listen(event, handler) {
+    var id = addListener(event, handler);
+    return invoke('plugin:event|listen', { event: String(event), eventId: id }).then(
+      function () {
+        return function () {
+          removeListener(id);
+          invoke('plugin:event|unlisten', { event: String(event), eventId: id }).catch(function () {});
+        };
+      },
+      function (error) {
+        removeListener(id);
+        throw error;
+      }
+    );
+  }
+
+  var ipc = {
+    invoke: invoke,
+    addListener: addListener,
+    removeListener: removeListener,
+    metadata: Object.freeze({ windowLabel: windowLabel, webviewLabel: webviewLabel })
+  };
+  Object.defineProperty(ipc, '__dispatch', { value: dispatch });
+  Object.freeze(ipc);
+  var api = Object.freeze({
+    invoke: invoke,
+    listen: listen,
+    emit: function (event, payload) {
+      return invoke('plugin:event|emit', { event: String(event), payload: payload === undefined ? null : payload });
+    },
+    emitTo: function (label, event, payload) {
+      return invoke('plugin:event|emit_to', {
+        target: String(label),
+        event: String(event),
+        payload: payload === undefined ? null : payload
+      });
+    }
+  });
+  Object.defineProperty(window, '__LUMO_IPC__', { value: ipc });
+  Object.defineProperty(window, '__LUMO__', { value: api });
+  Object.defineProperty(window, '__LUMO_SHELL__', { value: true });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view token, const std::string& value) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size())) {
+    text.replace(at, token.size(), value);
+  }
+}
+
+std::string build(const std::string& key_literal, std::string_view window_label,
+                  std::string_view webview_label) {
+  std::string script(kTemplate);
+  replace_all(script, "%KEY%", key_literal);
+  replace_all(script, "%WINDOW%", js_string(window_label));
+  replace_all(script, "%WEBVIEW%", js_string(webview_label));
+  replace_all(script, "%HANDLER%", js_string(kMessageHandler));
+  return script;
+}
+
+}  // namespace
+
+std::string top_frame_script(std::string_view frame_key, std::string_view window_label,
+                             std::string_view webview_label) {
+  return build(js_string(frame_key), window_label, webview_label);
+}
+
+std::string all_frames_script(std::string_view window_label, std::string_view webview_label) {
+  return build("null", window_label, webview_label);
+}
+
+std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {
+  std::string script = "window.__LUMO_IPC__&&window.__LUMO_IPC__.__dispatch(";
+  script += js_string(event);
+  script += ",";
+  script += payload_json;
+  script += ");";
+  return script;
+}
+
+}  // namespace lumo::framework::ipc

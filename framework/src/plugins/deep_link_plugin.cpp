@@ -1,0 +1,83 @@
+// Deep links: URLs of the configured schemes among the launch arguments.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "app_core.h"
+#include "lumo/framework/builtin_plugins.h"
+#include "plugins/deep_links.h"
+
+namespace lumo::framework::plugins {
+namespace {
+
+class DeepLinkPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "deep-link"; }
+
+  Result<void> setup(const AppHandle& app) override {
+    std::lock_guard lock(m_mutex);
+    m_schemes = app.core()->context.deep_link_schemes;
+    m_current = deep_link_urls(m_first_args, m_schemes);
+    return ok();
+  }
+
+  void on_first_launch(const std::vector<std::string>& args) override {
+    std::lock_guard lock(m_mutex);
+    m_first_args = args;
+  }
+
+  void on_second_launch(const AppHandle& app, const std::vector<std::string>& args,
+                        const std::string&) override {
+    std::vector<std::string> urls;
+    {
+      std::lock_guard lock(m_mutex);
+      urls = deep_link_urls(args, m_schemes);
+      if (urls.empty())
+        return;
+      m_current = urls;
+    }
+    (void)app.emit("deep-link://new-url", Json(urls));
+  }
+
+  bool handle(InvokeRequest request, Resolver resolver) override {
+    if (request.command != "get_current")
+      return false;
+    std::lock_guard lock(m_mutex);
+    resolver.resolve(m_current.empty() ? Json(nullptr) : Json(m_current));
+    return true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_first_args;
+  std::vector<std::string> m_schemes;
+  std::vector<std::string> m_current;
+};
+
+}  // namespace
+
+std::vector<std::string> deep_link_urls(const std::vector<std::string>& args,
+                                        const std::vector<std::string>& schemes) {
+  std::vector<std::string> urls;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto colon = arg.find(':');
+    if (colon == std::string::npos || colon == 0)
+      continue;
+    std::string scheme = arg.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end())
+      continue;
+    if (colon + 1 == arg.size())
+      continue;
+    urls.push_back(arg);
+  }
+  return urls;
+}
+
+std::unique_ptr<Plugin> deep_link() {
+  return std::make_unique<DeepLinkPlugin>();
+}
+
+}  // namespace lumo::framework::plugins

@@ -1,0 +1,105 @@
+// A small W3C WebDriver client for WebKitWebDriver (Node 20: fetch).
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export class Driver {
+  static async start(driverBinary, appBinary, env) {
+    const port = await freePort();
+    const process = spawn(driverBinary, [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 100; i += 1) {
+      try {
+        const status = await fetch(`${base}/status`);
+        if (status.ok) break;
+      } catch {
+        // not listening yet
+      }
+      await sleep(100);
+    }
+    const driver = new Driver(process, base);
+    const session = await driver.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation'] } },
+      },
+    });
+    driver.sessionId = session.sessionId;
+    return driver;
+  }
+
+  constructor(process, base) {
+    this.process = process;
+    this.base = base;
+    this.sessionId = null;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const data = await response.json();
+    if (!response.ok) {
+      throw new Error(`${method} ${path}: ${JSON.stringify(data.value)}`);
+    }
+    return data.value;
+  }
+
+  session(path) {
+    return `/session/${this.sessionId}${path}`;
+  }
+
+  execute(script, args = []) {
+    return this.request('POST', this.session('/execute/sync'), { script, args });
+  }
+
+  // `script` gets the WebDriver callback as its last argument.
+  executeAsync(script, args = []) {
+    return this.request('POST', this.session('/execute/async'), { script, args });
+  }
+
+  navigate(url) {
+    return this.request('POST', this.session('/url'), { url });
+  }
+
+  currentUrl() {
+    return this.request('GET', this.session('/url'));
+  }
+
+  async stop() {
+    try {
+      if (this.sessionId) await this.request('DELETE', this.session(''));
+    } catch {
+      // the browser may already be gone
+    }
+    this.process.kill('SIGTERM');
+  }
+}
+
+// Polls `probe` until it answers something truthy (or gives up after `tries`).
+export async function waitFor(probe, what, tries = 150) {
+  let last;
+  for (let i = 0; i < tries; i += 1) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`gave up waiting for ${what}: last answer ${last instanceof Error ? last.message : JSON.stringify(last)}`);
+}

@@ -1,0 +1,1 @@
+window.__LUMO__.invoke('report', { what: 'child-ready' });

@@ -1,0 +1,62 @@
+#include "runtime/thread_pools.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace lumo::framework::runtime {
+namespace {
+
+TEST(ThreadPools, WorkersAndBlockingPoolRunOffTheCallingThread) {
+  ThreadPools pools(2, 2);
+  std::promise<std::thread::id> worker, blocking;
+  pools.spawn([&] { worker.set_value(std::this_thread::get_id()); });
+  pools.spawn_blocking([&] { blocking.set_value(std::this_thread::get_id()); });
+  EXPECT_NE(worker.get_future().get(), std::this_thread::get_id());
+  EXPECT_NE(blocking.get_future().get(), std::this_thread::get_id());
+}
+
+TEST(ThreadPools, BlockingWorkDoesNotHoldUpWorkers) {
+  ThreadPools pools(1, 1);
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  pools.spawn_blocking([released] { released.wait(); });
+  std::promise<void> ran;
+  pools.spawn([&] { ran.set_value(); });
+  ran.get_future().wait();  // would never return if both shared the one blocked thread
+  release.set_value();
+}
+
+TEST(ThreadPools, TimerRunsItsTask) {
+  ThreadPools pools(1, 1);
+  std::promise<void> fired;
+  pools.spawn_after(std::chrono::milliseconds(1), [&] { fired.set_value(); });
+  fired.get_future().wait();
+}
+
+TEST(ThreadPools, ShutdownCancelsPendingTimersAndIgnoresLaterWork) {
+  std::atomic<int> runs{0};
+  {
+    ThreadPools pools(1, 1);
+    pools.spawn_after(std::chrono::hours(1), [&] { ++runs; });
+    pools.shutdown();
+    pools.spawn([&] { ++runs; });
+    pools.spawn_blocking([&] { ++runs; });
+  }
+  EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(ThreadPools, ThrowingTaskKeepsThePoolAlive) {
+  ThreadPools pools(1, 1);
+  pools.spawn([] { throw std::runtime_error("boom"); });
+  std::promise<void> next;
+  pools.spawn([&] { next.set_value(); });
+  next.get_future().wait();
+}
+
+}  // namespace
+}  // namespace lumo::framework::runtime
