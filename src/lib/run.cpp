@@ -39,6 +39,18 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
   };
 }
 
+// A desktop user sees no standard error: say why start-up stopped in a dialog as well.
+void show_setup_failure_dialog(const std::string& error) {
+  if (gdk_display_get_default() == nullptr) return;
+  const std::string text = "Failed to setup app: " + error;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "LumoDesktop");
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -57,7 +69,10 @@ int run(int argc, char** argv) {
       .plugin(framework::plugins::dialog())
       .setup([](AppHandle& handle) -> Result<void> {
         for (const auto& step : setup_steps()) {
-          if (auto done = step.run(handle); !done) return done;
+          if (auto done = step.run(handle); !done) {
+            show_setup_failure_dialog(done.error());
+            return done;
+          }
         }
         return {};
       })
