@@ -11,9 +11,20 @@ mkdir -p "$(dirname "$LUMO_DATA_DIR")"
 echo "not a directory" >"$LUMO_DATA_DIR"
 
 start_app
-dialog_visible() { xdotool search --onlyvisible --name '^LumoDesktop$' >/dev/null 2>&1; }
+# The message dialog is the visible window of type dialog.
+error_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^LumoDesktop$' 2>/dev/null); do
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+dialog_visible() { error_dialog >/dev/null; }
 check "an error dialog shows" wait_for 30 dialog_visible
-dialog=$(xdotool search --onlyvisible --name '^LumoDesktop$' | head -1)
+dialog=$(error_dialog)
 xdotool windowactivate --sync "$dialog" 2>/dev/null
 xdotool key --clearmodifiers Return
 check "the process ends once the dialog is closed" wait_for 15 bash -c "! kill -0 $APP_PID 2>/dev/null"

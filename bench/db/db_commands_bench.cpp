@@ -1,0 +1,226 @@
+// The database commands, JSON in and JSON out, beside raw SQLite doing the same statements in
+// one transaction and serialising the same rows to JSON.
+//
+//   build/bench/db/lumo_db_bench
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "db/db_commands.h"
+#include "db/db_connection.h"
+#include "db/db_sqlite.h"
+#include "db/db_values.h"
+
+namespace {
+
+using Json = nlohmann::json;
+constexpr int kRows = 10000;
+constexpr char kInsert[] =
+    "INSERT OR REPLACE INTO bench_rows (id, name, amount, note) VALUES (?, ?, ?, ?)";
+constexpr char kSelect[] = "SELECT id, name, amount, note FROM bench_rows ORDER BY id";
+
+// One database file for the whole run, current in the process-wide slot, with 10 000 rows.
+struct BenchDb {
+  std::filesystem::path dir;
+  std::filesystem::path file;
+
+  BenchDb() {
+    // Memory-backed when possible, so that the one sync per transaction does not drown the rest.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "lumo-db-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    auto ready = lumo::db::init_db_with_account(
+        [this]() -> lumo::Result<std::filesystem::path> { return dir; }, "bench");
+    if (!ready)
+      throw std::runtime_error(ready.error());
+    file = dir / "lumo-bench.db";
+    auto created = lumo::db::execute(
+        "CREATE TABLE IF NOT EXISTS bench_rows (id INTEGER PRIMARY KEY, name TEXT, amount REAL, "
+        "note TEXT)",
+        {});
+    if (!created)
+      throw std::runtime_error(created.error());
+  }
+  ~BenchDb() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+BenchDb& bench_db() {
+  static BenchDb db;
+  return db;
+}
+
+std::string name_of(int i) {
+  return "customer-" + std::to_string(i);
+}
+double amount_of(int i) {
+  return i * 1.25;
+}
+std::string note_of(int i) {
+  return i % 3 == 0 ? std::string("VIP \xE5\xAE\xA2\xE6\x88\xB7") : std::string("regular");
+}
+
+// The payload of db_execute_batch as the page sends it.
+std::string batch_payload_text() {
+  Json statements = Json::array();
+  for (int i = 0; i < kRows; ++i)
+    statements.push_back({{"sql", kInsert}, {"params", {i, name_of(i), amount_of(i), note_of(i)}}});
+  return Json{{"statements", statements}}.dump();
+}
+
+const lumo::lib::Command& command(const std::string& name) {
+  static const auto commands = lumo::db::db_commands();
+  for (const auto& c : commands) {
+    if (c.name == name)
+      return c;
+  }
+  throw std::runtime_error("no command " + name);
+}
+
+// Parse, check the arguments, run the body and serialise the answer: the command's whole road
+// apart from the IPC transport.
+std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
+  const Json payload = Json::parse(payload_text);
+  for (const auto& spec : c.args) {
+    if (auto checked = spec.check(payload.at(spec.key)); !checked)
+      throw std::runtime_error(checked.error());
+  }
+  auto result = c.body(lumo::lib::CommandArgs(payload), lumo::lib::CommandContext{});
+  if (!result)
+    throw std::runtime_error(result.error().value.dump());
+  return result->dump();
+}
+
+void exec(sqlite3* db, const char* sql) {
+  if (auto done = lumo::db::exec_batch(db, sql); !done)
+    throw std::runtime_error(done.error());
+}
+
+void fill_rows() {
+  bench_db();
+  run_command(command("db_execute_batch"), batch_payload_text());
+}
+
+lumo::db::SqliteHandle open_raw() {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(bench_db().file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open the bench file");
+  return lumo::db::SqliteHandle(raw);
+}
+
+void bind_row(sqlite3_stmt* stmt, int i, const std::string& name, const std::string& note) {
+  sqlite3_bind_int64(stmt, 1, i);
+  sqlite3_bind_text(stmt, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_STATIC);
+  sqlite3_bind_double(stmt, 3, amount_of(i));
+  sqlite3_bind_text(stmt, 4, note.c_str(), static_cast<int>(note.size()), SQLITE_STATIC);
+}
+
+void BM_CommandExecuteBatch(benchmark::State& state) {
+  bench_db();
+  const std::string payload = batch_payload_text();
+  const auto& c = command("db_execute_batch");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(run_command(c, payload));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same 10 000 statements, each prepared afresh like the command does, in one transaction.
+void BM_RawExecuteBatch(benchmark::State& state) {
+  bench_db();
+  auto db = open_raw();
+  std::vector<std::string> names, notes;
+  for (int i = 0; i < kRows; ++i)
+    names.push_back(name_of(i)), notes.push_back(note_of(i));
+  for (auto _ : state) {
+    exec(db.get(), "BEGIN DEFERRED");
+    for (int i = 0; i < kRows; ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db.get(), kInsert, -1, &stmt, nullptr);
+      bind_row(stmt, i, names[static_cast<std::size_t>(i)], notes[static_cast<std::size_t>(i)]);
+      if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw std::runtime_error("insert failed");
+      sqlite3_finalize(stmt);
+    }
+    exec(db.get(), "COMMIT");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The lower bound: one prepared statement reused for all 10 000 rows.
+void BM_RawExecuteBatchOnePrepared(benchmark::State& state) {
+  bench_db();
+  auto db = open_raw();
+  std::vector<std::string> names, notes;
+  for (int i = 0; i < kRows; ++i)
+    names.push_back(name_of(i)), notes.push_back(note_of(i));
+  for (auto _ : state) {
+    exec(db.get(), "BEGIN DEFERRED");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db.get(), kInsert, -1, &stmt, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+      bind_row(stmt, i, names[static_cast<std::size_t>(i)], notes[static_cast<std::size_t>(i)]);
+      if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw std::runtime_error("insert failed");
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    exec(db.get(), "COMMIT");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_CommandQuery(benchmark::State& state) {
+  fill_rows();
+  const std::string payload = Json{{"sql", kSelect}, {"params", Json::array()}}.dump();
+  const auto& c = command("db_query");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(run_command(c, payload));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same rows stepped through raw SQLite into JSON objects and serialised.
+void BM_RawQuery(benchmark::State& state) {
+  fill_rows();
+  auto db = open_raw();
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db.get(), kSelect, -1, &stmt, nullptr);
+    Json rows = Json::array();
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      Json row = Json::object();
+      row["id"] = sqlite3_column_int64(stmt, 0);
+      row["name"] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+      row["amount"] = sqlite3_column_double(stmt, 2);
+      row["note"] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, 3)));
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(rows.dump());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_CommandExecuteBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawExecuteBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawExecuteBatchOnePrepared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+#include "db/db_commands.h"
+
+#include "db/db_batch_statement.h"
+#include "db/db_connection.h"
+#include "db/db_text.h"
+
+namespace lumo::db {
+namespace {
+
+using lib::arg;
+using lib::Command;
+using lib::CommandArgs;
+using lib::CommandContext;
+using lib::CommandMode;
+using lib::CommandResult;
+using lib::optional_arg;
+
+CommandResult db_init(const CommandArgs& args, const CommandContext&) {
+  const auto account_id = args.get_optional<std::string>("accountId");
+  // A blank id means no account; a real one is passed on untrimmed (the file name trims it).
+  std::optional<std::string_view> account;
+  if (account_id && !trim_unicode(*account_id).empty())
+    account = *account_id;
+  if (auto done = init_db_with_account(account); !done)
+    return fail(lib::CommandError(done.error()));
+  return Json(nullptr);
+}
+
+CommandResult db_query(const CommandArgs& args, const CommandContext&) {
+  auto rows = query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  if (!rows)
+    return fail(lib::CommandError(rows.error()));
+  return std::move(*rows);
+}
+
+CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
+  auto rows = query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  if (!rows)
+    return fail(lib::CommandError(rows.error()));
+  if (rows->empty())
+    return Json(nullptr);
+  return std::move(rows->front());
+}
+
+CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
+  auto changed = execute(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  if (!changed)
+    return fail(lib::CommandError(changed.error()));
+  return Json(*changed);
+}
+
+CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
+  const auto statements = args.get<std::vector<BatchStatement>>("statements");
+  if (auto done = execute_batch(statements); !done)
+    return fail(lib::CommandError(done.error()));
+  return Json(nullptr);
+}
+
+}  // namespace
+
+std::vector<Command> db_commands() {
+  return {
+      Command{"db_init", CommandMode::Sync, {optional_arg<std::string>("accountId")}, db_init},
+      Command{"db_query",
+              CommandMode::Sync,
+              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
+              db_query},
+      Command{"db_query_one",
+              CommandMode::Sync,
+              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
+              db_query_one},
+      Command{"db_execute",
+              CommandMode::Sync,
+              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
+              db_execute},
+      Command{"db_execute_batch",
+              CommandMode::Sync,
+              {arg<std::vector<BatchStatement>>("statements")},
+              db_execute_batch},
+  };
+}
+
+}  // namespace lumo::db

@@ -1,0 +1,290 @@
+#include "db/db_connection.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include "db/db_file.h"
+#include "db/db_schema.h"
+#include "db/db_schema_sql.h"
+#include "db/db_sqlite.h"
+#include "db/db_text.h"
+#include "db/db_values.h"
+#include "logging/logging.h"
+
+namespace lumo::db {
+namespace {
+
+constexpr std::string_view kTarget = "app_lib::db::connection";
+constexpr char kForeignKeysOff[] = "PRAGMA foreign_keys = OFF;";
+
+struct PoolSlot {
+  std::shared_mutex lock;
+  std::shared_ptr<ConnectionPool> pool;
+};
+
+struct PathSlot {
+  std::shared_mutex lock;
+  std::optional<std::filesystem::path> path;
+};
+
+struct ResolverSlot {
+  std::mutex lock;
+  DataDirResolver resolver;
+};
+
+PoolSlot& db_pool() {
+  static PoolSlot slot;
+  return slot;
+}
+
+PathSlot& active_path() {
+  static PathSlot slot;
+  return slot;
+}
+
+ResolverSlot& data_dir_slot() {
+  static ResolverSlot slot;
+  return slot;
+}
+
+// Taking a lock can fail (std::system_error); the caller turns that into its error text.
+template <class Lock, class Mutex>
+std::optional<Lock> take(Mutex& mutex) {
+  try {
+    return std::optional<Lock>(std::in_place, mutex);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+// Connection and foreign-keys pragma: what every statement call does first.
+Result<PooledConnection> statement_connection() {
+  auto connection = get_connection();
+  if (!connection)
+    return connection;
+  if (auto configured = exec_batch(connection->get(), kForeignKeysOff); !configured)
+    return fail(fmt::format("Configure connection failed: {}", configured.error()));
+  return connection;
+}
+
+// Prepares, binds and runs one statement that must yield no rows; answers the change count.
+Result<std::int64_t> run_statement(sqlite3* db, std::string_view sql,
+                                   const std::vector<Json>& params) {
+  auto stmt = prepare_single(db, sql);
+  if (!stmt)
+    return fail(std::move(stmt.error()));
+  if (auto bound = bind_params(stmt->get(), params); !bound)
+    return fail(std::move(bound.error()));
+  const auto changes_before = sqlite3_total_changes64(db);
+  const int rc = sqlite3_step(stmt->get());
+  if (rc == SQLITE_ROW)
+    return fail(std::string("Execute returned results - did you mean to call query?"));
+  if (rc != SQLITE_DONE)
+    return fail(sqlite_error(db));
+  // sqlite3_changes64 keeps the count of the connection's last INSERT, UPDATE or DELETE; a
+  // statement that changed nothing must not report that older count.
+  if (sqlite3_total_changes64(db) == changes_before)
+    return std::int64_t{0};
+  return static_cast<std::int64_t>(sqlite3_changes64(db));
+}
+
+Result<void> setup_file(sqlite3* db) {
+  logging::info(kTarget, "正在应用数据库迁移...");
+  if (auto migrated = apply_migrations(db); !migrated)
+    return fail(fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                            migrated.error()));
+  logging::info(kTarget, "正在初始化数据库表结构...");
+  if (auto created = exec_batch(db, std::string(schema_sql())); !created)
+    return fail(fmt::format("初始化数据库表结构失败: {}. 可能原因：数据库文件损坏或权限不足。",
+                            created.error()));
+  logging::info(kTarget, "正在校验数据库表结构...");
+  if (auto checked = apply_migrations(db); !checked)
+    return fail(fmt::format("校验数据库表结构失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                            checked.error()));
+  return {};
+}
+
+}  // namespace
+
+void set_data_dir_resolver(DataDirResolver resolver) {
+  auto& slot = data_dir_slot();
+  std::lock_guard lock(slot.lock);
+  slot.resolver = std::move(resolver);
+}
+
+PoolConfig default_pool_config() {
+  PoolConfig config;
+  config.max_size = 10;
+  config.min_idle = std::nullopt;
+  config.connection_timeout = std::chrono::seconds(30);
+  config.test_on_check_out = true;
+  config.max_lifetime = std::chrono::seconds(1800);
+  config.idle_timeout = std::chrono::seconds(600);
+  config.reaper_interval = std::chrono::seconds(30);
+  config.connection_initializer = [](sqlite3* db) { return exec_batch(db, kForeignKeysOff); };
+  config.error_handler = [](const std::string& error) {
+    logging::error(kTarget, "数据库连接失败: {}", error);
+  };
+  return config;
+}
+
+Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path) {
+  return ConnectionPool::build(path, default_pool_config());
+}
+
+Result<void> init_db_with_account(std::optional<std::string_view> account_id) {
+  DataDirResolver resolver;
+  {
+    auto& slot = data_dir_slot();
+    std::lock_guard lock(slot.lock);
+    resolver = slot.resolver;
+  }
+  if (!resolver) {
+    resolver = []() -> Result<std::filesystem::path> {
+      return fail(std::string("application data directory is not configured"));
+    };
+  }
+  return init_db_with_account(resolver, account_id);
+}
+
+Result<void> init_db_with_account(const DataDirResolver& data_dir,
+                                  std::optional<std::string_view> account_id) {
+  auto dir = data_dir();
+  if (!dir) {
+    return fail(fmt::format("无法获取应用数据目录: {}. 请检查用户权限和系统配置。", dir.error()));
+  }
+  if (auto created = create_private_directories(*dir); !created) {
+    return fail(fmt::format(
+        "无法创建应用数据目录 {}: {}. 可能原因：权限不足、磁盘空间不足或被杀毒软件拦截。",
+        quote(*dir), created.error()));
+  }
+  logging::info(kTarget, "数据库目录: {}", quote(*dir));
+  const std::filesystem::path path = *dir / database_file_name(account_id);
+
+  {
+    auto lock = take<std::shared_lock<std::shared_mutex>>(active_path().lock);
+    if (!lock)
+      return fail(std::string("读取数据库路径锁失败。"));
+    if (active_path().path && *active_path().path == path) {
+      logging::info(kTarget, "数据库连接池已初始化且路徑一致，跳过重复初始化: {}", quote(path));
+      return {};
+    }
+  }
+
+  logging::info(kTarget, "正在初始化数据库: {}", quote(path));
+  // The file holds the session token: it is made private before SQLite first opens it.
+  if (auto prepared = prepare_private_file(path); !prepared) {
+    return fail(
+        fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", prepared.error(), quote(path)));
+  }
+  auto pool = create_pool(path);
+  if (!pool) {
+    return fail(fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", pool.error(), quote(path)));
+  }
+  {
+    auto connection = (*pool)->get();
+    if (!connection) {
+      return fail(
+          fmt::format("获取数据库连接失败: {}. 请检查数据库文件权限。", connection.error()));
+    }
+    if (auto ready = setup_file(connection->get()); !ready)
+      return ready;
+  }
+
+  {
+    auto lock = take<std::unique_lock<std::shared_mutex>>(db_pool().lock);
+    if (!lock)
+      return fail(std::string("写入数据库连接池锁失败。"));
+    db_pool().pool = std::move(*pool);
+  }
+  {
+    auto lock = take<std::unique_lock<std::shared_mutex>>(active_path().lock);
+    if (!lock)
+      return fail(std::string("写入数据库路径锁失败。"));
+    active_path().path = path;
+  }
+  logging::info(kTarget, "✓ 数据库初始化成功: {}", quote(path));
+  return {};
+}
+
+std::optional<std::filesystem::path> active_db_path() {
+  auto lock = take<std::shared_lock<std::shared_mutex>>(active_path().lock);
+  if (!lock)
+    return std::nullopt;
+  return active_path().path;
+}
+
+Result<PooledConnection> get_connection() {
+  std::shared_ptr<ConnectionPool> pool;
+  {
+    auto lock = take<std::shared_lock<std::shared_mutex>>(db_pool().lock);
+    if (!lock)
+      return fail(std::string("读取数据库连接池锁失败。"));
+    pool = db_pool().pool;
+  }
+  if (!pool)
+    return fail(std::string("Database not initialized"));
+  auto connection = pool->get();
+  if (!connection)
+    return fail(fmt::format("Failed to get connection: {}", connection.error()));
+  return connection;
+}
+
+Result<Json> query(std::string_view sql, const std::vector<Json>& params) {
+  auto connection = statement_connection();
+  if (!connection)
+    return fail(std::move(connection.error()));
+  sqlite3* db = connection->get();
+  auto stmt = prepare_single(db, sql);
+  if (!stmt)
+    return fail(fmt::format("Prepare failed: {}", stmt.error()));
+  if (auto bound = bind_params(stmt->get(), params); !bound)
+    return fail(fmt::format("Query failed: {}", bound.error()));
+  const RowMapper mapper(stmt->get());
+  Json rows = Json::array();
+  while (true) {
+    const int rc = sqlite3_step(stmt->get());
+    if (rc == SQLITE_DONE)
+      break;
+    if (rc != SQLITE_ROW)
+      return fail(fmt::format("Row error: {}", sqlite_error(db)));
+    rows.push_back(mapper.row());
+  }
+  return rows;
+}
+
+Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params) {
+  auto connection = statement_connection();
+  if (!connection)
+    return fail(std::move(connection.error()));
+  auto changed = run_statement(connection->get(), sql, params);
+  if (!changed)
+    return fail(fmt::format("Execute failed: {}", changed.error()));
+  return changed;
+}
+
+Result<void> execute_batch(std::span<const BatchStatement> statements) {
+  auto connection = statement_connection();
+  if (!connection)
+    return fail(std::move(connection.error()));
+  sqlite3* db = connection->get();
+  if (auto begun = exec_batch(db, "BEGIN DEFERRED"); !begun)
+    return fail(fmt::format("Transaction start failed: {}", begun.error()));
+  for (const auto& statement : statements) {
+    if (auto ran = run_statement(db, statement.sql, statement.params); !ran) {
+      (void)exec_batch(db, "ROLLBACK");
+      return fail(fmt::format("Batch execute failed: {}", ran.error()));
+    }
+  }
+  if (auto committed = exec_batch(db, "COMMIT"); !committed) {
+    if (sqlite3_get_autocommit(db) == 0)
+      (void)exec_batch(db, "ROLLBACK");
+    return fail(fmt::format("Transaction commit failed: {}", committed.error()));
+  }
+  return {};
+}
+
+}  // namespace lumo::db

@@ -1,0 +1,62 @@
+// The account's database file, the process-wide connection pool and the statement runners.
+//
+// The pool lives in a process-wide slot. `init_db_with_account` resolves the account's file,
+// and when it differs from the open one builds a new pool on it, migrates the file, runs the
+// schema script and puts the new pool in place of the old one. Statement calls clone the slot's
+// handle and let go of the slot before they take a connection, so a replaced pool lives on until
+// its last user is done.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "db/db_batch_statement.h"
+#include "db/db_pool.h"
+#include "lumo/result.h"
+
+namespace lumo::db {
+
+using Json = nlohmann::json;
+
+// Answers the application data directory, or the platform's reason why there is none.
+using DataDirResolver = std::function<Result<std::filesystem::path>()>;
+
+// Where `db_init` puts the database files; start-up sets it once, before the first call.
+void set_data_dir_resolver(DataDirResolver resolver);
+
+// The settings of the application's pool: 10 connections all opened up front, 30-second
+// connection time-out, validation on check-out, 1800-second lifetime, 600-second idle time-out,
+// 30-second reaper, errors of connection attempts logged, and foreign keys switched off on every
+// new connection.
+PoolConfig default_pool_config();
+Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path);
+
+// Makes the account's file ("lumo.db" without an account, else "lumo-<sanitised id>.db" in the
+// data directory) current. Nothing happens when it is current already. On failure the previous
+// file stays current and the error text says what went wrong.
+Result<void> init_db_with_account(const DataDirResolver& data_dir,
+                                  std::optional<std::string_view> account_id);
+// The same with the resolver given to set_data_dir_resolver.
+Result<void> init_db_with_account(std::optional<std::string_view> account_id);
+
+// The file the current pool was opened on.
+std::optional<std::filesystem::path> active_db_path();
+
+// A connection of the current pool; "Database not initialized" when there is none.
+Result<PooledConnection> get_connection();
+
+// Runs one statement and answers its rows as JSON objects, in the order it yields them.
+Result<Json> query(std::string_view sql, const std::vector<Json>& params);
+// Runs one statement that yields no rows and answers how many rows it changed.
+Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params);
+// Runs the statements in order inside one transaction: all of them apply, or none.
+Result<void> execute_batch(std::span<const BatchStatement> statements);
+
+}  // namespace lumo::db

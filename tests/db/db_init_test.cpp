@@ -1,0 +1,207 @@
+// Opening and switching database files: file names, the process-wide pool, the skip when the
+// file is current already, private modes, and failures that keep the previous file current.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "db/db_connection.h"
+#include "db_test_support.h"
+#include "logging/logging.h"
+
+namespace lumo::db {
+namespace {
+
+using testing::call_command;
+using testing::error_text;
+using testing::Json;
+using testing::RawDb;
+using testing::TempDir;
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return 0;
+  return info.st_mode & 0777;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DbInitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_data_dir_resolver([this]() -> Result<std::filesystem::path> { return data_dir; });
+  }
+  void TearDown() override { set_data_dir_resolver(nullptr); }
+
+  Json init(const Json& payload) {
+    auto result = call_command("db_init", payload);
+    EXPECT_TRUE(result.has_value()) << error_text(result);
+    return result.has_value() ? *result : Json("failed");
+  }
+
+  TempDir dir;
+  std::filesystem::path data_dir = dir.path() / "data" / "com.lumo.desktop";
+};
+
+struct InitFileCase {
+  const char* name;
+  const char* payload;
+  const char* file;
+};
+
+class DbInitFileTest : public DbInitTest, public ::testing::WithParamInterface<InitFileCase> {};
+
+TEST_P(DbInitFileTest, OpensTheAccountsFile) {
+  EXPECT_EQ(init(Json::parse(GetParam().payload)), Json(nullptr));
+  const auto file = data_dir / GetParam().file;
+  EXPECT_EQ(active_db_path(), file);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  RawDb raw(file);
+  EXPECT_EQ(
+      raw.scalar(
+          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
+      "38");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DbInitFileTest,
+    ::testing::Values(InitFileCase{"Missing", "{}", "lumo.db"},
+                      InitFileCase{"Null", R"({"accountId":null})", "lumo.db"},
+                      InitFileCase{"Empty", R"({"accountId":""})", "lumo.db"},
+                      InitFileCase{"Blank", R"({"accountId":"  "})", "lumo.db"},
+                      InitFileCase{"Plain", R"({"accountId":"user-01_x"})", "lumo-user-01_x.db"},
+                      InitFileCase{"Replaced", R"({"accountId":"Ab c/\u00e9"})", "lumo-Ab_c__.db"},
+                      InitFileCase{"Padded", R"({"accountId":" acc "})", "lumo-acc.db"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbInitTest, ABlankIdGivenDirectlyUsesTheDefaultAccountFile) {
+  ASSERT_TRUE(init_db_with_account(" \t").has_value());
+  EXPECT_EQ(active_db_path(), data_dir / "lumo-default.db");
+}
+
+TEST_F(DbInitTest, SwitchingAccountsSwitchesFiles) {
+  init({{"accountId", "alice"}});
+  ASSERT_TRUE(
+      call_command("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES (?, ?)"},
+                                  {"params", {"who", "alice"}}}));
+  init({{"accountId", "bob"}});
+  EXPECT_EQ(call_command("db_query",
+                         {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
+            Json::array());
+  init({{"accountId", "alice"}});
+  EXPECT_EQ(call_command("db_query",
+                         {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
+            Json::parse(R"([{"value":"alice"}])"));
+  init({});
+  EXPECT_EQ(active_db_path(), data_dir / "lumo.db");
+  EXPECT_EQ(RawDb(data_dir / "lumo-alice.db").scalar("SELECT value FROM user_config"), "alice");
+  EXPECT_EQ(RawDb(data_dir / "lumo-bob.db").scalar("SELECT COUNT(*) FROM user_config"), "0");
+}
+
+TEST_F(DbInitTest, TheSameIdAgainKeepsThePoolAndLogsTheSkip) {
+  ASSERT_TRUE(logging::create_log_dir(dir.path() / "logs").has_value());
+  ASSERT_TRUE(
+      logging::setup_logger({dir.path() / "logs", "LumoDesktop", logging::Level::Info, false, {}})
+          .has_value());
+  init({{"accountId", "same"}});
+  std::set<std::uint64_t> before;
+  {
+    std::vector<PooledConnection> all;
+    for (int i = 0; i < 10; ++i)
+      all.push_back(std::move(*get_connection()));
+    for (const auto& connection : all)
+      before.insert(connection.id());
+  }
+  init({{"accountId", " same"}});  // trims to the same file
+  std::set<std::uint64_t> after;
+  {
+    std::vector<PooledConnection> all;
+    for (int i = 0; i < 10; ++i)
+      all.push_back(std::move(*get_connection()));
+    for (const auto& connection : all)
+      after.insert(connection.id());
+  }
+  logging::install(nullptr);
+  EXPECT_EQ(before, after);
+  const std::string log = read_file(dir.path() / "logs" / "app.log");
+  const std::string path = "\"" + (data_dir / "lumo-same.db").string() + "\"";
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] 数据库目录: \"" + data_dir.string() + "\""),
+            std::string::npos);
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] 正在初始化数据库: " + path),
+            std::string::npos);
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] 正在应用数据库迁移..."), std::string::npos);
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] 正在初始化数据库表结构..."),
+            std::string::npos);
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] 正在校验数据库表结构..."), std::string::npos);
+  EXPECT_NE(log.find("[app_lib::db::connection][INFO] ✓ 数据库初始化成功: " + path),
+            std::string::npos);
+  EXPECT_NE(
+      log.find("[app_lib::db::connection][INFO] 数据库连接池已初始化且路徑一致，跳过重复初始化: " +
+               path),
+      std::string::npos);
+  EXPECT_EQ(log.find("正在初始化数据库: " + path), log.rfind("正在初始化数据库: " + path))
+      << "opened twice";
+}
+
+TEST_F(DbInitTest, DataDirAndFileArePrivate) {
+  init({{"accountId", "private"}});
+  EXPECT_EQ(mode_of(data_dir), 0700u);
+  EXPECT_EQ(mode_of(data_dir.parent_path()), 0700u);
+  EXPECT_EQ(mode_of(data_dir / "lumo-private.db"), 0600u);
+}
+
+TEST_F(DbInitTest, AnExistingFileIsMadePrivate) {
+  std::filesystem::create_directories(data_dir);
+  const auto file = data_dir / "lumo-open.db";
+  { RawDb(file).exec("CREATE TABLE kept (x); INSERT INTO kept VALUES (1);"); }
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  init({{"accountId", "open"}});
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(RawDb(file).scalar("SELECT x FROM kept"), "1");
+}
+
+TEST_F(DbInitTest, FailuresKeepThePreviousFileCurrent) {
+  init({{"accountId", "before"}});
+  const auto current = data_dir / "lumo-before.db";
+
+  set_data_dir_resolver(
+      []() -> Result<std::filesystem::path> { return fail(std::string("no home")); });
+  EXPECT_EQ(error_text(call_command("db_init", {{"accountId", "x"}})),
+            "无法获取应用数据目录: no home. 请检查用户权限和系统配置。");
+
+  const auto blocked = dir.path() / "plain-file";
+  std::ofstream(blocked) << "x";
+  set_data_dir_resolver([&]() -> Result<std::filesystem::path> { return blocked / "sub"; });
+  EXPECT_EQ(error_text(call_command("db_init", {{"accountId", "x"}})),
+            "无法创建应用数据目录 \"" + (blocked / "sub").string() +
+                "\": Not a directory. 可能原因：权限不足、磁盘空间不足或被杀毒软件拦截。");
+
+  // A file whose migration cannot finish: an old team_messages table lacking the columns of its
+  // index.
+  set_data_dir_resolver([this]() -> Result<std::filesystem::path> { return data_dir; });
+  {
+    RawDb(data_dir / "lumo-broken.db")
+        .exec("CREATE TABLE team_messages (id TEXT); INSERT INTO team_messages VALUES ('m');");
+  }
+  const auto broken = call_command("db_init", {{"accountId", "broken"}});
+  EXPECT_EQ(
+      error_text(broken),
+      "应用数据库迁移失败: no such column: conversation_id. 可能需要删除旧数据库文件重新初始化。");
+
+  EXPECT_EQ(active_db_path(), current);
+  EXPECT_TRUE(
+      call_command("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES ('k', 'v')"},
+                                  {"params", Json::array()}}));
+  EXPECT_EQ(RawDb(current).scalar("SELECT value FROM user_config"), "v");
+}
+
+}  // namespace
+}  // namespace lumo::db

@@ -1,0 +1,353 @@
+// The statement commands on a real file: parameter mapping, row mapping, single statements,
+// batches and their transaction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "db/db_connection.h"
+#include "db_test_support.h"
+
+namespace lumo::db {
+namespace {
+
+using testing::call_command;
+using testing::error_text;
+using testing::Json;
+using testing::RawDb;
+using testing::TempDir;
+
+// Each test opens its own file in its own folder as the current database.
+class StatementsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ready = init_db_with_account(
+        [this]() -> Result<std::filesystem::path> { return dir.path(); }, "statements");
+    ASSERT_TRUE(ready.has_value()) << ready.error();
+    file = dir.path() / "lumo-statements.db";
+    raw.emplace(file);
+    raw->exec("CREATE TABLE IF NOT EXISTS probe (v)");
+  }
+
+  Json ok(const std::string& command, const Json& payload) {
+    auto result = call_command(command, payload);
+    EXPECT_TRUE(result.has_value())
+        << command << " " << payload.dump() << ": " << error_text(result);
+    return result.has_value() ? *result : Json();
+  }
+
+  TempDir dir;
+  std::filesystem::path file;
+  std::optional<RawDb> raw;
+};
+
+struct ParamCase {
+  const char* name;
+  const char* param;   // JSON text of one parameter
+  const char* type;    // typeof() of what was stored
+  const char* stored;  // its text as SQLite shows it
+};
+
+class ParameterMappingTest : public StatementsTest,
+                             public ::testing::WithParamInterface<ParamCase> {};
+
+TEST_P(ParameterMappingTest, StoresTheMappedValue) {
+  const auto& param = GetParam();
+  const Json params = Json::array({Json::parse(param.param)});
+  EXPECT_EQ(ok("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (?1)"}, {"params", params}}),
+            Json(1));
+  const auto stored = raw->rows("SELECT typeof(v), CAST(v AS TEXT) FROM probe");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0][0], param.type);
+  EXPECT_EQ(stored[0][1], param.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterMappingTest,
+    ::testing::Values(
+        ParamCase{"Null", "null", "null", "NULL"}, ParamCase{"True", "true", "integer", "1"},
+        ParamCase{"False", "false", "integer", "0"}, ParamCase{"Integer", "42", "integer", "42"},
+        ParamCase{"MinInt64", "-9223372036854775808", "integer", "-9223372036854775808"},
+        ParamCase{"MaxInt64", "9223372036854775807", "integer", "9223372036854775807"},
+        ParamCase{"MaxUint64", "18446744073709551615", "real", "1.84467440737096e+19"},
+        ParamCase{"Fraction", "1.5", "real", "1.5"}, ParamCase{"Exponent", "1e2", "real", "100.0"},
+        ParamCase{"Text", "\"text\"", "text", "text"}, ParamCase{"EmptyText", "\"\"", "text", ""},
+        ParamCase{"Object", "{\"a\":1}", "text", "{\"a\":1}"},
+        ParamCase{"KeysInByteOrder", "{\"b\":1,\"a\":2}", "text", "{\"a\":2,\"b\":1}"},
+        ParamCase{"Array", "[1, 2]", "text", "[1,2]"},
+        ParamCase{"Nested", "{\"z\":[true,null],\"\xE4\xBD\xA0\":\"x y\"}", "text",
+                  "{\"z\":[true,null],\"\xE4\xBD\xA0\":\"x y\"}"},
+        ParamCase{"Wrapped", R"({"__lumoDbParam":"string","encoding":"base64","value":"aGk="})",
+                  "text", "hi"},
+        ParamCase{"WrappedChinese",
+                  R"({"__lumoDbParam":"string","encoding":"base64","value":"5L2g5aW9"})", "text",
+                  "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        ParamCase{"WrappedEmpty", R"({"__lumoDbParam":"string","encoding":"base64","value":""})",
+                  "text", ""},
+        ParamCase{"WrapperWithOtherEncoding",
+                  R"({"__lumoDbParam":"string","encoding":"hex","value":"6869"})", "text",
+                  R"({"__lumoDbParam":"string","encoding":"hex","value":"6869"})"},
+        ParamCase{"WrapperWithNumberValue",
+                  R"({"__lumoDbParam":"string","encoding":"base64","value":5})", "text",
+                  R"({"__lumoDbParam":"string","encoding":"base64","value":5})"},
+        ParamCase{"WrapperOfOtherKind",
+                  R"({"__lumoDbParam":"blob","encoding":"base64","value":"aGk="})", "text",
+                  R"({"__lumoDbParam":"blob","encoding":"base64","value":"aGk="})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadWrapperCase {
+  const char* name;
+  const char* value;
+  const char* reason;
+};
+
+class BadWrapperTest : public StatementsTest,
+                       public ::testing::WithParamInterface<BadWrapperCase> {};
+
+TEST_P(BadWrapperTest, IsRefusedAndNothingIsStored) {
+  const Json wrapper = {
+      {"__lumoDbParam", "string"}, {"encoding", "base64"}, {"value", GetParam().value}};
+  const auto result = call_command("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (?1)"},
+                                                  {"params", Json::array({wrapper})}});
+  EXPECT_EQ(error_text(result),
+            std::string("Execute failed: parameter 1: wrapped string parameter is not valid ") +
+                GetParam().reason);
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
+
+  const auto query =
+      call_command("db_query", {{"sql", "SELECT ?1 AS v"}, {"params", Json::array({wrapper})}});
+  EXPECT_EQ(error_text(query),
+            std::string("Query failed: parameter 1: wrapped string parameter is not valid ") +
+                GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadWrapperTest,
+                         ::testing::Values(BadWrapperCase{"Unpadded", "aGk", "Base64"},
+                                           BadWrapperCase{"TrailingBits", "aGl=", "Base64"},
+                                           BadWrapperCase{"UrlAlphabet", "-_8=", "Base64"},
+                                           BadWrapperCase{"NotUtf8", "/w==", "UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StatementsTest, BoundTextKeepsEveryCharacter) {
+  static constexpr char kText[] = "nul\0inside \xF0\x9F\x98\x80 '; DROP TABLE probe; --";
+  const std::string text(kText, sizeof(kText) - 1);
+  ok("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {text}}});
+  EXPECT_EQ(raw->scalar("SELECT length(CAST(v AS BLOB)) FROM probe"), std::to_string(text.size()));
+  EXPECT_EQ(ok("db_query_one", {{"sql", "SELECT v FROM probe"}, {"params", Json::array()}}),
+            Json({{"v", text}}));
+}
+
+struct RowCase {
+  const char* name;
+  const char* sql;
+  const char* row;  // the JSON text of the one row
+};
+
+class RowMappingTest : public StatementsTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(RowMappingTest, MapsTheRow) {
+  const Json rows = ok("db_query", {{"sql", GetParam().sql}, {"params", Json::array()}});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dump(), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowMappingTest,
+    ::testing::Values(
+        RowCase{"Blob", "SELECT x'00ff10' AS b", R"({"b":"AP8Q"})"},
+        RowCase{"BlobNeedingPadding", "SELECT x'ff' AS b", R"({"b":"/w=="})"},
+        RowCase{"EmptyBlob", "SELECT x'' AS b", R"({"b":""})"},
+        RowCase{"RealThree", "SELECT 3.0 AS r", R"({"r":3.0})"},
+        RowCase{"Infinity", "SELECT 9e999 AS p, -9e999 AS n", R"({"n":null,"p":null})"},
+        RowCase{"DuplicateNames", "SELECT 1 AS a, 2 AS a", R"({"a":2})"},
+        RowCase{"KeysSorted", "SELECT 1 AS b, 2 AS a, 3 AS B", R"({"B":3,"a":2,"b":1})"},
+        RowCase{"TextNotUtf8", "SELECT CAST(x'ff' AS TEXT) AS t", R"({"t":null})"},
+        RowCase{"Null", "SELECT NULL AS z", R"({"z":null})"},
+        RowCase{"Integers", "SELECT 9223372036854775807 AS max, -1 AS neg",
+                R"({"max":9223372036854775807,"neg":-1})"},
+        RowCase{"UnnamedExpression", "SELECT 1 + 1", R"({"1 + 1":2})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StatementsTest, RowsComeInStatementOrder) {
+  ok("db_execute_batch", {{"statements",
+                           {{{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {3}}},
+                            {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {1}}},
+                            {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {2}}}}}});
+  EXPECT_EQ(
+      ok("db_query", {{"sql", "SELECT v FROM probe ORDER BY v DESC"}, {"params", Json::array()}}),
+      Json::parse(R"([{"v":3},{"v":2},{"v":1}])"));
+  EXPECT_EQ(
+      ok("db_query_one", {{"sql", "SELECT v FROM probe ORDER BY v"}, {"params", Json::array()}}),
+      Json::parse(R"({"v":1})"));
+  EXPECT_EQ(ok("db_query_one", {{"sql", "SELECT v FROM probe WHERE v > ?"}, {"params", {10}}}),
+            Json(nullptr));
+  EXPECT_EQ(ok("db_query", {{"sql", "SELECT v FROM probe WHERE v > ?"}, {"params", {10}}}),
+            Json::array());
+}
+
+TEST_F(StatementsTest, ExecuteAnswersTheChangeCount) {
+  raw->exec("INSERT INTO probe (v) VALUES (1), (2), (3)");
+  EXPECT_EQ(ok("db_execute", {{"sql", "UPDATE probe SET v = v + 10 WHERE v > ?"}, {"params", {1}}}),
+            Json(2));
+  EXPECT_EQ(ok("db_execute", {{"sql", "DELETE FROM probe WHERE v = ?"}, {"params", {99}}}),
+            Json(0));
+  EXPECT_EQ(ok("db_execute", {{"sql", "UPDATE probe SET v = v"}, {"params", Json::array()}}),
+            Json(3));
+  // A statement that changes no rows does not repeat the count of an earlier one.
+  EXPECT_EQ(ok("db_execute", {{"sql", "CREATE TABLE other (x)"}, {"params", Json::array()}}),
+            Json(0));
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* command;
+  const char* sql;
+  const char* error;
+};
+
+class RefusedStatementTest : public StatementsTest,
+                             public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedStatementTest, FailsAndChangesNothing) {
+  raw->exec("INSERT INTO probe (v) VALUES ('kept')");
+  const auto result =
+      call_command(GetParam().command, {{"sql", GetParam().sql}, {"params", Json::array()}});
+  EXPECT_EQ(error_text(result), GetParam().error);
+  EXPECT_EQ(raw->rows("SELECT v FROM probe"), (std::vector<std::vector<std::string>>{{"kept"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedStatementTest,
+    ::testing::Values(
+        RefusedCase{"ExecuteSelect", "db_execute", "SELECT * FROM probe",
+                    "Execute failed: Execute returned results - did you mean to call query?"},
+        RefusedCase{"ExecuteTwoStatements", "db_execute",
+                    "DELETE FROM probe; INSERT INTO probe (v) VALUES ('x')",
+                    "Execute failed: Multiple statements provided"},
+        RefusedCase{"QueryTwoStatements", "db_query", "SELECT 1; DELETE FROM probe",
+                    "Prepare failed: Multiple statements provided"},
+        RefusedCase{"QueryOneTwoStatements", "db_query_one",
+                    "SELECT 1;\n-- then\nDELETE FROM probe",
+                    "Prepare failed: Multiple statements provided"},
+        RefusedCase{"QueryBadSql", "db_query", "SELEKT 1",
+                    "Prepare failed: near \"SELEKT\": syntax error"},
+        RefusedCase{"ExecuteMissingTable", "db_execute", "DELETE FROM nowhere",
+                    "Execute failed: no such table: nowhere"},
+        RefusedCase{"ExecuteTooFewParams", "db_execute", "DELETE FROM probe WHERE v = ?",
+                    "Execute failed: Wrong number of parameters passed to query. Got 0, needed 1"},
+        RefusedCase{"QueryTooFewParams", "db_query", "SELECT ?1, ?2",
+                    "Query failed: Wrong number of parameters passed to query. Got 0, needed 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StatementsTest, BlanksCommentsAndSemicolonsMayFollowTheStatement) {
+  EXPECT_EQ(ok("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (1); -- one\n ;; /* end */"},
+                              {"params", Json::array()}}),
+            Json(1));
+  EXPECT_EQ(ok("db_query", {{"sql", "SELECT v FROM probe;\n"}, {"params", Json::array()}}),
+            Json::parse(R"([{"v":1}])"));
+}
+
+TEST_F(StatementsTest, TooManyParametersAreRefused) {
+  EXPECT_EQ(error_text(call_command("db_query", {{"sql", "SELECT 1"}, {"params", {1}}})),
+            "Query failed: Wrong number of parameters passed to query. Got 1, needed 0");
+}
+
+TEST_F(StatementsTest, ABatchWhoseThirdStatementFailsLeavesNothing) {
+  const Json statements = {{{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {"first"}}},
+                           Json::array({"INSERT INTO probe (v) VALUES (?)", {"second"}}),
+                           {{"sql", "INSERT INTO nowhere (v) VALUES (?)"}, {"params", {"third"}}},
+                           {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {"fourth"}}}};
+  const auto result = call_command("db_execute_batch", {{"statements", statements}});
+  EXPECT_EQ(error_text(result), "Batch execute failed: no such table: nowhere");
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
+  // The connection is usable again and not left inside the transaction.
+  EXPECT_EQ(ok("db_execute_batch", {{"statements", Json::array({statements[0], statements[1]})}}),
+            Json(nullptr));
+  EXPECT_EQ(raw->rows("SELECT v FROM probe ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"first"}, {"second"}}));
+}
+
+TEST_F(StatementsTest, ABatchStatementWithTwoStatementsIsRefused) {
+  const Json statements = {
+      {{"sql", "INSERT INTO probe (v) VALUES (1); INSERT INTO probe (v) VALUES (2)"},
+       {"params", Json::array()}}};
+  EXPECT_EQ(error_text(call_command("db_execute_batch", {{"statements", statements}})),
+            "Batch execute failed: Multiple statements provided");
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
+}
+
+TEST_F(StatementsTest, AnEmptyBatchSucceeds) {
+  EXPECT_EQ(ok("db_execute_batch", {{"statements", Json::array()}}), Json(nullptr));
+}
+
+TEST_F(StatementsTest, ForeignKeysOfTheSchemaAreNotEnforced) {
+  ok("db_execute_batch",
+     {{"statements",
+       {{{"sql", "INSERT INTO tenant_conversations (id, customer) VALUES ('c1', 'x')"},
+         {"params", Json::array()}},
+        {{"sql",
+          "INSERT INTO tenant_messages (id, conversation_id, type) VALUES ('m1', 'c1', 't')"},
+         {"params", Json::array()}},
+        {{"sql",
+          "INSERT INTO tenant_messages (id, conversation_id, type) VALUES ('m2', 'none', 't')"},
+         {"params", Json::array()}}}}});
+  EXPECT_EQ(
+      ok("db_execute", {{"sql", "DELETE FROM tenant_conversations"}, {"params", Json::array()}}),
+      Json(1));
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM tenant_messages"), "2");
+  EXPECT_EQ(ok("db_query_one", {{"sql", "PRAGMA foreign_keys"}, {"params", Json::array()}}),
+            Json::parse(R"({"foreign_keys":0})"));
+}
+
+struct ArgsCase {
+  const char* name;
+  const char* command;
+  const char* payload;
+  const char* error;
+};
+
+class ArgumentCheckTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ArgumentCheckTest, RejectsBeforeTheBodyRuns) {
+  EXPECT_EQ(error_text(call_command(GetParam().command, Json::parse(GetParam().payload))),
+            GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentCheckTest,
+    ::testing::Values(
+        ArgsCase{"QueryWithoutParams", "db_query", R"({"sql":"SELECT 1"})",
+                 "missing required key params"},
+        ArgsCase{"QuerySqlNotText", "db_query", R"({"sql":1,"params":[]})",
+                 "invalid args `sql`: invalid type: integer `1`, expected a string"},
+        ArgsCase{"ExecuteParamsNotArray", "db_execute", R"({"sql":"x","params":{}})",
+                 "invalid args `params`: invalid type: map, expected a sequence"},
+        ArgsCase{"BatchMissingParams", "db_execute_batch", R"({"statements":[{"sql":"x"}]})",
+                 "invalid args `statements`: missing field `params`"},
+        ArgsCase{"BatchMissingSql", "db_execute_batch", R"({"statements":[{"params":[]}]})",
+                 "invalid args `statements`: missing field `sql`"},
+        ArgsCase{"BatchArrayTooLong", "db_execute_batch", R"({"statements":[["x",[],1]]})",
+                 "invalid args `statements`: invalid length 3, expected fewer elements in array"},
+        ArgsCase{"BatchArrayTooShort", "db_execute_batch", R"({"statements":[["x"]]})",
+                 "invalid args `statements`: invalid length 1, expected struct BatchStatement with "
+                 "2 elements"},
+        ArgsCase{"BatchNotArray", "db_execute_batch", R"({"statements":{}})",
+                 "invalid args `statements`: invalid type: map, expected a sequence"},
+        ArgsCase{"InitIdNotText", "db_init", R"({"accountId":5})",
+                 "invalid args `accountId`: invalid type: integer `5`, expected a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchStatementRecordTest, ReadsBothFormsAndIgnoresOtherKeys) {
+  const BatchStatement expected{"INSERT INTO t VALUES (?)", {Json(1)}};
+  EXPECT_EQ(record::read<BatchStatement>(
+                Json::parse(R"j({"sql":"INSERT INTO t VALUES (?)","params":[1],"x":0})j")),
+            expected);
+  EXPECT_EQ(record::read<BatchStatement>(Json::parse(R"j(["INSERT INTO t VALUES (?)",[1]])j")),
+            expected);
+  Json written = expected;
+  EXPECT_EQ(record::read<BatchStatement>(written), expected);
+  EXPECT_EQ(record::read<BatchStatement>(Json::parse(R"({"sql":"x","params":null})")).error(),
+            "invalid type: null, expected a sequence");
+}
+
+}  // namespace
+}  // namespace lumo::db

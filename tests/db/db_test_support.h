@@ -1,0 +1,133 @@
+// Helpers of the database tests: private temporary folders, a raw SQLite connection to look at
+// what landed in a file, and calling the database commands the way the dispatcher does.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/db_commands.h"
+#include "db/db_sqlite.h"
+
+namespace lumo::db::testing {
+
+using Json = nlohmann::json;
+
+class TempDir {
+ public:
+  TempDir() {
+    // Memory-backed when the machine has it: every committed statement of a set-up run syncs.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "lumo-db-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      ADD_FAILURE() << "mkdtemp failed";
+    m_path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// A plain connection of the test's own, beside whatever pool the code under test holds.
+class RawDb {
+ public:
+  explicit RawDb(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK)
+      ADD_FAILURE() << "cannot open " << file;
+    m_db.reset(raw);
+  }
+
+  [[nodiscard]] sqlite3* get() const { return m_db.get(); }
+
+  void exec(const std::string& sql) const {
+    auto done = exec_batch(m_db.get(), sql);
+    ASSERT_TRUE(done.has_value()) << sql << ": " << done.error();
+  }
+
+  // Every row as a vector of column texts (NULL as "NULL").
+  [[nodiscard]] std::vector<std::vector<std::string>> rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(m_db.get());
+      return out;
+    }
+    StatementHandle stmt(raw);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+        row.emplace_back(text != nullptr ? std::string(text, static_cast<std::size_t>(
+                                                                 sqlite3_column_bytes(raw, i)))
+                                         : "NULL");
+      }
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+
+  // The first column of the first row, "" when there is no row.
+  [[nodiscard]] std::string scalar(const std::string& sql) const {
+    const auto all = rows(sql);
+    return all.empty() || all.front().empty() ? std::string() : all.front().front();
+  }
+
+  [[nodiscard]] std::vector<std::string> column_names(const std::string& table) const {
+    std::vector<std::string> names;
+    for (const auto& row : rows("PRAGMA table_info(" + table + ")"))
+      names.push_back(row[1]);
+    return names;
+  }
+
+ private:
+  SqliteHandle m_db;
+};
+
+// Calls a database command as the dispatcher does: every declared argument is checked first
+// (a missing required key or a value its reader refuses rejects the call), then the body runs.
+inline lib::CommandResult call_command(const std::string& name, const Json& payload) {
+  static const auto commands = db_commands();
+  for (const auto& command : commands) {
+    if (command.name != name)
+      continue;
+    for (const auto& spec : command.args) {
+      const auto found = payload.find(spec.key);
+      const bool absent = found == payload.end() || (!spec.required && found->is_null());
+      if (absent) {
+        if (spec.required)
+          return fail(lib::CommandError("missing required key " + spec.key));
+        continue;
+      }
+      if (auto checked = spec.check(*found); !checked)
+        return fail(lib::CommandError("invalid args `" + spec.key + "`: " + checked.error()));
+    }
+    return command.body(lib::CommandArgs(payload), lib::CommandContext{});
+  }
+  return fail(lib::CommandError("no command " + name));
+}
+
+inline std::string error_text(const lib::CommandResult& result) {
+  if (result.has_value())
+    return "(success: " + result->dump() + ")";
+  return result.error().is_text() ? result.error().value.get<std::string>()
+                                  : result.error().value.dump();
+}
+
+}  // namespace lumo::db::testing
