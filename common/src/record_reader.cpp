@@ -1,6 +1,6 @@
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "lumo/record/reader.h"
 
@@ -8,20 +8,27 @@ namespace lumo::record {
 namespace {
 
 std::string describe_float(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (std::isnan(value))
+    return "NaN";
+  if (std::isinf(value))
+    return value > 0 ? "inf" : "-inf";
   std::string text = fmt::format("{}", value);
-  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  if (text.find_first_of(".eE") == std::string::npos)
+    text += ".0";
   return text;
 }
 
 std::string variants_text(const std::vector<std::string_view>& expected) {
-  if (expected.empty()) return "there are no variants";
-  if (expected.size() == 1) return fmt::format("expected `{}`", expected[0]);
-  if (expected.size() == 2) return fmt::format("expected `{}` or `{}`", expected[0], expected[1]);
+  if (expected.empty())
+    return "there are no variants";
+  if (expected.size() == 1)
+    return fmt::format("expected `{}`", expected[0]);
+  if (expected.size() == 2)
+    return fmt::format("expected `{}` or `{}`", expected[0], expected[1]);
   std::string text = "expected one of ";
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (i > 0) text += ", ";
+    if (i > 0)
+      text += ", ";
     text += fmt::format("`{}`", expected[i]);
   }
   return text;
@@ -67,13 +74,16 @@ std::string invalid_length(std::size_t length, std::string_view expected) {
   return fmt::format("invalid length {}, expected {}", length, expected);
 }
 
-std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+std::string missing_field(std::string_view name) {
+  return fmt::format("missing field `{}`", name);
+}
 
 std::string duplicate_field(std::string_view name) {
   return fmt::format("duplicate field `{}`", name);
 }
 
-std::string unknown_variant(std::string_view variant, const std::vector<std::string_view>& expected) {
+std::string unknown_variant(std::string_view variant,
+                            const std::vector<std::string_view>& expected) {
   return fmt::format("unknown variant `{}`, {}", variant, variants_text(expected));
 }
 
@@ -83,10 +93,12 @@ std::string unknown_variant(std::string_view variant,
 }
 
 Result<std::size_t> read_variant(const Json& value, const std::vector<std::string_view>& names) {
-  if (!value.is_string()) return fail(invalid_type(value, "variant identifier"));
+  if (!value.is_string())
+    return fail(invalid_type(value, "variant identifier"));
   const auto& text = value.get_ref<const std::string&>();
   const auto found = std::find(names.begin(), names.end(), text);
-  if (found == names.end()) return fail(unknown_variant(text, names));
+  if (found == names.end())
+    return fail(unknown_variant(text, names));
   return static_cast<std::size_t>(found - names.begin());
 }
 
@@ -94,7 +106,8 @@ RecordReader::RecordReader(const Json& value, std::string_view record_name,
                            std::initializer_list<std::string_view> field_names)
     : m_value(value), m_fields(field_names) {
   const std::string expected_struct = fmt::format("struct {}", record_name);
-  if (value.is_object()) return;
+  if (value.is_object())
+    return;
   if (value.is_array()) {
     if (value.size() < m_fields.size()) {
       record_error(invalid_length(
@@ -108,14 +121,16 @@ RecordReader::RecordReader(const Json& value, std::string_view record_name,
 }
 
 const Json* RecordReader::lookup(std::string_view key) {
-  if (failed()) return nullptr;
+  if (failed())
+    return nullptr;
   if (m_value.is_object()) {
     const auto found = m_value.find(key);
     return found == m_value.end() ? nullptr : &*found;
   }
   if (m_value.is_array()) {
     const auto position = std::find(m_fields.begin(), m_fields.end(), key);
-    if (position == m_fields.end()) return nullptr;
+    if (position == m_fields.end())
+      return nullptr;
     const auto index = static_cast<std::size_t>(position - m_fields.begin());
     return index < m_value.size() ? &m_value[index] : nullptr;
   }
@@ -123,11 +138,13 @@ const Json* RecordReader::lookup(std::string_view key) {
 }
 
 void RecordReader::record_error(std::string text) {
-  if (!m_error) m_error = std::move(text);
+  if (!m_error)
+    m_error = std::move(text);
 }
 
 Result<void> RecordReader::finish() const {
-  if (m_error) return fail(*m_error);
+  if (m_error)
+    return fail(*m_error);
   return {};
 }
 
@@ -139,15 +156,18 @@ Result<Json> parse_rejecting_duplicates(std::string_view text) {
     const auto level = static_cast<std::size_t>(depth);
     switch (event) {
       case Json::parse_event_t::object_start:
-        if (keys_per_depth.size() <= level + 1) keys_per_depth.resize(level + 2);
+        if (keys_per_depth.size() <= level + 1)
+          keys_per_depth.resize(level + 2);
         keys_per_depth[level + 1].clear();
         break;
       case Json::parse_event_t::key: {
-        if (keys_per_depth.size() <= level) keys_per_depth.resize(level + 1);
+        if (keys_per_depth.size() <= level)
+          keys_per_depth.resize(level + 1);
         auto& seen = keys_per_depth[level];
         const auto& key = parsed.get_ref<const std::string&>();
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-          if (!duplicate) duplicate = key;
+          if (!duplicate)
+            duplicate = key;
         } else {
           seen.push_back(key);
         }
@@ -159,8 +179,10 @@ Result<Json> parse_rejecting_duplicates(std::string_view text) {
     return true;
   };
   Json parsed = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return fail(std::string("invalid JSON"));
-  if (duplicate) return fail(duplicate_field(*duplicate));
+  if (parsed.is_discarded())
+    return fail(std::string("invalid JSON"));
+  if (duplicate)
+    return fail(duplicate_field(*duplicate));
   return parsed;
 }
 

@@ -15,7 +15,8 @@ Result<Statement> read_statement(const Json& value) {
   RecordReader r(value, "Statement", {"sql", "params", "limit"});
   Statement s{r.field<std::string>("sql"), r.field<std::vector<Json>>("params"),
               r.field<std::optional<std::uint32_t>>("limit")};
-  if (auto done = r.finish(); !done) return fail(done.error());
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
   return s;
 }
 
@@ -72,7 +73,8 @@ TEST(RecordReaderTest, PrimitiveRanges) {
   EXPECT_EQ(*read<std::int64_t>(Json(-5)), -5);
   EXPECT_EQ(*read<double>(Json(3)), 3.0);
   EXPECT_EQ(read<double>(Json("3")).error(), "invalid type: string \"3\", expected f64");
-  EXPECT_EQ(read<bool>(Json(3.0)).error(), "invalid type: floating point `3.0`, expected a boolean");
+  EXPECT_EQ(read<bool>(Json(3.0)).error(),
+            "invalid type: floating point `3.0`, expected a boolean");
   EXPECT_FALSE(read<std::optional<std::string>>(Json(nullptr))->has_value());
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app_core.h"
+#include "gtk/native_window.h"
 #include "runtime/main_thread.h"
 
 namespace lumo::framework {
@@ -23,6 +24,26 @@ std::vector<std::string> AppHandle::window_labels() const {
     return out;
   });
   return labels ? *labels : std::vector<std::string>{};
+}
+
+bool AppHandle::has_window_config(const std::string& label) const {
+  for (const auto& window : m_core->context.windows) {
+    if (window.label == label)
+      return true;
+  }
+  return false;
+}
+
+Result<void> AppHandle::create_configured_window(const std::string& label) const {
+  return m_core->on_main([core = m_core, label]() -> Result<void> {
+    if (core->find_window(label) != nullptr)
+      return {};
+    for (const auto& window : core->context.windows) {
+      if (window.label == label)
+        return gtk::create_window(*core, window);
+    }
+    return fail("no window configuration for " + label);
+  });
 }
 
 void AppHandle::run_on_main_thread(std::function<void()> fn) const {

@@ -6,21 +6,22 @@
 #include "http/http_commands.h"
 #include "logging/log_commands.h"
 #include "media_file/media_file.h"
+#include "native/window/window_commands.h"
 #include "screenshot/screenshot_file_commands.h"
 #include "share/share_text.h"
 
 namespace lumo::app_lib {
 
 Result<void> register_app_commands(lib::CommandTable& table) {
-  for (auto* commands : {+[] { return logging::logging_commands(); },
-                         +[] { return device::device_commands(); },
-                         +[] { return db::db_commands(); },
-                         +[] { return http::http_commands(); },
-                         +[] { return desktop_update::desktop_update_commands(); },
-                         +[] { return screenshot::file_commands(); },
-                         +[] { return media_file::media_file_commands(); },
-                         +[] { return share::share_commands(); }}) {
-    if (auto added = table.add_all(commands()); !added) return added;
+  for (auto* commands :
+       {+[] { return logging::logging_commands(); }, +[] { return device::device_commands(); },
+        +[] { return db::db_commands(); }, +[] { return http::http_commands(); },
+        +[] { return desktop_update::desktop_update_commands(); },
+        +[] { return screenshot::file_commands(); },
+        +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },
+        +[] { return native::window::window_commands(); }}) {
+    if (auto added = table.add_all(commands()); !added)
+      return added;
   }
   return {};
 }

@@ -29,7 +29,7 @@ enum class CommandMode { Sync, Async };
 struct CommandError {
   Json value;
 
-  CommandError(std::string text) : value(std::move(text)) {}  // NOLINT: implicit on purpose
+  CommandError(std::string text) : value(std::move(text)) {}    // NOLINT: implicit on purpose
   CommandError(const char* text) : value(std::string(text)) {}  // NOLINT
   static CommandError record(Json record) {
     CommandError error("");
@@ -53,9 +53,11 @@ struct ArgSpec {
 
 template <class T>
 ArgSpec arg(std::string key) {
-  return ArgSpec{std::move(key), record::expected_text<T>(), true, [](const Json& value) -> Result<void> {
+  return ArgSpec{std::move(key), record::expected_text<T>(), true,
+                 [](const Json& value) -> Result<void> {
                    auto read = record::read<T>(value);
-                   if (!read) return fail(std::move(read.error()));
+                   if (!read)
+                     return fail(std::move(read.error()));
                    return {};
                  }};
 }
@@ -81,9 +83,11 @@ class CommandArgs {
   // An optional argument: absent when the key is missing or null.
   template <class T>
   std::optional<T> get_optional(const std::string& key) const {
-    if (!m_payload.is_object()) return std::nullopt;
+    if (!m_payload.is_object())
+      return std::nullopt;
     auto found = m_payload.find(key);
-    if (found == m_payload.end() || found->is_null()) return std::nullopt;
+    if (found == m_payload.end() || found->is_null())
+      return std::nullopt;
     return *record::read<T>(*found);
   }
 

@@ -1,7 +1,7 @@
 #include "lib/dispatcher.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 #include <string_view>
 
 namespace lumo::lib {
@@ -29,9 +29,11 @@ CommandResult run_command(const Command& command, const Json& payload, bool byte
 }  // namespace
 
 bool is_application_caller(const framework::Caller& caller) {
-  if (!caller.is_local_page) return false;
+  if (!caller.is_local_page)
+    return false;
   for (auto label : kApplicationWindows) {
-    if (caller.window_label == label) return true;
+    if (caller.window_label == label)
+      return true;
   }
   return false;
 }
@@ -41,18 +43,22 @@ Result<void> read_arguments(const Command& command, const Json& payload, bool by
     if (bytes_payload) {
       return fail(invalid_args(
           spec.key, command.name,
-          fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                      command.name, spec.key)));
+          fmt::format(
+              "command {} expected a value for key {} but the IPC call used a bytes payload",
+              command.name, spec.key)));
     }
     const Json* value = nullptr;
     if (payload.is_object()) {
       const auto found = payload.find(spec.key);
-      if (found != payload.end()) value = &*found;
+      if (found != payload.end())
+        value = &*found;
     }
     if (value == nullptr || (!spec.required && value->is_null())) {
-      if (!spec.required) continue;
-      return fail(invalid_args(spec.key, command.name,
-                               fmt::format("command {} missing required key {}", command.name, spec.key)));
+      if (!spec.required)
+        continue;
+      return fail(
+          invalid_args(spec.key, command.name,
+                       fmt::format("command {} missing required key {}", command.name, spec.key)));
     }
     if (auto checked = spec.check(*value); !checked) {
       return fail(invalid_args(spec.key, command.name, checked.error()));
@@ -71,7 +77,8 @@ bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
     return true;
   }
   const Command* command = m_table->find(request.command);
-  if (command == nullptr) return false;
+  if (command == nullptr)
+    return false;
 
   CommandContext context{m_app, request.caller};
   if (command->mode == CommandMode::Sync) {

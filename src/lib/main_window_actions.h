@@ -6,10 +6,11 @@
 
 namespace lumo::app_lib {
 
-// Unminimizes, shows and focuses "main".
+// Shows "main" again: minimum size, task bar and dock, work area, focus; hides the widget.
 Result<void> show_main_window(const framework::AppHandle& app);
 
-// Hides "main" instead of closing it; the process keeps running.
+// Hides "main" to the widget instead of closing it, the user's widget choice left as it is;
+// the process keeps running.
 Result<void> hide_main_window_on_close(const framework::AppHandle& app);
 
 }  // namespace lumo::app_lib

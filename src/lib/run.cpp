@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/app_lib.h"
 #include "lib/app_commands.h"
+#include "lib/app_lib.h"
 #include "lib/context_thread.h"
 #include "lib/dispatcher.h"
 #include "lib/window_events.h"
@@ -24,24 +24,24 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
   return [table = std::move(table), &app](framework::InvokeRequest request,
                                           framework::Resolver resolver) {
     const AppHandle handle = request.app.core() ? request.app : app.handle();
-    lib::Dispatcher dispatcher(table, handle,
-                               [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
-    return dispatcher.handle(
-        {std::move(request.command), std::move(request.payload), request.is_bytes,
-         std::move(request.caller)},
-        [resolver](lib::CommandResult result) {
-          if (result) {
-            resolver.resolve(std::move(*result));
-          } else {
-            resolver.reject(std::move(result.error().value));
-          }
-        });
+    lib::Dispatcher dispatcher(
+        table, handle, [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
+    return dispatcher.handle({std::move(request.command), std::move(request.payload),
+                              request.is_bytes, std::move(request.caller)},
+                             [resolver](lib::CommandResult result) {
+                               if (result) {
+                                 resolver.resolve(std::move(*result));
+                               } else {
+                                 resolver.reject(std::move(result.error().value));
+                               }
+                             });
   };
 }
 
 // A desktop user sees no standard error: say why start-up stopped in a dialog as well.
 void show_setup_failure_dialog(const std::string& error) {
-  if (gdk_display_get_default() == nullptr) return;
+  if (gdk_display_get_default() == nullptr)
+    return;
   const std::string text = "Failed to setup app: " + error;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", text.c_str());
@@ -61,10 +61,9 @@ int run(int argc, char** argv) {
   }
 
   framework::App app;
-  app.plugin(framework::plugins::single_instance(
-         [](const AppHandle& handle, std::vector<std::string>, std::string) {
-           start_show_main_task(handle);
-         }))
+  app.plugin(
+         framework::plugins::single_instance([](const AppHandle& handle, std::vector<std::string>,
+                                                std::string) { start_show_main_task(handle); }))
       .plugin(framework::plugins::deep_link())
       .plugin(framework::plugins::dialog())
       .setup([](AppHandle& handle) -> Result<void> {
@@ -76,12 +75,14 @@ int run(int argc, char** argv) {
         }
         return {};
       })
-      .on_window_event([&app](const framework::Window& window, const framework::WindowEvent& event) {
-        handle_window_event(app.handle(), window, event);
-      })
+      .on_window_event(
+          [&app](const framework::Window& window, const framework::WindowEvent& event) {
+            handle_window_event(app.handle(), window, event);
+          })
       .on_run_event([](const AppHandle& handle, const framework::RunEvent& event) {
         // A launcher activating the running instance is Linux's dock click.
-        if (event.kind == framework::RunEventKind::Reopen) start_show_main_task(handle);
+        if (event.kind == framework::RunEventKind::Reopen)
+          start_show_main_task(handle);
       })
       .invoke_handler(make_invoke_handler(table, app));
 

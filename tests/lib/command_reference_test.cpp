@@ -54,7 +54,8 @@ TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
       const auto& actual = command->args[i];
       EXPECT_EQ(actual.key, expected.key) << row.name;
       EXPECT_EQ(actual.required, expected.required) << row.name << " " << actual.key;
-      EXPECT_TRUE(type_fits(expected.kind, actual.type)) << row.name << " " << actual.key << ": " << actual.type;
+      EXPECT_TRUE(type_fits(expected.kind, actual.type))
+          << row.name << " " << actual.key << ": " << actual.type;
     }
   }
   // Nothing outside the reference table answers.
@@ -64,7 +65,8 @@ TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
 TEST(CommandReferenceTest, TableHasSixtyCommandsTwelveSynchronous) {
   const auto& rows = reference::rows();
   EXPECT_EQ(rows.size(), 60u);
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.synchronous; }), 12);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.synchronous; }),
+            12);
 }
 
 }  // namespace

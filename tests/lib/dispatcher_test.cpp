@@ -25,34 +25,45 @@ struct Fixture {
         return args.payload();
       };
     };
-    EXPECT_TRUE(table->add({"db_query", CommandMode::Sync,
+    EXPECT_TRUE(table->add({"db_query",
+                            CommandMode::Sync,
                             {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
                             record("db_query")}));
-    EXPECT_TRUE(table->add({"read_log_tail", CommandMode::Sync,
-                            {optional_arg<std::uint32_t>("lines")}, record("read_log_tail")}));
-    EXPECT_TRUE(table->add({"log_frontend", CommandMode::Sync,
-                            {arg<std::string>("level"), arg<std::string>("message"),
-                             optional_arg<std::int64_t>("timestamp")},
-                            [this](const CommandArgs& args, const CommandContext&) -> CommandResult {
-                              runs.push_back(args.get_optional<std::int64_t>("timestamp")
-                                                 ? "log_frontend:ts"
-                                                 : "log_frontend:none");
-                              return Json(nullptr);
-                            }}));
-    EXPECT_TRUE(table->add({"update_unread_count", CommandMode::Async,
-                            {arg<std::uint32_t>("unreadCount")}, record("update_unread_count")}));
-    EXPECT_TRUE(table->add({"register_open_quick_settings_shortcut", CommandMode::Async, {},
+    EXPECT_TRUE(table->add({"read_log_tail",
+                            CommandMode::Sync,
+                            {optional_arg<std::uint32_t>("lines")},
+                            record("read_log_tail")}));
+    EXPECT_TRUE(table->add(
+        {"log_frontend",
+         CommandMode::Sync,
+         {arg<std::string>("level"), arg<std::string>("message"),
+          optional_arg<std::int64_t>("timestamp")},
+         [this](const CommandArgs& args, const CommandContext&) -> CommandResult {
+           runs.push_back(args.get_optional<std::int64_t>("timestamp") ? "log_frontend:ts"
+                                                                       : "log_frontend:none");
+           return Json(nullptr);
+         }}));
+    EXPECT_TRUE(table->add({"update_unread_count",
+                            CommandMode::Async,
+                            {arg<std::uint32_t>("unreadCount")},
+                            record("update_unread_count")}));
+    EXPECT_TRUE(table->add({"register_open_quick_settings_shortcut",
+                            CommandMode::Async,
+                            {},
                             record("register_open_quick_settings_shortcut")}));
-    EXPECT_TRUE(table->add({"open_path", CommandMode::Async, {arg<std::string>("path")},
+    EXPECT_TRUE(table->add({"open_path",
+                            CommandMode::Async,
+                            {arg<std::string>("path")},
                             [](const CommandArgs&, const CommandContext&) -> CommandResult {
                               return fail(CommandError("打开文件失败"));
                             }}));
-    EXPECT_TRUE(table->add({"start_screenshot_session", CommandMode::Async,
-                            {optional_arg<bool>("hideCurrentWindow")},
-                            [](const CommandArgs&, const CommandContext&) -> CommandResult {
-                              return fail(CommandError::record(
-                                  {{"code", "permissionDenied"}, {"message", "denied"}}));
-                            }}));
+    EXPECT_TRUE(table->add(
+        {"start_screenshot_session",
+         CommandMode::Async,
+         {optional_arg<bool>("hideCurrentWindow")},
+         [](const CommandArgs&, const CommandContext&) -> CommandResult {
+           return fail(CommandError::record({{"code", "permissionDenied"}, {"message", "denied"}}));
+         }}));
   }
 
   struct Outcome {
@@ -62,14 +73,15 @@ struct Fixture {
 
   Outcome call(std::string name, Json payload, framework::Caller caller = local_page("main"),
                bool bytes = false) {
-    Dispatcher dispatcher(table, {}, [this](std::function<void()> task) {
-      tasks.push_back(std::move(task));
-    });
+    Dispatcher dispatcher(table, {},
+                          [this](std::function<void()> task) { tasks.push_back(std::move(task)); });
     Outcome outcome;
-    outcome.handled = dispatcher.handle({std::move(name), std::move(payload), bytes, std::move(caller)},
-                                        [&outcome](CommandResult r) { outcome.result = std::move(r); });
+    outcome.handled =
+        dispatcher.handle({std::move(name), std::move(payload), bytes, std::move(caller)},
+                          [&outcome](CommandResult r) { outcome.result = std::move(r); });
     // Asynchronous commands answer from their task; run the queued tasks as the runtime would.
-    for (auto& task : tasks) task();
+    for (auto& task : tasks)
+      task();
     tasks.clear();
     return outcome;
   }
@@ -131,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "log_frontend:none"},
         DispatchCase{"timestamp", "log_frontend", R"({"level":"info","message":"m","timestamp":5})",
                      nullptr, "log_frontend:ts"},
-        DispatchCase{"unread_out_of_range", "update_unread_count",
-                     R"({"unreadCount":4294967296})",
+        DispatchCase{"unread_out_of_range", "update_unread_count", R"({"unreadCount":4294967296})",
                      "invalid args `unreadCount` for command `update_unread_count`: invalid value: "
                      "integer `4294967296`, expected u32",
                      nullptr},
@@ -145,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DispatcherTest, UnknownNamesAreLeftUnhandled) {
   Fixture f;
-  for (const char* name : {"DB_QUERY", "db_query ", " db_query", "db_quer", "plugin:event|emit", ""}) {
+  for (const char* name :
+       {"DB_QUERY", "db_query ", " db_query", "db_quer", "plugin:event|emit", ""}) {
     auto outcome = f.call(name, Json::object());
     EXPECT_FALSE(outcome.handled) << name;
     EXPECT_FALSE(outcome.result.has_value()) << name;
@@ -193,7 +205,8 @@ TEST(DispatcherTest, BytesPayloadIsRejectedPerKey) {
             Json("invalid args `sql` for command `db_query`: command db_query expected a value for "
                  "key sql but the IPC call used a bytes payload"));
   // A command without arguments does not look at the payload at all.
-  auto no_args = f.call("register_open_quick_settings_shortcut", Json(nullptr), local_page("main"), true);
+  auto no_args =
+      f.call("register_open_quick_settings_shortcut", Json(nullptr), local_page("main"), true);
   EXPECT_TRUE(no_args.result->has_value());
 }
 
@@ -201,7 +214,8 @@ TEST(DispatcherTest, ScreenshotErrorsRejectWithTheirRecord) {
   Fixture f;
   auto outcome = f.call("start_screenshot_session", Json::object());
   ASSERT_FALSE(outcome.result->has_value());
-  EXPECT_EQ(outcome.result->error().value.dump(), R"({"code":"permissionDenied","message":"denied"})");
+  EXPECT_EQ(outcome.result->error().value.dump(),
+            R"({"code":"permissionDenied","message":"denied"})");
 }
 
 TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
@@ -209,8 +223,8 @@ TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
   auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
   EXPECT_TRUE(table.add({"db_init", CommandMode::Sync, {}, body}));
   EXPECT_FALSE(table.add({"db_init", CommandMode::Sync, {}, body}));
-  EXPECT_FALSE(table.add({"db_ini", CommandMode::Sync, {}, body}));         // 6 bytes
-  EXPECT_FALSE(table.add({"Db_init_x", CommandMode::Sync, {}, body}));      // upper case
+  EXPECT_FALSE(table.add({"db_ini", CommandMode::Sync, {}, body}));     // 6 bytes
+  EXPECT_FALSE(table.add({"Db_init_x", CommandMode::Sync, {}, body}));  // upper case
   EXPECT_FALSE(table.add({std::string(41, 'a'), CommandMode::Sync, {}, body}));
   EXPECT_TRUE(table.add({std::string(40, 'a'), CommandMode::Sync, {}, body}));
   EXPECT_EQ(table.size(), 2u);

@@ -18,6 +18,8 @@ template <class E>
 }
 
 // Result<void> success value, for readability at return sites.
-inline constexpr std::expected<void, std::string> ok() { return {}; }
+inline constexpr std::expected<void, std::string> ok() {
+  return {};
+}
 
 }  // namespace lumo

@@ -38,13 +38,14 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // destroyed by request_close when nobody objects
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void on_destroy(GtkWidget* widget, gpointer data) {
   auto core = core_of(data);
   if (!core)
     return;
   const std::string label = label_of(data);
   const auto found = core->windows.find(label);
-  if (found == core->windows.end())
+  // A window built again under the same label is not the one going away.
+  if (found == core->windows.end() || GTK_WIDGET(found->second->window) != widget)
     return;
   core->windows.erase(found);
   WindowEvent event;

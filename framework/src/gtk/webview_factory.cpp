@@ -118,9 +118,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void on_destroy(GtkWidget* widget, gpointer data) {
   auto* link = static_cast<WebviewLink*>(data);
-  if (auto core = link->core.lock())
+  auto core = link->core.lock();
+  if (!core)
+    return;
+  // GTK emits "destroy" again when the last reference goes; by then a web view built anew
+  // under the same label may stand in the table, and it must stay.
+  const auto found = core->webviews.find(link->label);
+  if (found != core->webviews.end() && GTK_WIDGET(found->second->view) == widget)
     forget_webview(*core, link->label);
 }
 

@@ -21,15 +21,18 @@ namespace lumo::record {
 
 using Json = nlohmann::json;
 
-// "string \"abc\"", "integer `5`", "floating point `1.5`", "boolean `true`", "null", "sequence", "map".
+// "string \"abc\"", "integer `5`", "floating point `1.5`", "boolean `true`", "null", "sequence",
+// "map".
 std::string describe(const Json& value);
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_value(const Json& value, std::string_view expected);
 std::string invalid_length(std::size_t length, std::string_view expected);
 std::string missing_field(std::string_view name);
 std::string duplicate_field(std::string_view name);
-std::string unknown_variant(std::string_view variant, std::initializer_list<std::string_view> expected);
-std::string unknown_variant(std::string_view variant, const std::vector<std::string_view>& expected);
+std::string unknown_variant(std::string_view variant,
+                            std::initializer_list<std::string_view> expected);
+std::string unknown_variant(std::string_view variant,
+                            const std::vector<std::string_view>& expected);
 
 template <class T, class Enable = void>
 struct Traits;
@@ -55,7 +58,8 @@ template <>
 struct Traits<bool> {
   static std::string expected() { return "a boolean"; }
   static Result<bool> read(const Json& value) {
-    if (!value.is_boolean()) return fail(invalid_type(value, expected()));
+    if (!value.is_boolean())
+      return fail(invalid_type(value, expected()));
     return value.get<bool>();
   }
 };
@@ -64,7 +68,8 @@ template <>
 struct Traits<std::string> {
   static std::string expected() { return "a string"; }
   static Result<std::string> read(const Json& value) {
-    if (!value.is_string()) return fail(invalid_type(value, expected()));
+    if (!value.is_string())
+      return fail(invalid_type(value, expected()));
     return value.get<std::string>();
   }
 };
@@ -73,21 +78,30 @@ template <>
 struct Traits<double> {
   static std::string expected() { return "f64"; }
   static Result<double> read(const Json& value) {
-    if (!value.is_number()) return fail(invalid_type(value, expected()));
+    if (!value.is_number())
+      return fail(invalid_type(value, expected()));
     return value.get<double>();
   }
 };
 
 template <class T>
 constexpr std::string_view integer_name() {
-  if constexpr (std::is_same_v<T, std::uint8_t>) return "u8";
-  if constexpr (std::is_same_v<T, std::uint16_t>) return "u16";
-  if constexpr (std::is_same_v<T, std::uint32_t>) return "u32";
-  if constexpr (std::is_same_v<T, std::uint64_t>) return "u64";
-  if constexpr (std::is_same_v<T, std::int8_t>) return "i8";
-  if constexpr (std::is_same_v<T, std::int16_t>) return "i16";
-  if constexpr (std::is_same_v<T, std::int32_t>) return "i32";
-  if constexpr (std::is_same_v<T, std::int64_t>) return "i64";
+  if constexpr (std::is_same_v<T, std::uint8_t>)
+    return "u8";
+  if constexpr (std::is_same_v<T, std::uint16_t>)
+    return "u16";
+  if constexpr (std::is_same_v<T, std::uint32_t>)
+    return "u32";
+  if constexpr (std::is_same_v<T, std::uint64_t>)
+    return "u64";
+  if constexpr (std::is_same_v<T, std::int8_t>)
+    return "i8";
+  if constexpr (std::is_same_v<T, std::int16_t>)
+    return "i16";
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    return "i32";
+  if constexpr (std::is_same_v<T, std::int64_t>)
+    return "i64";
 }
 
 template <class T>
@@ -103,8 +117,10 @@ struct Traits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
     if (value.is_number_integer()) {
       const auto n = value.get<std::int64_t>();
       if constexpr (std::is_unsigned_v<T>) {
-        if (n < 0) return fail(invalid_value(value, expected()));
-        if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        if (n < 0)
+          return fail(invalid_value(value, expected()));
+        if (static_cast<std::uint64_t>(n) >
+            static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
           return fail(invalid_value(value, expected()));
       } else {
         if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
@@ -121,9 +137,11 @@ template <class T>
 struct Traits<std::optional<T>> {
   static std::string expected() { return "option of " + Traits<T>::expected(); }
   static Result<std::optional<T>> read(const Json& value) {
-    if (value.is_null()) return std::optional<T>{};
+    if (value.is_null())
+      return std::optional<T>{};
     auto inner = Traits<T>::read(value);
-    if (!inner) return fail(std::move(inner.error()));
+    if (!inner)
+      return fail(std::move(inner.error()));
     return std::optional<T>(std::move(*inner));
   }
 };
@@ -132,12 +150,14 @@ template <class T>
 struct Traits<std::vector<T>> {
   static std::string expected() { return "a sequence"; }
   static Result<std::vector<T>> read(const Json& value) {
-    if (!value.is_array()) return fail(invalid_type(value, expected()));
+    if (!value.is_array())
+      return fail(invalid_type(value, expected()));
     std::vector<T> out;
     out.reserve(value.size());
     for (const auto& item : value) {
       auto element = Traits<T>::read(item);
-      if (!element) return fail(std::move(element.error()));
+      if (!element)
+        return fail(std::move(element.error()));
       out.push_back(std::move(*element));
     }
     return out;
@@ -148,11 +168,13 @@ template <class T>
 struct Traits<std::map<std::string, T>> {
   static std::string expected() { return "a map"; }
   static Result<std::map<std::string, T>> read(const Json& value) {
-    if (!value.is_object()) return fail(invalid_type(value, expected()));
+    if (!value.is_object())
+      return fail(invalid_type(value, expected()));
     std::map<std::string, T> out;
     for (const auto& [key, item] : value.items()) {
       auto element = Traits<T>::read(item);
-      if (!element) return fail(std::move(element.error()));
+      if (!element)
+        return fail(std::move(element.error()));
       out.emplace(key, std::move(*element));
     }
     return out;
@@ -196,7 +218,8 @@ class RecordReader {
   template <class T>
   T field_or(std::string_view key, T fallback) {
     const Json* raw = lookup(key);
-    if (raw == nullptr) return fallback;
+    if (raw == nullptr)
+      return fallback;
     return take<T>(*raw);
   }
 

@@ -125,6 +125,11 @@ class AppHandle {
 
   [[nodiscard]] std::optional<Window> get_window(const std::string& label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
+  // Whether the configuration has a window with this label.
+  [[nodiscard]] bool has_window_config(const std::string& label) const;
+  // Builds the configured window with this label and its web view again, when it no longer
+  // exists (it is shown only when its configuration says visible).
+  Result<void> create_configured_window(const std::string& label) const;
 
   // Posts fn to the GLib main loop; returns at once.
   void run_on_main_thread(std::function<void()> fn) const;

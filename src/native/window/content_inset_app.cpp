@@ -1,0 +1,44 @@
+#include "logging/logging.h"
+#include "native/window/content_inset.h"
+#include "native/window/window_diagnostics.h"
+
+namespace lumo::native::window {
+
+namespace {
+
+Result<ContentLayoutInset> measure_main(const framework::AppHandle& app) {
+  auto main = app.get_window("main");
+  if (!main)
+    return fail(std::string("window not found: main"));
+  auto handle = main->native_handle();
+  if (!handle)
+    return fail(handle.error());
+  auto* widget = reinterpret_cast<GtkWidget*>(*handle);
+  if (widget == nullptr || !GTK_IS_WINDOW(widget)) {
+    return fail(std::string("the main window's native handle is not a GTK window"));
+  }
+  return app.run_on_main_thread_sync(
+      [widget] { return gtk_window_content_layout_inset(GTK_WINDOW(widget)); });
+}
+
+}  // namespace
+
+Result<ContentLayoutInset> get_main_window_content_layout_inset(const framework::AppHandle& app) {
+  logging::info(kLogTarget, "[window-layout] phase=get_content_layout_inset_start platform={}",
+                "linux");
+  auto inset = measure_main(app);
+  if (!inset) {
+    logging::error(kLogTarget,
+                   "[window-layout] phase=get_content_layout_inset_result result=failed error={}",
+                   inset.error());
+    return inset;
+  }
+  logging::info(kLogTarget,
+                "[window-layout] phase=get_content_layout_inset_result result=ok top={} right={} "
+                "bottom={} left={}",
+                format_float(inset->top), format_float(inset->right), format_float(inset->bottom),
+                format_float(inset->left));
+  return inset;
+}
+
+}  // namespace lumo::native::window

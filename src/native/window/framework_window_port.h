@@ -1,0 +1,34 @@
+// The window ports filled by the GTK framework, and the entry points the application core calls
+// with its AppHandle (start-up, window events, tray, shortcut, notification clicks).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "lumo/framework/app_handle.h"
+#include "native/window/window_port.h"
+
+namespace lumo::native::window {
+
+[[nodiscard]] std::unique_ptr<AppPort> make_framework_app_port(const framework::AppHandle& app);
+[[nodiscard]] std::shared_ptr<WindowPort> make_framework_window_port(
+    const framework::AppHandle& app, framework::Window window);
+
+// Each of these builds the framework's port and runs the operation of the same name.
+Result<void> show_main_window(const framework::AppHandle& app);
+Result<void> hide_to_widget(const framework::AppHandle& app);
+Result<void> toggle_main_window(const framework::AppHandle& app);
+Result<void> show_widget_window(const framework::AppHandle& app);
+Result<void> hide_widget_window(const framework::AppHandle& app);
+Result<void> hide_main_window_respecting_widget_preference(const framework::AppHandle& app);
+Result<void> sync_widget_visibility_for_main_window_state(const framework::AppHandle& app);
+Result<void> sync_existing_main_window_min_size(const framework::AppHandle& app);
+Result<void> update_unread_count(const framework::AppHandle& app, std::uint32_t count);
+// On "main" when it exists (not re-created); answers nothing without it.
+Result<void> fit_main_window_to_work_area(const framework::AppHandle& app);
+Result<void> repair_main_window_after_restore(const framework::AppHandle& app);
+// The diagnostics lines for one window (nothing when it does not exist).
+void log_window_state(std::string_view phase, const framework::Window& window);
+void log_window_diagnostics(std::string_view phase, const framework::Window& window);
+
+}  // namespace lumo::native::window

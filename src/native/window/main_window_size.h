@@ -1,0 +1,39 @@
+// The main window's active minimum size (floor 892 x 800 logical), the front end's size
+// request, the restore-size repair and the fit into the monitor's work area.
+#pragma once
+
+#include <optional>
+
+#include "native/window/window_geometry.h"
+#include "native/window/window_port.h"
+
+namespace lumo::native::window {
+
+[[nodiscard]] LogicalSize get_active_main_window_min_size();
+// Stores the floored (and GTK-range clamped) pair and returns it; the latest request wins.
+LogicalSize set_active_main_window_min_size(double width, double height);
+
+Result<void> apply_main_window_min_size(WindowPort& window);
+// Applies the active minimum to "main" when it exists.
+Result<void> sync_existing_main_window_min_size(AppPort& app);
+
+struct EnsureMainWindowSizeRequest {
+  double min_width = 0;
+  double min_height = 0;
+  double target_width = 0;
+  double target_height = 0;
+};
+Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeRequest& request);
+Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,
+                                             double min_height, double target_width,
+                                             double target_height);
+
+// The monitor's work area in the window's logical units, or none without a monitor.
+Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_area_size(
+    WindowPort& window, double scale_factor);
+Result<void> repair_main_window_after_restore(WindowPort& window);
+
+// True when the window was moved or resized.
+Result<bool> fit_main_window_to_work_area(WindowPort& window);
+
+}  // namespace lumo::native::window

@@ -1,0 +1,124 @@
+#include "native/window/widget_placement.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "logging/logging.h"
+#include "native/window/window_diagnostics.h"
+#include "native/window/window_geometry.h"
+#include "native/window/window_visibility.h"
+
+namespace lumo::native::window {
+namespace {
+
+constexpr int kFocusAttempts = 4;
+constexpr std::chrono::milliseconds kFocusPause{16};
+
+std::mutex& placement_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::optional<WidgetRequestedPosition> LAST_WIDGET_REQUEST;
+
+std::optional<WidgetRequestedPosition> last_request() {
+  std::lock_guard lock(placement_mutex());
+  return LAST_WIDGET_REQUEST;
+}
+
+void remember_request(PhysicalPosition requested, PhysicalPosition reported_before) {
+  std::lock_guard lock(placement_mutex());
+  LAST_WIDGET_REQUEST = WidgetRequestedPosition{requested, reported_before};
+}
+
+// Sets the outer position, remembers the request and waits for the window to report it.
+Result<void> place_widget(WindowPort& widget, PhysicalPosition target,
+                          std::optional<PhysicalPosition> reported_before) {
+  if (auto done = widget.set_outer_position(target); !done)
+    return done;
+  remember_request(target, reported_before.value_or(target));
+  widget.await_outer_geometry(target, std::nullopt);
+  return {};
+}
+
+}  // namespace
+
+PhysicalPosition widget_move_origin(PhysicalPosition reported,
+                                    const std::optional<WidgetRequestedPosition>& last) {
+  if (last && reported == last->reported_before && reported != last->requested) {
+    return last->requested;
+  }
+  return reported;
+}
+
+void forget_widget_requested_position() {
+  std::lock_guard lock(placement_mutex());
+  LAST_WIDGET_REQUEST.reset();
+}
+
+Result<void> set_widget_position(AppPort& app, double x, double y) {
+  auto widget = get_window(app, "widget");
+  if (!widget)
+    return fail(widget.error());
+  const PhysicalPosition target{to_position_coordinate(x), to_position_coordinate(y)};
+  logging::info(kLogTarget,
+                "[WidgetPosition] phase=set_widget_position_request x={} y={} rounded_x={} "
+                "rounded_y={}",
+                format_float(x), format_float(y), target.x, target.y);
+  std::optional<PhysicalPosition> before;
+  if (auto reported = (*widget)->outer_position())
+    before = *reported;
+  if (auto done = place_widget(**widget, target, before); !done)
+    return done;
+  log_widget_window_state("set_widget_position_after", app);
+  return {};
+}
+
+Result<void> move_widget_by(AppPort& app, double dx, double dy) {
+  auto widget = get_window(app, "widget");
+  if (!widget)
+    return fail(widget.error());
+  auto position = (*widget)->outer_position();
+  if (!position)
+    return fail(position.error());
+  auto scale = (*widget)->scale_factor();
+  if (!scale)
+    return fail(scale.error());
+  const PhysicalPosition origin = widget_move_origin(*position, last_request());
+  const PhysicalPosition target{saturating_add(origin.x, to_position_coordinate(dx * *scale)),
+                                saturating_add(origin.y, to_position_coordinate(dy * *scale))};
+  if (auto done = place_widget(**widget, target, *position); !done)
+    return done;
+  log_widget_window_state("move_widget_by_after", app);
+  return {};
+}
+
+Result<void> start_widget_drag(AppPort& app) {
+  auto widget = get_window(app, "widget");
+  if (!widget)
+    return fail(widget.error());
+  if (auto done = (*widget)->start_dragging(); !done)
+    return done;
+  // The window manager moves the window now; the next relative move starts from what it reports.
+  forget_widget_requested_position();
+  return {};
+}
+
+Result<bool> focus_widget_window(AppPort& app) {
+  auto widget = get_window(app, "widget");
+  if (!widget)
+    return fail(widget.error());
+  for (int attempt = 1; attempt <= kFocusAttempts; ++attempt) {
+    if (auto done = (*widget)->set_focus(); !done)
+      return fail(done.error());
+    auto focused = (*widget)->is_focused();
+    if (!focused)
+      return fail(focused.error());
+    if (*focused)
+      return true;
+    if (attempt < kFocusAttempts)
+      app.pause(kFocusPause);
+  }
+  return false;
+}
+
+}  // namespace lumo::native::window

@@ -1,0 +1,25 @@
+#include "native/window/window_commands.h"
+
+#include "native/window/content_inset.h"
+#include "native/window/framework_window_port.h"
+#include "native/window/window_command_table.h"
+
+namespace lumo::native::window {
+
+std::vector<lib::Command> window_commands() {
+  std::vector<lib::Command> commands = window_port_commands(
+      [](const framework::AppHandle& app) { return make_framework_app_port(app); });
+  commands.push_back(lib::Command{
+      "get_main_window_content_layout_inset",
+      lib::CommandMode::Sync,
+      {},
+      [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+        auto inset = get_main_window_content_layout_inset(context.app);
+        if (!inset)
+          return fail(lib::CommandError(std::move(inset.error())));
+        return lib::Json::parse(to_json(*inset).dump());
+      }});
+  return commands;
+}
+
+}  // namespace lumo::native::window

@@ -1,0 +1,225 @@
+#include "native/window/window_visibility.h"
+
+#include <fmt/format.h>
+
+#include "logging/logging.h"
+#include "native/window/main_window_size.h"
+#include "native/window/unread_projection.h"
+#include "native/window/widget_placement.h"
+#include "native/window/widget_preference.h"
+#include "native/window/window_diagnostics.h"
+#include "native/window/window_geometry.h"
+
+namespace lumo::native::window {
+
+std::atomic<bool> WIDGET_SESSION_ENABLED{false};
+
+namespace {
+
+// Main out of the task bar, hidden, the application out of the dock, then the event.
+Result<void> hide_main_to_widget_steps(AppPort& app, WindowPort& main) {
+  if (auto done = main.set_skip_taskbar(true); !done)
+    return done;
+  if (auto done = main.hide(); !done)
+    return done;
+  if (auto done = app.set_app_taskbar_visible(false); !done)
+    return done;
+  emit_main_window_taskbar_hidden_changed(app, true);
+  return {};
+}
+
+// The application back in the dock, main in the task bar, shown and fitted, then the event,
+// the focus and the widget out of the way.
+Result<void> show_main_steps(AppPort& app, WindowPort& main, std::string_view reapply_reason) {
+  if (auto done = app.set_app_taskbar_visible(true); !done)
+    return done;
+  if (auto done = main.set_skip_taskbar(false); !done)
+    return done;
+  if (auto done = main.show(); !done)
+    return done;
+  (void)main.unminimize();
+  if (auto fitted = fit_main_window_to_work_area(main); !fitted)
+    return fail(fitted.error());
+  emit_main_window_taskbar_hidden_changed(app, false);
+  (void)main.set_focus();
+  if (auto done = hide_widget_window_internal(app); !done)
+    return done;
+  return reapply_last_unread_projection(app, reapply_reason);
+}
+
+Result<void> hide_main_window_to_widget(AppPort& app, WidgetManualPreference preference) {
+  auto main = get_window(app, "main");
+  if (!main)
+    return fail(main.error());
+  if (auto done = hide_main_to_widget_steps(app, **main); !done)
+    return done;
+  if (auto applied = apply_widget_manual_preference(app, preference); !applied) {
+    return fail(applied.error());
+  }
+  return sync_widget_visibility_for_main_window_state(app);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label) {
+  if (app.find_window(label)) {
+    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=true",
+                  label);
+  } else {
+    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=false",
+                  label);
+    const bool is_widget = label == "widget";
+    if (auto built = app.build_window_from_config(label, is_widget); !built) {
+      if (built.error().kind == BuildWindowError::Kind::ConfigNotFound) {
+        return fail(fmt::format("window config not found: {}", label));
+      }
+      return fail(std::move(built.error().message));
+    }
+    auto created = app.find_window(label);
+    if (!created)
+      return fail(fmt::format("window not found after build: {}", label));
+    if (label == "main") {
+      log_window_diagnostics("after_build_main_window", *created);
+      if (auto done = apply_main_window_min_size(*created); !done)
+        return fail(done.error());
+      (void)fit_main_window_to_work_area(*created);
+    } else if (is_widget) {
+      forget_widget_requested_position();
+      (void)created->set_focus();
+    }
+  }
+  auto window = app.find_window(label);
+  if (!window)
+    return fail(fmt::format("window not found: {}", label));
+  return window;
+}
+
+Result<void> sync_widget_visibility_for_main_window_state(AppPort& app) {
+  auto main = get_window(app, "main");
+  if (!main)
+    return fail(main.error());
+  auto visible = (*main)->is_visible();
+  if (!visible)
+    return fail(visible.error());
+  auto minimized = (*main)->is_minimized();
+  if (!minimized)
+    return fail(minimized.error());
+  const WidgetVisibilityAction action = widget_visibility_action(
+      is_widget_manually_hidden(app), WIDGET_SESSION_ENABLED.load(), *visible, *minimized);
+  logging::info(kLogTarget,
+                "[WidgetPosition] phase=visibility_sync main_visible={} main_minimized={} "
+                "action={}",
+                *visible, *minimized, to_text(action));
+  Result<void> result = action == WidgetVisibilityAction::Hide ? hide_widget_window_internal(app)
+                                                               : show_widget_window_internal(app);
+  log_widget_window_state("visibility_sync_after", app);
+  return result;
+}
+
+Result<void> hide_widget_window_internal(AppPort& app) {
+  auto widget = app.find_window("widget");
+  if (!widget)
+    return {};
+  return widget->hide();
+}
+
+Result<void> show_widget_window_internal(AppPort& app) {
+  auto widget = get_window(app, "widget");
+  if (!widget)
+    return fail(widget.error());
+  if (auto done = (*widget)->show(); !done)
+    return done;
+  (void)(*widget)->set_focus();
+  return reapply_last_unread_projection(app, "show_widget_window_after_show");
+}
+
+void emit_main_window_taskbar_hidden_changed(AppPort& app, bool hidden) {
+  (void)app.emit(std::string(kTaskbarHiddenChangedEvent), hidden);
+}
+
+Result<void> hide_to_widget(AppPort& app) {
+  return hide_main_window_to_widget(app, WidgetManualPreference::Visible);
+}
+
+Result<void> hide_main_window_respecting_widget_preference(AppPort& app) {
+  return hide_main_window_to_widget(app, WidgetManualPreference::Keep);
+}
+
+Result<void> show_main_window(AppPort& app) {
+  auto found = get_window(app, "main");
+  if (!found)
+    return fail(found.error());
+  WindowPort& main = **found;
+  log_window_state("show_main_window_before", main);
+  log_window_diagnostics("show_main_window_before_apply", main);
+  if (auto done = apply_main_window_min_size(main); !done)
+    return done;
+  log_window_diagnostics("show_main_window_after_apply", main);
+  if (auto done = show_main_steps(app, main, "show_main_window_after_show"); !done)
+    return done;
+  log_window_state("show_main_window_after", main);
+  return {};
+}
+
+Result<void> toggle_main_window(AppPort& app) {
+  auto found = get_window(app, "main");
+  if (!found)
+    return fail(found.error());
+  WindowPort& main = **found;
+  log_window_state("toggle_main_window_before", main);
+  auto visible = main.is_visible();
+  if (!visible)
+    return fail(visible.error());
+  auto minimized = main.is_minimized();
+  if (!minimized)
+    return fail(minimized.error());
+  if (*visible && !*minimized) {
+    if (auto done = hide_main_to_widget_steps(app, main); !done)
+      return done;
+    if (auto done = show_widget_window(app); !done)
+      return done;
+    log_window_state("toggle_main_window_after_hide", main);
+    return {};
+  }
+  if (auto done = show_main_steps(app, main, "toggle_main_window_after_show"); !done)
+    return done;
+  log_window_state("toggle_main_window_after_show", main);
+  return {};
+}
+
+Result<void> show_widget_window(AppPort& app) {
+  if (auto applied = apply_widget_manual_preference(app, WidgetManualPreference::Visible);
+      !applied) {
+    return fail(applied.error());
+  }
+  Result<void> result = sync_widget_visibility_for_main_window_state(app);
+  log_widget_window_state("show_widget_window", app);
+  return result;
+}
+
+Result<void> hide_widget_window(AppPort& app) {
+  if (auto applied = apply_widget_manual_preference(app, WidgetManualPreference::Hidden);
+      !applied) {
+    return fail(applied.error());
+  }
+  Result<void> result = hide_widget_window_internal(app);
+  log_widget_window_state("hide_widget_window", app);
+  return result;
+}
+
+Result<void> set_widget_session_enabled(AppPort& app, bool enabled) {
+  WIDGET_SESSION_ENABLED.store(enabled, std::memory_order_seq_cst);
+  return sync_widget_visibility_for_main_window_state(app);
+}
+
+Result<Json> get_main_window_taskbar_hidden_state(AppPort& app) {
+  auto main = get_window(app, "main");
+  if (!main)
+    return fail(main.error());
+  auto visible = (*main)->is_visible();
+  if (!visible)
+    return fail(visible.error());
+  return Json{{"hidden", !*visible}};
+}
+
+}  // namespace lumo::native::window

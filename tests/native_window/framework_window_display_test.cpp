@@ -1,0 +1,301 @@
+// The window operations on real framework windows under Xvfb with openbox: what the X server
+// and the window manager end up with (map state, _NET_WM_STATE, geometry) and the launcher
+// signal on the private session bus. The tests run on a worker while the main thread serves the
+// GTK main loop.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "lumo/framework/app.h"
+#include "native/window/framework_window_port.h"
+#include "native/window/launcher_entry.h"
+#include "native/window/widget_placement.h"
+#include "native/window/window_visibility.h"
+
+// Last: X11's macros (None, Status, ...) clash with the headers above.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace lumo::native::window {
+namespace {
+
+framework::AppHandle g_app;
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+      out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The X window of a framework window.
+unsigned long xid_of(const std::string& label) {
+  auto window = g_app.get_window(label);
+  if (!window)
+    return 0;
+  auto handle = window->native_handle();
+  if (!handle)
+    return 0;
+  return g_app.run_on_main_thread_sync([native = *handle]() -> unsigned long {
+    GdkWindow* gdk = gtk_widget_get_window(reinterpret_cast<GtkWidget*>(native));
+    return gdk != nullptr ? GDK_WINDOW_XID(gdk) : 0;
+  });
+}
+
+// Lets the main loop send what it queued and the window manager answer: waits until `done`
+// holds, at most a bounded number of round trips.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 200; ++i) {
+    g_app.run_on_main_thread_sync([] { gdk_display_sync(gdk_display_get_default()); });
+    if (done())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// Runs an X tool on the window; nothing for a window that has no X window yet (never shown).
+std::string x_tool(const std::string& tool, const std::string& label,
+                   const std::string& rest = "") {
+  const unsigned long xid = xid_of(label);
+  if (xid == 0)
+    return "";
+  return run(fmt::format("timeout 10 {} {} {} 2>/dev/null", tool, xid, rest));
+}
+
+bool is_mapped(const std::string& label) {
+  return x_tool("xwininfo -id", label).find("IsViewable") != std::string::npos;
+}
+
+std::string net_wm_state(const std::string& label) {
+  return x_tool("xprop -id", label, "_NET_WM_STATE");
+}
+
+// "Position: X,Y" of `xdotool getwindowgeometry`.
+std::optional<std::pair<int, int>> xdotool_position(const std::string& label) {
+  const std::string out = x_tool("xdotool getwindowgeometry", label);
+  std::smatch match;
+  if (!std::regex_search(out, match, std::regex(R"(Position: (-?\d+),(-?\d+))"))) {
+    return std::nullopt;
+  }
+  return std::pair{std::stoi(match[1]), std::stoi(match[2])};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FrameworkWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WIDGET_SESSION_ENABLED = true;
+    ASSERT_TRUE(show_main_window(g_app));
+    ASSERT_TRUE(eventually([] { return is_mapped("main") && !is_mapped("widget"); }));
+  }
+  void TearDown() override { WIDGET_SESSION_ENABLED = false; }
+};
+
+TEST_F(FrameworkWindows, HideToWidgetUnmapsMainSkipsTaskbarAndMapsWidget) {
+  ASSERT_TRUE(hide_widget_window(g_app));  // made true, so that hide_to_widget clears it
+  ASSERT_TRUE(hide_to_widget(g_app));
+  EXPECT_TRUE(eventually([] { return !is_mapped("main"); }));
+  EXPECT_TRUE(eventually([] { return is_mapped("widget"); }));
+  // A withdrawn window has no _NET_WM_STATE of its own (the window manager drops it on unmap):
+  // main's hint is read from GTK, the mapped widget's from the server.
+  EXPECT_EQ(g_app.get_window("main")->is_skip_taskbar(), true);
+  EXPECT_TRUE(eventually([] {
+    return net_wm_state("widget").find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+  }));
+  EXPECT_EQ(read_file(g_app.paths().config_dir + "/widget-state.json"),
+            R"({"manuallyHidden":false})");
+  auto hidden = get_main_window_taskbar_hidden_state(*make_framework_app_port(g_app));
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(*hidden, (Json{{"hidden", true}}));
+  // And back: main in the task bar again, the widget gone.
+  ASSERT_TRUE(show_main_window(g_app));
+  EXPECT_TRUE(eventually([] { return is_mapped("main") && !is_mapped("widget"); }));
+  EXPECT_TRUE(eventually(
+      [] { return net_wm_state("main").find("_NET_WM_STATE_SKIP_TASKBAR") == std::string::npos; }));
+}
+
+TEST_F(FrameworkWindows, ClosingMainHidesItToTheWidget) {
+  ASSERT_TRUE(show_widget_window(g_app));  // clears an earlier manual hide
+  auto main = g_app.get_window("main");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->close());
+  EXPECT_TRUE(eventually([] { return !is_mapped("main") && is_mapped("widget"); }));
+  EXPECT_TRUE(g_app.get_window("main").has_value());  // hidden, not destroyed
+}
+
+TEST_F(FrameworkWindows, AClosedWidgetIsBuiltAgainFromItsConfiguration) {
+  auto widget = g_app.get_window("widget");
+  ASSERT_TRUE(widget);
+  ASSERT_TRUE(widget->close());
+  ASSERT_TRUE(eventually([] { return !g_app.get_window("widget").has_value(); }));
+  ASSERT_TRUE(show_widget_window(g_app));  // no manual hide left over
+  auto hidden = hide_to_widget(g_app);
+  ASSERT_TRUE(hidden) << hidden.error();
+  EXPECT_TRUE(g_app.get_window("widget").has_value());
+  EXPECT_TRUE(eventually([] { return is_mapped("widget"); }));
+}
+
+TEST_F(FrameworkWindows, FitPullsAHalfOffScreenWindowInside) {
+  auto main = g_app.get_window("main");
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(main->set_position({-500, 200}));
+  ASSERT_TRUE(eventually([&] {
+    auto position = main->outer_position();
+    return position && position->x == -500;
+  }));
+  auto monitor = main->current_monitor();
+  ASSERT_TRUE(monitor && monitor->has_value());
+  const auto area = (*monitor)->work_area_position;
+  const auto area_size = (*monitor)->work_area_size;
+  ASSERT_TRUE(fit_main_window_to_work_area(g_app));
+  auto position = main->outer_position();
+  auto size = main->outer_size();
+  ASSERT_TRUE(position && size);
+  EXPECT_EQ(position->x, area.x);
+  EXPECT_EQ(position->y, 200);
+  EXPECT_LE(position->x + static_cast<int>(size->width),
+            area.x + static_cast<int>(area_size.width));
+  auto placed = xdotool_position("main");
+  ASSERT_TRUE(placed);
+  EXPECT_GE(placed->first, area.x);
+}
+
+TEST_F(FrameworkWindows, SetWidgetPositionLandsWhereTheServerSays) {
+  ASSERT_TRUE(hide_to_widget(g_app));
+  ASSERT_TRUE(eventually([] { return is_mapped("widget"); }));
+  auto port = make_framework_app_port(g_app);
+  const std::pair<std::pair<double, double>, std::pair<int, int>> rows[] = {
+      {{300.5, 220.4}, {301, 220}}, {{40, 60}, {40, 60}}};
+  for (const auto& [request, expected] : rows) {
+    ASSERT_TRUE(set_widget_position(*port, request.first, request.second));
+    EXPECT_TRUE(eventually([&] { return xdotool_position("widget") == expected; }))
+        << request.first;
+  }
+  ASSERT_TRUE(move_widget_by(*port, 10, -5));
+  EXPECT_TRUE(eventually([] { return xdotool_position("widget") == std::pair{50, 55}; }));
+}
+
+struct Received {
+  std::mutex mutex;
+  std::vector<std::pair<gint64, bool>> updates;
+};
+
+void on_update(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+               GVariant* parameters, gpointer data) {
+  auto& received = *static_cast<Received*>(data);
+  g_autoptr(GVariant) properties = nullptr;
+  const gchar* uri = nullptr;
+  g_variant_get(parameters, "(&s@a{sv})", &uri, &properties);
+  gint64 count = -1;
+  gboolean visible = FALSE;
+  g_variant_lookup(properties, "count", "x", &count);
+  g_variant_lookup(properties, "count-visible", "b", &visible);
+  std::lock_guard lock(received.mutex);
+  received.updates.emplace_back(count, visible);
+}
+
+TEST_F(FrameworkWindows, UnreadCountReachesTheLauncher) {
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  Received received;
+  const guint id = g_dbus_connection_signal_subscribe(
+      bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, on_update, &received, nullptr);
+  // Our own signals come back to us through the bus once the match rule is installed: ping it.
+  g_autoptr(GVariant) ping = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  ASSERT_TRUE(update_unread_count(g_app, 7));
+  ASSERT_TRUE(update_unread_count(g_app, 0));
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(received.mutex);
+    return received.updates.size() == 2;
+  }));
+  {
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.updates, (std::vector<std::pair<gint64, bool>>{{7, true}, {0, false}}));
+  }
+  g_dbus_connection_signal_unsubscribe(bus, id);
+}
+
+framework::AppContext test_context() {
+  framework::AppContext context;
+  context.product_name = "LumoWindowTest";
+  context.version = "0.0.0";
+  context.identifier = "com.lumo.WindowTest";
+  framework::WindowConfig main;
+  main.label = "main";
+  main.url = "about:blank";
+  main.title = "Lumo Main";
+  main.width = 900;
+  main.height = 820;
+  main.x = 100;
+  main.y = 100;
+  framework::WindowConfig widget;
+  widget.label = "widget";
+  widget.url = "about:blank";
+  widget.title = "Lumo Widget";
+  widget.width = 120;
+  widget.height = 120;
+  widget.visible = false;
+  widget.decorations = false;
+  widget.resizable = false;
+  widget.skip_taskbar = true;
+  widget.focus = false;
+  context.windows = {main, widget};
+  return context;
+}
+
+}  // namespace
+}  // namespace lumo::native::window
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  char pattern[] = "/tmp/lumo-window-app-XXXXXX";
+  const std::string home = ::mkdtemp(pattern);
+  for (const char* variable :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    ::setenv(variable, (home + "/" + variable).c_str(), 1);
+  }
+  namespace window = lumo::native::window;
+  int status = 1;
+  lumo::framework::App app;
+  app.on_window_event([](const lumo::framework::Window& w, const lumo::framework::WindowEvent& e) {
+    // As the application does: a close request of main hides it to the widget.
+    if (w.label() == "main" && e.kind == lumo::framework::WindowEventKind::CloseRequested) {
+      e.prevent_close();
+      window::g_app.spawn(
+          [] { (void)window::hide_main_window_respecting_widget_preference(window::g_app); });
+    }
+  });
+  app.setup([&status](lumo::framework::AppHandle& handle) -> lumo::Result<void> {
+    window::g_app = handle;
+    std::thread([&status, handle] {
+      status = RUN_ALL_TESTS();
+      handle.exit(status);
+    }).detach();
+    return {};
+  });
+  char* run_argv[] = {argv[0], nullptr};
+  const int loop = app.run(window::test_context(), 1, run_argv);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status != 0 ? status : loop;
+}
