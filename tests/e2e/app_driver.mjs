@@ -1,0 +1,172 @@
+// Shared helpers of the Node end-to-end tests: the real LumoDesktop under WebKitWebDriver with a
+// private HOME, calls through the page API of its main window, the X11 window pixels.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { Driver, freePort, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
+
+export { freePort, sleep, waitFor };
+
+export const DRIVER_BINARY = process.env.LUMO_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+
+// A fresh home: the application resolves its XDG directories from it.
+export function freshHome() {
+  const home = mkdtempSync(path.join(tmpdir(), 'lumo-e2e-node-'));
+  // Kept while the script runs (the files are read after the application exits), removed at its end.
+  process.on('exit', () => rmSync(home, { recursive: true, force: true }));
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home };
+  for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'LUMO_LOG_DIR', 'LUMO_DATA_DIR']) {
+    delete env[name];
+  }
+  return {
+    home,
+    env,
+    dataDir: path.join(home, '.local/share/com.lumo.desktop'),
+    logDir: path.join(home, '.local/state/com.lumo.desktop/logs'),
+  };
+}
+
+// The processes of `appBinary` running with this HOME.
+export function appPids(appBinary, home) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv0 = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
+      if (path.resolve(argv0) !== path.resolve(appBinary)) continue;
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (environ.includes(`HOME=${home}`)) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return pids;
+}
+
+export class LumoApp {
+  // Starts the application through the driver and waits for the main window's page API.
+  static async start(appBinary) {
+    const app = new LumoApp(appBinary, freshHome());
+    app.driver = await Driver.start(DRIVER_BINARY, appBinary, app.env);
+    await waitFor(
+      () => app.driver.execute('return !!(window.__LUMO__ && window.__LUMO_IPC__) && window.__LUMO_IPC__.metadata.windowLabel;'),
+      'the page API of the main window',
+    );
+    return app;
+  }
+
+  constructor(appBinary, home) {
+    this.appBinary = appBinary;
+    Object.assign(this, home);
+  }
+
+  // {ok: true, value} or {ok: false, error}: the page's own `invoke`, as the front end calls it.
+  invoke(cmd, args) {
+    return this.driver.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.__LUMO__.invoke(cmd, args === null ? undefined : args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: error instanceof Error ? 'Error: ' + error.message : error }));`,
+      [cmd, args ?? null],
+    );
+  }
+
+  // The JSON text of a command's result as the page holds it (WebDriver does not keep key order).
+  async json(cmd, args) {
+    const text = await this.driver.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.__LUMO__.invoke(cmd, args).then((value) => done(JSON.stringify(value)), (error) => done('rejected: ' + String(error)));`,
+      [cmd, args],
+    );
+    assert.ok(!text.startsWith('rejected: '), `${cmd} failed: ${text}`);
+    return text;
+  }
+
+  async value(cmd, args) {
+    const answer = await this.invoke(cmd, args);
+    assert.equal(answer.ok, true, `${cmd} failed: ${JSON.stringify(answer.error)}`);
+    return answer.value;
+  }
+
+  emitTo(label, event, payload) {
+    return this.driver.executeAsync(
+      `const [label, event, payload, done] = arguments;
+       window.__LUMO__.emitTo(label, event, payload).then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
+      [label, event, payload],
+    );
+  }
+
+  // Ends the session, then waits until no process of the application remains for this HOME.
+  async stop() {
+    await this.driver?.stop();
+    for (let i = 0; i < 100 && appPids(this.appBinary, this.home).length; i += 1) await sleep(100);
+    for (const pid of appPids(this.appBinary, this.home)) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        // already gone
+      }
+    }
+    for (let i = 0; i < 50 && appPids(this.appBinary, this.home).length; i += 1) await sleep(100);
+    assert.deepEqual(appPids(this.appBinary, this.home), [], 'the application is still running');
+  }
+}
+
+// sqlite3 CLI on a database file: rows as objects.
+export function sqliteRows(file, sql) {
+  const out = execFileSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
+  return out.trim() === '' ? [] : JSON.parse(out);
+}
+
+// The dev platform server on a free loopback port.
+export async function startDevPlatform(repoRoot) {
+  const port = await freePort();
+  const child = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(port)], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${base}/__control/requests`)).ok, 'the dev platform server');
+  return {
+    base,
+    port,
+    requests: async () => (await fetch(`${base}/__control/requests`)).json(),
+    stop: () => child.kill('SIGTERM'),
+  };
+}
+
+// X11 id of the first visible window whose name matches `pattern` (a regex for xdotool), or null.
+export function visibleWindow(pattern) {
+  try {
+    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], { encoding: 'utf8' });
+    return out.trim().split('\n')[0] || null;
+  } catch {
+    return null;
+  }
+}
+
+// Captures an X11 window into `png` and answers its pixels as {width, height, rgb: Buffer}.
+export function captureWindow(xid, png) {
+  execFileSync('import', ['-window', xid, png]);
+  const size = execFileSync('convert', [png, '-format', '%w %h', 'info:'], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  const rgb = execFileSync('convert', [png, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
+  return { width: size[0], height: size[1], rgb };
+}
+
+// How many pixels lie within `tolerance` (per channel) of the colour "#rrggbb".
+export function countColour(image, hex, tolerance = 6) {
+  const want = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  let count = 0;
+  for (let i = 0; i + 2 < image.rgb.length; i += 3) {
+    if (
+      Math.abs(image.rgb[i] - want[0]) <= tolerance &&
+      Math.abs(image.rgb[i + 1] - want[1]) <= tolerance &&
+      Math.abs(image.rgb[i + 2] - want[2]) <= tolerance
+    ) {
+      count += 1;
+    }
+  }
+  return count;
+}
