@@ -1,5 +1,7 @@
 #include "db/db_text.h"
 
+#include "logging/log_commands.h"
+
 #include <fmt/format.h>
 
 namespace lumo::db {
@@ -84,47 +86,11 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 std::string quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    const std::size_t start = offset;
-    const auto c = next_code_point(text, offset);
-    if (!c) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[start]));
-      continue;
-    }
-    switch (*c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (*c < 0x20 || *c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(*c));
-        } else {
-          out.append(text.substr(start, offset - start));
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
+  return logging::quote_path(std::filesystem::path(std::string(text)));
 }
 
 std::string quote(const std::filesystem::path& path) {
-  return quote(std::string_view(path.native()));
+  return logging::quote_path(path);
 }
 
 }  // namespace lumo::db
