@@ -1,5 +1,6 @@
 // A small W3C WebDriver client for WebKitWebDriver (Node 20: fetch).
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 
 export async function freePort() {
@@ -85,7 +86,45 @@ export class Driver {
     } catch {
       // the browser may already be gone
     }
+    // The browser is the driver's child; once the driver is gone nothing else would end it, and
+    // a leftover would keep the test's output open.
+    const browsers = childPids(this.process.pid);
     this.process.kill('SIGTERM');
+    for (const signal of ['SIGTERM', 'SIGKILL']) {
+      for (const pid of browsers) {
+        try {
+          process.kill(pid, signal);
+        } catch {
+          // already gone
+        }
+      }
+      for (let i = 0; i < 30 && browsers.some(isAlive); i += 1) await sleep(100);
+    }
+  }
+}
+
+function childPids(parent) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // "pid (comm) state ppid ...": the command may hold spaces, so read after the last ')'.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === parent) pids.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return pids;
+}
+
+function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
   }
 }
 
