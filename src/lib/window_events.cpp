@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "lib/app_lib.h"
-#include "lib/main_window_actions.h"
 #include "logging/logging.h"
 #include "native/window/framework_window_port.h"
 
@@ -15,7 +14,7 @@ using framework::WindowEventKind;
 
 void start_hide_on_close_task(const framework::AppHandle& app) {
   app.spawn([app] {
-    if (auto hidden = hide_main_window_on_close(app); hidden) {
+    if (auto hidden = native::window::hide_main_window_respecting_widget_preference(app); hidden) {
       logging::info(kLogTarget, "[window-close] phase=preserve_widget_preference result=ok");
     } else {
       logging::error(kLogTarget,
@@ -93,7 +92,7 @@ void schedule_widget_visibility_sync(const framework::AppHandle& app) {
 }
 
 void start_show_main_task(const framework::AppHandle& app) {
-  app.spawn([app] { (void)show_main_window(app); });
+  app.spawn([app] { (void)native::window::show_main_window(app); });
 }
 
 void handle_window_event(const framework::AppHandle& app, const framework::Window& window,
