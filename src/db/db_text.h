@@ -1,5 +1,7 @@
-// Text helpers of the database module: UTF-8 checks, Unicode trimming and quoted paths for logs.
+// Text helpers of the database module: quoted paths for logs, and the shared UTF-8 helpers.
 #pragma once
+
+#include "lumo/text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,17 +11,10 @@
 
 namespace lumo::db {
 
-bool is_valid_utf8(std::string_view bytes);
-
-// Decodes the code point at `offset` and advances it. An invalid sequence yields nullopt and
-// advances by one byte, so every malformed byte counts as one character.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& offset);
-
-// White space as Unicode defines it (the White_Space property).
-bool is_unicode_white_space(char32_t c);
-
-// `text` without leading and trailing Unicode white space.
-std::string_view trim_unicode(std::string_view text);
+using text::is_unicode_white_space;
+using text::is_valid_utf8;
+using text::next_code_point;
+using text::trim_unicode;
 
 // A text in double quotes with backslash escapes for quotes, backslashes and control characters,
 // the way paths are written into log lines and error texts.
