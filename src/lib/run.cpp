@@ -12,6 +12,7 @@
 #include "logging/logging.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
+#include "native/settings/settings_facilities.h"
 
 namespace lumo::app_lib {
 namespace {
@@ -66,6 +67,9 @@ int run(int argc, char** argv) {
                                                 std::string) { start_show_main_task(handle); }))
       .plugin(framework::plugins::deep_link())
       .plugin(framework::plugins::dialog())
+      .plugin(native::settings::global_shortcut_plugin())
+      .plugin(native::settings::launch_at_login_plugin())
+      .plugin(native::settings::notification_plugin())
       .setup([](AppHandle& handle) -> Result<void> {
         for (const auto& step : setup_steps()) {
           if (auto done = step.run(handle); !done) {

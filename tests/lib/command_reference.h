@@ -116,16 +116,6 @@ inline const std::vector<std::string_view>& not_yet_registered() {
       // desktop update
       "get_installed_desktop_version",
       "download_and_open_update_installer",
-      // shortcuts, notifications, launch at login
-      "register_toggle_main_window_shortcut",
-      "register_open_quick_settings_shortcut",
-      "register_screenshot_shortcut",
-      "unregister_toggle_main_window_shortcut",
-      "show_message_notification",
-      "get_notification_permission_state",
-      "request_notification_permission",
-      "get_launch_at_login_enabled",
-      "set_launch_at_login_enabled",
       // screenshot capture and image clipboard
       "start_screenshot_session",
       "cancel_screenshot_session",
