@@ -74,7 +74,7 @@ class InMemoryShortcuts final : public platform::shortcuts::GlobalShortcuts {
   }
 };
 
-struct Fixture : ::testing::Test {
+struct ShortcutRegistrationTest : ::testing::Test {
   InMemoryShortcuts facility;
   ShortcutSlots slots;
   std::vector<std::string> fired;
@@ -102,7 +102,7 @@ using Strings = std::vector<std::string>;
 constexpr auto kToggle = ShortcutKind::ToggleMainWindow;
 constexpr auto kScreenshot = ShortcutKind::Screenshot;
 
-TEST_F(Fixture, AFailedSwapKeepsTheOldShortcut) {
+TEST_F(ShortcutRegistrationTest, AFailedSwapKeepsTheOldShortcut) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   EXPECT_EQ(set(kToggle, "Ctrl+Foo").error(), "unknown key `Foo` in shortcut `Ctrl+Foo`");
   facility.other_applications.insert(facility.combination("Ctrl+Alt+X"));
@@ -117,7 +117,7 @@ TEST_F(Fixture, AFailedSwapKeepsTheOldShortcut) {
   EXPECT_EQ(facility.grabs.size(), 1u);
 }
 
-TEST_F(Fixture, TheSameCombinationAgainKeepsOneGrabAndStoresTheNewText) {
+TEST_F(ShortcutRegistrationTest, TheSameCombinationAgainKeepsOneGrabAndStoresTheNewText) {
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+A"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+A"));
   ASSERT_TRUE(set(kScreenshot, "control+alt+a"));
@@ -126,14 +126,14 @@ TEST_F(Fixture, TheSameCombinationAgainKeepsOneGrabAndStoresTheNewText) {
   EXPECT_EQ(presses("Ctrl+Alt+A"), Strings{"screenshot"});
 }
 
-TEST_F(Fixture, ABlankShortcutIsRequiredBeforeAnythingChanges) {
+TEST_F(ShortcutRegistrationTest, ABlankShortcutIsRequiredBeforeAnythingChanges) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   EXPECT_EQ(required_shortcut("  ").error(), "shortcut is required");
   EXPECT_EQ(slot(kToggle).accelerator, "Ctrl+Alt+T");
   EXPECT_EQ(presses("Ctrl+Alt+T"), Strings{"toggle"});
 }
 
-TEST_F(Fixture, TakingAnotherKindsCombinationWhileHoldingOneHandsItOver) {
+TEST_F(ShortcutRegistrationTest, TakingAnotherKindsCombinationWhileHoldingOneHandsItOver) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+S"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+T"));
@@ -146,7 +146,7 @@ TEST_F(Fixture, TakingAnotherKindsCombinationWhileHoldingOneHandsItOver) {
   EXPECT_EQ(presses("Ctrl+Alt+T"), Strings{"screenshot"});
 }
 
-TEST_F(Fixture, TheLoserOfATakeOverCannotReleaseItWithItsNextSwap) {
+TEST_F(ShortcutRegistrationTest, TheLoserOfATakeOverCannotReleaseItWithItsNextSwap) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+S"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+T"));
@@ -155,7 +155,7 @@ TEST_F(Fixture, TheLoserOfATakeOverCannotReleaseItWithItsNextSwap) {
   EXPECT_EQ(presses("Ctrl+Alt+U"), Strings{"toggle"});
 }
 
-TEST_F(Fixture, AnEmptySlotIsRefusedAnotherKindsCombination) {
+TEST_F(ShortcutRegistrationTest, AnEmptySlotIsRefusedAnotherKindsCombination) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   EXPECT_EQ(set(kScreenshot, "Ctrl+Alt+T").error(), "shortcut `Ctrl+Alt+T` is already registered");
   EXPECT_EQ(slot(kScreenshot).accelerator, std::nullopt);
@@ -165,7 +165,7 @@ TEST_F(Fixture, AnEmptySlotIsRefusedAnotherKindsCombination) {
   EXPECT_TRUE(facility.grabs.empty());
 }
 
-TEST_F(Fixture, ALostCombinationThatCannotBeTakenBackEmptiesTheSlot) {
+TEST_F(ShortcutRegistrationTest, ALostCombinationThatCannotBeTakenBackEmptiesTheSlot) {
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+S"));
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+T"));
@@ -174,7 +174,8 @@ TEST_F(Fixture, ALostCombinationThatCannotBeTakenBackEmptiesTheSlot) {
   EXPECT_EQ(presses("Ctrl+Alt+T"), Strings{"screenshot"});
 }
 
-TEST_F(Fixture, UnregisteringWhenEmptyAnswersAndALaterRegistrationReleasesNothing) {
+TEST_F(ShortcutRegistrationTest,
+       UnregisteringWhenEmptyAnswersAndALaterRegistrationReleasesNothing) {
   ASSERT_TRUE(set(kScreenshot, "Ctrl+Alt+S"));
   ASSERT_TRUE(unregister_tracked_shortcut(facility, slot(kToggle), kToggle));
   ASSERT_TRUE(set(kToggle, "Ctrl+Alt+T"));
@@ -182,7 +183,7 @@ TEST_F(Fixture, UnregisteringWhenEmptyAnswersAndALaterRegistrationReleasesNothin
   EXPECT_EQ(presses("Ctrl+Alt+T"), Strings{"toggle"});
 }
 
-TEST_F(Fixture, APoisonedSlotRefusesEveryCall) {
+TEST_F(ShortcutRegistrationTest, APoisonedSlotRefusesEveryCall) {
   try {
     auto lock = slot(kToggle).mutex.lock();
     throw std::runtime_error("a task failed while holding the slot");
