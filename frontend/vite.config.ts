@@ -15,8 +15,11 @@ export default defineConfig({
       // The framework's page interface is consumed from source, so the front end builds without
       // a separate compile step of that package.
       '@lumo/page-api': fromHere('../framework/page-api/src/index.ts'),
+      // The local database's schema script, shared with the shell, imported as text.
+      '@lumo/db-schema': fromHere('../src/db'),
     },
   },
+  server: { fs: { allow: [fromHere('..')] } },
   build: {
     outDir: 'dist',
     assetsDir: 'assets',

@@ -4,6 +4,8 @@ export interface SessionAccess {
   /** The session token, or null. */
   getToken(): string | null;
   isAuthenticated(): boolean;
+  /** The signed-in account's id (the auth context's account, else the user), or null. */
+  getAccountId(): string | null;
   /** The current tenant id of the tenant context, or null. */
   getTenantId(): string | null;
   /** Logs the auth store out. */
@@ -31,6 +33,11 @@ export function sessionToken(): string | null {
 
 export function sessionAuthenticated(): boolean {
   return access?.isAuthenticated() ?? false;
+}
+
+export function sessionAccountId(): string | null {
+  const id = access?.getAccountId() ?? null;
+  return id ? id : null;
 }
 
 export function sessionTenantId(): string | null {

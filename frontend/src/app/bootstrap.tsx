@@ -3,6 +3,10 @@
 // they were skipped instead of pretending to have run.
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
+import { initializeDataClient, registerDataClientHooks } from '@/api/dataClient';
+import { appEnvironment } from '@/api/environment';
+import { initDatabase } from '@/db/dbLayer';
+import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -18,6 +22,7 @@ export type AuthValidation = 'valid' | 'invalid';
 export interface StoredSession {
   accountId: string;
   token: string;
+  currentTenantId?: string | null;
   tenantIds?: readonly string[];
 }
 
@@ -47,15 +52,25 @@ const skipped = (step: string) => async () => {
   log.info(`${step} skipped: not part of this build`);
 };
 
+/** Opens the local database (with the data profile of the data mode), then the data client. */
+export async function initDataLayer(): Promise<void> {
+  registerDataClientHooks({
+    prepareLocalData: () => initDatabase({ dataProfile: appEnvironment.dataMode }),
+  });
+  await initializeDataClient({ dataMode: appEnvironment.dataMode });
+}
+
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
   initAuth: skipped('initAuth'),
   // Without an auth store there is no stored token, and without a token nobody is signed in.
   validateAuthSession: async () => 'valid',
   hydrateAuthContext: skipped('hydrateAuthContext'),
-  initDataLayer: skipped('initDataLayer'),
+  initDataLayer,
   loadStoredSession: async () => null,
-  prepareSessionDataLayer: skipped('prepareSessionDataLayer'),
+  prepareSessionDataLayer: async (session) => {
+    await prepareSessionDataLayer(session);
+  },
   initSocket: skipped('initSocket'),
   syncCrmData: skipped('syncCrmData'),
   checkVersionOnStartup: skipped('checkVersionOnStartup'),

@@ -70,7 +70,6 @@ describe('route guard', () => {
       '/tasks',
       '/customers',
       '/todos',
-      '/devtools/db',
       '/pexo/apps',
       '/pexo',
       '/integration-apps',

@@ -1,6 +1,6 @@
 // Hash routes of the main window. Only routes whose screens exist are registered; the screens of
 // later features register themselves in `viewScreens` when they land.
-import type { ComponentType, ReactNode } from 'react';
+import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { WidgetPage } from '@/widget/WidgetPage';
 import { AppShell } from './AppShell';
@@ -12,14 +12,21 @@ import { getCurrentWindowLabel, isCallShareLabel } from './windowLabel';
 export const LOGIN_PATH = '/login';
 export const WIDGET_PATH = '/widget';
 
-/**
- * Paths whose screens arrive with their own features: the login page and every view. Until a
- * screen is registered its path is not routed.
- */
-export const PENDING_ROUTES: readonly string[] = [LOGIN_PATH, ...Object.values(VIEW_PATHS)];
+const DbInspectorPage = lazy(() => import('@/devtools/DbInspectorPage'));
 
 /** Screens of the guarded views, by view. */
-export const viewScreens: Partial<Record<AppView, ComponentType>> = {};
+export const viewScreens: Partial<Record<AppView, ComponentType>> = {
+  'devtools-db': DbInspectorPage,
+};
+/**
+ * Paths whose screens arrive with their own features: the login page and the views without a
+ * screen. Until a screen is registered its path is not routed.
+ */
+export const PENDING_ROUTES: readonly string[] = [
+  LOGIN_PATH,
+  ...(Object.keys(VIEW_PATHS) as AppView[]).filter((view) => !viewScreens[view]).map((view) => VIEW_PATHS[view]),
+];
+
 /** The login page, once the session feature provides it. */
 export const loginScreen: { current: ComponentType | null } = { current: null };
 
@@ -43,7 +50,9 @@ export function AppRoutes() {
         element={
           <GuardedElement>
             <AppShell>
-              <Screen />
+              <Suspense fallback={null}>
+                <Screen />
+              </Suspense>
             </AppShell>
           </GuardedElement>
         }

@@ -1,76 +1,41 @@
-// The shell's five database commands over an in-memory SQLite database (sql.js), with the shell's
-// parameter and row rules: wrapped text parameters are decoded, booleans bind as 1 and 0, other
-// objects and arrays as compact JSON; rows come back as objects with sorted keys and BLOBs as
-// padded Base64.
+// The shell's five database commands over in-memory SQLite databases (sql.js), one per account,
+// each opened with the schema script as the shell opens its files (foreign keys off), with the
+// shell's parameter mapping (`bindValue`) and row rules: rows come back as objects with sorted
+// keys and BLOBs as padded Base64.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import initSqlJs, { type Database, type SqlValue } from 'sql.js';
-import { base64ToText, bytesToBase64 } from '@/lib/base64';
+import { bindValue } from '@/db/dbParams';
+import { dbTargetFor } from '@/db/dbTarget';
+import { SCHEMA_SQL } from '@/db/schemaScript';
+import { bytesToBase64 } from '@/lib/base64';
 
 type Args = Record<string, unknown> | undefined;
 
 export interface FakeDatabase {
   /** The database name the shell would use: "lumo", or "lumo-" and the sanitised account id. */
   readonly currentName: () => string;
+  /** Names of the databases opened so far. */
+  readonly names: () => string[];
   readonly commands: Record<string, (args: Args) => unknown>;
-  /** Runs SQL directly, for arranging and checking test data. */
-  raw(sql: string, params?: unknown[]): Record<string, unknown>[];
+  /** Runs SQL directly on the current database (or the named one), for arranging and checking. */
+  raw(sql: string, params?: unknown[], name?: string): Record<string, unknown>[];
   close(): void;
 }
 
 const require = createRequire(import.meta.url);
 let sqlModule: Promise<initSqlJs.SqlJsStatic> | null = null;
 
-function loadSql(): Promise<initSqlJs.SqlJsStatic> {
+/** sql.js for Node, given its WebAssembly bytes from the package. */
+export function loadSql(): Promise<initSqlJs.SqlJsStatic> {
   sqlModule ??= initSqlJs({
     wasmBinary: readFileSync(require.resolve('sql.js/dist/sql-wasm.wasm')).buffer as ArrayBuffer,
   });
   return sqlModule;
 }
 
-function sortedJson(value: unknown): string {
-  return JSON.stringify(value, (_key, inner: unknown) => {
-    if (inner && typeof inner === 'object' && !Array.isArray(inner)) {
-      return Object.fromEntries(
-        Object.entries(inner as Record<string, unknown>).sort(([a], [b]) =>
-          a < b ? -1 : a > b ? 1 : 0,
-        ),
-      );
-    }
-    return inner;
-  });
-}
-
-function isWrapped(value: Record<string, unknown>): value is { value: string } {
-  return (
-    value.__lumoDbParam === 'string' &&
-    value.encoding === 'base64' &&
-    typeof value.value === 'string'
-  );
-}
-
-/** Maps one JSON parameter to the value the shell would bind. */
-export function bindValue(value: unknown): SqlValue {
-  if (value === null || value === undefined) return null;
-  if (typeof value === 'boolean') return value ? 1 : 0;
-  if (typeof value === 'number' || typeof value === 'string') return value;
-  if (typeof value === 'object' && !Array.isArray(value)) {
-    const record = value as Record<string, unknown>;
-    if (isWrapped(record)) {
-      try {
-        return base64ToText(record.value);
-      } catch {
-        return sortedJson(record);
-      }
-    }
-  }
-  return sortedJson(value);
-}
-
 function sanitizedName(accountId: unknown): string {
-  if (typeof accountId !== 'string' || !accountId.trim()) return 'lumo';
-  const trimmed = accountId.trim();
-  return `lumo-${[...trimmed].map((ch) => (/^[A-Za-z0-9_-]$/.test(ch) ? ch : '_')).join('')}`;
+  return dbTargetFor(typeof accountId === 'string' ? accountId : null).dbName;
 }
 
 function rowObject(columns: string[], values: SqlValue[]): Record<string, unknown> {
@@ -90,14 +55,17 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
   const SQL = await loadSql();
   const databases = new Map<string, Database>();
   let current = 'lumo';
-  const db = (): Database => {
-    let found = databases.get(current);
+  const open = (name: string): Database => {
+    let found = databases.get(name);
     if (!found) {
       found = new SQL.Database();
-      databases.set(current, found);
+      found.exec(SCHEMA_SQL);
+      found.run('PRAGMA foreign_keys = OFF');
+      databases.set(name, found);
     }
     return found;
   };
+  const db = (): Database => open(current);
 
   const params = (args: Args): SqlValue[] => {
     const list = args?.params;
@@ -109,10 +77,10 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
     return args.sql;
   };
 
-  const query = (sql: string, bound: SqlValue[]): Record<string, unknown>[] => {
+  const query = (sql: string, bound: SqlValue[], on: Database = db()): Record<string, unknown>[] => {
     let statement;
     try {
-      statement = db().prepare(sql);
+      statement = on.prepare(sql);
     } catch (error) {
       throw `Prepare failed: ${messageOf(error)}`;
     }
@@ -197,8 +165,9 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
 
   return {
     currentName: () => current,
+    names: () => [...databases.keys()],
     commands,
-    raw: (sql, rawParams = []) => query(sql, rawParams.map(bindValue)),
+    raw: (sql, rawParams = [], name) => query(sql, rawParams.map(bindValue), open(name ?? current)),
     close: () => {
       for (const database of databases.values()) database.close();
       databases.clear();

@@ -110,6 +110,7 @@ beforeAll(async () => {
   registerSessionAccess({
     getToken: () => token,
     isAuthenticated: () => token !== null,
+    getAccountId: () => null,
     getTenantId: () => (token ? 'tenant-demo' : null),
     logout: () => {
       loggedOut += 1;

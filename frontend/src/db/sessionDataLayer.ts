@@ -1,0 +1,101 @@
+// Prepares the data layer of a signed-in or restored session: the unread seed, the account's
+// database, its data profile, and the background synchronisation (one run per account:tenant).
+import { appEnvironment } from '@/api/environment';
+import { handleSessionLoss } from '@/api/sessionLoss';
+import { createLogger } from '@/lib/logger';
+import { sendDataSyncComplete } from './dataSyncEvent';
+import { ensureDataProfile, type DataMode } from './dataProfile';
+import { getAccountDb, getDbClient, setActiveAccountDb } from './dbLayer';
+import { normalizeAccountId } from './dbTarget';
+
+const log = createLogger('DataClient');
+
+/** What the data layer needs of a session. */
+export interface SessionDataScope {
+  accountId: string;
+  token?: string | null;
+  currentTenantId?: string | null;
+}
+
+/** Seeds the account's unread total before anything is read. */
+export type UnreadSeeding = (session: SessionDataScope) => void | Promise<void>;
+/** The background synchronisation of the server's data into the local database. */
+export type SessionSync = (session: SessionDataScope) => Promise<void>;
+
+let unreadSeeding: UnreadSeeding | null = null;
+let sessionSync: SessionSync | null = null;
+const runningSyncs = new Map<string, Promise<void>>();
+
+export function registerUnreadSeeding(next: UnreadSeeding | null): void {
+  unreadSeeding = next;
+}
+
+export function registerSessionSync(next: SessionSync | null): void {
+  sessionSync = next;
+}
+
+export function syncKey(session: SessionDataScope): string {
+  const account = normalizeAccountId(session.accountId) ?? 'anonymous';
+  const tenant = normalizeAccountId(session.currentTenantId) ?? 'no-tenant';
+  return `${account}:${tenant}`;
+}
+
+async function timed<T>(step: string, run: () => Promise<T> | T): Promise<T> {
+  const started = performance.now();
+  try {
+    return await run();
+  } finally {
+    log.debug(`prepareSessionDataLayer.${step} ${Math.round(performance.now() - started)}ms`);
+  }
+}
+
+function startSync(session: SessionDataScope, sync: SessionSync): Promise<void> {
+  const key = syncKey(session);
+  const running = runningSyncs.get(key);
+  if (running) return running;
+  const run = timed('syncBffToSqlite', () => sync(session))
+    .then(() => sendDataSyncComplete())
+    .catch(async (error: unknown) => {
+      log.error('登入後背景同步失敗:', error);
+      await handleSessionLoss(error);
+    })
+    .finally(() => {
+      runningSyncs.delete(key);
+    });
+  runningSyncs.set(key, run);
+  return run;
+}
+
+export interface PreparedSessionData {
+  /** The background synchronisation started for the session, or null when none runs. */
+  sync: Promise<void> | null;
+}
+
+export async function prepareSessionDataLayer(
+  session: SessionDataScope,
+  dataMode: DataMode = appEnvironment.dataMode,
+): Promise<PreparedSessionData> {
+  if (unreadSeeding) {
+    const seed = unreadSeeding;
+    await timed('seedUnreadCount', () => seed(session));
+  } else {
+    log.info('prepareSessionDataLayer.seedUnreadCount skipped: no unread seeding in this build');
+  }
+  await timed('setActiveAccountDb', () => setActiveAccountDb(session.accountId));
+  await timed('getDbClient', () => getDbClient(session.accountId));
+  await timed('ensureDataProfile', () =>
+    ensureDataProfile(getAccountDb(session.accountId), dataMode),
+  );
+  if (dataMode !== 'real' || !session.token) return { sync: null };
+  if (!sessionSync) {
+    log.info('prepareSessionDataLayer.syncBffToSqlite skipped: no background synchronisation in this build');
+    return { sync: null };
+  }
+  return { sync: startSync(session, sessionSync) };
+}
+
+export function resetSessionDataLayerForTests(): void {
+  unreadSeeding = null;
+  sessionSync = null;
+  runningSyncs.clear();
+}
