@@ -297,5 +297,8 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   repairTenantRelations(run);
   addSchemaColumns(run, 'labels', LABEL_COLUMNS);
   rebuildContactLabels(run, now);
+  // Any other schema column a kept table lacks (the indexes below may name it), as the shell's
+  // general repair adds it.
+  for (const table of scanSchemaTables()) addSchemaColumns(run, table.name, schemaColumns(table.name));
   for (const index of scanSchemaIndexes()) run.exec(index);
 }
