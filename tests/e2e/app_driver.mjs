@@ -47,9 +47,10 @@ export function appPids(appBinary, home) {
 }
 
 export class LumoApp {
-  // Starts the application through the driver and waits for the main window's page API.
-  static async start(appBinary) {
-    const app = new LumoApp(appBinary, freshHome());
+  // Starts the application through the driver and waits for the main window's page API; `home`
+  // (from freshHome) lets a second start find the files of the first.
+  static async start(appBinary, home = freshHome()) {
+    const app = new LumoApp(appBinary, home);
     app.driver = await Driver.start(DRIVER_BINARY, appBinary, app.env);
     await waitFor(
       () => app.driver.execute('return !!(window.__LUMO__ && window.__LUMO_IPC__) && window.__LUMO_IPC__.metadata.windowLabel;'),

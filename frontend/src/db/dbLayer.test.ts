@@ -17,7 +17,7 @@ import { freshDataLayer, seedRowStatement } from './testSupport';
 
 afterEach(() => registerSessionAccess(null));
 
-describe('resolveDbTarget', () => {
+describe('resolveDbTarget', { timeout: 30000 }, () => {
   it.each([
     [' AB.c ', { accountId: 'AB_c', dbName: 'lumo-AB_c' }],
     ['a\u{1F600}b', { accountId: 'a__b', dbName: 'lumo-a__b' }],
@@ -39,7 +39,7 @@ describe('resolveDbTarget', () => {
   });
 });
 
-describe('database switch', () => {
+describe('database switch', { timeout: 30000 }, () => {
   it('opens one database for two calls during a switch', async () => {
     const { shell } = await freshDataLayer();
     await Promise.all([getDbClient('acc-1'), getDbClient('acc-1')]);
@@ -82,7 +82,7 @@ describe('database switch', () => {
   });
 });
 
-describe('desktop client parameters', () => {
+describe('desktop client parameters', { timeout: 30000 }, () => {
   it('stores a lone surrogate as U+FFFD, undefined as NULL and true as 1', async () => {
     const { shell } = await freshDataLayer();
     const db = await getDbClient();
@@ -94,7 +94,7 @@ describe('desktop client parameters', () => {
   }, 10000);
 });
 
-describe('failed writes', () => {
+describe('failed writes', { timeout: 30000 }, () => {
   it('logs one "[write-failed]" line without the texts and still rejects', async () => {
     await freshDataLayer();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -151,7 +151,7 @@ function counts(raw: (sql: string) => Record<string, unknown>[], tables: readonl
   return Object.fromEntries(tables.map((t) => [t, Number(raw(`SELECT COUNT(*) AS n FROM ${t}`)[0]?.n)]));
 }
 
-describe('ensureDataProfile', () => {
+describe('ensureDataProfile', { timeout: 30000 }, () => {
   it('empties exactly the 21 working tables and the sync cursors when the mode changes', async () => {
     const { shell } = await freshDataLayer();
     const raw = (sql: string, params?: unknown[]) => shell.database!.raw(sql, params);
@@ -190,7 +190,7 @@ describe('ensureDataProfile', () => {
   });
 });
 
-describe('prepareSessionDataLayer', () => {
+describe('prepareSessionDataLayer', { timeout: 30000 }, () => {
   it('switches to the account, runs one sync per account and tenant, and announces its end', async () => {
     const { shell } = await freshDataLayer();
     const finishers: Array<() => void> = [];

@@ -48,8 +48,15 @@ const inFlight = new Set<Promise<unknown>>();
  * account, else the preferred account set by `setActiveAccountDb`.
  */
 export function resolveDbTarget(...explicit: [] | [string | null | undefined]): DbTarget {
-  if (explicit.length > 0) return dbTargetFor(explicit[0] ?? null);
-  return dbTargetFor(normalizeAccountId(sessionAccountId()) ?? preferredAccountId);
+  if (explicit.length > 0) return targetOf(explicit[0] ?? null);
+  return targetOf(sessionAccountId() ?? preferredAccountId);
+}
+
+// Resolved on every call: the last answer is kept for the same id.
+let lastTarget: { id: string | null; target: DbTarget } = { id: null, target: dbTargetFor(null) };
+function targetOf(id: string | null): DbTarget {
+  if (id !== lastTarget.id) lastTarget = { id, target: dbTargetFor(normalizeAccountId(id)) };
+  return lastTarget.target;
 }
 
 /** The target of the current client, or null before the first database was opened. */
@@ -136,30 +143,34 @@ function logWriteFailure(
   });
 }
 
+/** Sends at once when no switch is needed, else after the switch. */
+function sendThrough<T>(resolve: () => DbTarget, send: (current: ActiveClient) => Promise<T>): Promise<T> {
+  if (!switching && active && active.target.dbName === resolve().dbName) return track(send(active));
+  return withClient(resolve, send);
+}
+
 function databaseOver(resolve: () => DbTarget): DbClient {
   return {
-    async execute(sql, params = []) {
+    execute(sql, params = []) {
       let target: DbTarget | null = null;
-      try {
-        return await withClient(resolve, (current) => {
-          target = current.target;
-          return current.client.execute(sql, params);
-        });
-      } catch (error) {
+      return sendThrough(resolve, (current) => {
+        target = current.target;
+        return current.client.execute(sql, params);
+      }).catch((error: unknown) => {
         logWriteFailure(target ?? resolve(), 'execute', error, { sql, params: describeParams(params) });
         throw error;
-      }
+      });
     },
     query<T extends DbRow = DbRow>(sql: string, params: readonly unknown[] = []) {
-      return withClient(resolve, (current) => current.client.query<T>(sql, params));
+      return sendThrough(resolve, (current) => current.client.query<T>(sql, params));
     },
     queryOne<T extends DbRow = DbRow>(sql: string, params: readonly unknown[] = []) {
-      return withClient(resolve, (current) => current.client.queryOne<T>(sql, params));
+      return sendThrough(resolve, (current) => current.client.queryOne<T>(sql, params));
     },
     async executeBatch(statements: readonly DbStatement[]) {
       let target: DbTarget | null = null;
       try {
-        await withClient(resolve, (current) => {
+        await sendThrough(resolve, (current) => {
           target = current.target;
           return current.client.executeBatch(statements);
         });
@@ -243,4 +254,5 @@ export function resetDbLayerForTests(nextOpener: DbClientOpener = openDefaultCli
   initialized = false;
   initializing = null;
   inFlight.clear();
+  lastTarget = { id: null, target: dbTargetFor(null) };
 }

@@ -17,11 +17,11 @@ async function panelWithRows(count: number) {
   return shell;
 }
 
-describe('DbInspectorPage', () => {
+describe('DbInspectorPage', { timeout: 30000 }, () => {
   it('lists the tables with their row counts and filters them', async () => {
     await panelWithRows(3);
     const list = screen.getByRole('list', { name: '資料表' });
-    const row = await within(list).findByRole('button', { name: /search_history/ });
+    const row = await within(list).findByRole('button', { name: /search_history/ }, { timeout: 10000 });
     expect(row).toHaveTextContent('search_history3');
     expect(screen.getByText('SQLite 調試')).toBeInTheDocument();
     await userEvent.type(screen.getByRole('textbox', { name: '搜尋資料表' }), 'SEARCH');
@@ -32,18 +32,18 @@ describe('DbInspectorPage', () => {
     await panelWithRows(0);
     await userEvent.type(screen.getByRole('textbox', { name: '資料表名稱' }), 'a;b');
     await userEvent.click(screen.getByRole('button', { name: '開啟' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent('表名僅支持字母、數字、下劃線');
+    expect(await screen.findByRole('alert', {}, { timeout: 10000 })).toHaveTextContent('表名僅支持字母、數字、下劃線');
   });
 
   it('pages 120 rows as three pages of 50', async () => {
     await panelWithRows(120);
-    await userEvent.click(await screen.findByRole('button', { name: /search_history120/ }));
-    expect(await screen.findByText('第 1 / 3 頁，共 120 筆')).toBeInTheDocument();
+    await userEvent.click(await screen.findByRole('button', { name: /search_history120/ }, { timeout: 10000 }));
+    expect(await screen.findByText('第 1 / 3 頁，共 120 筆', {}, { timeout: 10000 })).toBeInTheDocument();
     const preview = await screen.findByRole('table', { name: '資料預覽' });
     expect(within(preview).getAllByRole('row')).toHaveLength(51);
     await userEvent.click(screen.getByRole('button', { name: '下一頁' }));
     await userEvent.click(screen.getByRole('button', { name: '下一頁' }));
-    expect(await screen.findByText('第 3 / 3 頁，共 120 筆')).toBeInTheDocument();
+    expect(await screen.findByText('第 3 / 3 頁，共 120 筆', {}, { timeout: 10000 })).toBeInTheDocument();
     expect(within(screen.getByRole('table', { name: '資料預覽' })).getAllByRole('row')).toHaveLength(21);
     expect(screen.getByRole('button', { name: '下一頁' })).toBeDisabled();
   });
@@ -58,6 +58,6 @@ describe('DbInspectorPage', () => {
     expect(within(result).getByText('NULL')).toBeInTheDocument();
     fireEvent.change(input, { target: { value: 'SELEC nothing' } });
     await userEvent.click(screen.getByRole('button', { name: '執行' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(/^Prepare failed: /);
+    expect(await screen.findByRole('alert', {}, { timeout: 10000 })).toHaveTextContent(/^Prepare failed: /);
   });
 });

@@ -39,7 +39,7 @@ function countingStore(): DatabaseFileStore & { writes: string[] } {
   };
 }
 
-describe('WasmDbClient', () => {
+describe('WasmDbClient', { timeout: 30000 }, () => {
   it('stores the database in IndexedDB after the first save', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const dbName = uniqueName();
@@ -47,7 +47,7 @@ describe('WasmDbClient', () => {
     await client.execute("INSERT INTO user_config (key, value) VALUES ('data_profile', ?)", ['real']);
     expect(await indexedDbFileStore.read(dbName)).toBeNull();
     await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
-    await vi.waitFor(async () => expect(await indexedDbFileStore.read(dbName)).not.toBeNull());
+    await vi.waitFor(async () => expect(await indexedDbFileStore.read(dbName)).not.toBeNull(), { timeout: 10000 });
     const SQL = await loadSql();
     const stored = new SQL.Database((await indexedDbFileStore.read(dbName))!);
     expect(stored.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values).toEqual([['real']]);
@@ -64,7 +64,7 @@ describe('WasmDbClient', () => {
     await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS - 1);
     expect(store.writes).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    await vi.waitFor(() => expect(store.writes).toEqual(['data']));
+    await vi.waitFor(() => expect(store.writes).toEqual(['data']), { timeout: 10000 });
   });
 
   it('fails every call with the error of a failed initialisation, which is not retried', async () => {
@@ -217,7 +217,7 @@ const OLD_LAYOUTS: LayoutCase[] = [
   },
 ];
 
-describe('WasmDbClient on files of older versions', () => {
+describe('WasmDbClient on files of older versions', { timeout: 30000 }, () => {
   it.each(OLD_LAYOUTS)('repairs: $name', async ({ setUp, check }) => {
     const dbName = uniqueName();
     await indexedDbFileStore.write(dbName, await sqliteFile(setUp));

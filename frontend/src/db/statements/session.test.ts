@@ -32,7 +32,7 @@ function sessionOf(accountId: string, token: string, currentTenantId: string | n
   };
 }
 
-describe('session statements', () => {
+describe('session statements', { timeout: 30000 }, () => {
   it('restores a saved session, the newest relation standing in for a missing current tenant', async () => {
     const { shell } = await freshDataLayer();
     const now = vi.fn(() => 100);

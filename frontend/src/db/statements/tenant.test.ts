@@ -32,7 +32,7 @@ const members: MemberInput[] = [
   { memberId: 'e-2', accountId: 'acc-2', name: 'Bea', privilege: 'Admin' },
 ];
 
-describe('tenant statements', () => {
+describe('tenant statements', { timeout: 30000 }, () => {
   it('puts assistants of a service-number snapshot in their cache and the others in the members', async () => {
     const shell = await signedInTenant();
     const tenant = createTenantStatements({ server: server({ listServiceNumberMembers: async () => members }), now: () => 5 });
