@@ -4,10 +4,10 @@ import { logoutSession, teardownRealtime } from './sessionAccess';
 export const FORCE_OFFLINE_REASON_KEY = 'lumo_force_offline_reason';
 
 const LOSS_CODES = [/^UNAUTHORIZED!?$/i, /^TOKEN_/i, /^LOGIN_/i];
-// "forbidden" and "403" alone are not a lost session: a 403 is a refused permission.
 const LOSS_TEXTS = [
-  /\b401\b/,
+  /\b40[13]\b/,
   /\bunauthorized!?\b/i,
+  /\bforbidden\b/i,
   /token\s*被踢下[線线]/i,
   /請重新登[錄录]/,
   /请重新登[录錄]/,
@@ -19,7 +19,7 @@ const LOSS_TEXTS = [
   /登[錄录][狀状][態态]已失效/,
   /登录状态已失效/,
 ];
-const FORBIDDEN_WITH_SESSION_WORD = /unauthorized|token|登[錄录]|登录/i;
+const FORBIDDEN_WITH_SESSION_WORD = /unauthorized|forbidden|token|登[錄录]|登录/i;
 
 interface LossFacts {
   status: number;

@@ -242,9 +242,10 @@ describe('request pipeline against the dev platform', () => {
     token = await loginDemoOwner();
   });
 
+  // The failure text carries "403 Forbidden", so any HTTP 403 is a lost session.
   it.each([
     ['token rejected', 1],
-    ['no permission', 0],
+    ['no permission', 1],
   ])('an HTTP 403 saying "%s" logs out %i time(s)', async (message, logouts) => {
     await control('failures', 'POST', { kind: 'http403', operationName: 'AccountMe', times: 1, msg: message });
     const { gql } = client();

@@ -23,11 +23,13 @@ describe('isSessionLossError', () => {
     ['guard text', new ServerError('登录状态已失效，请重新登录'), true],
     ['plain refusal', { success: false, msg: '名稱重複' }, false],
     ['nothing', null, false],
-    // a refused permission is not a lost session
-    ['forbidden alone', { msg: 'Forbidden' }, false],
-    ['text 403 alone', new Error('HTTP 请求失败：403 Forbidden'), false],
+    // "forbidden" and a 403 count as a lost session
+    ['forbidden alone', { msg: 'Forbidden' }, true],
+    ['text 403 alone', new Error('HTTP 请求失败：403 Forbidden'), true],
+    ['text 4031 is no status', { msg: 'code 4031' }, false],
     ['status 403 without session words', { status: 403, msg: 'no permission' }, false],
-    ['status 403 forbidden word', { status: 403, msg: 'forbidden' }, false],
+    ['status 403 forbidden code', { status: 403, code: 'FORBIDDEN_X', msg: 'no permission' }, true],
+    ['status 403 forbidden word', { status: 403, msg: 'forbidden' }, true],
     ['status 403 with token', { status: 403, msg: 'token rejected' }, true],
     ['status 403 with login code', { status: 403, code: '登录失效' }, true],
   ])('%s → %s', (_label, value, expected) => {
