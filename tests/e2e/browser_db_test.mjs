@@ -43,17 +43,29 @@ after(async () => {
   server?.close();
 });
 
-// The stored SQLite file of IndexedDB `name`, as an array of bytes, or null.
+// The stored SQLite file of IndexedDB `name`, as an array of bytes, or null. A database that
+// does not exist yet is not created (the upgrade is aborted), and the connection is closed, so
+// the page's own upgrade is never blocked.
 const readStoredFile = (name) =>
   new Promise((resolve) => {
     const request = indexedDB.open(name);
+    request.onupgradeneeded = () => request.transaction.abort();
     request.onerror = () => resolve(null);
     request.onsuccess = () => {
       const db = request.result;
-      if (!db.objectStoreNames.contains('database')) return resolve(null);
+      if (!db.objectStoreNames.contains('database')) {
+        db.close();
+        return resolve(null);
+      }
       const get = db.transaction('database').objectStore('database').get('data');
-      get.onsuccess = () => resolve(get.result ? Array.from(get.result) : null);
-      get.onerror = () => resolve(null);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? Array.from(get.result) : null);
+      };
+      get.onerror = () => {
+        db.close();
+        resolve(null);
+      };
     };
   });
 
@@ -71,7 +83,7 @@ it('stores the data profile in the IndexedDB database "lumo"', async () => {
   const SQL = await initSqlJs();
   const db = new SQL.Database(Uint8Array.from(bytes));
   assert.deepEqual(db.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values, [['real']]);
-  const tables = db.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")[0]?.values[0][0];
+  const tables = db.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")[0]?.values[0][0];
   assert.equal(tables, 38);
   db.close();
 });
