@@ -100,6 +100,18 @@ export class LumoApp {
     );
   }
 
+  // Waits until the front end has opened its default database and stored the data profile
+  // `mode`; commands that switch the database should come after that.
+  async dataLayerReady(mode = 'real') {
+    await waitFor(async () => {
+      const answer = await this.invoke('db_query', {
+        sql: "SELECT value FROM user_config WHERE key = 'data_profile'",
+        params: [],
+      });
+      return answer.ok && answer.value.length === 1 && answer.value[0].value === mode;
+    }, `data_profile "${mode}" stored by the front end`);
+  }
+
   // Ends the session, then waits until no process of the application remains for this HOME.
   async stop() {
     await this.driver?.stop();

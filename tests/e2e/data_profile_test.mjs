@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, it } from 'node:test';
 
-import { LumoApp, freshHome, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, freshHome, sqliteRows } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: data_profile_test.mjs <LumoDesktop>');
@@ -27,13 +27,7 @@ after(async () => {
 
 async function startAndWaitForProfile(expected) {
   app = await LumoApp.start(appBinary, home);
-  await waitFor(async () => {
-    const answer = await app.invoke('db_query', {
-      sql: "SELECT value FROM user_config WHERE key = 'data_profile'",
-      params: [],
-    });
-    return answer.ok && answer.value.length === 1 && answer.value[0].value === expected;
-  }, `data_profile "${expected}" in lumo.db`);
+  await app.dataLayerReady(expected);
   await app.stop();
   app = null;
 }

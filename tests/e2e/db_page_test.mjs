@@ -17,6 +17,8 @@ const wrapped = { __lumoDbParam: 'string', encoding: 'base64', value: Buffer.fro
 let app;
 before(async () => {
   app = await LumoApp.start(appBinary);
+  // The front end opens the default database at start; the account switch below comes after.
+  await app.dataLayerReady();
 });
 after(async () => {
   await app?.stop();
