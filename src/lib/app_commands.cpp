@@ -8,6 +8,7 @@
 #include "media_file/media_file.h"
 #include "native/settings/settings_commands.h"
 #include "native/window/window_commands.h"
+#include "screenshot/screenshot_commands.h"
 #include "screenshot/screenshot_file_commands.h"
 #include "share/share_text.h"
 
@@ -19,6 +20,7 @@ Result<void> register_app_commands(lib::CommandTable& table) {
         +[] { return db::db_commands(); }, +[] { return http::http_commands(); },
         +[] { return desktop_update::desktop_update_commands(); },
         +[] { return screenshot::file_commands(); },
+        +[] { return screenshot::screenshot_commands(); },
         +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },
         +[] { return native::window::window_commands(); },
         +[] { return native::settings::settings_commands(); }}) {

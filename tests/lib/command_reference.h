@@ -117,12 +117,7 @@ inline const std::vector<std::string_view>& not_yet_registered() {
       "get_installed_desktop_version",
       "download_and_open_update_installer",
       // screenshot capture and image clipboard
-      "start_screenshot_session",
-      "cancel_screenshot_session",
       "open_native_screenshot_overlay",
-      "confirm_screenshot_selection",
-      "write_image_clipboard",
-      "read_image_clipboard",
       // call bridge
       "native_call_join",
       "native_call_leave",

@@ -1,0 +1,281 @@
+#include "screenshot/screenshot_records.h"
+
+#include <array>
+
+namespace lumo::screenshot {
+namespace {
+
+constexpr std::array<std::string_view, 6> kAnnotationTypes = {"arrow", "line", "rectangle",
+                                                              "brush", "text", "mosaic"};
+
+OrderedJson points_json(const std::vector<ScreenshotAnnotationPoint>& points) {
+  OrderedJson out = OrderedJson::array();
+  for (const auto& point : points)
+    out.push_back(to_json(point));
+  return out;
+}
+
+void write_path(OrderedJson& out, const ScreenshotAnnotation::Path& path) {
+  out["points"] = points_json(path.points);
+  out["color"] = path.color;
+  out["stroke_width"] = path.stroke_width;
+}
+
+}  // namespace
+
+std::string_view annotation_type(const ScreenshotAnnotation& annotation) {
+  return kAnnotationTypes[annotation.value.index()];
+}
+
+OrderedJson to_json(const ScreenshotCommandError& error) {
+  OrderedJson out = OrderedJson::object();
+  out["code"] = error.code;
+  out["message"] = error.message;
+  return out;
+}
+
+OrderedJson to_json(const ScreenshotSessionDisplay& display) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = display.id;
+  out["name"] = display.name ? OrderedJson(*display.name) : OrderedJson(nullptr);
+  out["x"] = display.x;
+  out["y"] = display.y;
+  out["width"] = display.width;
+  out["height"] = display.height;
+  out["logicalWidth"] = display.logical_width;
+  out["logicalHeight"] = display.logical_height;
+  out["scaleFactor"] = display.scale_factor;
+  return out;
+}
+
+OrderedJson to_json(const StartScreenshotSessionResponse& response) {
+  OrderedJson out = OrderedJson::object();
+  out["sessionId"] = response.session_id;
+  out["displays"] = OrderedJson::array();
+  for (const auto& display : response.displays)
+    out["displays"].push_back(to_json(display));
+  return out;
+}
+
+OrderedJson to_json(const ScreenshotSelectionRect& rect) {
+  OrderedJson out = OrderedJson::object();
+  out["x"] = rect.x;
+  out["y"] = rect.y;
+  out["width"] = rect.width;
+  out["height"] = rect.height;
+  return out;
+}
+
+OrderedJson to_json(const ScreenshotAnnotationPoint& point) {
+  OrderedJson out = OrderedJson::object();
+  out["x"] = point.x;
+  out["y"] = point.y;
+  return out;
+}
+
+OrderedJson to_json(const ScreenshotAnnotationRect& rect) {
+  OrderedJson out = OrderedJson::object();
+  out["x"] = rect.x;
+  out["y"] = rect.y;
+  out["width"] = rect.width;
+  out["height"] = rect.height;
+  return out;
+}
+
+OrderedJson to_json(const ScreenshotAnnotation& annotation) {
+  OrderedJson out = OrderedJson::object();
+  out["type"] = std::string(annotation_type(annotation));
+  std::visit(
+      [&out](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_base_of_v<ScreenshotAnnotation::Path, T>) {
+          write_path(out, value);
+        } else if constexpr (std::is_same_v<T, ScreenshotAnnotation::Rectangle>) {
+          out["rect"] = to_json(value.rect);
+          out["color"] = value.color;
+          out["stroke_width"] = value.stroke_width;
+        } else if constexpr (std::is_same_v<T, ScreenshotAnnotation::Text>) {
+          out["point"] = to_json(value.point);
+          out["text"] = value.text;
+          out["color"] = value.color;
+          out["font_size"] = value.font_size;
+        } else {
+          out["rect"] = to_json(value.rect);
+          out["block_size"] = value.block_size;
+        }
+      },
+      annotation.value);
+  return out;
+}
+
+OrderedJson to_json(const NativeScreenshotOverlayLabels& labels) {
+  OrderedJson out = OrderedJson::object();
+  out["confirm"] = labels.confirm;
+  out["cancel"] = labels.cancel;
+  out["reset"] = labels.reset;
+  out["send"] = labels.send;
+  return out;
+}
+
+OrderedJson to_json(const NativeScreenshotOverlayResponse& response) {
+  OrderedJson out = OrderedJson::object();
+  if (std::holds_alternative<NativeScreenshotOverlayResponse::Cancelled>(response.value)) {
+    out["status"] = "cancelled";
+    return out;
+  }
+  const auto& confirmed = std::get<NativeScreenshotOverlayResponse::Confirmed>(response.value);
+  out["status"] = "confirmed";
+  out["action"] = confirmed.action == NativeScreenshotOverlayAction::Send ? "send" : "preview";
+  out["displayId"] = confirmed.display_id;
+  out["rect"] = to_json(confirmed.rect);
+  out["annotations"] = OrderedJson::array();
+  for (const auto& annotation : confirmed.annotations)
+    out["annotations"].push_back(to_json(annotation));
+  return out;
+}
+
+OrderedJson to_json(const ConfirmScreenshotSelectionResponse& response) {
+  OrderedJson out = OrderedJson::object();
+  out["imageBase64"] = response.image_base64;
+  out["width"] = response.width;
+  out["height"] = response.height;
+  return out;
+}
+
+OrderedJson to_json(const ClipboardImagePayload& payload) {
+  OrderedJson out = OrderedJson::object();
+  out["imageBase64"] = payload.image_base64;
+  out["mimeType"] = payload.mime_type;
+  out["width"] = payload.width;
+  out["height"] = payload.height;
+  return out;
+}
+
+}  // namespace lumo::screenshot
+
+namespace lumo::record {
+
+using screenshot::ScreenshotAnnotation;
+using screenshot::ScreenshotAnnotationPoint;
+using screenshot::ScreenshotAnnotationRect;
+
+Result<screenshot::ScreenshotSelectionRect> Traits<screenshot::ScreenshotSelectionRect>::read(
+    const Json& value) {
+  RecordReader r(value, "ScreenshotSelectionRect", {"x", "y", "width", "height"});
+  screenshot::ScreenshotSelectionRect rect{r.field<std::uint32_t>("x"), r.field<std::uint32_t>("y"),
+                                           r.field<std::uint32_t>("width"),
+                                           r.field<std::uint32_t>("height")};
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
+  return rect;
+}
+
+Result<ScreenshotAnnotationPoint> Traits<ScreenshotAnnotationPoint>::read(const Json& value) {
+  RecordReader r(value, "ScreenshotAnnotationPoint", {"x", "y"});
+  ScreenshotAnnotationPoint point{r.field<double>("x"), r.field<double>("y")};
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
+  return point;
+}
+
+Result<ScreenshotAnnotationRect> Traits<ScreenshotAnnotationRect>::read(const Json& value) {
+  RecordReader r(value, "ScreenshotAnnotationRect", {"x", "y", "width", "height"});
+  ScreenshotAnnotationRect rect{r.field<double>("x"), r.field<double>("y"),
+                                r.field<double>("width"), r.field<double>("height")};
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
+  return rect;
+}
+
+namespace {
+
+template <class PathKind>
+Result<ScreenshotAnnotation> read_path(const Json& fields, std::string_view record_name) {
+  RecordReader r(fields, record_name, {"points", "color", "stroke_width"});
+  PathKind path;
+  path.points = r.field<std::vector<ScreenshotAnnotationPoint>>("points");
+  path.color = r.field<std::string>("color");
+  path.stroke_width = r.field<double>("stroke_width");
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
+  return ScreenshotAnnotation{std::move(path)};
+}
+
+Result<ScreenshotAnnotation> read_variant_fields(std::size_t kind, const Json& fields) {
+  switch (kind) {
+    case 0:
+      return read_path<ScreenshotAnnotation::Arrow>(fields, "variant ScreenshotAnnotation::Arrow");
+    case 1:
+      return read_path<ScreenshotAnnotation::Line>(fields, "variant ScreenshotAnnotation::Line");
+    case 2: {
+      RecordReader r(fields, "variant ScreenshotAnnotation::Rectangle",
+                     {"rect", "color", "stroke_width"});
+      ScreenshotAnnotation::Rectangle rectangle{r.field<ScreenshotAnnotationRect>("rect"),
+                                                r.field<std::string>("color"),
+                                                r.field<double>("stroke_width")};
+      if (auto done = r.finish(); !done)
+        return fail(done.error());
+      return ScreenshotAnnotation{std::move(rectangle)};
+    }
+    case 3:
+      return read_path<ScreenshotAnnotation::Brush>(fields, "variant ScreenshotAnnotation::Brush");
+    case 4: {
+      RecordReader r(fields, "variant ScreenshotAnnotation::Text",
+                     {"point", "text", "color", "font_size"});
+      ScreenshotAnnotation::Text text{r.field<ScreenshotAnnotationPoint>("point"),
+                                      r.field<std::string>("text"), r.field<std::string>("color"),
+                                      r.field<double>("font_size")};
+      if (auto done = r.finish(); !done)
+        return fail(done.error());
+      return ScreenshotAnnotation{std::move(text)};
+    }
+    default: {
+      RecordReader r(fields, "variant ScreenshotAnnotation::Mosaic", {"rect", "block_size"});
+      ScreenshotAnnotation::Mosaic mosaic{r.field<ScreenshotAnnotationRect>("rect"),
+                                          r.field<double>("block_size")};
+      if (auto done = r.finish(); !done)
+        return fail(done.error());
+      return ScreenshotAnnotation{std::move(mosaic)};
+    }
+  }
+}
+
+}  // namespace
+
+Result<ScreenshotAnnotation> Traits<ScreenshotAnnotation>::read(const Json& value) {
+  static const std::vector<std::string_view> names(screenshot::kAnnotationTypes.begin(),
+                                                   screenshot::kAnnotationTypes.end());
+  if (value.is_object()) {
+    const auto tag = value.find("type");
+    if (tag == value.end())
+      return fail(missing_field("type"));
+    auto kind = read_variant(*tag, names);
+    if (!kind)
+      return fail(std::move(kind.error()));
+    // The variant's record ignores the "type" key like any other key it does not have.
+    return read_variant_fields(*kind, value);
+  }
+  if (value.is_array()) {
+    if (value.empty())
+      return fail(missing_field("type"));
+    auto kind = read_variant(value[0], names);
+    if (!kind)
+      return fail(std::move(kind.error()));
+    const Json fields(value.begin() + 1, value.end());
+    return read_variant_fields(*kind, fields);
+  }
+  return fail(invalid_type(value, expected()));
+}
+
+Result<screenshot::NativeScreenshotOverlayLabels>
+Traits<screenshot::NativeScreenshotOverlayLabels>::read(const Json& value) {
+  RecordReader r(value, "NativeScreenshotOverlayLabels", {"confirm", "cancel", "reset", "send"});
+  screenshot::NativeScreenshotOverlayLabels labels{
+      r.field<std::string>("confirm"), r.field<std::string>("cancel"),
+      r.field<std::string>("reset"), r.field<std::string>("send")};
+  if (auto done = r.finish(); !done)
+    return fail(done.error());
+  return labels;
+}
+
+}  // namespace lumo::record

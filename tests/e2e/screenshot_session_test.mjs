@@ -1,0 +1,89 @@
+// A screenshot through the commands the front end calls: the main window painted one colour is
+// in the capture unless the start hides it; the confirmation answers the rectangle's PNG, shows
+// the main window again and ends the session.
+//   node screenshot_session_test.mjs <LumoDesktop> <png dir>
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, countColour, sleep, visibleWindow, waitFor } from './app_driver.mjs';
+
+const [appBinary, outDir] = process.argv.slice(2);
+assert.ok(appBinary && outDir, 'usage: screenshot_session_test.mjs <LumoDesktop> <png dir>');
+
+const MAIN_NAME = '^LumoDesktop$';
+const PAINT = '#ff00ff';
+
+// The PNG's pixels through ImageMagick, as captureWindow gives them.
+function pngPixels(base64, name) {
+  const file = path.join(outDir, name);
+  writeFileSync(file, Buffer.from(base64, 'base64'));
+  const size = execFileSync('convert', [file, '-format', '%w %h', 'info:'], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  const rgb = execFileSync('convert', [file, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
+  return { width: size[0], height: size[1], rgb };
+}
+
+async function capture(hideCurrentWindow, name) {
+  const start = await app.value('start_screenshot_session', { hideCurrentWindow });
+  assert.match(start.sessionId, /^screenshot-\d+$/);
+  assert.ok(start.displays.length >= 1);
+  const display = start.displays[0];
+  assert.equal(display.name, null);
+  const rect = { x: 0, y: 0, width: display.width, height: display.height };
+  const confirmed = await app.value('confirm_screenshot_selection', {
+    sessionId: start.sessionId,
+    displayId: display.id,
+    rect,
+    annotations: [],
+  });
+  assert.equal(confirmed.width, display.width);
+  assert.equal(confirmed.height, display.height);
+  const image = pngPixels(confirmed.imageBase64, name);
+  assert.equal(image.width, display.width);
+  return { start, display, rect, image };
+}
+
+let app;
+before(async () => {
+  app = await LumoApp.start(appBinary);
+  const painted = await app.driver.execute(
+    `const style = document.createElement('style');
+     style.textContent = 'html, body, body * { background: ${PAINT} !important; }';
+     document.documentElement.appendChild(style);
+     return getComputedStyle(document.documentElement).backgroundColor;`,
+  );
+  assert.equal(painted, 'rgb(255, 0, 255)');
+  await waitFor(() => visibleWindow(MAIN_NAME), 'the main window on the display');
+  await sleep(500);
+});
+after(async () => {
+  await app?.stop();
+});
+
+it('captures the painted main window when it stays visible', async () => {
+  const { image } = await capture(false, 'screenshot-visible.png');
+  assert.ok(countColour(image, PAINT, 2) > 10000, 'the main page colour is in the capture');
+});
+
+it('keeps the hidden main window out of the capture and shows it again on confirm', async () => {
+  const { start, display, rect, image } = await capture(true, 'screenshot-hidden.png');
+  assert.equal(countColour(image, PAINT, 2), 0, 'no main page pixel in the capture');
+  await waitFor(() => visibleWindow(MAIN_NAME), 'the main window shown again');
+
+  const again = await app.invoke('confirm_screenshot_selection', {
+    sessionId: start.sessionId,
+    displayId: display.id,
+    rect,
+  });
+  assert.equal(again.ok, false);
+  assert.deepEqual(again.error, { code: 'captureFailed', message: 'screenshot session not found' });
+});
+
+it('cancels any id, answering null', async () => {
+  const start = await app.value('start_screenshot_session', {});
+  assert.equal(await app.value('cancel_screenshot_session', { sessionId: start.sessionId }), null);
+  assert.equal(await app.value('cancel_screenshot_session', { sessionId: start.sessionId }), null);
+  assert.equal(await app.value('cancel_screenshot_session', {}), null);
+});
