@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, countColour, sleep, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, countColour, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, outDir] = process.argv.slice(2);
 assert.ok(appBinary && outDir, 'usage: screenshot_session_test.mjs <LumoDesktop> <png dir>');
@@ -25,7 +25,30 @@ function pngPixels(base64, name) {
   return { width: size[0], height: size[1], rgb };
 }
 
+// Paints every element of the main page (the page may have rendered anew since the last time).
+async function paintMainPage() {
+  await waitFor(
+    () =>
+      app.driver.execute(
+        `if (!document.getElementById('e2e-paint')) {
+           const style = document.createElement('style');
+           style.id = 'e2e-paint';
+           style.textContent = 'html, body, body * { background: ${PAINT} !important; color: ${PAINT} !important; }';
+           document.documentElement.appendChild(style);
+         }
+         return getComputedStyle(document.body).backgroundColor === 'rgb(255, 0, 255)';`,
+      ),
+    'the painted main page',
+  );
+}
+
 async function capture(hideCurrentWindow, name) {
+  await paintMainPage();
+  // The window system shows the colour (as another program sees it) before the session starts.
+  await waitFor(() => {
+    const xid = visibleWindow(MAIN_NAME);
+    return xid && countColour(captureWindow(xid, path.join(outDir, 'screenshot-main.png')), PAINT, 2) > 10000;
+  }, 'the painted main window on the display');
   const start = await app.value('start_screenshot_session', { hideCurrentWindow });
   assert.match(start.sessionId, /^screenshot-\d+$/);
   assert.ok(start.displays.length >= 1);
@@ -48,15 +71,7 @@ async function capture(hideCurrentWindow, name) {
 let app;
 before(async () => {
   app = await LumoApp.start(appBinary);
-  const painted = await app.driver.execute(
-    `const style = document.createElement('style');
-     style.textContent = 'html, body, body * { background: ${PAINT} !important; }';
-     document.documentElement.appendChild(style);
-     return getComputedStyle(document.documentElement).backgroundColor;`,
-  );
-  assert.equal(painted, 'rgb(255, 0, 255)');
   await waitFor(() => visibleWindow(MAIN_NAME), 'the main window on the display');
-  await sleep(500);
 });
 after(async () => {
   await app?.stop();
