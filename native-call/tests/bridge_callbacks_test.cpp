@@ -167,14 +167,20 @@ TEST_F(BridgeTest, CallbacksOfARoomTheEngineDoesNotHoldAreIgnored) {
   ASSERT_TRUE(connected.has_value() && connected->has_value());
 
   room.add_participant("late", "Late");
+  // The engine's room sees the stray room's participant join like any other; the stray
+  // room's own callbacks (its view of "me" and "late") are not queued.
   const auto events = drain();
-  ASSERT_EQ(events.size(), 1u);  // from the engine's room only
-  EXPECT_EQ(events[0].at("participantIdentity"), "late");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].at("participantIdentity"), "stray");
+  EXPECT_EQ(events[1].at("participantIdentity"), "late");
   bool disconnected = false;
   stray->disconnect([&] { disconnected = true; });
   testkit::SimScenario::flush();
   EXPECT_TRUE(disconnected);
-  EXPECT_TRUE(drain().empty());
+  const auto after = drain();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].at("type"), "participantDisconnected");
+  EXPECT_EQ(after[0].at("participantIdentity"), "stray");
 }
 
 TEST(DisconnectReason, ByKindThenByDescription) {

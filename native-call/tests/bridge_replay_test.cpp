@@ -41,9 +41,9 @@ TEST_F(EngineTest, ReplayOrderForTwoParticipants) {
 TEST_F(EngineTest, RemoteVideoTracksDeliverSyntheticFrames) {
   struct CountingSink : lumo::call_core::media::VideoFrameSink {
     std::atomic<int> frames{0};
-    void on_frame(const lumo::call_core::media::VideoFrame& frame) override {
-      if (frame.width > 0 &&
-          frame.rgba.size() == static_cast<std::size_t>(frame.width * frame.height * 4)) {
+    void on_frame(const lumo::call_core::media::VideoFramePtr& frame) override {
+      if (frame->width > 0 &&
+          frame->bgra.size() == static_cast<std::size_t>(frame->stride * frame->height)) {
         ++frames;
       }
     }

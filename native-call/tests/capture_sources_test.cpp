@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "media/capture_sources.h"
+#include "fake_desktop.h"
 #include "sim_scenario.h"
 
 namespace {
@@ -58,20 +59,22 @@ TEST(CapturableSources, DisplaysFirstThenFilteredWindowsStablySortedByOwner) {
 }
 
 TEST(CapturableSources, ListingAnswersFromTheClientThreadOrFails) {
-  set_simulated_desktop({display(7), window(8, "App")});
+  const auto desktop = lumo::call_core::testkit::FakeDesktop::install();
+  desktop->set_sources({display(7), window(8, "App")});
   std::optional<ClientResult<std::vector<CapturableSource>>> listed;
   list_capturable_sources([&](auto result) { listed = std::move(result); });
   lumo::call_core::testkit::SimScenario::flush();
   ASSERT_TRUE(listed.has_value() && listed->has_value());
   EXPECT_EQ(ids(**listed), (std::vector<std::uint32_t>{7, 8}));
 
-  fail_next_source_listing({ErrorKind::invalidState, "screen recording not permitted"});
+  desktop->fail_next_listing({ErrorKind::invalidState, "screen recording not permitted"});
   listed.reset();
   list_capturable_sources([&](auto result) { listed = std::move(result); });
   lumo::call_core::testkit::SimScenario::flush();
   ASSERT_TRUE(listed.has_value());
   ASSERT_FALSE(listed->has_value());
   EXPECT_EQ(listed->error().description(), "screen recording not permitted");
+  lumo::call_core::testkit::FakeDesktop::uninstall();
 }
 
 }  // namespace

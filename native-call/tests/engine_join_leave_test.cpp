@@ -2,6 +2,7 @@
 
 #include "call_core_fixture.h"
 #include "media/audio_engine.h"
+#include "media/camera_capture.h"
 
 namespace call_core_test {
 namespace {
@@ -19,15 +20,6 @@ const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::objec
 TEST_F(EngineTest, DispatchMatchesMethodNamesExactly) {
   for (const char* name : {"Join", "JOIN", "join ", "", "drainevents"}) {
     EXPECT_EQ(run(name), failure(std::string("unknown native call method: ") + name)) << name;
-  }
-}
-
-TEST_F(EngineTest, MethodsOfLaterFeaturesAnswerUnavailableNeverSuccess) {
-  for (const char* name : {"setCameraEnabled", "setScreenShareEnabled", "listScreenShareSources",
-                           "setPresentationStageFrame", "setCameraStageFrames", "listAudioDevices",
-                           "setAudioInputDevice", "setAudioOutputDevice"}) {
-    EXPECT_EQ(run(name, {{"enabled", "false"}}),
-              failure(std::string("native call method unavailable: ") + name));
   }
 }
 
@@ -150,15 +142,16 @@ TEST_F(EngineTest, JoinWhoseMicrophoneStepFailsLeavesTheRoom) {
   EXPECT_EQ(room.attached_rooms(), 0u);
 }
 
-TEST_F(EngineTest, JoinWithCameraFailsWhileTheCameraIsUnavailableAndLeavesNoLiveMicrophone) {
+TEST_F(EngineTest, JoinWhoseCameraFailsStaysInTheCallWithTheMicrophone) {
   SimScenario room("camera");
+  lumo::call_core::media::CameraPermission::shared().override_for_tests(2);
   EXPECT_EQ(join("camera", "me", {{"microphoneEnabled", "true"}, {"cameraEnabled", "true"}}),
-            failure("native call method unavailable: setCameraEnabled"));
-  EXPECT_EQ(engine.current_room(), nullptr);
-  EXPECT_EQ(engine.audio_publication(), nullptr);
-  const auto log = room.signalling_log();
-  EXPECT_EQ(log, (std::vector<std::string>{"join me", "publish TR_AL1 microphone",
-                                           "unpublish TR_AL1", "leave"}));
+            failure("camera permission denied"));
+  lumo::call_core::media::CameraPermission::shared().override_for_tests(std::nullopt);
+  ASSERT_NE(engine.current_room(), nullptr);
+  ASSERT_NE(engine.audio_publication(), nullptr);
+  EXPECT_EQ(engine.camera_publication(), nullptr);
+  EXPECT_EQ(room.attached_rooms(), 1u);
 }
 
 TEST_F(EngineTest, MicrophoneErrorWinsOverTheCameraError) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presentation/presentation_host.h"
+#include "recording_view_layer.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ NativeCallCorePresentationTrackEntry entry(std::string sid, std::string identity
 }
 
 TEST(PresentationHost, UpsertStampsAndRemovals) {
-  NativeCallCorePresentationHost host;
+  auto owner = std::make_shared<NativeCallCorePresentationHost>(
+      std::make_shared<lumo::call_core::testkit::RecordingViewLayer>());
+  auto& host = *owner;
   host.upsertTrack(entry("s1", "ab_participant_1_u42", "camera"));
   host.upsertTrack(entry("s2", "u42", "screen_share"));
   host.upsertTrack(entry("s3", "other", "camera"));

@@ -80,8 +80,6 @@ TEST(LibraryError, Texts) {
   EXPECT_EQ(NativeCallCoreError::invalid_params("enabled is required").text(),
             "enabled is required");
   EXPECT_EQ(NativeCallCoreError::unknown_method("Join").text(), "unknown native call method: Join");
-  EXPECT_EQ(NativeCallCoreError::method_unavailable("setCameraEnabled").text(),
-            "native call method unavailable: setCameraEnabled");
 }
 
 }  // namespace

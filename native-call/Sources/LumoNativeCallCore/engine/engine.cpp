@@ -1,8 +1,5 @@
 #include "engine/engine.h"
 
-#include <array>
-#include <string_view>
-
 #include "diagnostics/log.h"
 #include "engine/client_calls.h"
 #include "engine/respond.h"
@@ -31,14 +28,6 @@ std::unexpected<std::string> fail(const media::ClientError& error) {
   return std::unexpected(error.description());
 }
 
-// Methods of the table that this build cannot carry out yet. They answer with the library's
-// own "unavailable" text, never with a success.
-constexpr std::array<std::string_view, 8> kUnavailableMethods = {
-    "setCameraEnabled",          "setScreenShareEnabled", "listScreenShareSources",
-    "setPresentationStageFrame", "setCameraStageFrames",  "listAudioDevices",
-    "setAudioInputDevice",       "setAudioOutputDevice",
-};
-
 }  // namespace
 
 NativeCallCoreEngine::NativeCallCoreEngine()
@@ -46,7 +35,10 @@ NativeCallCoreEngine::NativeCallCoreEngine()
 
 NativeCallCoreEngine::NativeCallCoreEngine(
     std::shared_ptr<bridge::NativeCallCoreEventBridge> bridge)
-    : eventBridge(std::move(bridge)) {}
+    : eventBridge(std::move(bridge)) {
+  // The device lists are kept live from here on, so that listing never waits.
+  media::AudioEngine::shared().start_device_monitor();
+}
 
 async::Task<std::string> NativeCallCoreEngine::handle(protocol::NativeCallCoreCommand command) {
   co_return co_await respond(command.id, dispatch(command));
@@ -64,13 +56,32 @@ async::Task<MethodOutcome> NativeCallCoreEngine::dispatch(
   if (method == "setMicrophoneEnabled") {
     co_return to_outcome(co_await setMicrophoneEnabled(command.params));
   }
+  if (method == "setCameraEnabled") {
+    co_return to_outcome(co_await setCameraEnabled(command.params));
+  }
+  if (method == "setScreenShareEnabled") {
+    co_return to_outcome(co_await setScreenShareEnabled(command.params));
+  }
+  if (method == "listScreenShareSources") {
+    co_return co_await listScreenShareSources();
+  }
+  if (method == "setPresentationStageFrame") {
+    co_return to_outcome(eventBridge->host().setStageFrame(command.params));
+  }
+  if (method == "setCameraStageFrames") {
+    co_return to_outcome(eventBridge->host().setCameraStageFrames(command.params));
+  }
+  if (method == "listAudioDevices") {
+    co_return listAudioDevices();
+  }
+  if (method == "setAudioInputDevice") {
+    co_return to_outcome(setAudioInputDevice(command.params));
+  }
+  if (method == "setAudioOutputDevice") {
+    co_return to_outcome(setAudioOutputDevice(command.params));
+  }
   if (method == "drainEvents") {
     co_return drainEvents();
-  }
-  for (const auto unavailable : kUnavailableMethods) {
-    if (method == unavailable) {
-      co_return fail(NativeCallCoreError::method_unavailable(method));
-    }
   }
   co_return fail(NativeCallCoreError::unknown_method(method));
 }
@@ -135,18 +146,20 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
   auto camera = async::Spawned<Status>::start(
       publishInitialCamera(protocol::read_optional_flag(params, "cameraEnabled")));
 
-  Status outcome = co_await microphone;
-  if (!outcome) {
-    (void)co_await camera;  // its outcome is dropped: the microphone's error wins
-  } else {
-    outcome = co_await camera;
-  }
-  if (!outcome) {
-    // A failed join leaves no room and no live microphone behind it.
-    diagnostics::log_warn("[NativeCallCore] phase=join event=media_step_failed error=" +
-                          outcome.error());
+  const Status microphoneOutcome = co_await microphone;
+  const Status cameraOutcome = co_await camera;
+  if (!microphoneOutcome) {
+    // Its error wins over the camera's, and a failed microphone leaves no call behind.
+    diagnostics::log_warn("[NativeCallCore] phase=join event=microphone_step_failed error=" +
+                          microphoneOutcome.error());
     (void)co_await leave();
-    co_return outcome;
+    co_return microphoneOutcome;
+  }
+  if (!cameraOutcome) {
+    // A missing or refused camera never ends a call: the room stays, with the microphone.
+    diagnostics::log_warn("[NativeCallCore] phase=join event=camera_step_failed error=" +
+                          cameraOutcome.error());
+    co_return cameraOutcome;
   }
   diagnostics::log_info("[NativeCallCore] phase=join event=joined");
   co_return Status{};
@@ -163,7 +176,9 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::publishInitialCa
   if (!enabled) {
     co_return Status{};
   }
-  co_return fail(NativeCallCoreError::method_unavailable("setCameraEnabled"));
+  protocol::Params params;
+  params.emplace("enabled", "true");
+  co_return co_await setCameraEnabled(std::move(params));
 }
 
 async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::disconnectRoom(
@@ -175,6 +190,8 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::disconnectRoom(
 
 async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::leave() {
   eventBridge->host().clear();
+  (void)co_await unpublishCamera();
+  (void)co_await unpublishScreenShare();
   (void)co_await unpublishMicrophone();
   // From here on the old room's callbacks no longer reach the queue.
   eventBridge->set_active_room(nullptr);

@@ -40,6 +40,15 @@ class NativeCallCoreEngine {
   [[nodiscard]] const std::shared_ptr<media::TrackPublication>& audio_publication() const {
     return audioPublication;
   }
+  [[nodiscard]] const std::shared_ptr<media::LocalVideoTrack>& camera_track() const {
+    return cameraTrack;
+  }
+  [[nodiscard]] const std::shared_ptr<media::TrackPublication>& camera_publication() const {
+    return cameraPublication;
+  }
+  [[nodiscard]] const std::shared_ptr<media::TrackPublication>& screen_share_publication() const {
+    return screenSharePublication;
+  }
 
  private:
   using Status = std::expected<void, std::string>;
@@ -56,6 +65,24 @@ class NativeCallCoreEngine {
   async::Task<Status> setMicrophonePublished(bool enabled);
   async::Task<Status> unpublishMicrophone();
 
+  // Camera (engine_camera.cpp).
+  async::Task<Status> setCameraEnabled(protocol::Params params);
+  async::Task<Status> ensureCameraPermissionGranted();
+  async::Task<Status> unpublishCamera();
+  [[nodiscard]] std::string local_identity() const;
+
+  // Screen share (engine_screen_share.cpp).
+  async::Task<protocol::MethodOutcome> listScreenShareSources();
+  async::Task<Status> setScreenShareEnabled(protocol::Params params);
+  async::Task<std::optional<media::ClientResult<media::CapturableSource>>> resolveScreenShareSource(
+      std::string sourceId);
+  async::Task<Status> unpublishScreenShare();
+
+  // Audio devices (engine_audio.cpp); plain calls.
+  protocol::MethodOutcome listAudioDevices();
+  Status setAudioInputDevice(const protocol::Params& params);
+  Status setAudioOutputDevice(const protocol::Params& params);
+
   // The two steps join runs side by side.
   async::Task<Status> microphoneStep(bool enabled);
   async::Task<Status> publishInitialCamera(bool enabled);
@@ -65,6 +92,9 @@ class NativeCallCoreEngine {
   bool audioDeviceModuleConfigured = false;
   std::shared_ptr<media::LocalAudioTrack> audioTrack;
   std::shared_ptr<media::TrackPublication> audioPublication;
+  std::shared_ptr<media::LocalVideoTrack> cameraTrack;
+  std::shared_ptr<media::TrackPublication> cameraPublication;
+  std::shared_ptr<media::TrackPublication> screenSharePublication;
   const std::shared_ptr<bridge::NativeCallCoreEventBridge> eventBridge;
 };
 

@@ -1,26 +1,170 @@
 #include "media/audio_engine.h"
 
+#include <pulse/pulseaudio.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "diagnostics/log.h"
+
 namespace lumo::call_core::media {
+
+// Runs on PulseAudio's threaded main loop: connects, subscribes to sink, source and server
+// changes, and after each change reads all three lists into a fresh snapshot.
+struct AudioEngine::Monitor {
+  AudioEngine* engine = nullptr;
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  // A read in progress: three answers make one snapshot.
+  Snapshot pending;
+  int outstanding = 0;
+  bool refreshAgain = false;
+  bool logged_unavailable = false;
+
+  void connect() {
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "LumoNativeCallCore");
+    pa_context_set_state_callback(context, &Monitor::on_state, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      on_lost();
+    }
+  }
+
+  void on_lost() {
+    engine->publish_snapshot(std::nullopt);
+    if (!logged_unavailable) {
+      diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_unavailable");
+      logged_unavailable = true;
+    }
+    if (context != nullptr) {
+      pa_context_set_state_callback(context, nullptr, nullptr);
+      pa_context_set_subscribe_callback(context, nullptr, nullptr);
+      pa_context_disconnect(context);
+      pa_context_unref(context);
+      context = nullptr;
+    }
+    outstanding = 0;
+    auto* api = pa_threaded_mainloop_get_api(loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, 1'000'000);
+    api->time_new(api, &when, &Monitor::on_retry, this);
+  }
+
+  static void on_retry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+    api->time_free(event);
+    static_cast<Monitor*>(data)->connect();
+  }
+
+  static void on_state(pa_context* context, void* data) {
+    auto* self = static_cast<Monitor*>(data);
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY:
+        self->logged_unavailable = false;
+        diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_connected");
+        pa_context_set_subscribe_callback(context, &Monitor::on_event, self);
+        pa_operation_unref(pa_context_subscribe(
+            context,
+            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                PA_SUBSCRIPTION_MASK_SOURCE |
+                                                PA_SUBSCRIPTION_MASK_SERVER),
+            nullptr, nullptr));
+        self->refresh();
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        self->on_lost();
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void on_event(pa_context*, pa_subscription_event_type_t, uint32_t, void* data) {
+    static_cast<Monitor*>(data)->refresh();
+  }
+
+  void refresh() {
+    if (outstanding > 0) {
+      refreshAgain = true;  // one more read once this one is done
+      return;
+    }
+    pending = Snapshot{};
+    outstanding = 3;
+    pa_operation_unref(pa_context_get_server_info(context, &Monitor::on_server, this));
+    pa_operation_unref(pa_context_get_sink_info_list(context, &Monitor::on_sink, this));
+    pa_operation_unref(pa_context_get_source_info_list(context, &Monitor::on_source, this));
+  }
+
+  void one_done() {
+    if (--outstanding > 0) {
+      return;
+    }
+    for (auto& device : pending.inputs) {
+      device.isDefault = device.id == pending.defaultInput;
+    }
+    for (auto& device : pending.outputs) {
+      device.isDefault = device.id == pending.defaultOutput;
+    }
+    engine->publish_snapshot(std::move(pending));
+    if (std::exchange(refreshAgain, false)) {
+      refresh();
+    }
+  }
+
+  static void on_server(pa_context*, const pa_server_info* info, void* data) {
+    auto* self = static_cast<Monitor*>(data);
+    if (info != nullptr) {
+      self->pending.defaultInput = info->default_source_name ? info->default_source_name : "";
+      self->pending.defaultOutput = info->default_sink_name ? info->default_sink_name : "";
+    }
+    self->one_done();
+  }
+
+  static void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
+    auto* self = static_cast<Monitor*>(data);
+    if (eol != 0) {
+      self->one_done();
+      return;
+    }
+    if (info != nullptr) {
+      self->pending.outputs.push_back(
+          {info->name ? info->name : "", info->description ? info->description : "", false});
+    }
+  }
+
+  static void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* self = static_cast<Monitor*>(data);
+    if (eol != 0) {
+      self->one_done();
+      return;
+    }
+    if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+      self->pending.inputs.push_back(
+          {info->name ? info->name : "", info->description ? info->description : "", false});
+    }
+  }
+};
+
 namespace {
 
-// The current device when none was chosen: the one marked default, else the first, else the
-// system default placeholder.
-AudioDevice current_or_default(const std::optional<AudioDevice>& chosen,
-                               const std::vector<AudioDevice>& devices) {
+AudioDevice current_of(const std::optional<std::string>& chosen,
+                       const std::vector<AudioDevice>& devices, const std::string& serverDefault,
+                       const char* placeholder) {
+  const auto find = [&](const std::string& id) {
+    return std::ranges::find_if(devices, [&](const auto& d) { return d.id == id; });
+  };
   if (chosen) {
-    return *chosen;
+    if (const auto it = find(*chosen); it != devices.end()) {
+      return *it;
+    }
   }
-  const auto it = std::ranges::find_if(devices, [](const auto& d) { return d.isDefault; });
-  if (it != devices.end()) {
-    return *it;
+  if (!serverDefault.empty()) {
+    if (const auto it = find(serverDefault); it != devices.end()) {
+      return *it;
+    }
+    return AudioDevice{serverDefault, serverDefault, true};
   }
-  if (!devices.empty()) {
-    return devices.front();
-  }
-  return AudioDevice{"default", "Default", true};
+  return AudioDevice{placeholder, placeholder, true};
 }
 
 }  // namespace
@@ -55,40 +199,64 @@ void AudioEngine::mark_media_engine_set_up() {
   media_engine_set_up_ = true;
 }
 
+void AudioEngine::start_device_monitor() {
+  {
+    std::lock_guard lock(mutex_);
+    if (monitor_ != nullptr) {
+      return;
+    }
+    monitor_ = new Monitor();
+  }
+  monitor_->engine = this;
+  monitor_->loop = pa_threaded_mainloop_new();
+  pa_threaded_mainloop_lock(monitor_->loop);
+  pa_threaded_mainloop_start(monitor_->loop);
+  monitor_->connect();
+  pa_threaded_mainloop_unlock(monitor_->loop);
+}
+
+bool AudioEngine::has_snapshot() const {
+  std::lock_guard lock(mutex_);
+  return snapshot_.has_value();
+}
+
+void AudioEngine::publish_snapshot(std::optional<Snapshot> snapshot) {
+  std::lock_guard lock(mutex_);
+  snapshot_ = std::move(snapshot);
+}
+
 std::vector<AudioDevice> AudioEngine::input_devices() const {
   std::lock_guard lock(mutex_);
-  return inputs_;
+  return snapshot_ ? snapshot_->inputs : std::vector<AudioDevice>{};
 }
 
 std::vector<AudioDevice> AudioEngine::output_devices() const {
   std::lock_guard lock(mutex_);
-  return outputs_;
+  return snapshot_ ? snapshot_->outputs : std::vector<AudioDevice>{};
 }
 
 AudioDevice AudioEngine::input_device() const {
   std::lock_guard lock(mutex_);
-  return current_or_default(input_, inputs_);
+  return snapshot_ ? current_of(input_, snapshot_->inputs, snapshot_->defaultInput,
+                                kDefaultInputName)
+                   : current_of(std::nullopt, {}, "", kDefaultInputName);
 }
 
 AudioDevice AudioEngine::output_device() const {
   std::lock_guard lock(mutex_);
-  return current_or_default(output_, outputs_);
+  return snapshot_ ? current_of(output_, snapshot_->outputs, snapshot_->defaultOutput,
+                                kDefaultOutputName)
+                   : current_of(std::nullopt, {}, "", kDefaultOutputName);
 }
 
 void AudioEngine::set_input_device(const AudioDevice& device) {
   std::lock_guard lock(mutex_);
-  input_ = device;
+  input_ = device.id;
 }
 
 void AudioEngine::set_output_device(const AudioDevice& device) {
   std::lock_guard lock(mutex_);
-  output_ = device;
-}
-
-void AudioEngine::set_devices(std::vector<AudioDevice> inputs, std::vector<AudioDevice> outputs) {
-  std::lock_guard lock(mutex_);
-  inputs_ = std::move(inputs);
-  outputs_ = std::move(outputs);
+  output_ = device.id;
 }
 
 void AudioEngine::fail_next_module_selection(ClientError error) {
@@ -101,8 +269,6 @@ void AudioEngine::reset_for_tests() {
   media_engine_set_up_ = false;
   module_.reset();
   refuse_next_selection_.reset();
-  inputs_.clear();
-  outputs_.clear();
   input_.reset();
   output_.reset();
 }

@@ -1,7 +1,14 @@
 // The client's process-wide audio: the choice of audio device module, made before the media
 // engine is first set up, and the audio manager with its input and output devices.
+//
+// The devices come from PulseAudio (or PipeWire's PulseAudio server): inputs are the sources
+// that are not monitors of a sink, outputs the sinks; a device's id is its name and its label
+// its description. A snapshot is kept live from `start_device_monitor` on (the server's
+// change events refresh it, a lost server is retried every second); every read answers from
+// it at once. Without a server the lists are empty.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +27,10 @@ struct AudioDevice {
   bool operator==(const AudioDevice&) const = default;
 };
 
+// The server default's name when no server told us which device that is.
+inline constexpr const char* kDefaultInputName = "@DEFAULT_SOURCE@";
+inline constexpr const char* kDefaultOutputName = "@DEFAULT_SINK@";
+
 class AudioEngine {
  public:
   static AudioEngine& shared();
@@ -29,7 +40,13 @@ class AudioEngine {
   [[nodiscard]] std::optional<AudioDeviceModuleKind> selected_module() const;
   void mark_media_engine_set_up();
 
-  // The audio manager.
+  // Connects to the sound server and keeps the snapshot live; later calls do nothing.
+  void start_device_monitor();
+  // Whether a snapshot has been read from a server (it stays until the server goes).
+  [[nodiscard]] bool has_snapshot() const;
+
+  // The audio manager, from the snapshot. The current device is the one chosen through a
+  // setter while it is listed, else the server's default.
   [[nodiscard]] std::vector<AudioDevice> input_devices() const;
   [[nodiscard]] std::vector<AudioDevice> output_devices() const;
   [[nodiscard]] AudioDevice input_device() const;
@@ -37,11 +54,19 @@ class AudioEngine {
   void set_input_device(const AudioDevice& device);
   void set_output_device(const AudioDevice& device);
 
-  // Simulation and tests: the devices the module reports, one refusal of the next module
-  // choice, and a return to the state of a fresh process.
-  void set_devices(std::vector<AudioDevice> inputs, std::vector<AudioDevice> outputs);
+  // Tests: one refusal of the next module choice, and a return to the choices of a fresh
+  // process (the device monitor keeps running).
   void fail_next_module_selection(ClientError error);
   void reset_for_tests();
+
+  // The monitor's thread publishes what it read.
+  struct Snapshot {
+    std::vector<AudioDevice> inputs;
+    std::vector<AudioDevice> outputs;
+    std::string defaultInput;
+    std::string defaultOutput;
+  };
+  void publish_snapshot(std::optional<Snapshot> snapshot);
 
  private:
   AudioEngine() = default;
@@ -50,10 +75,11 @@ class AudioEngine {
   bool media_engine_set_up_ = false;
   std::optional<AudioDeviceModuleKind> module_;
   std::optional<ClientError> refuse_next_selection_;
-  std::vector<AudioDevice> inputs_;
-  std::vector<AudioDevice> outputs_;
-  std::optional<AudioDevice> input_;
-  std::optional<AudioDevice> output_;
+  std::optional<Snapshot> snapshot_;
+  std::optional<std::string> input_;
+  std::optional<std::string> output_;
+  struct Monitor;
+  Monitor* monitor_ = nullptr;  // lives as long as the process
 };
 
 }  // namespace lumo::call_core::media

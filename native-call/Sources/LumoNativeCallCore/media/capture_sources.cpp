@@ -4,20 +4,11 @@
 #include <utility>
 
 #include "media/client_queue.h"
+#include "media/desktop.h"
+#include "media/image.h"
 
 namespace lumo::call_core::media {
 namespace {
-
-struct Desktop {
-  std::mutex mutex;
-  std::vector<CapturableSource> sources;
-  std::optional<ClientError> refuseNext;
-};
-
-Desktop& desktop() {
-  static auto* instance = new Desktop();
-  return *instance;
-}
 
 // UTF-8 byte order is the order of Unicode scalar values.
 bool owner_less(const CapturableSource& a, const CapturableSource& b) {
@@ -44,31 +35,31 @@ std::vector<CapturableSource> capturable_sources_of(const std::vector<Capturable
 
 void list_capturable_sources(Completion<std::vector<CapturableSource>> done) {
   ClientQueue::shared().post([done = std::move(done)] {
-    std::vector<CapturableSource> all;
-    {
-      auto& state = desktop();
-      std::lock_guard lock(state.mutex);
-      if (state.refuseNext) {
-        auto error = *std::exchange(state.refuseNext, std::nullopt);
-        done(std::unexpected(std::move(error)));
-        return;
-      }
-      all = state.sources;
+    auto all = Desktop::current().list_sources();
+    if (!all) {
+      done(std::unexpected(all.error()));
+      return;
     }
-    done(capturable_sources_of(all));
+    done(capturable_sources_of(*all));
   });
 }
 
-void set_simulated_desktop(std::vector<CapturableSource> sources) {
-  auto& state = desktop();
-  std::lock_guard lock(state.mutex);
-  state.sources = std::move(sources);
-}
-
-void fail_next_source_listing(ClientError error) {
-  auto& state = desktop();
-  std::lock_guard lock(state.mutex);
-  state.refuseNext = std::move(error);
+void list_capturable_sources_with_previews(Completion<std::vector<ListedSource>> done) {
+  ClientQueue::shared().post([done = std::move(done)] {
+    auto& desktop = Desktop::current();
+    auto all = desktop.list_sources();
+    if (!all) {
+      done(std::unexpected(all.error()));
+      return;
+    }
+    std::vector<ListedSource> listed;
+    for (auto& source : capturable_sources_of(*all)) {
+      const auto image = desktop.capture_image(source);
+      auto preview = image ? previewDataUrl(*image) : std::nullopt;
+      listed.push_back({std::move(source), std::move(preview)});
+    }
+    done(std::move(listed));
+  });
 }
 
 }  // namespace lumo::call_core::media

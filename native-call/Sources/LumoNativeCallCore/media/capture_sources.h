@@ -1,9 +1,8 @@
-// Displays and windows the client can capture for a screen share. On this build the desktop
-// they come from is the simulated one (filled by tests); the listing rules are the client's.
+// Displays and windows the client can capture for a screen share, as the desktop (media/desktop.h)
+// reports them, and the client's listing rule.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +17,9 @@ struct CapturableSource {
   CapturableSourceKind kind = CapturableSourceKind::display;
   // Display id, or the window's number in the window server.
   std::uint32_t id = 0;
-  // Displays: size in pixels.
+  // Displays: place on the X screen and size, in pixels.
+  int x = 0;
+  int y = 0;
   int width = 0;
   int height = 0;
   // Windows.
@@ -36,12 +37,18 @@ struct CapturableSource {
 // (by Unicode scalar values). Answers on the client's thread.
 void list_capturable_sources(Completion<std::vector<CapturableSource>> done);
 
+// A listed source with the preview of what it shows (absent when no picture could be made).
+struct ListedSource {
+  CapturableSource source;
+  std::optional<std::string> previewUrl;
+};
+
+// The listing, each source with its preview, made on the client's thread.
+void list_capturable_sources_with_previews(Completion<std::vector<ListedSource>> done);
+
 // The listing rule on its own.
 [[nodiscard]] std::vector<CapturableSource> capturable_sources_of(
     const std::vector<CapturableSource>& desktop);
 
-// The simulated desktop, and one refusal of the next listing.
-void set_simulated_desktop(std::vector<CapturableSource> sources);
-void fail_next_source_listing(ClientError error);
 
 }  // namespace lumo::call_core::media

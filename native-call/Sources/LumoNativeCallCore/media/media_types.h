@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumo::call_core::media {
 
@@ -96,10 +97,16 @@ struct VideoDimensions {
   bool operator==(const VideoDimensions&) const = default;
 };
 
+// A camera track's capture: no device, type, position or format given means the client's
+// default camera in its default format.
 struct CameraCaptureOptions {
   std::optional<std::string> deviceId;
+  std::optional<std::string> deviceType;
+  int position = 0;  // unspecified
+  std::optional<std::string> preferredFormat;
   VideoDimensions dimensions{1280, 720};
   int fps = 30;
+  bool operator==(const CameraCaptureOptions&) const = default;
 };
 
 struct ScreenShareCaptureOptions {
@@ -107,14 +114,33 @@ struct ScreenShareCaptureOptions {
   int fps = 30;
   bool showCursor = true;
   bool appAudio = true;
+  bool useBroadcastExtension = false;
   bool includeCurrentApplication = false;
+  std::vector<std::uint32_t> excludedWindowNumbers;
+  bool operator==(const ScreenShareCaptureOptions&) const = default;
 };
+
+struct VideoEncoding {
+  int maxBitrate = 0;
+  int maxFps = 0;
+  bool operator==(const VideoEncoding&) const = default;
+};
+
+enum class DegradationPreference { maintainFramerate, maintainResolution, balanced, disabled };
 
 struct VideoPublishOptions {
   std::optional<std::string> name;
+  std::optional<VideoEncoding> encoding;
+  std::optional<VideoEncoding> screenShareEncoding;
   bool simulcast = true;
+  std::vector<VideoDimensions> simulcastLayers;
+  std::vector<VideoDimensions> screenShareSimulcastLayers;
   std::optional<std::string> preferredCodec;
+  std::optional<std::string> preferredBackupCodec;
+  // Absent: automatic, nothing is passed on to the media engine.
+  std::optional<DegradationPreference> degradationPreference;
   std::optional<std::string> streamName;
+  bool operator==(const VideoPublishOptions&) const = default;
 };
 
 }  // namespace lumo::call_core::media

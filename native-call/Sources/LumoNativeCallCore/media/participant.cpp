@@ -60,26 +60,38 @@ std::shared_ptr<TrackPublication> Participant::remove_publication(const std::str
 void LocalParticipant::publish_audio_track(std::shared_ptr<LocalAudioTrack> track,
                                            AudioPublishOptions /*options*/,
                                            Completion<std::shared_ptr<TrackPublication>> done) {
-  publish_track(std::move(track), std::move(done));
+  publish_track(std::move(track), PublishRequest{}, std::move(done));
 }
 
 void LocalParticipant::publish_video_track(std::shared_ptr<LocalVideoTrack> track,
-                                           VideoPublishOptions /*options*/,
+                                           VideoPublishOptions options,
                                            Completion<std::shared_ptr<TrackPublication>> done) {
-  publish_track(std::move(track), std::move(done));
+  publish_track(std::move(track), PublishRequest{std::move(options)}, std::move(done));
 }
 
-void LocalParticipant::publish_track(std::shared_ptr<Track> track,
+void LocalParticipant::publish_track(std::shared_ptr<Track> track, PublishRequest request,
                                      Completion<std::shared_ptr<TrackPublication>> done) {
   auto self = std::static_pointer_cast<LocalParticipant>(shared_from_this());
-  ClientQueue::shared().post([self, track = std::move(track), done = std::move(done)] {
+  ClientQueue::shared().post([self, track = std::move(track), request = std::move(request),
+                              done = std::move(done)] {
     const auto room = self->room();
-    if (!room) {
+    if (!room || room->connection_state() != ConnectionState::connected) {
       done(std::unexpected(not_connected()));
       return;
     }
-    auto sid = room->transport_publish(*track);
+    // The camera or screen opens first: a missing device fails the publish.
+    const auto video = std::dynamic_pointer_cast<LocalVideoTrack>(track);
+    if (video) {
+      if (auto started = video->start_capture(); !started) {
+        done(std::unexpected(started.error()));
+        return;
+      }
+    }
+    auto sid = room->transport_publish(track, request);
     if (!sid) {
+      if (video) {
+        video->stop();
+      }
       done(std::unexpected(sid.error()));
       return;
     }

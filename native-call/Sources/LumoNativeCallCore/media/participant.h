@@ -11,6 +11,7 @@
 #include "media/change_notifier.h"
 #include "media/media_types.h"
 #include "media/publication.h"
+#include "media/room_transport.h"
 #include "media/track.h"
 
 namespace lumo::call_core::media {
@@ -67,7 +68,8 @@ class LocalParticipant final : public Participant {
   void unpublish(std::shared_ptr<TrackPublication> publication, bool notify, Completion<void> done);
 
  private:
-  void publish_track(std::shared_ptr<Track> track, Completion<std::shared_ptr<TrackPublication>>);
+  void publish_track(std::shared_ptr<Track> track, PublishRequest request,
+                     Completion<std::shared_ptr<TrackPublication>> done);
   void set_muted(std::shared_ptr<TrackPublication> publication, bool muted, Completion<void>);
 };
 

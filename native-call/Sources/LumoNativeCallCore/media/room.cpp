@@ -4,7 +4,9 @@
 
 #include "media/audio_engine.h"
 #include "media/client_queue.h"
+#include "diagnostics/log.h"
 #include "media/sim/sim_server.h"
+#include "media/sim/sim_transport.h"
 
 namespace lumo::call_core::media {
 namespace {
@@ -50,53 +52,62 @@ std::shared_ptr<RemoteParticipant> Room::find_remote(const std::string& identity
   return it == remotes_.end() ? nullptr : it->second;
 }
 
-void Room::connect(std::string url, std::string token, ConnectOptions /*options*/,
+ClientResult<std::unique_ptr<RoomTransport>> make_room_transport(const std::string& url) {
+  const auto scheme = scheme_of(url);
+  if (scheme == "sim") {
+    return std::make_unique<sim::SimTransport>();
+  }
+  if (scheme.empty()) {
+    return std::unexpected(
+        ClientError{ErrorKind::failedToParseUrl, "invalid server URL: \"" + url + "\""});
+  }
+  return std::unexpected(
+      ClientError{ErrorKind::unsupportedTransport,
+                  "no media transport for \"" + scheme + "://\" server URLs in this build"});
+}
+
+std::shared_ptr<RoomTransport> Room::transport() const {
+  std::lock_guard lock(mutex_);
+  return transport_;
+}
+
+void Room::connect(std::string url, std::string token, ConnectOptions options,
                    Completion<void> done) {
   auto self = shared_from_this();
-  ClientQueue::shared().post(
-      [self, url = std::move(url), token = std::move(token), done = std::move(done)] {
-        if (self->state_.load() != ConnectionState::disconnected) {
-          done(std::unexpected(ClientError{ErrorKind::invalidState, "room is already connected"}));
-          return;
-        }
-        const auto roomName = sim::parse_sim_url(url);
-        if (!roomName) {
-          const auto scheme = scheme_of(url);
-          if (scheme == "sim" || scheme.empty()) {
-            done(std::unexpected(
-                ClientError{ErrorKind::failedToParseUrl, "invalid server URL: \"" + url + "\""}));
-          } else {
-            done(std::unexpected(ClientError{
-                ErrorKind::unsupportedTransport,
-                "no media transport for \"" + scheme + "://\" server URLs in this build"}));
-          }
-          return;
-        }
-        const auto identity = sim::parse_sim_token(token);
-        if (!identity) {
-          done(std::unexpected(ClientError{ErrorKind::failedToConnect, "invalid access token"}));
-          return;
-        }
-        self->state_.store(ConnectionState::connecting);
-        auto joined = sim::SimServer::shared().join(self, *roomName, *identity);
-        if (!joined) {
-          self->state_.store(ConnectionState::disconnected);
-          done(std::unexpected(joined.error()));
-          return;
-        }
-        self->local_->set_identity(identity->identity, identity->name);
-        {
-          std::lock_guard lock(self->mutex_);
-          self->sim_room_ = *roomName;
-        }
-        for (const auto& info : *joined) {
-          auto remote = self->make_remote(info);
-          std::lock_guard lock(self->mutex_);
-          self->remotes_[info.identity.value_or("")] = std::move(remote);
-        }
-        self->state_.store(ConnectionState::connected);
-        done({});
-      });
+  ClientQueue::shared().post([self, url = std::move(url), token = std::move(token), options,
+                              done = std::move(done)] {
+    if (self->state_.load() != ConnectionState::disconnected || self->transport()) {
+      done(std::unexpected(ClientError{ErrorKind::invalidState, "room is already connected"}));
+      return;
+    }
+    auto made = make_room_transport(url);
+    if (!made) {
+      done(std::unexpected(made.error()));
+      return;
+    }
+    std::shared_ptr<RoomTransport> transport = std::move(*made);
+    self->state_.store(ConnectionState::connecting);
+    auto reply = transport->connect(self, url, token, options, self->options_);
+    if (!reply) {
+      self->state_.store(ConnectionState::disconnected);
+      done(std::unexpected(reply.error()));
+      return;
+    }
+    self->local_->set_identity(reply->identity, reply->name);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->transport_ = transport;
+    }
+    for (const auto& info : reply->participants) {
+      auto remote = self->make_remote(info);
+      std::lock_guard lock(self->mutex_);
+      self->remotes_[info.identity.value_or("")] = std::move(remote);
+    }
+    self->state_.store(ConnectionState::connected);
+    diagnostics::log_info("[NativeCallCore] phase=join event=transport transport=" +
+                          std::string(transport->name()));
+    done({});
+  });
 }
 
 void Room::disconnect(std::function<void()> done) {
@@ -106,12 +117,9 @@ void Room::disconnect(std::function<void()> done) {
       done();
       return;
     }
-    std::string roomName;
-    {
-      std::lock_guard lock(self->mutex_);
-      roomName = self->sim_room_;
+    if (const auto transport = self->transport()) {
+      transport->disconnect();
     }
-    sim::SimServer::shared().leave(*self, roomName);
     self->detach_all(true);
     self->delegate_->did_disconnect(*self, std::nullopt);
     done();
@@ -120,10 +128,14 @@ void Room::disconnect(std::function<void()> done) {
 
 void Room::detach_all(bool stopLocalTracks) {
   std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes;
+  decltype(senders_) senders;
   {
     std::lock_guard lock(mutex_);
     remotes.swap(remotes_);
-    sim_room_.clear();
+    senders.swap(senders_);
+  }
+  for (const auto& [sid, sender] : senders) {
+    sender.first->remove_sink(sender.second);
   }
   for (const auto& [sid, publication] : local_->publications()) {
     local_->remove_publication(sid);
@@ -243,55 +255,90 @@ void Room::handle_server_disconnect(const ClientError& error) {
   delegate_->did_disconnect(*this, error);
 }
 
-void Room::handle_video_frames(const std::string& identity, const std::string& sid, int count) {
+void Room::handle_video_frame(const std::string& identity, const std::string& sid,
+                              const VideoFramePtr& frame) {
   const auto remote = find_remote(identity);
   const auto publication = remote ? remote->publication(sid) : nullptr;
-  const auto video = publication ? as_video_track(publication->track()) : nullptr;
-  if (!video) {
-    return;
-  }
-  for (int i = 0; i < count; ++i) {
-    video->deliver(make_synthetic_frame(64, 36, i));
+  if (const auto video = publication ? as_video_track(publication->track()) : nullptr) {
+    video->deliver(frame);
   }
 }
 
-ClientResult<std::string> Room::transport_publish(const Track& track) {
-  if (state_.load() != ConnectionState::connected) {
-    return std::unexpected(
-        ClientError{ErrorKind::invalidState, "room is not connected to a server"});
+namespace {
+
+// Carries a published local video track's pictures to the transport.
+class TransportSender final : public VideoFrameSink {
+ public:
+  TransportSender(std::weak_ptr<RoomTransport> transport, std::string sid)
+      : transport_(std::move(transport)), sid_(std::move(sid)) {}
+  void on_frame(const VideoFramePtr& frame) override {
+    if (const auto transport = transport_.lock()) {
+      transport->send_video_frame(sid_, frame);
+    }
   }
-  std::string roomName;
+
+ private:
+  std::weak_ptr<RoomTransport> transport_;
+  std::string sid_;
+};
+
+ClientError not_connected_to_server() {
+  return ClientError{ErrorKind::invalidState, "room is not connected to a server"};
+}
+
+}  // namespace
+
+ClientResult<std::string> Room::transport_publish(const std::shared_ptr<Track>& track,
+                                                  const PublishRequest& request) {
+  const auto transport = this->transport();
+  if (state_.load() != ConnectionState::connected || !transport) {
+    return std::unexpected(not_connected_to_server());
+  }
+  auto sid = transport->publish(*track, request);
+  if (!sid) {
+    return sid;
+  }
+  if (auto video = as_video_track(track); video && track->kind() == TrackKind::video) {
+    auto sender = std::make_shared<TransportSender>(transport, *sid);
+    video->add_sink(sender);
+    std::lock_guard lock(mutex_);
+    senders_[*sid] = {std::move(video), std::move(sender)};
+  }
+  return sid;
+}
+
+void Room::stop_sending(const std::string& sid) {
+  std::pair<std::shared_ptr<VideoTrack>, std::shared_ptr<VideoFrameSink>> sender;
   {
     std::lock_guard lock(mutex_);
-    roomName = sim_room_;
+    const auto it = senders_.find(sid);
+    if (it == senders_.end()) {
+      return;
+    }
+    sender = std::move(it->second);
+    senders_.erase(it);
   }
-  return sim::SimServer::shared().publish(roomName, track);
+  sender.first->remove_sink(sender.second);
 }
 
 ClientResult<void> Room::transport_set_muted(const TrackPublication& publication, bool muted) {
-  if (state_.load() != ConnectionState::connected) {
-    return std::unexpected(
-        ClientError{ErrorKind::invalidState, "room is not connected to a server"});
+  const auto transport = this->transport();
+  if (state_.load() != ConnectionState::connected || !transport) {
+    return std::unexpected(not_connected_to_server());
   }
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = sim_room_;
-  }
-  return sim::SimServer::shared().set_muted(roomName, publication.sid(), muted);
+  return transport->set_muted(publication.sid(), muted);
 }
 
 ClientResult<void> Room::transport_unpublish(const TrackPublication& publication) {
-  if (state_.load() != ConnectionState::connected) {
-    return std::unexpected(
-        ClientError{ErrorKind::invalidState, "room is not connected to a server"});
+  const auto transport = this->transport();
+  if (state_.load() != ConnectionState::connected || !transport) {
+    return std::unexpected(not_connected_to_server());
   }
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = sim_room_;
+  auto result = transport->unpublish(publication.sid());
+  if (result) {
+    stop_sending(publication.sid());
   }
-  return sim::SimServer::shared().unpublish(roomName, publication.sid());
+  return result;
 }
 
 void Room::report_local_mute(const std::shared_ptr<TrackPublication>& publication, bool muted) {

@@ -1,8 +1,9 @@
 // A media room: connect with a server URL and token, the local participant, the remote
 // participants, and the delegate that hears about changes.
 //
-// Server URLs select the transport by scheme. "sim://<room>" joins an in-process simulated
-// room (media/sim); a scheme without a transport in this build fails to connect.
+// Server URLs select the transport by scheme (room_transport.h). "sim://<room>" joins an
+// in-process simulated room (media/sim); a scheme without a transport in this build fails to
+// connect.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "media/media_types.h"
 #include "media/participant.h"
 #include "media/room_delegate.h"
+#include "media/room_transport.h"
 
 namespace lumo::call_core::media {
 
@@ -71,10 +73,14 @@ class Room : public std::enable_shared_from_this<Room> {
   void handle_speakers(const std::vector<std::string>& identities);
   void handle_reconnect(ReconnectMode mode);
   void handle_server_disconnect(const ClientError& error);
-  void handle_video_frames(const std::string& identity, const std::string& sid, int count);
+  // Any thread: one picture of a remote video track.
+  void handle_video_frame(const std::string& identity, const std::string& sid,
+                          const VideoFramePtr& frame);
 
-  // Local participant side, on the client's thread.
-  ClientResult<std::string> transport_publish(const Track& track);
+  // Local participant side, on the client's thread. A published local video track sends its
+  // pictures through the transport until it is unpublished.
+  ClientResult<std::string> transport_publish(const std::shared_ptr<Track>& track,
+                                              const PublishRequest& request);
   ClientResult<void> transport_set_muted(const TrackPublication& publication, bool muted);
   ClientResult<void> transport_unpublish(const TrackPublication& publication);
   void report_local_mute(const std::shared_ptr<TrackPublication>& publication, bool muted);
@@ -87,6 +93,8 @@ class Room : public std::enable_shared_from_this<Room> {
       const std::shared_ptr<RemoteParticipant>& participant, const PublicationInfo& info);
   std::shared_ptr<RemoteParticipant> find_remote(const std::string& identity) const;
   void detach_all(bool stopLocalTracks);
+  std::shared_ptr<RoomTransport> transport() const;
+  void stop_sending(const std::string& sid);
 
   const std::uint64_t instance_id_;
   const std::shared_ptr<RoomDelegate> delegate_;
@@ -95,7 +103,10 @@ class Room : public std::enable_shared_from_this<Room> {
   std::shared_ptr<LocalParticipant> local_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes_;
-  std::string sim_room_;  // set while attached to a simulated room
+  std::shared_ptr<RoomTransport> transport_;  // set by a successful connect
+  // Sinks that carry published local video tracks to the transport, by sid.
+  std::map<std::string, std::pair<std::shared_ptr<VideoTrack>, std::shared_ptr<VideoFrameSink>>>
+      senders_;
   ChangeNotifier notifier_;
 };
 

@@ -1,8 +1,30 @@
 #include "media/track.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "media/camera_capture.h"
+#include "media/desktop.h"
 
 namespace lumo::call_core::media {
+
+VideoFrame make_blank_frame(int width, int height) {
+  VideoFrame frame;
+  frame.width = std::max(width, 1);
+  frame.height = std::max(height, 1);
+  frame.stride = frame.width * 4;
+  frame.bgra.resize(static_cast<std::size_t>(frame.stride) * frame.height);
+  for (std::size_t i = 3; i < frame.bgra.size(); i += 4) {
+    frame.bgra[i] = 0xFF;
+  }
+  return frame;
+}
+
+std::int64_t monotonic_micros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void VideoTrack::add_sink(std::shared_ptr<VideoFrameSink> sink) {
   std::lock_guard lock(mutex_);
@@ -14,8 +36,8 @@ void VideoTrack::remove_sink(const std::shared_ptr<VideoFrameSink>& sink) {
   std::erase(sinks_, sink);
 }
 
-void VideoTrack::deliver(const VideoFrame& frame) {
-  if (is_stopped()) {
+void VideoTrack::deliver(const VideoFramePtr& frame) {
+  if (is_stopped() || !frame) {
     return;
   }
   std::vector<std::shared_ptr<VideoFrameSink>> sinks;
@@ -33,36 +55,87 @@ std::shared_ptr<LocalAudioTrack> LocalAudioTrack::create_microphone_track(
   return std::make_shared<LocalAudioTrack>(std::move(name), options, reportStatistics);
 }
 
-std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_camera_track(
-    CameraCaptureOptions options) {
-  return std::make_shared<LocalVideoTrack>(TrackSource::camera, "camera", options.dimensions,
-                                           options.fps);
-}
-
-std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_screen_share_track(
-    const CapturableSource& source, std::string name, ScreenShareCaptureOptions options) {
-  auto track = std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
-                                                 options.dimensions, options.fps);
-  track->captured_source_ = source;
+std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_camera_track(CameraCaptureOptions options,
+                                                                      bool reportStatistics) {
+  auto track = std::make_shared<LocalVideoTrack>(TrackSource::camera, "camera", options.dimensions,
+                                                 options.fps, make_camera_capturer(options));
+  track->report_statistics_ = reportStatistics;
+  track->camera_options_ = std::move(options);
   return track;
 }
 
-VideoFrame make_synthetic_frame(int width, int height, std::int64_t index) {
-  VideoFrame frame;
-  frame.width = std::max(width, 1);
-  frame.height = std::max(height, 1);
-  frame.timestampMicros = index * 33'333;
-  frame.rgba.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
+std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_screen_share_track(
+    const CapturableSource& source, std::string name, ScreenShareCaptureOptions options,
+    bool reportStatistics) {
+  auto capturer = Desktop::current().make_capturer(source, options);
+  auto track = std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
+                                                 options.dimensions, options.fps,
+                                                 std::move(capturer));
+  track->report_statistics_ = reportStatistics;
+  track->captured_source_ = source;
+  track->screen_share_options_ = std::move(options);
+  return track;
+}
+
+LocalVideoTrack::~LocalVideoTrack() {
+  std::lock_guard lock(capture_mutex_);
+  if (capturer_) {
+    capturer_->stop();
+  }
+}
+
+std::string LocalVideoTrack::capture_description() const {
+  return capturer_ ? capturer_->description() : std::string("device=none");
+}
+
+ClientResult<void> LocalVideoTrack::start_capture() {
+  std::lock_guard lock(capture_mutex_);
+  if (capturing_) {
+    return {};
+  }
+  if (is_stopped()) {
+    return std::unexpected(ClientError{ErrorKind::invalidState, "track is stopped"});
+  }
+  if (!capturer_) {
+    return std::unexpected(ClientError{ErrorKind::deviceUnavailable, "no capture device"});
+  }
+  // The capturer's thread holds only a weak reference: a track dropped while capturing is
+  // stopped by its destructor.
+  std::weak_ptr<LocalVideoTrack> weak = weak_from_this();
+  auto started = capturer_->start([weak](VideoFramePtr frame) {
+    if (auto self = weak.lock()) {
+      self->deliver(frame);
+    }
+  });
+  if (!started) {
+    return started;
+  }
+  capturing_ = true;
+  return {};
+}
+
+void LocalVideoTrack::stop() {
+  VideoTrack::stop();
+  std::lock_guard lock(capture_mutex_);
+  if (capturer_) {
+    capturer_->stop();
+  }
+  capturing_ = false;
+}
+
+VideoFramePtr make_synthetic_frame(int width, int height, std::int64_t index) {
+  auto frame = make_blank_frame(width, height);
+  frame.timestampMicros = monotonic_micros();
   std::size_t i = 0;
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
-      frame.rgba[i++] = static_cast<std::uint8_t>((x + index) & 0xFF);
-      frame.rgba[i++] = static_cast<std::uint8_t>((y + index) & 0xFF);
-      frame.rgba[i++] = static_cast<std::uint8_t>((index * 8) & 0xFF);
-      frame.rgba[i++] = 0xFF;
+      frame.bgra[i++] = static_cast<std::uint8_t>((index * 8) & 0xFF);
+      frame.bgra[i++] = static_cast<std::uint8_t>((y + index) & 0xFF);
+      frame.bgra[i++] = static_cast<std::uint8_t>((x + index) & 0xFF);
+      frame.bgra[i++] = 0xFF;
     }
   }
-  return frame;
+  return std::make_shared<const VideoFrame>(std::move(frame));
 }
 
 }  // namespace lumo::call_core::media

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,7 @@ class Track {
   [[nodiscard]] TrackSource source() const { return source_; }
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] bool is_stopped() const { return stopped_.load(); }
-  void stop() { stopped_.store(true); }
+  virtual void stop() { stopped_.store(true); }
 
  private:
   TrackKind kind_;
@@ -36,19 +37,32 @@ class Track {
   std::atomic<bool> stopped_{false};
 };
 
-// One decoded picture, RGBA, rows of width * 4 bytes.
+// One picture as X11 gives it: bytes B, G, R, A per pixel (A carries no meaning and is
+// ignored), rows of `stride` bytes. Made once, then shared between sinks and never changed.
 struct VideoFrame {
   int width = 0;
   int height = 0;
+  int stride = 0;
+  // Monotonic clock, microseconds: when the picture was captured.
   std::int64_t timestampMicros = 0;
-  std::vector<std::uint8_t> rgba;
+  std::vector<std::uint8_t> bgra;
+
+  [[nodiscard]] const std::uint8_t* pixel(int x, int y) const {
+    return bgra.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+  }
 };
+using VideoFramePtr = std::shared_ptr<const VideoFrame>;
+
+// A blank frame of the given size (stride width * 4), every pixel opaque black.
+[[nodiscard]] VideoFrame make_blank_frame(int width, int height);
+// Microseconds of the monotonic clock.
+[[nodiscard]] std::int64_t monotonic_micros();
 
 class VideoFrameSink {
  public:
   virtual ~VideoFrameSink() = default;
-  // Called on the client's thread.
-  virtual void on_frame(const VideoFrame& frame) = 0;
+  // Called on the thread that delivers (a capturer's or the client's); must not block long.
+  virtual void on_frame(const VideoFramePtr& frame) = 0;
 };
 
 // A track the client's video view can render.
@@ -59,11 +73,23 @@ class VideoTrack : public Track {
   void add_sink(std::shared_ptr<VideoFrameSink> sink);
   void remove_sink(const std::shared_ptr<VideoFrameSink>& sink);
   // Hands one frame to every sink; a stopped track delivers nothing.
-  void deliver(const VideoFrame& frame);
+  void deliver(const VideoFramePtr& frame);
 
  private:
   std::mutex mutex_;
   std::vector<std::shared_ptr<VideoFrameSink>> sinks_;
+};
+
+// The source of a local video track's pictures: a camera or a screen.
+class VideoCapturer {
+ public:
+  virtual ~VideoCapturer() = default;
+  // Opens the device or source and delivers frames from a thread of its own until `stop`.
+  virtual ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) = 0;
+  // Returns once no frame is being delivered any more; safe to call twice.
+  virtual void stop() = 0;
+  // key=value text for diagnostics and the transport ("device=/dev/video0").
+  [[nodiscard]] virtual std::string description() const = 0;
 };
 
 class AudioTrack : public Track {
@@ -91,26 +117,53 @@ class LocalAudioTrack final : public AudioTrack {
   bool report_statistics_;
 };
 
-class LocalVideoTrack final : public VideoTrack {
+class LocalVideoTrack final : public VideoTrack,
+                              public std::enable_shared_from_this<LocalVideoTrack> {
  public:
-  static std::shared_ptr<LocalVideoTrack> create_camera_track(CameraCaptureOptions options = {});
+  // Made at once; the camera or screen opens when the track is published.
+  static std::shared_ptr<LocalVideoTrack> create_camera_track(CameraCaptureOptions options = {},
+                                                              bool reportStatistics = false);
   static std::shared_ptr<LocalVideoTrack> create_screen_share_track(
-      const CapturableSource& source, std::string name, ScreenShareCaptureOptions options = {});
+      const CapturableSource& source, std::string name, ScreenShareCaptureOptions options = {},
+      bool reportStatistics = false);
 
-  LocalVideoTrack(TrackSource source, std::string name, VideoDimensions dimensions, int fps)
-      : VideoTrack(TrackKind::video, source, std::move(name)), dimensions_(dimensions), fps_(fps) {}
+  LocalVideoTrack(TrackSource source, std::string name, VideoDimensions dimensions, int fps,
+                  std::unique_ptr<VideoCapturer> capturer)
+      : VideoTrack(TrackKind::video, source, std::move(name)),
+        dimensions_(dimensions),
+        fps_(fps),
+        capturer_(std::move(capturer)) {}
+  ~LocalVideoTrack() override;
 
   [[nodiscard]] VideoDimensions dimensions() const { return dimensions_; }
   [[nodiscard]] int fps() const { return fps_; }
+  [[nodiscard]] bool reports_statistics() const { return report_statistics_; }
+  [[nodiscard]] const std::optional<CameraCaptureOptions>& camera_options() const {
+    return camera_options_;
+  }
+  [[nodiscard]] const std::optional<ScreenShareCaptureOptions>& screen_share_options() const {
+    return screen_share_options_;
+  }
   // The display or window a screen-share track captures.
   [[nodiscard]] const std::optional<CapturableSource>& captured_source() const {
     return captured_source_;
   }
+  [[nodiscard]] std::string capture_description() const;
+
+  // Client-internal, on the client's thread: opens the capture (once) and stops it.
+  ClientResult<void> start_capture();
+  void stop() override;
 
  private:
   VideoDimensions dimensions_;
   int fps_;
+  bool report_statistics_ = false;
+  std::optional<CameraCaptureOptions> camera_options_;
+  std::optional<ScreenShareCaptureOptions> screen_share_options_;
   std::optional<CapturableSource> captured_source_;
+  std::mutex capture_mutex_;
+  std::unique_ptr<VideoCapturer> capturer_;
+  bool capturing_ = false;
 };
 
 class RemoteAudioTrack final : public AudioTrack {
@@ -132,6 +185,6 @@ class RemoteVideoTrack final : public VideoTrack {
 }
 
 // A synthetic test picture: a gradient that shifts with `index`.
-[[nodiscard]] VideoFrame make_synthetic_frame(int width, int height, std::int64_t index);
+[[nodiscard]] VideoFramePtr make_synthetic_frame(int width, int height, std::int64_t index);
 
 }  // namespace lumo::call_core::media

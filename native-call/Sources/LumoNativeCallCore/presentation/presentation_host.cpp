@@ -2,7 +2,26 @@
 
 #include <string_view>
 
+#include "presentation/stage_geometry.h"
+#include "protocol/params.h"
+
 namespace lumo::call_core::presentation {
+namespace {
+
+constexpr std::string_view kScreenShare = "screen_share";
+constexpr std::string_view kCamera = "camera";
+
+std::optional<double> number(const protocol::Params& params, const std::string& key) {
+  const auto text = protocol::read_text(params, key);
+  return text ? protocol::parse_number(*text) : std::nullopt;
+}
+
+std::optional<std::uint64_t> window_pointer(const protocol::Params& params) {
+  const auto text = protocol::read_text(params, "nsWindowPtr");
+  return text ? protocol::parse_window_pointer(*text) : std::nullopt;
+}
+
+}  // namespace
 
 std::string participant_key(const std::string& identity) {
   constexpr std::string_view kMarker = "_participant_";
@@ -18,16 +37,124 @@ std::string participant_key(const std::string& identity) {
   return std::string(rest.substr(underscore + 1));
 }
 
+void NativeCallCoreCameraStage::clear() {
+  for (const auto& [identity, container] : containers) {
+    container->remove_from_superview();
+  }
+  containers.clear();
+  videoViews.clear();
+  overlayViews.clear();
+  frames.clear();
+}
+
+NativeCallCorePresentationHost::NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> viewLayer)
+    : viewLayer_(viewLayer ? std::move(viewLayer) : make_gtk_view_layer()) {}
+
+NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageFrame(
+    const protocol::Params& params) {
+  const auto x = number(params, "x");
+  const auto y = number(params, "y");
+  const auto width = number(params, "width");
+  const auto height = number(params, "height");
+  const auto viewportWidth = number(params, "viewportWidth");
+  const auto viewportHeight = number(params, "viewportHeight");
+  const auto address = window_pointer(params);
+  if (!x || !y || !width || !height || !viewportWidth || !viewportHeight || !address) {
+    clearStage();
+    return {};
+  }
+  if (*address == 0) {
+    return std::unexpected("nsWindowPtr is invalid");
+  }
+  const auto window = viewLayer_->window(*address);
+  if (!window) {
+    return std::unexpected("nsWindowPtr is invalid");
+  }
+  auto content = window->content_view();
+  if (!content) {
+    return std::unexpected("main window content view unavailable");
+  }
+  watch_window(*address, *window);
+  contentView_ = std::move(content);
+  stageFrame_ = page_rect_in_content(*x, *y, *width, *height, *viewportWidth, *viewportHeight,
+                                     contentView_->reference());
+  isStageVisible_ = true;
+  refreshVisibleTrack();
+  return {};
+}
+
+NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setCameraStageFrames(
+    const protocol::Params& params) {
+  constexpr const char* kUnavailable = "native camera stage host is unavailable";
+  const auto address = window_pointer(params);
+  if (!address || *address == 0) {
+    return std::unexpected(kUnavailable);
+  }
+  const auto window = viewLayer_->window(*address);
+  if (!window) {
+    return std::unexpected(kUnavailable);
+  }
+  const auto content = window->content_view();
+  if (!content) {
+    return std::unexpected("main window content view unavailable");
+  }
+  auto frames = protocol::read_camera_stage_frames(params);
+  if (!frames) {
+    return std::unexpected(frames.error());
+  }
+  if (frames->empty()) {
+    if (const auto it = cameraStages_.find(*address); it != cameraStages_.end()) {
+      it->second.clear();
+      cameraStages_.erase(it);
+    } else {
+      for (auto& [key, stage] : cameraStages_) {
+        stage.clear();
+      }
+      cameraStages_.clear();
+    }
+    return {};
+  }
+  watch_window(*address, *window);
+  auto [it, created] = cameraStages_.try_emplace(*address);
+  auto& stage = it->second;
+  if (created) {
+    stage.contentView = content;
+  }
+  // Frames are converted into the window's current content view.
+  const auto reference = content->reference();
+  std::map<std::string, protocol::NativeCallCoreCameraStageFrame> converted;
+  for (auto frame : *frames) {
+    const auto rect = page_rect_in_content(frame.x, frame.y, frame.width, frame.height,
+                                           frame.viewportWidth, frame.viewportHeight, reference);
+    frame.x = rect.x;
+    frame.y = rect.y;
+    frame.width = rect.width;
+    frame.height = rect.height;
+    // A participant listed twice: the later frame wins.
+    converted.insert_or_assign(frame.participantIdentity, std::move(frame));
+  }
+  stage.frames = std::move(converted);
+  refreshCameraTracks(stage);
+  return {};
+}
+
 void NativeCallCorePresentationHost::upsertTrack(NativeCallCorePresentationTrackEntry entry) {
   ++nextTrackArrivalOrder_;
   trackArrivalOrder_[entry.sid] = nextTrackArrivalOrder_;
   auto sid = entry.sid;
   tracks_.insert_or_assign(std::move(sid), std::move(entry));
+  refreshVisibleTrack();
+  refreshCameraTracksInAllStages();
 }
 
 void NativeCallCorePresentationHost::removeTrack(const std::string& sid) {
   tracks_.erase(sid);
   trackArrivalOrder_.erase(sid);
+  if (activeTrackSid_ == sid) {
+    activeTrackSid_.reset();
+  }
+  refreshVisibleTrack();
+  refreshCameraTracksInAllStages();
 }
 
 void NativeCallCorePresentationHost::removeTracks(const std::string& identity,
@@ -40,18 +167,194 @@ void NativeCallCorePresentationHost::removeTracks(const std::string& identity,
     }
   }
   for (const auto& sid : sids) {
-    removeTrack(sid);
+    tracks_.erase(sid);
+    trackArrivalOrder_.erase(sid);
+    if (activeTrackSid_ == sid) {
+      activeTrackSid_.reset();
+    }
   }
+  refreshVisibleTrack();
+  refreshCameraTracksInAllStages();
 }
 
 void NativeCallCorePresentationHost::removeCameraPresentation(const std::string& identity) {
-  removeTracks(identity, std::string("camera"));
+  removeCameraStageContainers(identity);
+  removeTracks(identity, std::string(kCamera));
+  for (const auto& [sid, entry] : tracks_) {
+    if (entry.source == kCamera || entry.source == kScreenShare) {
+      refreshVisibleTrack();
+      return;
+    }
+  }
+  for (auto& [key, stage] : cameraStages_) {
+    stage.clear();
+  }
+  cameraStages_.clear();
+  clearStage();
+}
+
+void NativeCallCorePresentationHost::removeCameraStageContainers(const std::string& identity) {
+  const auto key = participant_key(identity);
+  for (auto& [address, stage] : cameraStages_) {
+    std::vector<std::string> matching;
+    for (const auto& [tileIdentity, container] : stage.containers) {
+      if (participant_key(tileIdentity) == key) {
+        matching.push_back(tileIdentity);
+      }
+    }
+    for (const auto& tileIdentity : matching) {
+      remove_tile(stage, tileIdentity);
+      stage.frames.erase(tileIdentity);
+    }
+  }
+}
+
+void NativeCallCorePresentationHost::remove_tile(NativeCallCoreCameraStage& stage,
+                                                 const std::string& identity) {
+  if (const auto it = stage.containers.find(identity); it != stage.containers.end()) {
+    it->second->remove_from_superview();
+    stage.containers.erase(it);
+  }
+  if (const auto it = stage.videoViews.find(identity); it != stage.videoViews.end()) {
+    it->second->set_track(nullptr);
+    stage.videoViews.erase(it);
+  }
+  stage.overlayViews.erase(identity);
 }
 
 void NativeCallCorePresentationHost::clear() {
   tracks_.clear();
   trackArrivalOrder_.clear();
   nextTrackArrivalOrder_ = 0;
+  activeTrackSid_.reset();
+  if (videoView_) {
+    videoView_->set_track(nullptr);
+  }
+  for (auto& [key, stage] : cameraStages_) {
+    stage.clear();
+  }
+  cameraStages_.clear();
+  contentView_.reset();
+  clearStage();
+}
+
+void NativeCallCorePresentationHost::clearStage() {
+  isStageVisible_ = false;
+  stageFrame_.reset();
+  if (containerView_) {
+    containerView_->remove_from_superview();
+  }
+  containerView_.reset();
+  videoView_.reset();
+}
+
+void NativeCallCorePresentationHost::refreshVisibleTrack() {
+  const auto hide = [this] {
+    if (containerView_) {
+      containerView_->set_hidden(true);
+    }
+    if (videoView_) {
+      videoView_->set_track(nullptr);
+    }
+  };
+  if (!isStageVisible_) {
+    hide();
+    return;
+  }
+  const NativeCallCorePresentationTrackEntry* best = nullptr;
+  std::uint64_t bestStamp = 0;
+  for (const auto& [sid, entry] : tracks_) {
+    if (entry.source != kScreenShare) {
+      continue;
+    }
+    const auto stamp = arrival_order(sid);
+    if (best == nullptr) {
+      best = &entry;
+      bestStamp = stamp.value_or(0);
+    } else if (stamp && *stamp > bestStamp) {
+      best = &entry;
+      bestStamp = *stamp;
+    }
+  }
+  if (best == nullptr) {
+    hide();
+    return;
+  }
+  if (!stageFrame_) {
+    return;
+  }
+  if (!containerView_) {
+    if (!contentView_) {
+      return;  // the window went away; the next frame call places the stage anew
+    }
+    containerView_ = contentView_->add_video_view(*stageFrame_, {LayoutMode::fit, 0});
+    containerView_->set_mirrored(false);
+    videoView_ = containerView_;
+    containerWindow_ = contentView_->window_address();
+  }
+  activeTrackSid_ = best->sid;
+  videoView_->set_track(best->track);
+  containerView_->set_frame(*stageFrame_);
+  containerView_->set_hidden(false);
+}
+
+void NativeCallCorePresentationHost::refreshCameraTracksInAllStages() {
+  for (auto& [address, stage] : cameraStages_) {
+    refreshCameraTracks(stage);
+  }
+}
+
+void NativeCallCorePresentationHost::refreshCameraTracks(NativeCallCoreCameraStage& stage) {
+  std::vector<const NativeCallCorePresentationTrackEntry*> cameras;
+  for (const auto& [sid, entry] : tracks_) {
+    if (entry.source == kCamera) {
+      cameras.push_back(&entry);
+    }
+  }
+  std::vector<std::string> stale;
+  for (const auto& [identity, container] : stage.containers) {
+    if (!stage.frames.contains(identity)) {
+      stale.push_back(identity);
+    }
+  }
+  for (const auto& identity : stale) {
+    remove_tile(stage, identity);
+  }
+  for (const auto& [identity, frame] : stage.frames) {
+    const auto key = participant_key(identity);
+    const NativeCallCorePresentationTrackEntry* match = nullptr;
+    for (const auto* entry : cameras) {
+      if (participant_key(entry->participantIdentity) == key) {
+        match = entry;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      remove_tile(stage, identity);
+      continue;
+    }
+    const auto rect = tile_rect(frame);
+    if (!stage.containers.contains(identity)) {
+      auto view = stage.contentView->add_video_view(
+          rect, {frame.showDisplayName ? LayoutMode::fill : LayoutMode::fit, 8});
+      stage.containers[identity] = view;
+      stage.videoViews[identity] = view;
+      stage.overlayViews[identity] = new_camera_overlay();
+    }
+    const auto& container = stage.containers.at(identity);
+    container->set_frame(rect);
+    container->set_hidden(false);
+    if (const auto video = stage.videoViews.find(identity); video != stage.videoViews.end()) {
+      video->second->set_mirrored(frame.mirrored);
+      video->second->set_track(match->track);
+    }
+    const auto overlay = stage.overlayViews.find(identity);
+    if (overlay == stage.overlayViews.end()) {
+      continue;
+    }
+    update_camera_overlay(overlay->second, rect.width, rect.height, frame);
+    container->set_overlay(overlay->second);
+  }
 }
 
 std::optional<std::uint64_t> NativeCallCorePresentationHost::arrival_order(
@@ -61,6 +364,33 @@ std::optional<std::uint64_t> NativeCallCorePresentationHost::arrival_order(
     return std::nullopt;
   }
   return it->second;
+}
+
+void NativeCallCorePresentationHost::watch_window(std::uint64_t address, HostWindow& window) {
+  if (!watchedWindows_.insert(address).second) {
+    return;
+  }
+  window.on_destroy([weak = weak_from_this(), address] {
+    if (const auto self = weak.lock()) {
+      self->window_destroyed(address);
+    }
+  });
+}
+
+void NativeCallCorePresentationHost::window_destroyed(std::uint64_t address) {
+  watchedWindows_.erase(address);
+  if (const auto it = cameraStages_.find(address); it != cameraStages_.end()) {
+    it->second.clear();
+    cameraStages_.erase(it);
+  }
+  const bool framedHere = contentView_ && contentView_->window_address() == address;
+  const bool placedHere = containerView_ && containerWindow_ == address;
+  if (framedHere) {
+    contentView_.reset();
+  }
+  if (framedHere || placedHere) {
+    clearStage();
+  }
 }
 
 }  // namespace lumo::call_core::presentation

@@ -1,15 +1,21 @@
-// NativeCallCorePresentationHost: the table of presentable video tracks. The native stages that
-// draw these tracks over the web view build on this table. Main thread only.
+// NativeCallCorePresentationHost: the table of presentable video tracks, the presentation
+// stage (the current screen share over the page's screen-share area) and the camera stages
+// (one per host window, a tile per participant over the page's camera tiles). Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "media/track.h"
+#include "presentation/view_layer.h"
+#include "protocol/command.h"
+#include "protocol/records.h"
 
 namespace lumo::call_core::presentation {
 
@@ -26,26 +32,81 @@ struct NativeCallCorePresentationTrackEntry {
 // otherwise the whole identity.
 [[nodiscard]] std::string participant_key(const std::string& identity);
 
-class NativeCallCorePresentationHost {
+// The tiles of one host window.
+struct NativeCallCoreCameraStage {
+  std::shared_ptr<ContentView> contentView;
+  // The last frame list, converted into the content view's space.
+  std::map<std::string, protocol::NativeCallCoreCameraStageFrame> frames;
+  // A tile's container draws its video view inside it.
+  std::map<std::string, std::shared_ptr<VideoView>> containers;
+  std::map<std::string, std::shared_ptr<VideoView>> videoViews;
+  std::map<std::string, NativeCallCoreCameraOverlayViews> overlayViews;
+
+  void clear();
+};
+
+class NativeCallCorePresentationHost
+    : public std::enable_shared_from_this<NativeCallCorePresentationHost> {
  public:
+  using Status = std::expected<void, std::string>;
+
+  explicit NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> viewLayer = nullptr);
+
+  // "setPresentationStageFrame" and "setCameraStageFrames".
+  Status setStageFrame(const protocol::Params& params);
+  Status setCameraStageFrames(const protocol::Params& params);
+
   // Adds the entry or replaces the one with the same sid; either way it becomes the newest.
   void upsertTrack(NativeCallCorePresentationTrackEntry entry);
   void removeTrack(const std::string& sid);
   // Every entry of that participant (by participant key), of `source` only when one is given.
   void removeTracks(const std::string& identity, const std::optional<std::string>& source);
-  // A participant's camera entries.
+  // A participant's tiles in every window and its camera entries; with no camera or screen
+  // share left, every stage goes.
   void removeCameraPresentation(const std::string& identity);
+  void removeCameraStageContainers(const std::string& identity);
   void clear();
+  void clearStage();
+  void refreshVisibleTrack();
+  void refreshCameraTracksInAllStages();
+  void refreshCameraTracks(NativeCallCoreCameraStage& stage);
 
+  // State, for diagnostics and tests.
   [[nodiscard]] const std::map<std::string, NativeCallCorePresentationTrackEntry>& tracks() const {
     return tracks_;
   }
   [[nodiscard]] std::optional<std::uint64_t> arrival_order(const std::string& sid) const;
+  [[nodiscard]] const std::optional<std::string>& active_track_sid() const {
+    return activeTrackSid_;
+  }
+  [[nodiscard]] const std::optional<Rect>& stage_frame() const { return stageFrame_; }
+  [[nodiscard]] bool is_stage_visible() const { return isStageVisible_; }
+  [[nodiscard]] const std::shared_ptr<VideoView>& container_view() const { return containerView_; }
+  [[nodiscard]] const std::shared_ptr<ContentView>& content_view() const { return contentView_; }
+  [[nodiscard]] const std::map<std::uint64_t, NativeCallCoreCameraStage>& camera_stages() const {
+    return cameraStages_;
+  }
 
  private:
+  void watch_window(std::uint64_t address, HostWindow& window);
+  void window_destroyed(std::uint64_t address);
+  void remove_tile(NativeCallCoreCameraStage& stage, const std::string& identity);
+
+  const std::shared_ptr<ViewLayer> viewLayer_;
+  // The presentation stage: the container draws its video view inside it.
+  std::shared_ptr<VideoView> containerView_;
+  std::shared_ptr<VideoView> videoView_;
+  std::uint64_t containerWindow_ = 0;  // the window whose content view holds the container
+  std::optional<Rect> stageFrame_;
+  std::shared_ptr<ContentView> contentView_;
+  bool isStageVisible_ = false;
   std::map<std::string, NativeCallCorePresentationTrackEntry> tracks_;
   std::map<std::string, std::uint64_t> trackArrivalOrder_;
   std::uint64_t nextTrackArrivalOrder_ = 0;
+  std::optional<std::string> activeTrackSid_;
+  std::map<std::uint64_t, NativeCallCoreCameraStage> cameraStages_;
+  // Windows whose destruction we hear about.
+  std::set<std::uint64_t> watchedWindows_;
 };
 
 }  // namespace lumo::call_core::presentation

@@ -8,8 +8,6 @@ std::string NativeCallCoreError::text() const {
       return detail;
     case Kind::unknownMethod:
       return "unknown native call method: " + detail;
-    case Kind::unavailable:
-      return "native call method unavailable: " + detail;
   }
   return detail;
 }

@@ -12,8 +12,6 @@ struct NativeCallCoreError {
     invalidParams,
     // A method name outside the method table; the text names the method as received.
     unknownMethod,
-    // A method of the table that this build of the library cannot carry out yet.
-    unavailable,
   };
 
   Kind kind = Kind::invalidParams;
@@ -24,9 +22,6 @@ struct NativeCallCoreError {
   }
   static NativeCallCoreError unknown_method(std::string method) {
     return {Kind::unknownMethod, std::move(method)};
-  }
-  static NativeCallCoreError method_unavailable(std::string method) {
-    return {Kind::unavailable, std::move(method)};
   }
 
   [[nodiscard]] std::string text() const;

@@ -1,6 +1,9 @@
 #include "media/sim/sim_server.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "diagnostics/log.h"
 
 namespace lumo::call_core::media::sim {
 namespace {
@@ -9,6 +12,51 @@ constexpr std::string_view kScheme = "sim://";
 
 std::string kind_letter(TrackKind kind) {
   return kind == TrackKind::video ? "V" : "A";
+}
+
+std::string route_key(const std::string& roomName, const std::string& sid) {
+  return roomName + '\n' + sid;
+}
+
+std::string on_off(bool value) {
+  return value ? "on" : "off";
+}
+
+std::string text_or_none(const std::optional<std::string>& value) {
+  return value ? *value : "none";
+}
+
+std::string layers_text(const std::vector<VideoDimensions>& layers) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    out += (i ? "," : "") + std::to_string(layers[i].width) + "x" +
+           std::to_string(layers[i].height);
+  }
+  return out + "]";
+}
+
+std::string encoding_text(const std::optional<VideoEncoding>& encoding) {
+  if (!encoding) {
+    return "none";
+  }
+  return std::to_string(encoding->maxBitrate) + "bps@" + std::to_string(encoding->maxFps);
+}
+
+std::string degradation_text(const std::optional<DegradationPreference>& preference) {
+  if (!preference) {
+    return "automatic";
+  }
+  switch (*preference) {
+    case DegradationPreference::maintainFramerate:
+      return "maintainFramerate";
+    case DegradationPreference::maintainResolution:
+      return "maintainResolution";
+    case DegradationPreference::balanced:
+      return "balanced";
+    case DegradationPreference::disabled:
+      return "disabled";
+  }
+  return "automatic";
 }
 
 }  // namespace
@@ -39,6 +87,47 @@ std::optional<SimToken> parse_sim_token(std::string_view token) {
   return parsed;
 }
 
+std::optional<SimToken> echo_participant() {
+  const char* value = std::getenv("LUMO_CALL_TEST_SIM_ECHO");
+  return value != nullptr ? parse_sim_token(value) : std::nullopt;
+}
+
+std::string describe_video_publish(const Track& track, const VideoPublishOptions& options) {
+  std::string out;
+  if (const auto* local = dynamic_cast<const LocalVideoTrack*>(&track)) {
+    out += "capture=" + std::to_string(local->dimensions().width) + "x" +
+           std::to_string(local->dimensions().height) + "@" + std::to_string(local->fps()) + " " +
+           local->capture_description();
+    if (const auto& camera = local->camera_options()) {
+      out += " cameraDevice=" + text_or_none(camera->deviceId) +
+             " deviceType=" + text_or_none(camera->deviceType) +
+             " position=" + std::to_string(camera->position) +
+             " format=" + text_or_none(camera->preferredFormat);
+    }
+    if (const auto& screen = local->screen_share_options()) {
+      std::string excluded = "[";
+      for (std::size_t i = 0; i < screen->excludedWindowNumbers.size(); ++i) {
+        excluded += (i ? "," : "") + std::to_string(screen->excludedWindowNumbers[i]);
+      }
+      out += " cursor=" + on_off(screen->showCursor) + " appAudio=" + on_off(screen->appAudio) +
+             " broadcastExtension=" + on_off(screen->useBroadcastExtension) +
+             " includeCurrentApplication=" + on_off(screen->includeCurrentApplication) +
+             " excludedWindows=" + excluded + "]";
+    }
+    out += " statistics=" + on_off(local->reports_statistics()) + " ";
+  }
+  out += "name=" + text_or_none(options.name) + " encoding=" + encoding_text(options.encoding) +
+         " screenShareEncoding=" + encoding_text(options.screenShareEncoding) +
+         " simulcast=" + on_off(options.simulcast) +
+         " simulcastLayers=" + layers_text(options.simulcastLayers) +
+         " screenShareSimulcastLayers=" + layers_text(options.screenShareSimulcastLayers) +
+         " codec=" + text_or_none(options.preferredCodec) +
+         " backupCodec=" + text_or_none(options.preferredBackupCodec) +
+         " degradation=" + degradation_text(options.degradationPreference) +
+         " streamName=" + text_or_none(options.streamName);
+  return out;
+}
+
 SimServer& SimServer::shared() {
   static auto* server = new SimServer();
   return *server;
@@ -57,14 +146,21 @@ std::optional<ClientError> SimServer::take_fault(Operation operation) {
 }
 
 std::vector<std::shared_ptr<Room>> SimServer::attached(const std::string& roomName) {
-  std::vector<std::shared_ptr<Room>> rooms;
   const auto it = rooms_.find(roomName);
   if (it == rooms_.end()) {
-    return rooms;
+    return {};
   }
-  std::erase_if(it->second.attached, [](const auto& weak) { return weak.expired(); });
-  for (const auto& weak : it->second.attached) {
-    if (auto room = weak.lock()) {
+  return others(it->second, nullptr);
+}
+
+std::vector<std::shared_ptr<Room>> SimServer::others(RoomState& state, const Room* except) {
+  std::erase_if(state.members, [](const auto& member) { return member.room.expired(); });
+  std::vector<std::shared_ptr<Room>> rooms;
+  for (const auto& member : state.members) {
+    if (member.key == except) {
+      continue;
+    }
+    if (auto room = member.room.lock()) {
       rooms.push_back(std::move(room));
     }
   }
@@ -77,6 +173,77 @@ RemoteParticipantInfo* SimServer::find_remote(RoomState& state, const std::strin
   return it == state.remotes.end() ? nullptr : &*it;
 }
 
+SimServer::Member* SimServer::find_member(RoomState& state, const Room& room) {
+  const auto it =
+      std::ranges::find_if(state.members, [&](const auto& member) { return member.key == &room; });
+  return it == state.members.end() ? nullptr : &*it;
+}
+
+void SimServer::add_echo_participant(const std::string& roomName, RoomState& state) {
+  const auto echo = echo_participant();
+  if (!echo || find_remote(state, echo->identity) != nullptr) {
+    return;
+  }
+  RemoteParticipantInfo info{echo->identity, echo->name, {}};
+  state.remotes.push_back(info);
+  state.log.push_back("echo " + echo->identity);
+  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_participant room=" + roomName +
+                        " identity=" + echo->identity);
+  for (const auto& room : others(state, nullptr)) {
+    room->handle_participant_joined(info);
+  }
+}
+
+void SimServer::drop_echo(const std::string& roomName, RoomState& state, const std::string& sid) {
+  const auto it = state.echoes.find(sid);
+  if (it == state.echoes.end()) {
+    return;
+  }
+  const auto echoSid = it->second;
+  state.echoes.erase(it);
+  const auto echo = echo_participant();
+  if (!echo) {
+    return;
+  }
+  if (auto* remote = find_remote(state, echo->identity)) {
+    std::erase_if(remote->publications, [&](const auto& p) { return p.sid == echoSid; });
+  }
+  state.log.push_back("echo unpublish " + echoSid);
+  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_unpublish room=" + roomName +
+                        " sid=" + echoSid);
+  for (const auto& room : others(state, nullptr)) {
+    room->handle_track_unpublished(echo->identity, echoSid);
+  }
+}
+
+void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
+  std::map<std::string, std::vector<Route>> routes;
+  const auto echo = echo_participant();
+  for (const auto& member : state.members) {
+    for (const auto& publication : member.participant.publications) {
+      if (publication.kind != TrackKind::video) {
+        continue;
+      }
+      auto& targets = routes[route_key(roomName, publication.sid)];
+      for (const auto& other : state.members) {
+        if (other.key != member.key) {
+          targets.push_back({other.room, member.participant.identity.value_or(""), publication.sid});
+        }
+      }
+      if (const auto it = state.echoes.find(publication.sid); echo && it != state.echoes.end()) {
+        for (const auto& other : state.members) {
+          targets.push_back({other.room, echo->identity, it->second});
+        }
+      }
+    }
+  }
+  std::lock_guard lock(routes_mutex_);
+  std::erase_if(routes_, [&](const auto& entry) {
+    return entry.first.starts_with(roomName + '\n');
+  });
+  routes_.merge(routes);
+}
+
 ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shared_ptr<Room>& room,
                                                                  const std::string& roomName,
                                                                  const SimToken& token) {
@@ -84,13 +251,27 @@ ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shar
     return std::unexpected(*fault);
   }
   auto& state = rooms_[roomName];
-  if (find_remote(state, token.identity) != nullptr) {
+  (void)others(state, nullptr);  // forget rooms that went away
+  const bool taken = find_remote(state, token.identity) != nullptr ||
+                     std::ranges::any_of(state.members, [&](const auto& member) {
+                       return member.participant.identity == token.identity;
+                     });
+  if (taken) {
     return std::unexpected(
         ClientError{ErrorKind::duplicateIdentity, "duplicate identity: " + token.identity});
   }
-  state.attached.push_back(room);
+  add_echo_participant(roomName, state);
+  std::vector<RemoteParticipantInfo> present = state.remotes;
+  for (const auto& member : state.members) {
+    present.push_back(member.participant);
+  }
+  RemoteParticipantInfo self{token.identity, token.name, {}};
+  for (const auto& other : others(state, nullptr)) {
+    other->handle_participant_joined(self);
+  }
+  state.members.push_back({room, room.get(), std::move(self)});
   state.log.push_back("join " + token.identity);
-  return state.remotes;
+  return present;
 }
 
 void SimServer::leave(const Room& room, const std::string& roomName) {
@@ -98,43 +279,130 @@ void SimServer::leave(const Room& room, const std::string& roomName) {
   if (it == rooms_.end()) {
     return;
   }
-  std::erase_if(it->second.attached, [&](const auto& weak) {
-    const auto locked = weak.lock();
-    return !locked || locked.get() == &room;
-  });
-  it->second.log.push_back("leave");
+  auto& state = it->second;
+  std::optional<Member> leaving;
+  if (auto* member = find_member(state, room)) {
+    leaving = *member;
+    std::erase_if(state.members, [&](const auto& m) { return m.key == &room; });
+  }
+  if (leaving) {
+    for (const auto& publication : leaving->participant.publications) {
+      drop_echo(roomName, state, publication.sid);
+    }
+    for (const auto& other : others(state, &room)) {
+      other->handle_participant_left(leaving->participant.identity.value_or(""));
+    }
+  }
+  rebuild_routes(roomName, state);
+  state.log.push_back("leave");
 }
 
-ClientResult<std::string> SimServer::publish(const std::string& roomName, const Track& track) {
+ClientResult<std::string> SimServer::publish(const std::string& roomName, const Room& room,
+                                             const Track& track, const PublishRequest& request) {
   if (auto fault = take_fault(Operation::publish)) {
     return std::unexpected(*fault);
   }
   auto& state = rooms_[roomName];
+  auto* member = find_member(state, room);
+  if (member == nullptr) {
+    return std::unexpected(
+        ClientError{ErrorKind::invalidState, "room is not connected to a server"});
+  }
   const auto sid = "TR_" + kind_letter(track.kind()) + "L" + std::to_string(++state.nextSid);
   state.log.push_back("publish " + sid + " " + track.name());
+  if (request.video) {
+    const auto options = describe_video_publish(track, *request.video);
+    state.log.push_back("options " + sid + " " + options);
+    diagnostics::log_info("[NativeCallCore] phase=publish transport=simulated sid=" + sid +
+                          " track=" + track.name() + " " + options);
+  }
+  PublicationInfo info{sid, track.kind(), track.source(), track.name(), false, true};
+  member->participant.publications.push_back(info);
+  const auto identity = member->participant.identity.value_or("");
+  for (const auto& other : others(state, &room)) {
+    other->handle_track_published(identity, info);
+  }
+  const auto echo = echo_participant();
+  if (echo && track.kind() == TrackKind::video && find_remote(state, echo->identity) != nullptr) {
+    const auto echoSid = "TR_VE" + std::to_string(++state.nextSid);
+    PublicationInfo copy{echoSid, TrackKind::video, track.source(), track.name(), false, true};
+    find_remote(state, echo->identity)->publications.push_back(copy);
+    state.echoes[sid] = echoSid;
+    state.log.push_back("echo publish " + echoSid + " of " + sid);
+    diagnostics::log_info("[NativeCallCore] phase=sim event=echo_publish identity=" +
+                          echo->identity + " sid=" + echoSid + " of=" + sid);
+    for (const auto& other : others(state, nullptr)) {
+      other->handle_track_published(echo->identity, copy);
+    }
+  }
+  rebuild_routes(roomName, state);
   return sid;
 }
 
-ClientResult<void> SimServer::set_muted(const std::string& roomName, const std::string& sid,
-                                        bool muted) {
+ClientResult<void> SimServer::set_muted(const std::string& roomName, const Room& room,
+                                        const std::string& sid, bool muted) {
   if (auto fault = take_fault(muted ? Operation::mute : Operation::unmute)) {
     return std::unexpected(*fault);
   }
-  rooms_[roomName].log.push_back((muted ? "mute " : "unmute ") + sid);
+  auto& state = rooms_[roomName];
+  state.log.push_back((muted ? "mute " : "unmute ") + sid);
+  auto* member = find_member(state, room);
+  if (member == nullptr) {
+    return {};
+  }
+  for (auto& publication : member->participant.publications) {
+    if (publication.sid == sid) {
+      publication.muted = muted;
+    }
+  }
+  const auto identity = member->participant.identity.value_or("");
+  for (const auto& other : others(state, &room)) {
+    other->handle_remote_mute(identity, sid, muted);
+  }
   return {};
 }
 
-ClientResult<void> SimServer::unpublish(const std::string& roomName, const std::string& sid) {
+ClientResult<void> SimServer::unpublish(const std::string& roomName, const Room& room,
+                                        const std::string& sid) {
   if (auto fault = take_fault(Operation::unpublish)) {
     return std::unexpected(*fault);
   }
-  rooms_[roomName].log.push_back("unpublish " + sid);
+  auto& state = rooms_[roomName];
+  state.log.push_back("unpublish " + sid);
+  if (auto* member = find_member(state, room)) {
+    std::erase_if(member->participant.publications, [&](const auto& p) { return p.sid == sid; });
+    const auto identity = member->participant.identity.value_or("");
+    for (const auto& other : others(state, &room)) {
+      other->handle_track_unpublished(identity, sid);
+    }
+  }
+  drop_echo(roomName, state, sid);
+  rebuild_routes(roomName, state);
   return {};
 }
 
+void SimServer::route_video_frame(const std::string& roomName, const std::string& sid,
+                                  const VideoFramePtr& frame) {
+  std::vector<Route> targets;
+  {
+    std::lock_guard lock(routes_mutex_);
+    const auto it = routes_.find(route_key(roomName, sid));
+    if (it == routes_.end()) {
+      return;
+    }
+    targets = it->second;
+  }
+  for (const auto& target : targets) {
+    if (const auto room = target.room.lock()) {
+      room->handle_video_frame(target.identity, target.sid, frame);
+    }
+  }
+}
+
 void SimServer::add_participant(const std::string& roomName, const RemoteParticipantInfo& info) {
-  rooms_[roomName].remotes.push_back(info);
-  for (const auto& room : attached(roomName)) {
+  auto& state = rooms_[roomName];
+  state.remotes.push_back(info);
+  for (const auto& room : others(state, nullptr)) {
     room->handle_participant_joined(info);
   }
 }
@@ -197,7 +465,16 @@ void SimServer::reconnect(const std::string& roomName, ReconnectMode mode) {
 void SimServer::disconnect_all(const std::string& roomName, const ClientError& error) {
   const auto rooms = attached(roomName);
   if (const auto it = rooms_.find(roomName); it != rooms_.end()) {
-    it->second.attached.clear();
+    auto& state = it->second;
+    state.members.clear();
+    for (const auto& [local, echoSid] : state.echoes) {
+      for (auto& remote : state.remotes) {
+        std::erase_if(remote.publications,
+                      [&echoSid = echoSid](const auto& p) { return p.sid == echoSid; });
+      }
+    }
+    state.echoes.clear();
+    rebuild_routes(roomName, state);
   }
   for (const auto& room : rooms) {
     room->handle_server_disconnect(error);
@@ -206,8 +483,15 @@ void SimServer::disconnect_all(const std::string& roomName, const ClientError& e
 
 void SimServer::push_video_frames(const std::string& roomName, const std::string& identity,
                                   const std::string& sid, int count) {
+  for (int i = 0; i < count; ++i) {
+    push_video_frame(roomName, identity, sid, make_synthetic_frame(64, 36, i));
+  }
+}
+
+void SimServer::push_video_frame(const std::string& roomName, const std::string& identity,
+                                 const std::string& sid, const VideoFramePtr& frame) {
   for (const auto& room : attached(roomName)) {
-    room->handle_video_frames(identity, sid, count);
+    room->handle_video_frame(identity, sid, frame);
   }
 }
 
@@ -221,8 +505,8 @@ std::size_t SimServer::attached_count(const std::string& roomName) const {
   if (it == rooms_.end()) {
     return 0;
   }
-  return static_cast<std::size_t>(
-      std::ranges::count_if(it->second.attached, [](const auto& weak) { return !weak.expired(); }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      it->second.members, [](const auto& member) { return !member.room.expired(); }));
 }
 
 void SimServer::fail_next(Operation operation, ClientError error, int times) {
@@ -232,6 +516,8 @@ void SimServer::fail_next(Operation operation, ClientError error, int times) {
 void SimServer::reset() {
   rooms_.clear();
   faults_.clear();
+  std::lock_guard lock(routes_mutex_);
+  routes_.clear();
 }
 
 }  // namespace lumo::call_core::media::sim

@@ -1,10 +1,16 @@
-// The in-process simulated media server behind "sim://<room>" URLs. It keeps, per room name,
-// the remote participants a scenario has put there, the rooms attached to it, and the
-// signalling it received. Everything here runs on the client's thread.
+// The in-process simulated media server behind "sim://<room>" URLs. Per room name it keeps
+// the remote participants a scenario has put there, the rooms attached to it (each one's
+// local participant is a remote participant to every other), and the signalling it received.
+// Everything here runs on the client's thread, except the routing of video frames, which any
+// capturer's thread may call.
+//
+// LUMO_CALL_TEST_SIM_ECHO=<identity>|<name> puts one more participant into every simulated
+// room: it publishes a copy of each local video track, with the same pictures.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +18,7 @@
 
 #include "media/media_types.h"
 #include "media/room.h"
+#include "media/room_transport.h"
 
 namespace lumo::call_core::media::sim {
 
@@ -28,6 +35,13 @@ struct SimToken {
 };
 [[nodiscard]] std::optional<SimToken> parse_sim_token(std::string_view token);
 
+// The echo participant of LUMO_CALL_TEST_SIM_ECHO, or absent.
+[[nodiscard]] std::optional<SimToken> echo_participant();
+
+// What a video publish carried, as the server logs it ("capture=1280x720@30 simulcast=on ...").
+[[nodiscard]] std::string describe_video_publish(const Track& track,
+                                                 const VideoPublishOptions& options);
+
 class SimServer {
  public:
   static SimServer& shared();
@@ -37,9 +51,15 @@ class SimServer {
                                                         const std::string& roomName,
                                                         const SimToken& token);
   void leave(const Room& room, const std::string& roomName);
-  ClientResult<std::string> publish(const std::string& roomName, const Track& track);
-  ClientResult<void> set_muted(const std::string& roomName, const std::string& sid, bool muted);
-  ClientResult<void> unpublish(const std::string& roomName, const std::string& sid);
+  ClientResult<std::string> publish(const std::string& roomName, const Room& room,
+                                    const Track& track, const PublishRequest& request);
+  ClientResult<void> set_muted(const std::string& roomName, const Room& room,
+                               const std::string& sid, bool muted);
+  ClientResult<void> unpublish(const std::string& roomName, const Room& room,
+                               const std::string& sid);
+  // Any thread: hands the picture to every room subscribed to that local track.
+  void route_video_frame(const std::string& roomName, const std::string& sid,
+                         const VideoFramePtr& frame);
 
   // Scenario side: what remote participants and the server do.
   void add_participant(const std::string& roomName, const RemoteParticipantInfo& info);
@@ -55,25 +75,47 @@ class SimServer {
   void disconnect_all(const std::string& roomName, const ClientError& error);
   void push_video_frames(const std::string& roomName, const std::string& identity,
                          const std::string& sid, int count);
+  void push_video_frame(const std::string& roomName, const std::string& identity,
+                        const std::string& sid, const VideoFramePtr& frame);
   [[nodiscard]] std::vector<std::string> signalling_log(const std::string& roomName) const;
   [[nodiscard]] std::size_t attached_count(const std::string& roomName) const;
   void fail_next(Operation operation, ClientError error, int times);
   void reset();
 
  private:
+  // A room attached to this server: its local participant as the others see it.
+  struct Member {
+    std::weak_ptr<Room> room;
+    const Room* key = nullptr;
+    RemoteParticipantInfo participant;
+  };
   struct RoomState {
     std::vector<RemoteParticipantInfo> remotes;
-    std::vector<std::weak_ptr<Room>> attached;
+    std::vector<Member> members;
     std::vector<std::string> log;
     int nextSid = 0;
+    // Local track sid to the echo participant's copy of it.
+    std::map<std::string, std::string> echoes;
+  };
+  struct Route {
+    std::weak_ptr<Room> room;
+    std::string identity;
+    std::string sid;
   };
 
   std::optional<ClientError> take_fault(Operation operation);
   std::vector<std::shared_ptr<Room>> attached(const std::string& roomName);
-  RemoteParticipantInfo* find_remote(RoomState& state, const std::string& identity);
+  std::vector<std::shared_ptr<Room>> others(RoomState& state, const Room* except);
+  static RemoteParticipantInfo* find_remote(RoomState& state, const std::string& identity);
+  static Member* find_member(RoomState& state, const Room& room);
+  void add_echo_participant(const std::string& roomName, RoomState& state);
+  void drop_echo(const std::string& roomName, RoomState& state, const std::string& sid);
+  void rebuild_routes(const std::string& roomName, RoomState& state);
 
   std::map<std::string, RoomState> rooms_;
   std::map<Operation, std::pair<ClientError, int>> faults_;
+  mutable std::mutex routes_mutex_;
+  std::map<std::string, std::vector<Route>> routes_;  // "<room>\n<sid>"
 };
 
 }  // namespace lumo::call_core::media::sim

@@ -1,0 +1,106 @@
+#include "media/sim/sim_transport.h"
+
+#include <utility>
+
+#include "diagnostics/log.h"
+#include "media/room.h"
+#include "media/sim/sim_server.h"
+
+namespace lumo::call_core::media::sim {
+namespace {
+
+ClientError not_connected() {
+  return ClientError{ErrorKind::invalidState, "room is not connected to a server"};
+}
+
+}  // namespace
+
+ClientResult<ConnectReply> SimTransport::connect(const std::shared_ptr<Room>& room,
+                                                 const std::string& url, const std::string& token,
+                                                 const ConnectOptions& /*connectOptions*/,
+                                                 const RoomOptions& /*roomOptions*/) {
+  const auto roomName = parse_sim_url(url);
+  if (!roomName) {
+    return std::unexpected(
+        ClientError{ErrorKind::failedToParseUrl, "invalid server URL: \"" + url + "\""});
+  }
+  const auto identity = parse_sim_token(token);
+  if (!identity) {
+    return std::unexpected(ClientError{ErrorKind::failedToConnect, "invalid access token"});
+  }
+  auto joined = SimServer::shared().join(room, *roomName, *identity);
+  if (!joined) {
+    return std::unexpected(joined.error());
+  }
+  room_ = room;
+  {
+    std::lock_guard lock(mutex_);
+    room_name_ = *roomName;
+  }
+  return ConnectReply{identity->identity, identity->name, std::move(*joined)};
+}
+
+void SimTransport::disconnect() {
+  std::string roomName;
+  {
+    std::lock_guard lock(mutex_);
+    roomName = std::exchange(room_name_, std::string());
+  }
+  if (!roomName.empty()) {
+    if (const auto room = room_.lock()) {
+      SimServer::shared().leave(*room, roomName);
+    }
+  }
+}
+
+ClientResult<std::string> SimTransport::publish(const Track& track, const PublishRequest& request) {
+  std::string roomName;
+  {
+    std::lock_guard lock(mutex_);
+    roomName = room_name_;
+  }
+  const auto room = room_.lock();
+  if (roomName.empty() || !room) {
+    return std::unexpected(not_connected());
+  }
+  return SimServer::shared().publish(roomName, *room, track, request);
+}
+
+ClientResult<void> SimTransport::set_muted(const std::string& sid, bool muted) {
+  std::string roomName;
+  {
+    std::lock_guard lock(mutex_);
+    roomName = room_name_;
+  }
+  const auto room = room_.lock();
+  if (roomName.empty() || !room) {
+    return std::unexpected(not_connected());
+  }
+  return SimServer::shared().set_muted(roomName, *room, sid, muted);
+}
+
+ClientResult<void> SimTransport::unpublish(const std::string& sid) {
+  std::string roomName;
+  {
+    std::lock_guard lock(mutex_);
+    roomName = room_name_;
+  }
+  const auto room = room_.lock();
+  if (roomName.empty() || !room) {
+    return std::unexpected(not_connected());
+  }
+  return SimServer::shared().unpublish(roomName, *room, sid);
+}
+
+void SimTransport::send_video_frame(const std::string& sid, const VideoFramePtr& frame) {
+  std::string roomName;
+  {
+    std::lock_guard lock(mutex_);
+    roomName = room_name_;
+  }
+  if (!roomName.empty()) {
+    SimServer::shared().route_video_frame(roomName, sid, frame);
+  }
+}
+
+}  // namespace lumo::call_core::media::sim

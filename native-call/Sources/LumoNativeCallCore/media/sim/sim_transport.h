@@ -1,0 +1,33 @@
+// The transport of "sim://<room>" URLs: the in-process simulated server (sim_server.h).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "media/room_transport.h"
+
+namespace lumo::call_core::media::sim {
+
+class SimTransport final : public RoomTransport {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "simulated"; }
+
+  ClientResult<ConnectReply> connect(const std::shared_ptr<Room>& room, const std::string& url,
+                                     const std::string& token, const ConnectOptions& connectOptions,
+                                     const RoomOptions& roomOptions) override;
+  void disconnect() override;
+  ClientResult<std::string> publish(const Track& track, const PublishRequest& request) override;
+  ClientResult<void> set_muted(const std::string& sid, bool muted) override;
+  ClientResult<void> unpublish(const std::string& sid) override;
+  void send_video_frame(const std::string& sid, const VideoFramePtr& frame) override;
+
+ private:
+  std::weak_ptr<Room> room_;
+  // Set by connect, cleared by disconnect; read by capturers' threads.
+  mutable std::mutex mutex_;
+  std::string room_name_;
+};
+
+}  // namespace lumo::call_core::media::sim

@@ -1,0 +1,600 @@
+// The X11 desktop: displays are the XRandR monitors, windows the window manager's client list.
+// Every listing and every capturer opens a connection of its own, so no thread shares one.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "diagnostics/log.h"
+#include "media/capture_thread.h"
+#include "media/desktop.h"
+#include "media/image.h"
+
+namespace lumo::call_core::media {
+namespace {
+
+// Errors on our own connections (a window closed between two requests) are expected and
+// ignored; errors on anyone else's (GDK's) go to the handler that was there before.
+std::mutex own_displays_mutex;
+std::set<Display*> own_displays;
+XErrorHandler previous_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard lock(own_displays_mutex);
+    if (own_displays.contains(display)) {
+      return 0;
+    }
+  }
+  return previous_handler != nullptr ? previous_handler(display, event) : 0;
+}
+
+class Connection {
+ public:
+  Connection() {
+    static std::once_flag handler_once;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) {
+      return;
+    }
+    std::lock_guard lock(own_displays_mutex);
+    own_displays.insert(display_);
+    std::call_once(handler_once, [] { previous_handler = XSetErrorHandler(on_x_error); });
+  }
+  ~Connection() {
+    if (display_ == nullptr) {
+      return;
+    }
+    XCloseDisplay(display_);
+    std::lock_guard lock(own_displays_mutex);
+    own_displays.erase(display_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  [[nodiscard]] Display* get() const { return display_; }
+  [[nodiscard]] Window root() const { return DefaultRootWindow(display_); }
+  Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+ private:
+  Display* display_ = nullptr;
+};
+
+ClientError no_display() {
+  return ClientError{ErrorKind::deviceUnavailable, "no X display to capture"};
+}
+
+// A window property as a list of 32-bit items (CARDINAL, ATOM, WINDOW), or absent.
+std::optional<std::vector<unsigned long>> long_property(const Connection& x, Window window,
+                                                        Atom property, Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.get(), window, property, 0, 1 << 16, False, type, &actualType, &format,
+                         &count, &after, &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<unsigned long>> values;
+  if (actualType == type && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.emplace(items, items + count);
+  }
+  XFree(data);
+  return values;
+}
+
+std::optional<std::string> text_property(const Connection& x, Window window) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom utf8 = x.atom("UTF8_STRING");
+  if (XGetWindowProperty(x.get(), window, x.atom("_NET_WM_NAME"), 0, 1 << 16, False, utf8,
+                         &actualType, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    std::optional<std::string> title;
+    if (actualType == utf8 && format == 8) {
+      title.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    XFree(data);
+    if (title) {
+      return title;
+    }
+  }
+  XTextProperty property{};
+  if (XGetWMName(x.get(), window, &property) == 0 || property.value == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> title;
+  char** list = nullptr;
+  int items = 0;
+  if (Xutf8TextPropertyToTextList(x.get(), &property, &list, &items) >= Success && items > 0 &&
+      list != nullptr) {
+    title.emplace(list[0]);
+  } else {
+    title.emplace(reinterpret_cast<const char*>(property.value), property.nitems);
+  }
+  if (list != nullptr) {
+    XFreeStringList(list);
+  }
+  XFree(property.value);
+  return title;
+}
+
+std::optional<std::string> owner_class(const Connection& x, Window window) {
+  XClassHint hint{};
+  if (XGetClassHint(x.get(), window, &hint) == 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> owner;
+  if (hint.res_class != nullptr) {
+    owner.emplace(hint.res_class);
+  }
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return owner;
+}
+
+// Layer 0 is where ordinary application windows live: no type, or a normal or dialog window.
+int window_layer(const Connection& x, Window window) {
+  const auto types = long_property(x, window, x.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+  if (!types || types->empty()) {
+    return 0;
+  }
+  const auto first = static_cast<Atom>(types->front());
+  return first == x.atom("_NET_WM_WINDOW_TYPE_NORMAL") ||
+                 first == x.atom("_NET_WM_WINDOW_TYPE_DIALOG")
+             ? 0
+             : 1;
+}
+
+std::vector<Window> client_windows(const Connection& x) {
+  auto list = long_property(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  if (!list) {
+    list = long_property(x, x.root(), x.atom("_NET_CLIENT_LIST"), XA_WINDOW);
+  }
+  std::vector<Window> windows;
+  if (list) {
+    // Topmost first.
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
+      windows.push_back(static_cast<Window>(*it));
+    }
+  }
+  return windows;
+}
+
+std::vector<CapturableSource> list_displays(const Connection& x) {
+  std::vector<CapturableSource> displays;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(x.get(), x.root(), True, &count);
+  for (int i = 0; i < count; ++i) {
+    const auto& monitor = monitors[i];
+    CapturableSource source;
+    source.kind = CapturableSourceKind::display;
+    source.id = monitor.noutput > 0 ? static_cast<std::uint32_t>(monitor.outputs[0])
+                                    : static_cast<std::uint32_t>(monitor.name);
+    source.x = monitor.x;
+    source.y = monitor.y;
+    source.width = monitor.width;
+    source.height = monitor.height;
+    displays.push_back(source);
+  }
+  if (monitors != nullptr) {
+    XRRFreeMonitors(monitors);
+  }
+  return displays;
+}
+
+std::vector<CapturableSource> list_windows(const Connection& x) {
+  std::vector<CapturableSource> windows;
+  const auto current = long_property(x, x.root(), x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+  const auto currentDesktop = current && !current->empty() ? current->front() : 0UL;
+  for (const auto window : client_windows(x)) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.get(), window, &attributes) == 0) {
+      continue;  // gone since the list was read
+    }
+    const auto desktop = long_property(x, window, x.atom("_NET_WM_DESKTOP"), XA_CARDINAL);
+    const bool thisDesktop = !desktop || desktop->empty() || desktop->front() == 0xFFFFFFFFUL ||
+                             desktop->front() == currentDesktop;
+    CapturableSource source;
+    source.kind = CapturableSourceKind::window;
+    source.id = static_cast<std::uint32_t>(window);
+    source.title = text_property(x, window);
+    source.ownerName = owner_class(x, window);
+    source.onScreen = attributes.map_state == IsViewable && thisDesktop;
+    source.layer = window_layer(x, window);
+    source.frameWidth = attributes.width;
+    source.frameHeight = attributes.height;
+    source.width = attributes.width;
+    source.height = attributes.height;
+    windows.push_back(std::move(source));
+  }
+  return windows;
+}
+
+// An XImage's pixels as a frame; 32-bit little-endian images copy straight, others go pixel
+// by pixel.
+std::optional<VideoFrame> frame_of(XImage* image) {
+  if (image == nullptr || image->width <= 0 || image->height <= 0) {
+    return std::nullopt;
+  }
+  auto frame = make_blank_frame(image->width, image->height);
+  frame.timestampMicros = monotonic_micros();
+  if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+    for (int y = 0; y < image->height; ++y) {
+      const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
+                       static_cast<std::size_t>(y) * image->bytes_per_line;
+      auto* out = frame.bgra.data() + static_cast<std::size_t>(y) * frame.stride;
+      std::copy_n(in, static_cast<std::size_t>(frame.width) * 4, out);
+      for (int x = 0; x < frame.width; ++x) {
+        out[x * 4 + 3] = 0xFF;
+      }
+    }
+    return frame;
+  }
+  const auto scale = [](unsigned long pixel, unsigned long mask) -> std::uint8_t {
+    if (mask == 0) {
+      return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+      ++shift;
+    }
+    const auto max = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+  };
+  for (int y = 0; y < image->height; ++y) {
+    auto* out = frame.bgra.data() + static_cast<std::size_t>(y) * frame.stride;
+    for (int x = 0; x < image->width; ++x) {
+      const auto pixel = XGetPixel(image, x, y);
+      out[x * 4] = scale(pixel, image->blue_mask);
+      out[x * 4 + 1] = scale(pixel, image->green_mask);
+      out[x * 4 + 2] = scale(pixel, image->red_mask);
+    }
+  }
+  return frame;
+}
+
+// A window's own contents (no frame of the window manager): through Composite when the
+// server has it, so covered parts come out right; else straight from the screen.
+std::optional<VideoFrame> grab_window(const Connection& x, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x.get(), window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  int event = 0;
+  int error = 0;
+  XImage* image = nullptr;
+  if (XCompositeQueryExtension(x.get(), &event, &error)) {
+    XCompositeRedirectWindow(x.get(), window, CompositeRedirectAutomatic);
+    const Pixmap pixmap = XCompositeNameWindowPixmap(x.get(), window);
+    XSync(x.get(), False);
+    if (pixmap != None) {
+      image = XGetImage(x.get(), pixmap, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+      XFreePixmap(x.get(), pixmap);
+    }
+    XCompositeUnredirectWindow(x.get(), window, CompositeRedirectAutomatic);
+  }
+  if (image == nullptr) {
+    image = XGetImage(x.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  }
+  auto frame = frame_of(image);
+  if (image != nullptr) {
+    XDestroyImage(image);
+  }
+  return frame;
+}
+
+std::optional<VideoFrame> grab_area(const Connection& x, int left, int top, int width,
+                                    int height) {
+  if (width <= 0 || height <= 0) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(x.get(), x.root(), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  auto frame = frame_of(image);
+  if (image != nullptr) {
+    XDestroyImage(image);
+  }
+  return frame;
+}
+
+// Draws the pointer into a frame whose top-left corner lies at (left, top) on the screen.
+void draw_cursor(const Connection& x, VideoFrame& frame, int left, int top) {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(x.get());
+  if (cursor == nullptr) {
+    return;
+  }
+  const int originX = cursor->x - cursor->xhot - left;
+  const int originY = cursor->y - cursor->yhot - top;
+  for (int cy = 0; cy < cursor->height; ++cy) {
+    const int y = originY + cy;
+    if (y < 0 || y >= frame.height) {
+      continue;
+    }
+    for (int cx = 0; cx < cursor->width; ++cx) {
+      const int px = originX + cx;
+      if (px < 0 || px >= frame.width) {
+        continue;
+      }
+      // Premultiplied ARGB in the low 32 bits.
+      const auto argb = static_cast<std::uint32_t>(cursor->pixels[cy * cursor->width + cx]);
+      const std::uint32_t alpha = argb >> 24;
+      if (alpha == 0) {
+        continue;
+      }
+      auto* out = frame.bgra.data() + static_cast<std::size_t>(y) * frame.stride +
+                  static_cast<std::size_t>(px) * 4;
+      const std::uint32_t inverse = 255 - alpha;
+      out[0] = static_cast<std::uint8_t>((argb & 0xFF) + out[0] * inverse / 255);
+      out[1] = static_cast<std::uint8_t>(((argb >> 8) & 0xFF) + out[1] * inverse / 255);
+      out[2] = static_cast<std::uint8_t>(((argb >> 16) & 0xFF) + out[2] * inverse / 255);
+    }
+  }
+  XFree(cursor);
+}
+
+struct ScreenRect {
+  int x, y, width, height;
+};
+
+// The windows of this process, on the screen: what a display share leaves out.
+std::vector<ScreenRect> own_window_rects(const Connection& x) {
+  std::vector<ScreenRect> rects;
+  const auto pid = static_cast<unsigned long>(::getpid());
+  const Atom pidAtom = x.atom("_NET_WM_PID");
+  for (const auto window : client_windows(x)) {
+    const auto owner = long_property(x, window, pidAtom, XA_CARDINAL);
+    if (!owner || owner->empty() || owner->front() != pid) {
+      continue;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.get(), window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    int rootX = 0;
+    int rootY = 0;
+    Window child = None;
+    XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &rootX, &rootY, &child);
+    rects.push_back({rootX, rootY, attributes.width, attributes.height});
+  }
+  return rects;
+}
+
+void black_out(VideoFrame& frame, const ScreenRect& rect, int left, int top) {
+  const int x0 = std::clamp(rect.x - left, 0, frame.width);
+  const int x1 = std::clamp(rect.x - left + rect.width, 0, frame.width);
+  const int y0 = std::clamp(rect.y - top, 0, frame.height);
+  const int y1 = std::clamp(rect.y - top + rect.height, 0, frame.height);
+  for (int y = y0; y < y1; ++y) {
+    auto* row = frame.bgra.data() + static_cast<std::size_t>(y) * frame.stride;
+    for (int px = x0; px < x1; ++px) {
+      row[px * 4] = row[px * 4 + 1] = row[px * 4 + 2] = 0;
+    }
+  }
+}
+
+// Shared-memory reads of one screen area, reused frame after frame.
+class ShmGrabber {
+ public:
+  ShmGrabber(const Connection& x, int width, int height) : x_(x) {
+    if (!XShmQueryExtension(x.get())) {
+      return;
+    }
+    const int screen = DefaultScreen(x.get());
+    image_ = XShmCreateImage(x.get(), DefaultVisual(x.get(), screen),
+                             static_cast<unsigned>(DefaultDepth(x.get(), screen)), ZPixmap,
+                             nullptr, &info_, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height));
+    if (image_ == nullptr) {
+      return;
+    }
+    info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
+                         IPC_CREAT | 0600);
+    if (info_.shmid < 0) {
+      release();
+      return;
+    }
+    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    info_.readOnly = False;
+    shmctl(info_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+    if (info_.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(x.get(), &info_)) {
+      info_.shmaddr = nullptr;
+      release();
+      return;
+    }
+    XSync(x.get(), False);
+    attached_ = true;
+  }
+  ~ShmGrabber() { release(); }
+  ShmGrabber(const ShmGrabber&) = delete;
+  ShmGrabber& operator=(const ShmGrabber&) = delete;
+
+  [[nodiscard]] bool usable() const { return attached_; }
+
+  std::optional<VideoFrame> grab(int left, int top) {
+    if (!attached_ || !XShmGetImage(x_.get(), x_.root(), image_, left, top, AllPlanes)) {
+      return std::nullopt;
+    }
+    return frame_of(image_);
+  }
+
+ private:
+  void release() {
+    if (attached_) {
+      XShmDetach(x_.get(), &info_);
+      XSync(x_.get(), False);
+      attached_ = false;
+    }
+    if (info_.shmaddr != nullptr) {
+      shmdt(info_.shmaddr);
+      info_.shmaddr = nullptr;
+    }
+    if (image_ != nullptr) {
+      image_->data = nullptr;  // shared memory, not Xlib's to free
+      XDestroyImage(image_);
+      image_ = nullptr;
+    }
+  }
+
+  const Connection& x_;
+  XShmSegmentInfo info_{};
+  XImage* image_ = nullptr;
+  bool attached_ = false;
+};
+
+constexpr int kOwnWindowRefreshFrames = 15;
+
+class X11ScreenCapturer final : public VideoCapturer {
+ public:
+  X11ScreenCapturer(CapturableSource source, ScreenShareCaptureOptions options)
+      : source_(std::move(source)), options_(std::move(options)) {}
+  ~X11ScreenCapturer() override { thread_.stop(); }
+
+  ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) override {
+    auto x = std::make_shared<Connection>();
+    if (x->get() == nullptr) {
+      return std::unexpected(no_display());
+    }
+    if (source_.kind == CapturableSourceKind::window) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(x->get(), static_cast<Window>(source_.id), &attributes) == 0) {
+        return std::unexpected(
+            ClientError{ErrorKind::deviceUnavailable, "screen share source not found"});
+      }
+    }
+    std::shared_ptr<ShmGrabber> shm;
+    if (source_.kind == CapturableSourceKind::display) {
+      shm = std::make_shared<ShmGrabber>(*x, source_.width, source_.height);
+    }
+    thread_.start(options_.fps, [this, x, shm, deliver = std::move(deliver), frames = 0,
+                                 own = std::vector<ScreenRect>()]() mutable {
+      auto frame = grab(*x, shm.get(), own, frames++);
+      if (frame) {
+        deliver(std::make_shared<const VideoFrame>(std::move(*frame)));
+      }
+      return true;
+    });
+    return {};
+  }
+
+  void stop() override { thread_.stop(); }
+
+  [[nodiscard]] std::string description() const override {
+    return std::string(source_.kind == CapturableSourceKind::display ? "display=" : "window=") +
+           std::to_string(source_.id);
+  }
+
+ private:
+  std::optional<VideoFrame> grab(const Connection& x, ShmGrabber* shm,
+                                 std::vector<ScreenRect>& own, int index) {
+    std::optional<VideoFrame> frame;
+    int left = source_.x;
+    int top = source_.y;
+    if (source_.kind == CapturableSourceKind::display) {
+      frame = shm != nullptr && shm->usable()
+                  ? shm->grab(left, top)
+                  : grab_area(x, left, top, source_.width, source_.height);
+      if (frame && !options_.includeCurrentApplication) {
+        if (index % kOwnWindowRefreshFrames == 0) {
+          own = own_window_rects(x);
+        }
+        for (const auto& rect : own) {
+          black_out(*frame, rect, left, top);
+        }
+      }
+    } else {
+      const auto window = static_cast<Window>(source_.id);
+      frame = grab_window(x, window);
+      Window child = None;
+      XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &left, &top, &child);
+    }
+    if (!frame) {
+      return std::nullopt;
+    }
+    if (options_.showCursor) {
+      draw_cursor(x, *frame, left, top);
+    }
+    const auto fitted = fit_within({frame->width, frame->height}, options_.dimensions);
+    if (fitted.width != frame->width || fitted.height != frame->height) {
+      frame = resample(*frame, fitted.width, fitted.height);
+    }
+    return frame;
+  }
+
+  const CapturableSource source_;
+  const ScreenShareCaptureOptions options_;
+  CaptureThread thread_;
+};
+
+class X11Desktop final : public Desktop {
+ public:
+  ClientResult<std::vector<CapturableSource>> list_sources() override {
+    const Connection x;
+    if (x.get() == nullptr) {
+      return std::unexpected(no_display());
+    }
+    auto sources = list_displays(x);
+    auto windows = list_windows(x);
+    sources.insert(sources.end(), windows.begin(), windows.end());
+    return sources;
+  }
+
+  std::optional<VideoFrame> capture_image(const CapturableSource& source) override {
+    const Connection x;
+    if (x.get() == nullptr) {
+      return std::nullopt;
+    }
+    if (source.kind == CapturableSourceKind::display) {
+      return grab_area(x, source.x, source.y, source.width, source.height);
+    }
+    return grab_window(x, static_cast<Window>(source.id));
+  }
+
+  std::unique_ptr<VideoCapturer> make_capturer(const CapturableSource& source,
+                                               const ScreenShareCaptureOptions& options) override {
+    return std::make_unique<X11ScreenCapturer>(source, options);
+  }
+};
+
+std::mutex desktop_mutex;
+std::shared_ptr<Desktop> installed_desktop;
+
+}  // namespace
+
+std::shared_ptr<Desktop> make_x11_desktop() {
+  return std::make_shared<X11Desktop>();
+}
+
+Desktop& Desktop::current() {
+  static const auto x11 = make_x11_desktop();
+  std::lock_guard lock(desktop_mutex);
+  return installed_desktop ? *installed_desktop : *x11;
+}
+
+void Desktop::install_for_tests(std::shared_ptr<Desktop> desktop) {
+  std::lock_guard lock(desktop_mutex);
+  installed_desktop = std::move(desktop);
+}
+
+}  // namespace lumo::call_core::media

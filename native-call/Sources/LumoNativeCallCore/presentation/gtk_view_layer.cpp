@@ -1,0 +1,461 @@
+// The view layer on GTK 3, which the executable has set up (this library never calls
+// gtk_init). A host window is a GtkWindow of this process; its content view is the GtkOverlay
+// it holds, and native views go into that overlay's pass-through GtkFixed layer, above the
+// web view, each appended one frontmost. A video view is one GtkDrawingArea with a window of
+// its own: it draws black, the latest picture of its track, and a tile's badges, and it takes
+// the pointer so that clicks on it never reach the page below.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "mainloop/main_thread.h"
+#include "presentation/view_layer.h"
+
+namespace lumo::call_core::presentation {
+namespace {
+
+// The web view: the first widget, depth first, whose type name contains "WebKitWebView".
+GtkWidget* find_web_view(GtkWidget* widget) {
+  if (std::string_view(G_OBJECT_TYPE_NAME(widget)).find("WebKitWebView") !=
+      std::string_view::npos) {
+    return widget;
+  }
+  if (!GTK_IS_CONTAINER(widget)) {
+    return nullptr;
+  }
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* it = children; it != nullptr && found == nullptr; it = it->next) {
+    found = find_web_view(GTK_WIDGET(it->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double radius) {
+  radius = std::min({radius, w / 2, h / 2});
+  if (radius <= 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - radius, y + radius, radius, -G_PI / 2, 0);
+  cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, G_PI / 2);
+  cairo_arc(cr, x + radius, y + h - radius, radius, G_PI / 2, G_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+}
+
+void set_colour(cairo_t* cr, const Colour& colour) {
+  cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+// Symbolic icons tinted white, loaded once per name; null when the theme lacks one.
+GdkPixbuf* symbolic_icon(const std::string& name, int size) {
+  static std::map<std::string, GdkPixbuf*> cache;
+  if (name.empty()) {
+    return nullptr;
+  }
+  const auto key = name + "@" + std::to_string(size);
+  if (const auto it = cache.find(key); it != cache.end()) {
+    return it->second;
+  }
+  GdkPixbuf* pixbuf = nullptr;
+  GtkIconInfo* info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name.c_str(), size,
+                                                 GTK_ICON_LOOKUP_FORCE_SIZE);
+  if (info != nullptr) {
+    const GdkRGBA white{1, 1, 1, 1};
+    pixbuf = gtk_icon_info_load_symbolic(info, &white, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(info);
+  }
+  cache[key] = pixbuf;
+  return pixbuf;
+}
+
+class GtkVideoView;
+
+// Keeps only the newest picture; a view that draws slower than pictures arrive skips the
+// ones in between.
+class LatestFrameSink final : public media::VideoFrameSink {
+ public:
+  explicit LatestFrameSink(std::weak_ptr<GtkVideoView> view) : view_(std::move(view)) {}
+  void on_frame(const media::VideoFramePtr& frame) override;
+  media::VideoFramePtr take() {
+    std::lock_guard lock(mutex_);
+    pending_ = false;
+    return latest_;
+  }
+
+ private:
+  std::weak_ptr<GtkVideoView> view_;
+  std::mutex mutex_;
+  media::VideoFramePtr latest_;
+  bool pending_ = false;
+};
+
+class GtkVideoView final : public VideoView, public std::enable_shared_from_this<GtkVideoView> {
+ public:
+  GtkVideoView(GtkWidget* layer, int offsetX, int offsetY, const Rect& frame,
+               const VideoViewStyle& style)
+      : layer_(GTK_WIDGET(g_object_ref(layer))),
+        offset_x_(offsetX),
+        offset_y_(offsetY),
+        style_(style) {
+    area_ = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(area_, "draw", G_CALLBACK(&GtkVideoView::on_draw), this);
+    for (const char* signal : {"button-press-event", "button-release-event", "scroll-event"}) {
+      g_signal_connect(area_, signal, G_CALLBACK(&GtkVideoView::swallow), this);
+    }
+    frame_ = frame;
+    gtk_fixed_put(GTK_FIXED(layer_), area_, placed_x(), placed_y());
+    apply_size();
+    gtk_widget_show(area_);
+  }
+
+  ~GtkVideoView() override {
+    set_track(nullptr);
+    g_signal_handlers_disconnect_by_data(area_, this);
+    remove_from_superview();
+    g_object_unref(area_);
+    g_object_unref(layer_);
+  }
+
+  void set_frame(const Rect& frame) override {
+    if (frame == frame_) {
+      return;
+    }
+    frame_ = frame;
+    if (gtk_widget_get_parent(area_) == layer_) {
+      gtk_fixed_move(GTK_FIXED(layer_), area_, placed_x(), placed_y());
+    }
+    apply_size();
+  }
+
+  void set_hidden(bool hidden) override { gtk_widget_set_visible(area_, !hidden); }
+
+  void set_track(std::shared_ptr<media::VideoTrack> track) override {
+    if (track == track_) {
+      return;
+    }
+    if (track_ && sink_) {
+      track_->remove_sink(sink_);
+    }
+    track_ = std::move(track);
+    current_.reset();
+    sink_.reset();
+    if (track_) {
+      sink_ = std::make_shared<LatestFrameSink>(weak_from_this());
+      track_->add_sink(sink_);
+    }
+    gtk_widget_queue_draw(area_);
+  }
+
+  void set_mirrored(bool mirrored) override {
+    if (mirrored != mirrored_) {
+      mirrored_ = mirrored;
+      gtk_widget_queue_draw(area_);
+    }
+  }
+
+  void set_overlay(const NativeCallCoreCameraOverlayViews& overlay) override {
+    if (!overlay_ || !(*overlay_ == overlay)) {
+      overlay_ = overlay;
+      gtk_widget_queue_draw(area_);
+    }
+  }
+
+  void remove_from_superview() override {
+    if (gtk_widget_get_parent(area_) == layer_) {
+      gtk_container_remove(GTK_CONTAINER(layer_), area_);
+    }
+  }
+
+  // On the main thread, after a sink got a newer picture.
+  void frame_arrived() {
+    if (sink_) {
+      current_ = sink_->take();
+      gtk_widget_queue_draw(area_);
+    }
+  }
+
+ private:
+  // Fractions are kept until the view is placed.
+  [[nodiscard]] int placed_x() const { return static_cast<int>(std::round(frame_.x)) - offset_x_; }
+  [[nodiscard]] int placed_y() const { return static_cast<int>(std::round(frame_.y)) - offset_y_; }
+  void apply_size() {
+    gtk_widget_set_size_request(area_, std::max(1, static_cast<int>(std::round(frame_.width))),
+                                std::max(1, static_cast<int>(std::round(frame_.height))));
+  }
+
+  static gboolean swallow(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+  static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    static_cast<GtkVideoView*>(data)->draw(cr, gtk_widget_get_allocated_width(widget),
+                                           gtk_widget_get_allocated_height(widget));
+    return TRUE;
+  }
+
+  void draw(cairo_t* cr, double w, double h) {
+    if (style_.cornerRadius > 0) {
+      rounded_rect(cr, 0, 0, w, h, style_.cornerRadius);
+      cairo_clip(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    if (current_ && current_->width > 0 && current_->height > 0) {
+      draw_picture(cr, w, h, *current_);
+    }
+    if (overlay_) {
+      draw_overlay(cr, h, *overlay_);
+    }
+  }
+
+  void draw_picture(cairo_t* cr, double w, double h, const media::VideoFrame& picture) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(picture.bgra.data()), CAIRO_FORMAT_RGB24, picture.width,
+        picture.height, picture.stride);
+    const double sx = w / picture.width;
+    const double sy = h / picture.height;
+    const double scale = style_.layout == LayoutMode::fit ? std::min(sx, sy) : std::max(sx, sy);
+    const double dw = picture.width * scale;
+    const double dh = picture.height * scale;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_clip(cr);
+    cairo_translate(cr, (w - dw) / 2, (h - dh) / 2);
+    if (mirrored_) {
+      cairo_translate(cr, dw, 0);
+      cairo_scale(cr, -1, 1);
+    }
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             scale < 0.75 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+  }
+
+  // Badge frames have their origin at the bottom-left corner of their container.
+  static Rect from_bottom(const Rect& rect, double containerHeight) {
+    return {rect.x, containerHeight - rect.y - rect.height, rect.width, rect.height};
+  }
+
+  static void draw_badge(cairo_t* cr, const BadgeView& badge, double h) {
+    const auto r = from_bottom(badge.frame, h);
+    rounded_rect(cr, r.x, r.y, r.width, r.height, badge.cornerRadius);
+    set_colour(cr, badge.background);
+    cairo_fill(cr);
+  }
+
+  static void draw_label(cairo_t* cr, const BadgeView& badge, const LabelView& label, double h) {
+    if (label.text.empty()) {
+      return;
+    }
+    const auto b = from_bottom(badge.frame, h);
+    const auto r = from_bottom(label.frame, badge.frame.height);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, "Sans");
+    pango_font_description_set_absolute_size(font, label.fontSize * PANGO_SCALE);
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(label.fontWeight));
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, label.text.c_str(), -1);
+    pango_layout_set_width(layout, static_cast<int>(std::max(r.width, 0.0) * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, label.truncateTail ? PANGO_ELLIPSIZE_END
+                                                          : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    int textHeight = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &textHeight);
+    cairo_save(cr);
+    cairo_rectangle(cr, b.x + r.x, b.y + r.y, std::max(r.width, 0.0), r.height);
+    cairo_clip(cr);
+    cairo_move_to(cr, b.x + r.x, b.y + r.y + (r.height - textHeight) / 2);
+    set_colour(cr, label.textColour);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+  }
+
+  static void draw_icon(cairo_t* cr, const BadgeView& badge, const ImageView& icon, double h) {
+    const auto b = from_bottom(badge.frame, h);
+    const auto r = from_bottom(icon.frame, badge.frame.height);
+    GdkPixbuf* pixbuf = symbolic_icon(icon.iconName, static_cast<int>(r.width));
+    if (pixbuf == nullptr) {
+      return;  // the theme has no such icon: no image
+    }
+    gdk_cairo_set_source_pixbuf(cr, pixbuf, b.x + r.x, b.y + r.y);
+    cairo_paint(cr);
+  }
+
+  static void draw_overlay(cairo_t* cr, double h, const NativeCallCoreCameraOverlayViews& o) {
+    if (!o.nameBackground.hidden) {
+      draw_badge(cr, o.nameBackground, h);
+      draw_label(cr, o.nameBackground, o.nameLabel, h);
+    }
+    if (!o.recordingBackground.hidden) {
+      draw_badge(cr, o.recordingBackground, h);
+      draw_label(cr, o.recordingBackground, o.recordingLabel, h);
+    }
+    if (!o.microphoneBackground.hidden) {
+      draw_badge(cr, o.microphoneBackground, h);
+      draw_icon(cr, o.microphoneBackground, o.microphoneIcon, h);
+    }
+    if (!o.screenShareBackground.hidden) {
+      draw_badge(cr, o.screenShareBackground, h);
+      draw_icon(cr, o.screenShareBackground, o.screenShareIcon, h);
+    }
+  }
+
+  GtkWidget* const layer_;
+  GtkWidget* area_ = nullptr;
+  const int offset_x_;
+  const int offset_y_;
+  const VideoViewStyle style_;
+  Rect frame_;
+  bool mirrored_ = false;
+  std::optional<NativeCallCoreCameraOverlayViews> overlay_;
+  std::shared_ptr<media::VideoTrack> track_;
+  std::shared_ptr<LatestFrameSink> sink_;
+  media::VideoFramePtr current_;
+};
+
+void LatestFrameSink::on_frame(const media::VideoFramePtr& frame) {
+  {
+    std::lock_guard lock(mutex_);
+    latest_ = frame;
+    if (pending_) {
+      return;
+    }
+    pending_ = true;
+  }
+  mainloop::post([view = view_] {
+    if (const auto self = view.lock()) {
+      self->frame_arrived();
+    }
+  });
+}
+
+class GtkContentView final : public ContentView {
+ public:
+  GtkContentView(GtkWidget* overlay, GtkWidget* layer, std::uint64_t address)
+      : overlay_(GTK_WIDGET(g_object_ref(overlay))),
+        layer_(GTK_WIDGET(g_object_ref(layer))),
+        address_(address) {}
+  ~GtkContentView() override {
+    g_object_unref(layer_);
+    g_object_unref(overlay_);
+  }
+
+  [[nodiscard]] ReferenceGeometry reference() const override {
+    GtkWidget* reference = find_web_view(overlay_);
+    if (reference == nullptr) {
+      reference = overlay_;
+    }
+    int x = 0;
+    int y = 0;
+    if (reference != overlay_) {
+      gtk_widget_translate_coordinates(reference, overlay_, 0, 0, &x, &y);
+    }
+    const double width = gtk_widget_get_allocated_width(reference);
+    const double height = gtk_widget_get_allocated_height(reference);
+    return {{static_cast<double>(x), static_cast<double>(y), width, height}, height, true};
+  }
+
+  std::shared_ptr<VideoView> add_video_view(const Rect& frame,
+                                            const VideoViewStyle& style) override {
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(layer_, overlay_, 0, 0, &x, &y);
+    return std::make_shared<GtkVideoView>(layer_, x, y, frame, style);
+  }
+
+  [[nodiscard]] std::uint64_t window_address() const override { return address_; }
+
+ private:
+  GtkWidget* const overlay_;
+  GtkWidget* const layer_;
+  const std::uint64_t address_;
+};
+
+class GtkHostWindow final : public HostWindow {
+ public:
+  GtkHostWindow(GtkWindow* window, std::uint64_t address)
+      : window_(GTK_WINDOW(g_object_ref(window))), address_(address) {}
+  ~GtkHostWindow() override { g_object_unref(window_); }
+
+  std::shared_ptr<ContentView> content_view() override {
+    GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window_));
+    if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) {
+      return nullptr;
+    }
+    GtkWidget* main = gtk_bin_get_child(GTK_BIN(overlay));
+    GtkWidget* layer = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+    for (GList* it = children; it != nullptr; it = it->next) {
+      auto* child = GTK_WIDGET(it->data);
+      if (child != main && GTK_IS_FIXED(child)) {
+        layer = child;
+        break;
+      }
+    }
+    g_list_free(children);
+    if (layer == nullptr) {
+      return nullptr;
+    }
+    return std::make_shared<GtkContentView>(overlay, layer, address_);
+  }
+
+  void on_destroy(std::function<void()> done) override {
+    auto* callback = new std::function<void()>(std::move(done));
+    g_signal_connect_data(
+        window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+          (*static_cast<std::function<void()>*>(data))();
+        }),
+        callback,
+        +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        static_cast<GConnectFlags>(0));
+  }
+
+ private:
+  GtkWindow* const window_;
+  const std::uint64_t address_;
+};
+
+class GtkViewLayer final : public ViewLayer {
+ public:
+  std::shared_ptr<HostWindow> window(std::uint64_t address) override {
+    // Without a display GTK was never set up, and no window can exist.
+    if (address == 0 || gdk_display_get_default() == nullptr) {
+      return nullptr;
+    }
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* it = toplevels; it != nullptr; it = it->next) {
+      if (reinterpret_cast<std::uintptr_t>(it->data) == address) {
+        found = GTK_WINDOW(it->data);
+        break;
+      }
+    }
+    g_list_free(toplevels);
+    if (found == nullptr) {
+      return nullptr;
+    }
+    return std::make_shared<GtkHostWindow>(found, address);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ViewLayer> make_gtk_view_layer() {
+  return std::make_shared<GtkViewLayer>();
+}
+
+}  // namespace lumo::call_core::presentation
