@@ -88,7 +88,7 @@ async::Task<MethodOutcome> NativeCallCoreEngine::dispatch(
 
 MethodOutcome NativeCallCoreEngine::drainEvents() {
   auto events = eventBridge->take_events();
-  auto list = nlohmann::json::array();
+  auto list = nlohmann::ordered_json::array();
   for (const auto& event : events) {
     list.push_back(event);
   }

@@ -45,7 +45,7 @@ protocol::MethodOutcome NativeCallCoreEngine::listAudioDevices() {
   payload.outputDevices = records_of(audio.output_devices());
   payload.selectedInputDeviceId = audio.input_device().id;
   payload.selectedOutputDeviceId = audio.output_device().id;
-  return nlohmann::json(payload);
+  return nlohmann::ordered_json(payload);
 }
 
 Status NativeCallCoreEngine::setAudioInputDevice(const protocol::Params& params) {

@@ -10,12 +10,7 @@
 namespace lumo::call_core::engine {
 namespace {
 
-using protocol::NativeCallCoreError;
 using Status = std::expected<void, std::string>;
-
-std::unexpected<std::string> invalid(std::string text) {
-  return std::unexpected(NativeCallCoreError::invalid_params(std::move(text)).text());
-}
 
 media::CameraCaptureOptions camera_capture_options() {
   media::CameraCaptureOptions options;  // no device, type, position or format
@@ -47,7 +42,7 @@ std::string NativeCallCoreEngine::local_identity() const {
 async::Task<Status> NativeCallCoreEngine::setCameraEnabled(protocol::Params params) {
   const auto enabled = protocol::read_flag(params, "enabled");
   if (!enabled) {
-    co_return invalid("enabled is required");
+    co_return protocol::invalid_params_failure("enabled is required");
   }
   if (!*enabled) {
     co_return co_await unpublishCamera();
@@ -57,7 +52,7 @@ async::Task<Status> NativeCallCoreEngine::setCameraEnabled(protocol::Params para
   }
   // Read after the permission wait.
   if (!room) {
-    co_return invalid("room is not connected");
+    co_return protocol::invalid_params_failure("room is not connected");
   }
   const auto participant = room->local_participant();
   if (cameraPublication) {
@@ -93,16 +88,16 @@ async::Task<Status> NativeCallCoreEngine::ensureCameraPermissionGranted() {
       co_return Status{};
     case 1:
     case 2:
-      co_return invalid("camera permission denied");
+      co_return protocol::invalid_params_failure("camera permission denied");
     case 0: {
       auto asking = request_camera_access();
       if (co_await asking) {
         co_return Status{};
       }
-      co_return invalid("camera permission denied");
+      co_return protocol::invalid_params_failure("camera permission denied");
     }
     default:
-      co_return invalid("camera permission unavailable");
+      co_return protocol::invalid_params_failure("camera permission unavailable");
   }
 }
 

@@ -10,12 +10,7 @@
 namespace lumo::call_core::engine {
 namespace {
 
-using protocol::NativeCallCoreError;
 using Status = std::expected<void, std::string>;
-
-std::unexpected<std::string> invalid(std::string text) {
-  return std::unexpected(NativeCallCoreError::invalid_params(std::move(text)).text());
-}
 
 std::string source_id(const media::CapturableSource& source) {
   return (source.kind == media::CapturableSourceKind::display ? "display-" : "window-") +
@@ -67,7 +62,7 @@ async::Task<protocol::MethodOutcome> NativeCallCoreEngine::listScreenShareSource
   if (!listed) {
     co_return std::unexpected(listed.error().description());
   }
-  auto records = nlohmann::json::array();
+  auto records = nlohmann::ordered_json::array();
   for (const auto& source : *listed) {
     records.push_back(source_record(source));
   }
@@ -92,28 +87,28 @@ NativeCallCoreEngine::resolveScreenShareSource(std::string sourceId) {
 async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params params) {
   const auto enabled = protocol::read_flag(params, "enabled");
   if (!enabled) {
-    co_return invalid("enabled is required");
+    co_return protocol::invalid_params_failure("enabled is required");
   }
   if (!room) {
-    co_return invalid("room is not connected");
+    co_return protocol::invalid_params_failure("room is not connected");
   }
   if (!*enabled) {
     co_return co_await unpublishScreenShare();
   }
   const auto sourceId = protocol::read_text(params, "sourceId");
   if (!sourceId || sourceId->empty()) {
-    co_return invalid("screen share source is required");
+    co_return protocol::invalid_params_failure("screen share source is required");
   }
   const auto resolved = co_await resolveScreenShareSource(*sourceId);
   if (!resolved) {
-    co_return invalid("screen share source not found");
+    co_return protocol::invalid_params_failure("screen share source not found");
   }
   if (!*resolved) {
     co_return std::unexpected(resolved->error().description());
   }
   (void)co_await unpublishScreenShare();
   if (!room) {
-    co_return invalid("room is not connected");
+    co_return protocol::invalid_params_failure("room is not connected");
   }
   auto track = media::LocalVideoTrack::create_screen_share_track(
       **resolved, "screen_share", screen_share_capture_options(), /*reportStatistics=*/false);

@@ -147,12 +147,16 @@ void NativeCallCorePresentationHost::upsertTrack(NativeCallCorePresentationTrack
   refreshCameraTracksInAllStages();
 }
 
-void NativeCallCorePresentationHost::removeTrack(const std::string& sid) {
+void NativeCallCorePresentationHost::forget(const std::string& sid) {
   tracks_.erase(sid);
   trackArrivalOrder_.erase(sid);
   if (activeTrackSid_ == sid) {
     activeTrackSid_.reset();
   }
+}
+
+void NativeCallCorePresentationHost::removeTrack(const std::string& sid) {
+  forget(sid);
   refreshVisibleTrack();
   refreshCameraTracksInAllStages();
 }
@@ -167,11 +171,7 @@ void NativeCallCorePresentationHost::removeTracks(const std::string& identity,
     }
   }
   for (const auto& sid : sids) {
-    tracks_.erase(sid);
-    trackArrivalOrder_.erase(sid);
-    if (activeTrackSid_ == sid) {
-      activeTrackSid_.reset();
-    }
+    forget(sid);
   }
   refreshVisibleTrack();
   refreshCameraTracksInAllStages();

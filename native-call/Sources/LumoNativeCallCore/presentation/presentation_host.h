@@ -88,6 +88,8 @@ class NativeCallCorePresentationHost
   }
 
  private:
+  // Drops an entry and its stamp, without a refresh.
+  void forget(const std::string& sid);
   void watch_window(std::uint64_t address, HostWindow& window);
   void window_destroyed(std::uint64_t address);
   void remove_tile(NativeCallCoreCameraStage& stage, const std::string& identity);

@@ -1,6 +1,7 @@
 // The library's own failures and their texts.
 #pragma once
 
+#include <expected>
 #include <string>
 
 namespace lumo::call_core::protocol {
@@ -26,5 +27,10 @@ struct NativeCallCoreError {
 
   [[nodiscard]] std::string text() const;
 };
+
+// A failure of the invalidParams kind, as a method's error value.
+[[nodiscard]] inline std::unexpected<std::string> invalid_params_failure(std::string message) {
+  return std::unexpected(NativeCallCoreError::invalid_params(std::move(message)).text());
+}
 
 }  // namespace lumo::call_core::protocol

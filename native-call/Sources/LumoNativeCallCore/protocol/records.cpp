@@ -5,8 +5,8 @@ namespace {
 
 using nlohmann::json;
 
-template <class T>
-void put_optional(json& j, const char* key, const std::optional<T>& value) {
+template <class J, class T>
+void put_optional(J& j, const char* key, const std::optional<T>& value) {
   if (value) {
     j[key] = *value;
   }
@@ -46,10 +46,53 @@ std::string get_text(const json& j, const char* key) {
   return value.get<std::string>();
 }
 
+// Writers for both JSON flavours; answers use the ordered one, so keys keep this order.
+template <class J>
+void write(J& j, const NativeCallCoreAudioDevicePayload& v) {
+  j = J{{"id", v.id}, {"label", v.label}};
+}
+
+template <class J>
+void write(J& j, const NativeCallCoreAudioDevicesPayload& v) {
+  j = J::object();
+  j["inputDevices"] = v.inputDevices;
+  j["outputDevices"] = v.outputDevices;
+  put_optional(j, "selectedInputDeviceId", v.selectedInputDeviceId);
+  put_optional(j, "selectedOutputDeviceId", v.selectedOutputDeviceId);
+}
+
+template <class J>
+void write(J& j, const NativeCallCoreScreenShareSourcePayload& v) {
+  j = J::object();
+  j["id"] = v.id;
+  j["kind"] = v.kind;
+  j["name"] = v.name;
+  put_optional(j, "detail", v.detail);
+  put_optional(j, "previewUrl", v.previewUrl);
+}
+
+template <class J>
+void write(J& j, const NativeCallCoreEventPayload& v) {
+  j = J::object();
+  j["type"] = v.type;
+  put_optional(j, "participantIdentity", v.participantIdentity);
+  put_optional(j, "participantName", v.participantName);
+  put_optional(j, "trackSid", v.trackSid);
+  put_optional(j, "trackKind", v.trackKind);
+  put_optional(j, "source", v.source);
+  put_optional(j, "error", v.error);
+  put_optional(j, "reason", v.reason);
+  put_optional(j, "isSpeaking", v.isSpeaking);
+  put_optional(j, "isMuted", v.isMuted);
+}
+
 }  // namespace
 
 void to_json(json& j, const NativeCallCoreAudioDevicePayload& v) {
-  j = json{{"id", v.id}, {"label", v.label}};
+  write(j, v);
+}
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreAudioDevicePayload& v) {
+  write(j, v);
 }
 void from_json(const json& j, NativeCallCoreAudioDevicePayload& v) {
   v.id = j.at("id").get<std::string>();
@@ -57,9 +100,10 @@ void from_json(const json& j, NativeCallCoreAudioDevicePayload& v) {
 }
 
 void to_json(json& j, const NativeCallCoreAudioDevicesPayload& v) {
-  j = json{{"inputDevices", v.inputDevices}, {"outputDevices", v.outputDevices}};
-  put_optional(j, "selectedInputDeviceId", v.selectedInputDeviceId);
-  put_optional(j, "selectedOutputDeviceId", v.selectedOutputDeviceId);
+  write(j, v);
+}
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreAudioDevicesPayload& v) {
+  write(j, v);
 }
 void from_json(const json& j, NativeCallCoreAudioDevicesPayload& v) {
   v.inputDevices = j.at("inputDevices").get<std::vector<NativeCallCoreAudioDevicePayload>>();
@@ -69,9 +113,10 @@ void from_json(const json& j, NativeCallCoreAudioDevicesPayload& v) {
 }
 
 void to_json(json& j, const NativeCallCoreScreenShareSourcePayload& v) {
-  j = json{{"id", v.id}, {"kind", v.kind}, {"name", v.name}};
-  put_optional(j, "detail", v.detail);
-  put_optional(j, "previewUrl", v.previewUrl);
+  write(j, v);
+}
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreScreenShareSourcePayload& v) {
+  write(j, v);
 }
 void from_json(const json& j, NativeCallCoreScreenShareSourcePayload& v) {
   v.id = j.at("id").get<std::string>();
@@ -82,16 +127,10 @@ void from_json(const json& j, NativeCallCoreScreenShareSourcePayload& v) {
 }
 
 void to_json(json& j, const NativeCallCoreEventPayload& v) {
-  j = json{{"type", v.type}};
-  put_optional(j, "participantIdentity", v.participantIdentity);
-  put_optional(j, "participantName", v.participantName);
-  put_optional(j, "trackSid", v.trackSid);
-  put_optional(j, "trackKind", v.trackKind);
-  put_optional(j, "source", v.source);
-  put_optional(j, "error", v.error);
-  put_optional(j, "reason", v.reason);
-  put_optional(j, "isSpeaking", v.isSpeaking);
-  put_optional(j, "isMuted", v.isMuted);
+  write(j, v);
+}
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreEventPayload& v) {
+  write(j, v);
 }
 void from_json(const json& j, NativeCallCoreEventPayload& v) {
   v.type = j.at("type").get<std::string>();

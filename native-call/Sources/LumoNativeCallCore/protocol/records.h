@@ -66,12 +66,16 @@ struct NativeCallCoreCameraStageFrame {
 };
 
 void to_json(nlohmann::json& j, const NativeCallCoreAudioDevicePayload& v);
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreAudioDevicePayload& v);
 void from_json(const nlohmann::json& j, NativeCallCoreAudioDevicePayload& v);
 void to_json(nlohmann::json& j, const NativeCallCoreAudioDevicesPayload& v);
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreAudioDevicesPayload& v);
 void from_json(const nlohmann::json& j, NativeCallCoreAudioDevicesPayload& v);
 void to_json(nlohmann::json& j, const NativeCallCoreScreenShareSourcePayload& v);
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreScreenShareSourcePayload& v);
 void from_json(const nlohmann::json& j, NativeCallCoreScreenShareSourcePayload& v);
 void to_json(nlohmann::json& j, const NativeCallCoreEventPayload& v);
+void to_json(nlohmann::ordered_json& j, const NativeCallCoreEventPayload& v);
 void from_json(const nlohmann::json& j, NativeCallCoreEventPayload& v);
 // Strict: numbers must be JSON numbers and flags JSON booleans; throws nlohmann::json
 // exceptions (with their description) when a field is missing or of another type.

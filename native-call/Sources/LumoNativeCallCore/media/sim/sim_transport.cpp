@@ -53,51 +53,46 @@ void SimTransport::disconnect() {
   }
 }
 
-ClientResult<std::string> SimTransport::publish(const Track& track, const PublishRequest& request) {
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = room_name_;
-  }
-  const auto room = room_.lock();
+std::string SimTransport::room_name() const {
+  std::lock_guard lock(mutex_);
+  return room_name_;
+}
+
+ClientResult<SimTransport::Attached> SimTransport::attached() const {
+  auto roomName = room_name();
+  auto room = room_.lock();
   if (roomName.empty() || !room) {
     return std::unexpected(not_connected());
   }
-  return SimServer::shared().publish(roomName, *room, track, request);
+  return Attached{std::move(roomName), std::move(room)};
+}
+
+ClientResult<std::string> SimTransport::publish(const Track& track, const PublishRequest& request) {
+  const auto at = attached();
+  if (!at) {
+    return std::unexpected(at.error());
+  }
+  return SimServer::shared().publish(at->roomName, *at->room, track, request);
 }
 
 ClientResult<void> SimTransport::set_muted(const std::string& sid, bool muted) {
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = room_name_;
+  const auto at = attached();
+  if (!at) {
+    return std::unexpected(at.error());
   }
-  const auto room = room_.lock();
-  if (roomName.empty() || !room) {
-    return std::unexpected(not_connected());
-  }
-  return SimServer::shared().set_muted(roomName, *room, sid, muted);
+  return SimServer::shared().set_muted(at->roomName, *at->room, sid, muted);
 }
 
 ClientResult<void> SimTransport::unpublish(const std::string& sid) {
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = room_name_;
+  const auto at = attached();
+  if (!at) {
+    return std::unexpected(at.error());
   }
-  const auto room = room_.lock();
-  if (roomName.empty() || !room) {
-    return std::unexpected(not_connected());
-  }
-  return SimServer::shared().unpublish(roomName, *room, sid);
+  return SimServer::shared().unpublish(at->roomName, *at->room, sid);
 }
 
 void SimTransport::send_video_frame(const std::string& sid, const VideoFramePtr& frame) {
-  std::string roomName;
-  {
-    std::lock_guard lock(mutex_);
-    roomName = room_name_;
-  }
+  const auto roomName = room_name();
   if (!roomName.empty()) {
     SimServer::shared().route_video_frame(roomName, sid, frame);
   }

@@ -24,6 +24,13 @@ class SimTransport final : public RoomTransport {
   void send_video_frame(const std::string& sid, const VideoFramePtr& frame) override;
 
  private:
+  struct Attached {
+    std::string roomName;
+    std::shared_ptr<Room> room;
+  };
+  [[nodiscard]] std::string room_name() const;
+  [[nodiscard]] ClientResult<Attached> attached() const;
+
   std::weak_ptr<Room> room_;
   // Set by connect, cleared by disconnect; read by capturers' threads.
   mutable std::mutex mutex_;

@@ -1,0 +1,163 @@
+// Audio devices against a private PulseAudio server this test starts: a null sink and a null
+// source, then a sink added later, then no server at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "main_loop.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+namespace testkit = lumo::call_core::testkit;
+
+json failure(const std::string& text) {
+  return json{{"id", "a"}, {"ok", false}, {"error", text}};
+}
+const json kSuccess = json{{"id", "a"}, {"ok", true}, {"result", json::object()}};
+
+class PrivateSoundServer {
+ public:
+  explicit PrivateSoundServer(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  ~PrivateSoundServer() { stop(); }
+
+  bool start() {
+    const auto socket = (dir_ / "native").string();
+    std::vector<std::string> args = {
+        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+        "--log-target=file:" + (dir_ / "server.log").string(),
+        "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+        "-L", "module-null-sink sink_name=speaker sink_properties=device.description=Speaker",
+        "-L", "module-null-source source_name=mic description=Mic"};
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+      argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) == 0;
+  }
+
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  int pactl(const std::string& arguments) const {
+    return std::system(("pactl " + arguments + " >/dev/null 2>&1").c_str());
+  }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+};
+
+class AudioDevicesTest : public ::testing::Test {
+ protected:
+  json run(const std::string& method, const json& params = nullptr) {
+    json record{{"id", "a"}, {"method", method}};
+    if (!params.is_null()) {
+      record["params"] = params;
+    }
+    return json::parse(testkit::run_command(*engine, record.dump()));
+  }
+  // Keeps listing until `done` holds (the snapshot follows the server within about a second).
+  json list_until(const std::function<bool(const json&)>& done) {
+    json listed;
+    for (int i = 0; i < 100; ++i) {
+      listed = run("listAudioDevices").at("result");
+      if (done(listed)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return listed;
+  }
+  std::unique_ptr<lumo::call_core::engine::NativeCallCoreEngine> engine;
+};
+
+TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
+  if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
+  }
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("lumo-audio-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
+  setenv("PULSE_RUNTIME_PATH", (dir / "run").c_str(), 1);
+  setenv("PULSE_STATE_PATH", (dir / "state").c_str(), 1);
+  setenv("HOME", dir.c_str(), 1);
+
+  // No server: empty lists, both ids filled; the setters find nothing.
+  engine = std::make_unique<lumo::call_core::engine::NativeCallCoreEngine>();
+  EXPECT_EQ(run("listAudioDevices").at("result"),
+            json::parse(R"({"inputDevices":[],"outputDevices":[],)"
+                        R"("selectedInputDeviceId":"@DEFAULT_SOURCE@",)"
+                        R"("selectedOutputDeviceId":"@DEFAULT_SINK@"})"));
+  EXPECT_EQ(run("setAudioInputDevice", {{"deviceId", "mic"}}), failure("input device not found"));
+
+  PrivateSoundServer server(dir);
+  ASSERT_TRUE(server.start());
+  auto listed = list_until([](const json& l) { return !l.at("outputDevices").empty(); });
+  EXPECT_EQ(listed, json::parse(R"({"inputDevices":[{"id":"mic","label":"Mic"}],)"
+                                R"("outputDevices":[{"id":"speaker","label":"Speaker"}],)"
+                                R"("selectedInputDeviceId":"mic",)"
+                                R"("selectedOutputDeviceId":"speaker"})"));
+
+  // A sink added later shows up without asking.
+  ASSERT_EQ(server.pactl("load-module module-null-sink sink_name=headset "
+                         "sink_properties=device.description=Headset"),
+            0);
+  listed = list_until([](const json& l) { return l.at("outputDevices").size() == 2; });
+  ASSERT_EQ(listed.at("outputDevices").size(), 2u);
+  EXPECT_EQ(listed.at("outputDevices")[1], json::parse(R"({"id":"headset","label":"Headset"})"));
+
+  struct Case {
+    const char* method;
+    json params;
+    json answer;
+  };
+  const Case cases[] = {
+      {"setAudioOutputDevice", {{"deviceId", "headset"}}, kSuccess},
+      {"setAudioOutputDevice", {{"deviceId", "headset"}}, kSuccess},  // already current
+      {"setAudioOutputDevice", {{"deviceId", "Headset"}}, failure("output device not found")},
+      {"setAudioOutputDevice", {{"deviceId", "mic"}}, failure("output device not found")},
+      {"setAudioOutputDevice", {{"deviceId", ""}}, failure("output device not found")},
+      {"setAudioOutputDevice", json::object(), failure("deviceId is required")},
+      {"setAudioInputDevice", {{"deviceId", "speaker"}}, failure("input device not found")},
+      {"setAudioInputDevice", {{"deviceId", "speaker.monitor"}}, failure("input device not found")},
+      {"setAudioInputDevice", nullptr, failure("deviceId is required")},
+      {"setAudioInputDevice", {{"deviceId", "mic"}}, kSuccess},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.method, c.params), c.answer) << c.method << " " << c.params.dump();
+  }
+  listed = run("listAudioDevices").at("result");
+  EXPECT_EQ(listed.at("selectedOutputDeviceId"), "headset");
+  EXPECT_EQ(listed.at("selectedInputDeviceId"), "mic");
+
+  // The server goes: the lists follow.
+  server.stop();
+  listed = list_until([](const json& l) { return l.at("outputDevices").empty(); });
+  EXPECT_TRUE(listed.at("outputDevices").empty());
+  EXPECT_TRUE(listed.at("inputDevices").empty());
+  EXPECT_EQ(listed.at("selectedOutputDeviceId"), "@DEFAULT_SINK@");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
