@@ -91,6 +91,7 @@ void SimPeer::leave() {
   auto future = done.get_future();
   room_->disconnect([&done] { done.set_value(); });
   future.wait();
+  room_.reset();  // the room holds this peer as its delegate
 }
 
 media::ClientResult<std::string> SimPeer::publish_video(media::TrackSource source,

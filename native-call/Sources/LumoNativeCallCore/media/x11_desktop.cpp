@@ -271,19 +271,26 @@ std::optional<VideoFrame> frame_of(XImage* image) {
   return frame;
 }
 
+bool has_composite(const Connection& x) {
+  int event = 0;
+  int error = 0;
+  return XCompositeQueryExtension(x.get(), &event, &error) != 0;
+}
+
 // A window's own contents (no frame of the window manager): through Composite when the
-// server has it, so covered parts come out right; else straight from the screen.
-std::optional<VideoFrame> grab_window(const Connection& x, Window window) {
+// server has it, else straight from the screen. A window kept redirected (a running share)
+// comes out right even where others cover it.
+std::optional<VideoFrame> grab_window(const Connection& x, Window window, bool kept = false) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(x.get(), window, &attributes) == 0 ||
       attributes.map_state != IsViewable) {
     return std::nullopt;
   }
-  int event = 0;
-  int error = 0;
   XImage* image = nullptr;
-  if (XCompositeQueryExtension(x.get(), &event, &error)) {
-    XCompositeRedirectWindow(x.get(), window, CompositeRedirectAutomatic);
+  if (has_composite(x)) {
+    if (!kept) {
+      XCompositeRedirectWindow(x.get(), window, CompositeRedirectAutomatic);
+    }
     const Pixmap pixmap = XCompositeNameWindowPixmap(x.get(), window);
     XSync(x.get(), False);
     if (pixmap != None) {
@@ -291,7 +298,9 @@ std::optional<VideoFrame> grab_window(const Connection& x, Window window) {
                         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
       XFreePixmap(x.get(), pixmap);
     }
-    XCompositeUnredirectWindow(x.get(), window, CompositeRedirectAutomatic);
+    if (!kept) {
+      XCompositeUnredirectWindow(x.get(), window, CompositeRedirectAutomatic);
+    }
   }
   if (image == nullptr) {
     image = XGetImage(x.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
@@ -486,6 +495,11 @@ class X11ScreenCapturer final : public VideoCapturer {
     std::shared_ptr<ShmGrabber> shm;
     if (source_.kind == CapturableSourceKind::display) {
       shm = std::make_shared<ShmGrabber>(*x, source_.width, source_.height);
+    } else if (has_composite(*x)) {
+      // Redirected while the share runs; closing the connection ends it.
+      XCompositeRedirectWindow(x->get(), static_cast<Window>(source_.id),
+                               CompositeRedirectAutomatic);
+      kept_ = true;
     }
     thread_.start(options_.fps, [this, x, shm, deliver = std::move(deliver), frames = 0,
                                  own = std::vector<ScreenRect>()]() mutable {
@@ -525,7 +539,7 @@ class X11ScreenCapturer final : public VideoCapturer {
       }
     } else {
       const auto window = static_cast<Window>(source_.id);
-      frame = grab_window(x, window);
+      frame = grab_window(x, window, kept_);
       Window child = None;
       XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &left, &top, &child);
     }
@@ -544,6 +558,7 @@ class X11ScreenCapturer final : public VideoCapturer {
 
   const CapturableSource source_;
   const ScreenShareCaptureOptions options_;
+  bool kept_ = false;
   CaptureThread thread_;
 };
 
