@@ -99,9 +99,7 @@ std::optional<media::VideoFrame> FakeDesktop::capture_image(const media::Captura
 std::unique_ptr<media::VideoCapturer> FakeDesktop::make_capturer(
     const media::CapturableSource& source, const media::ScreenShareCaptureOptions& options) {
   auto image = capture_image(source).value_or(media::make_blank_frame(16, 9));
-  return std::make_unique<FakeCapturer>(
-      weak_from_this(), std::move(image),
-      options.fps);
+  return std::make_unique<FakeCapturer>(weak_from_this(), std::move(image), options.fps);
 }
 
 }  // namespace lumo::call_core::testkit

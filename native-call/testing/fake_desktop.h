@@ -12,8 +12,7 @@
 
 namespace lumo::call_core::testkit {
 
-class FakeDesktop final : public media::Desktop,
-                          public std::enable_shared_from_this<FakeDesktop> {
+class FakeDesktop final : public media::Desktop, public std::enable_shared_from_this<FakeDesktop> {
  public:
   // Puts a new fake desktop in place of the X11 one; `uninstall` puts that back.
   static std::shared_ptr<FakeDesktop> install();

@@ -69,9 +69,8 @@ media::ClientResult<void> SimPeer::join(const std::string& url, const std::strin
   room_ = media::Room::create(shared_from_this());
   std::promise<media::ClientResult<void>> done;
   auto future = done.get_future();
-  room_->connect(url, token, {}, [&done](media::ClientResult<void> result) {
-    done.set_value(std::move(result));
-  });
+  room_->connect(url, token, {},
+                 [&done](media::ClientResult<void> result) { done.set_value(std::move(result)); });
   auto result = future.get();
   if (result) {
     for (const auto& [identity, participant] : room_->remote_participants()) {
@@ -97,14 +96,13 @@ void SimPeer::leave() {
 media::ClientResult<std::string> SimPeer::publish_video(media::TrackSource source,
                                                         std::string name) {
   auto slot = std::make_shared<std::function<void(media::VideoFramePtr)>>();
-  auto track = std::make_shared<media::LocalVideoTrack>(
-      source, std::move(name), media::VideoDimensions{1920, 1080}, 30,
-      std::make_unique<PushCapturer>(slot));
+  auto track = std::make_shared<media::LocalVideoTrack>(source, std::move(name),
+                                                        media::VideoDimensions{1920, 1080}, 30,
+                                                        std::make_unique<PushCapturer>(slot));
   std::promise<media::ClientResult<std::shared_ptr<media::TrackPublication>>> done;
   auto future = done.get_future();
-  room_->local_participant()->publish_video_track(track, {}, [&done](auto result) {
-    done.set_value(std::move(result));
-  });
+  room_->local_participant()->publish_video_track(
+      track, {}, [&done](auto result) { done.set_value(std::move(result)); });
   auto published = future.get();
   if (!published) {
     return std::unexpected(published.error());
@@ -176,9 +174,8 @@ bool SimPeer::wait_for_frames(const std::string& sid, std::size_t count, int mil
 
 bool SimPeer::wait_for_callback(const std::string& line, int millis) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(millis), [&] {
-    return std::ranges::find(callbacks_, line) != callbacks_.end();
-  });
+  return changed_.wait_for(lock, std::chrono::milliseconds(millis),
+                           [&] { return std::ranges::find(callbacks_, line) != callbacks_.end(); });
 }
 
 void SimPeer::record(std::string line) {

@@ -17,8 +17,7 @@
 
 namespace lumo::call_core::testkit {
 
-class SimPeer final : public media::RoomDelegate,
-                      public std::enable_shared_from_this<SimPeer> {
+class SimPeer final : public media::RoomDelegate, public std::enable_shared_from_this<SimPeer> {
  public:
   static std::shared_ptr<SimPeer> create();
   ~SimPeer() override;

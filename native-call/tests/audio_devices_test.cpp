@@ -37,11 +37,18 @@ class PrivateSoundServer {
   bool start() {
     const auto socket = (dir_ / "native").string();
     std::vector<std::string> args = {
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+        "pulseaudio",
+        "-n",
+        "--daemonize=no",
+        "--exit-idle-time=-1",
+        "--disable-shm=yes",
         "--log-target=file:" + (dir_ / "server.log").string(),
-        "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-        "-L", "module-null-sink sink_name=speaker sink_properties=device.description=Speaker",
-        "-L", "module-null-source source_name=mic description=Mic"};
+        "-L",
+        "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+        "-L",
+        "module-null-sink sink_name=speaker sink_properties=device.description=Speaker",
+        "-L",
+        "module-null-source source_name=mic description=Mic"};
     std::vector<char*> argv;
     for (auto& arg : args) {
       argv.push_back(arg.data());
@@ -95,8 +102,8 @@ TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
   if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
   }
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("lumo-audio-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("lumo-audio-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
   setenv("PULSE_RUNTIME_PATH", (dir / "run").c_str(), 1);

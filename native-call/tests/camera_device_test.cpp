@@ -34,7 +34,8 @@ TEST(CameraDevice, TheFirstCaptureNodeDeliversPictures) {
     GTEST_SKIP() << "no capture node could be opened: " << started.error().description();
   }
   std::unique_lock lock(mutex);
-  const bool got = arrived.wait_for(lock, std::chrono::seconds(5), [&] { return frame != nullptr; });
+  const bool got =
+      arrived.wait_for(lock, std::chrono::seconds(5), [&] { return frame != nullptr; });
   lock.unlock();
   capturer->stop();
   ASSERT_TRUE(got) << capturer->description();

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "media/capture_sources.h"
 #include "fake_desktop.h"
+#include "media/capture_sources.h"
 #include "sim_scenario.h"
 
 namespace {

@@ -75,9 +75,9 @@ class ForeignWindows {
     const Window window = XCreateSimpleWindow(display_, root, x, y, static_cast<unsigned>(w),
                                               static_cast<unsigned>(h), 0, 0, 0);
     if (quadrants) {
-      const Pixmap pixmap = XCreatePixmap(display_, window, static_cast<unsigned>(w),
-                                          static_cast<unsigned>(h),
-                                          static_cast<unsigned>(DefaultDepth(display_, screen)));
+      const Pixmap pixmap =
+          XCreatePixmap(display_, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                        static_cast<unsigned>(DefaultDepth(display_, screen)));
       GC gc = XCreateGC(display_, pixmap, 0, nullptr);
       for (int q = 0; q < 4; ++q) {
         const auto& c = kQuadrants[q];
@@ -136,9 +136,8 @@ class ForeignWindows {
   // The window's pixels as the screen shows them.
   media::VideoFrame screenshot(Window window, int w, int h) {
     const auto [x, y] = origin(window);
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y,
-                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
     auto frame = media::make_blank_frame(w, h);
     for (int row = 0; row < h; ++row) {
       for (int col = 0; col < w; ++col) {
@@ -294,9 +293,9 @@ TEST_F(DisplayTest, SharesReachThePeerWithTheirPixels) {
   int oy = 0;
   gdk_window_get_origin(gtk_widget_get_window(own), &ox, &oy);
   EXPECT_EQ(pixel_of(*picture, ox + 150, oy + 100), (Rgb{0, 0, 0}));  // this process: black
-  EXPECT_EQ(windows.screenshot(GDK_WINDOW_XID(gtk_widget_get_window(own)), 300, 200).pixel(150,
-                                                                                           100)[2],
-            255);  // while the screen shows it red
+  EXPECT_EQ(
+      windows.screenshot(GDK_WINDOW_XID(gtk_widget_get_window(own)), 300, 200).pixel(150, 100)[2],
+      255);  // while the screen shows it red
 
   // The camera's pattern reaches the peer too.
   setenv("LUMO_CALL_TEST_CAMERA", "pattern", 1);
@@ -344,8 +343,8 @@ FrameworkWindow make_framework_window() {
 
 TEST_F(DisplayTest, StagesDrawOverTheWebView) {
   auto w = make_framework_window();
-  ASSERT_TRUE(spin_until(
-      [&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(w.webView)); }, 10000ms));
+  ASSERT_TRUE(
+      spin_until([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(w.webView)); }, 10000ms));
   spin(500ms);
   const int width = gtk_widget_get_allocated_width(w.webView);
   const int height = gtk_widget_get_allocated_height(w.webView);
@@ -360,11 +359,14 @@ TEST_F(DisplayTest, StagesDrawOverTheWebView) {
     wide.bgra[i + 2] = 255;
   }
   const auto ptr = std::to_string(w.address());
-  ASSERT_EQ(run("setPresentationStageFrame",
-                {{"x", "100"}, {"y", "100"}, {"width", "400"}, {"height", "300"},
-                 {"viewportWidth", std::to_string(width)},
-                 {"viewportHeight", std::to_string(height)}, {"nsWindowPtr", ptr},
-                 {"windowLabel", "main"}}),
+  ASSERT_EQ(run("setPresentationStageFrame", {{"x", "100"},
+                                              {"y", "100"},
+                                              {"width", "400"},
+                                              {"height", "300"},
+                                              {"viewportWidth", std::to_string(width)},
+                                              {"viewportHeight", std::to_string(height)},
+                                              {"nsWindowPtr", ptr},
+                                              {"windowLabel", "main"}}),
             kSuccess);
   for (int i = 0; i < 5; ++i) {
     peer->send_frame(*share, std::make_shared<media::VideoFrame>(wide));
@@ -380,13 +382,23 @@ TEST_F(DisplayTest, StagesDrawOverTheWebView) {
   // A tile: the pattern's bars, rounded corners, badges.
   const auto camera = peer->publish_video(media::TrackSource::camera, "camera");
   ASSERT_TRUE(camera.has_value());
-  const json frame = {{"participantIdentity", "peer"}, {"x", 520}, {"y", 300},
-                      {"width", 240}, {"height", 135}, {"viewportWidth", width},
-                      {"viewportHeight", height}, {"mirrored", false}, {"displayName", "Peer"},
-                      {"showDisplayName", true}, {"microphoneEnabled", false},
-                      {"isSpeaking", false}, {"isSharingScreen", true}, {"recordingActive", true}};
-  ASSERT_EQ(run("setCameraStageFrames", {{"nsWindowPtr", ptr}, {"frames", json::array({frame}).dump()}}),
-            kSuccess);
+  const json frame = {{"participantIdentity", "peer"},
+                      {"x", 520},
+                      {"y", 300},
+                      {"width", 240},
+                      {"height", 135},
+                      {"viewportWidth", width},
+                      {"viewportHeight", height},
+                      {"mirrored", false},
+                      {"displayName", "Peer"},
+                      {"showDisplayName", true},
+                      {"microphoneEnabled", false},
+                      {"isSpeaking", false},
+                      {"isSharingScreen", true},
+                      {"recordingActive", true}};
+  ASSERT_EQ(
+      run("setCameraStageFrames", {{"nsWindowPtr", ptr}, {"frames", json::array({frame}).dump()}}),
+      kSuccess);
   const auto pattern = media::make_test_pattern(1280, 720);
   for (int i = 0; i < 5; ++i) {
     peer->send_frame(*camera, std::make_shared<media::VideoFrame>(pattern));
@@ -432,9 +444,13 @@ TEST_F(DisplayTest, StagesDrawOverTheWebView) {
   // Its address, or any made-up one, names no window now.
   EXPECT_EQ(run("setCameraStageFrames", {{"nsWindowPtr", ptr}, {"frames", "[]"}}),
             failure("native camera stage host is unavailable"));
-  EXPECT_EQ(run("setPresentationStageFrame",
-                {{"x", "1"}, {"y", "1"}, {"width", "1"}, {"height", "1"}, {"viewportWidth", "1"},
-                 {"viewportHeight", "1"}, {"nsWindowPtr", "12345"}}),
+  EXPECT_EQ(run("setPresentationStageFrame", {{"x", "1"},
+                                              {"y", "1"},
+                                              {"width", "1"},
+                                              {"height", "1"},
+                                              {"viewportWidth", "1"},
+                                              {"viewportHeight", "1"},
+                                              {"nsWindowPtr", "12345"}}),
             failure("nsWindowPtr is invalid"));
 }
 

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "call_core_fixture.h"
+#include "fake_desktop.h"
 #include "media/camera_capture.h"
 #include "picture_test_support.h"
-#include "fake_desktop.h"
 #include "presentation/presentation_host.h"
 
 namespace call_core_test {
@@ -51,8 +51,12 @@ class CameraTest : public EngineTest {
 };
 
 TEST_F(CameraTest, EnabledMustBeExactlyTrueOrFalse) {
-  const json cases[] = {nullptr,           json::object(),        {{"enabled", "True"}},
-                        {{"enabled", " true"}}, {{"enabled", "1"}}, {{"enabled", ""}}};
+  const json cases[] = {nullptr,
+                        json::object(),
+                        {{"enabled", "True"}},
+                        {{"enabled", " true"}},
+                        {{"enabled", "1"}},
+                        {{"enabled", ""}}};
   for (const auto& params : cases) {
     EXPECT_EQ(run("setCameraEnabled", params), failure("enabled is required")) << params.dump();
   }
@@ -178,8 +182,8 @@ TEST_F(CameraTest, LeaveTakesCameraShareAndMicrophoneDownInThatOrder) {
   const auto microphone = engine.audio_publication()->sid();
   std::size_t mark = room.signalling_log().size();
   EXPECT_EQ(run("leave"), kSuccess);
-  EXPECT_EQ(log_since(room, mark), (Log{"unpublish " + camera, "unpublish " + share,
-                                        "unpublish " + microphone, "leave"}));
+  EXPECT_EQ(log_since(room, mark),
+            (Log{"unpublish " + camera, "unpublish " + share, "unpublish " + microphone, "leave"}));
   EXPECT_EQ(engine.camera_track(), nullptr);
   EXPECT_EQ(engine.screen_share_publication(), nullptr);
   EXPECT_EQ(desktop->running_capturers(), 0);

@@ -83,7 +83,8 @@ TEST_F(ShareTest, ListingRecordsInOrderWithPreviews) {
   EXPECT_EQ(records[2].at("detail"), "Doc");
   EXPECT_TRUE(records[2].contains("previewUrl"));
   // Keys in the record's declared order, as the response text carries them.
-  const auto text = lumo::call_core::testkit::run_command(engine, command("listScreenShareSources"));
+  const auto text =
+      lumo::call_core::testkit::run_command(engine, command("listScreenShareSources"));
   const auto ordered = nlohmann::ordered_json::parse(text).at("result").at(2);
   std::vector<std::string> order;
   for (const auto& [key, value] : ordered.items()) {
@@ -130,8 +131,8 @@ TEST_F(ShareTest, ASecondShareEndsTheFirstAndAFailedOneLeavesNone) {
   EXPECT_EQ(run("setScreenShareEnabled",
                 {{"enabled", "true"}, {"sourceId", "display-7"}, {"sourceKind", "window"}}),
             kSuccess);
-  EXPECT_EQ(room.signalling_log(), (Log{"join me", "publish TR_VL1 screen_share",
-                                        "options TR_VL1 " + kShareOptions}));
+  EXPECT_EQ(room.signalling_log(),
+            (Log{"join me", "publish TR_VL1 screen_share", "options TR_VL1 " + kShareOptions}));
   EXPECT_EQ(desktop->running_capturers(), 1);
   // No entry goes to the presentation by this method.
   EXPECT_TRUE(engine.event_bridge().host().tracks().empty());
@@ -139,9 +140,8 @@ TEST_F(ShareTest, ASecondShareEndsTheFirstAndAFailedOneLeavesNone) {
   EXPECT_EQ(run("setScreenShareEnabled", {{"enabled", "true"}, {"sourceId", "window-8"}}),
             kSuccess);
   auto log = room.signalling_log();
-  EXPECT_EQ(Log(log.begin() + 3, log.end()),
-            (Log{"unpublish TR_VL1", "publish TR_VL2 screen_share",
-                 "options TR_VL2 " + kShareOptions}));
+  EXPECT_EQ(Log(log.begin() + 3, log.end()), (Log{"unpublish TR_VL1", "publish TR_VL2 screen_share",
+                                                  "options TR_VL2 " + kShareOptions}));
   EXPECT_EQ(desktop->running_capturers(), 1);
 
   SimScenario::fail_next(Operation::publish, {ErrorKind::publishFailed, "publish refused"});
@@ -178,8 +178,8 @@ TEST_F(ShareTest, RoomsOnOneSimulatedRoomSeeEachOtherAndCarryPictures) {
   EXPECT_EQ(pixel_of(*picture, 180, 100), kQuadrants[3]);
 
   // The peer's own share reaches the engine's presentation table.
-  const auto sid = peer->publish_video(lumo::call_core::media::TrackSource::screenShareVideo,
-                                       "screen_share");
+  const auto sid =
+      peer->publish_video(lumo::call_core::media::TrackSource::screenShareVideo, "screen_share");
   ASSERT_TRUE(sid.has_value());
   lumo::call_core::testkit::pump_main_loop();
   const auto& tracks = engine.event_bridge().host().tracks();

@@ -15,9 +15,12 @@ TEST(Preview, SizesFollowTheLongerSideAndNeverGrow) {
     std::optional<VideoDimensions> expected;
   };
   const Case cases[] = {
-      {3840, 2160, VideoDimensions{480, 270}}, {300, 120, VideoDimensions{300, 120}},
-      {1000, 1, VideoDimensions{480, 1}},      {1, 1000, VideoDimensions{1, 480}},
-      {481, 3, VideoDimensions{480, 3}},       {0, 10, std::nullopt},
+      {3840, 2160, VideoDimensions{480, 270}},
+      {300, 120, VideoDimensions{300, 120}},
+      {1000, 1, VideoDimensions{480, 1}},
+      {1, 1000, VideoDimensions{1, 480}},
+      {481, 3, VideoDimensions{480, 3}},
+      {0, 10, std::nullopt},
       {10, -1, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -51,8 +54,13 @@ TEST(Preview, DataUrlIsAPngOfTheReducedPicture) {
 
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : cases) {
     const std::string text(plain);
@@ -73,9 +81,9 @@ TEST(CameraPictures, YuyvConvertsWithBt601LimitedRange) {
     Rgb rgb;
   };
   const Case cases[] = {
-      {16, 128, 128, {0, 0, 0}},       {235, 128, 128, {255, 255, 255}},
-      {81, 90, 240, {255, 0, 0}},      {145, 54, 34, {0, 255, 0}},
-      {41, 240, 110, {0, 0, 255}},     {126, 128, 128, {128, 128, 128}},
+      {16, 128, 128, {0, 0, 0}},   {235, 128, 128, {255, 255, 255}},
+      {81, 90, 240, {255, 0, 0}},  {145, 54, 34, {0, 255, 0}},
+      {41, 240, 110, {0, 0, 255}}, {126, 128, 128, {128, 128, 128}},
   };
   for (const auto& c : cases) {
     const std::uint8_t yuyv[4] = {c.y, c.u, c.y, c.v};
@@ -83,8 +91,8 @@ TEST(CameraPictures, YuyvConvertsWithBt601LimitedRange) {
     yuyv_to_bgra(yuyv, 4, 2, 1, bgra, 8);
     for (int i = 0; i < 2; ++i) {
       const Rgb got{bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]};
-      EXPECT_TRUE(near(got, c.rgb, 3)) << int(c.y) << "," << int(c.u) << "," << int(c.v)
-                                       << " gave " << got.r << "," << got.g << "," << got.b;
+      EXPECT_TRUE(near(got, c.rgb, 3)) << int(c.y) << "," << int(c.u) << "," << int(c.v) << " gave "
+                                       << got.r << "," << got.g << "," << got.b;
       EXPECT_EQ(bgra[i * 4 + 3], 0xFF);
     }
   }

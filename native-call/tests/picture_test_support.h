@@ -52,12 +52,18 @@ inline std::vector<std::uint8_t> unbase64(const std::string& text) {
   int bits = -8;
   for (const char c : text) {
     int d = -1;
-    if (c >= 'A' && c <= 'Z') d = c - 'A';
-    else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') d = c - '0' + 52;
-    else if (c == '+') d = 62;
-    else if (c == '/') d = 63;
-    if (d < 0) break;
+    if (c >= 'A' && c <= 'Z')
+      d = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      d = c - '0' + 52;
+    else if (c == '+')
+      d = 62;
+    else if (c == '/')
+      d = 63;
+    if (d < 0)
+      break;
     value = (value << 6) | d;
     bits += 6;
     if (bits >= 0) {

@@ -32,17 +32,30 @@ NativeCallCorePresentationTrackEntry entry(std::string sid, std::string identity
 }
 
 Params stage_params(std::uint64_t window = kWindow) {
-  return {{"x", "100"},           {"y", "50"},
-          {"width", "300"},       {"height", "200"},
-          {"viewportWidth", "1000"}, {"viewportHeight", "800"},
-          {"nsWindowPtr", std::to_string(window)}, {"windowLabel", "main"}};
+  return {{"x", "100"},
+          {"y", "50"},
+          {"width", "300"},
+          {"height", "200"},
+          {"viewportWidth", "1000"},
+          {"viewportHeight", "800"},
+          {"nsWindowPtr", std::to_string(window)},
+          {"windowLabel", "main"}};
 }
 
 json frame(std::string identity, double x = 0, double y = 0, double w = 160, double h = 90) {
-  return json{{"participantIdentity", identity}, {"x", x}, {"y", y}, {"width", w},
-              {"height", h}, {"viewportWidth", 1000}, {"viewportHeight", 800},
-              {"mirrored", false}, {"displayName", identity}, {"showDisplayName", true},
-              {"microphoneEnabled", true}, {"isSpeaking", false}, {"isSharingScreen", false},
+  return json{{"participantIdentity", identity},
+              {"x", x},
+              {"y", y},
+              {"width", w},
+              {"height", h},
+              {"viewportWidth", 1000},
+              {"viewportHeight", 800},
+              {"mirrored", false},
+              {"displayName", identity},
+              {"showDisplayName", true},
+              {"microphoneEnabled", true},
+              {"isSpeaking", false},
+              {"isSharingScreen", false},
               {"recordingActive", false}};
 }
 
@@ -65,7 +78,7 @@ class StageTest : public ::testing::Test {
     }
     const auto it = stage->second.containers.find(identity);
     return it == stage->second.containers.end() ? nullptr
-                                                 : static_cast<RecordedView*>(it->second.get());
+                                                : static_cast<RecordedView*>(it->second.get());
   }
 
   std::shared_ptr<RecordingViewLayer> layer = std::make_shared<RecordingViewLayer>();
@@ -193,9 +206,8 @@ TEST_F(StageTest, ParticipantKeysMatchAcrossIdentityForms) {
 
 TEST_F(StageTest, TilesComeWithTheirTracksAndReuseTheirViews) {
   // Frames before the track: no tile, the frame stays.
-  ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array(
-                                             {frame("room_participant_web_u7", 100.25, -5, 300,
-                                                    200)})))
+  ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array({frame("room_participant_web_u7",
+                                                                          100.25, -5, 300, 200)})))
                   .has_value());
   EXPECT_EQ(tile(kWindow, "room_participant_web_u7"), nullptr);
   EXPECT_EQ(host->camera_stages().at(kWindow).frames.size(), 1u);
@@ -235,23 +247,22 @@ TEST_F(StageTest, TilesComeWithTheirTracksAndReuseTheirViews) {
 
 TEST_F(StageTest, ALaterFrameOfTheSameIdentityWins) {
   host->upsertTrack(entry("c1", "u1", "camera"));
-  ASSERT_TRUE(host->setCameraStageFrames(
-                      frames_params(json::array({frame("u1", 0), frame("u1", 500)})))
-                  .has_value());
+  ASSERT_TRUE(
+      host->setCameraStageFrames(frames_params(json::array({frame("u1", 0), frame("u1", 500)})))
+          .has_value());
   EXPECT_EQ(tile(kWindow, "u1")->frame.x, 1000);
 }
 
 TEST_F(StageTest, EmptyListsForgetOneStageOrAll) {
   host->upsertTrack(entry("c1", "u1", "camera"));
   ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array({frame("u1")}))).has_value());
-  ASSERT_TRUE(
-      host->setCameraStageFrames(frames_params(json::array({frame("u1")}), kOtherWindow))
-          .has_value());
+  ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array({frame("u1")}), kOtherWindow))
+                  .has_value());
   ASSERT_EQ(host->camera_stages().size(), 2u);
 
   // "[]" (or no "frames") for a window with a stage: only that stage goes.
-  ASSERT_TRUE(host->setCameraStageFrames({{"nsWindowPtr", std::to_string(kOtherWindow)}})
-                  .has_value());
+  ASSERT_TRUE(
+      host->setCameraStageFrames({{"nsWindowPtr", std::to_string(kOtherWindow)}}).has_value());
   EXPECT_EQ(host->camera_stages().size(), 1u);
   EXPECT_TRUE(other->content->subviews.empty());
   EXPECT_EQ(window->content->subviews.size(), 1u);
@@ -286,7 +297,8 @@ TEST_F(StageTest, CameraStageFailuresTouchNothing) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.error);
   }
-  for (const auto& bad : {json::object().dump(), json::array({textFlag}).dump(), std::string("[")}) {
+  for (const auto& bad :
+       {json::object().dump(), json::array({textFlag}).dump(), std::string("[")}) {
     const auto result =
         host->setCameraStageFrames({{"nsWindowPtr", std::to_string(kWindow)}, {"frames", bad}});
     ASSERT_FALSE(result.has_value()) << bad;
@@ -325,9 +337,8 @@ TEST_F(StageTest, ADestroyedWindowTakesItsStagesAlong) {
   host->upsertTrack(entry("c1", "u1", "camera"));
   host->upsertTrack(entry("s1", "u1", "screen_share"));
   ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array({frame("u1")}))).has_value());
-  ASSERT_TRUE(
-      host->setCameraStageFrames(frames_params(json::array({frame("u1")}), kOtherWindow))
-          .has_value());
+  ASSERT_TRUE(host->setCameraStageFrames(frames_params(json::array({frame("u1")}), kOtherWindow))
+                  .has_value());
   ASSERT_TRUE(host->setStageFrame(stage_params()).has_value());
   ASSERT_NE(host->container_view(), nullptr);
 

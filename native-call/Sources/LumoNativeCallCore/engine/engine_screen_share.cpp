@@ -17,8 +17,7 @@ std::string source_id(const media::CapturableSource& source) {
          std::to_string(source.id);
 }
 
-protocol::NativeCallCoreScreenShareSourcePayload source_record(
-    const media::ListedSource& listed) {
+protocol::NativeCallCoreScreenShareSourcePayload source_record(const media::ListedSource& listed) {
   const auto& source = listed.source;
   protocol::NativeCallCoreScreenShareSourcePayload record;
   record.id = source_id(source);

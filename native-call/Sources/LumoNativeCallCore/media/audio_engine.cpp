@@ -62,12 +62,12 @@ struct AudioEngine::Monitor {
         self->logged_unavailable = false;
         diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_connected");
         pa_context_set_subscribe_callback(context, &Monitor::on_event, self);
-        pa_operation_unref(pa_context_subscribe(
-            context,
-            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                PA_SUBSCRIPTION_MASK_SOURCE |
-                                                PA_SUBSCRIPTION_MASK_SERVER),
-            nullptr, nullptr));
+        pa_operation_unref(
+            pa_context_subscribe(context,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                     PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                     PA_SUBSCRIPTION_MASK_SERVER),
+                                 nullptr, nullptr));
         self->refresh();
         break;
       case PA_CONTEXT_FAILED:
@@ -237,16 +237,16 @@ std::vector<AudioDevice> AudioEngine::output_devices() const {
 
 AudioDevice AudioEngine::input_device() const {
   std::lock_guard lock(mutex_);
-  return snapshot_ ? current_of(input_, snapshot_->inputs, snapshot_->defaultInput,
-                                kDefaultInputName)
-                   : current_of(std::nullopt, {}, "", kDefaultInputName);
+  return snapshot_
+             ? current_of(input_, snapshot_->inputs, snapshot_->defaultInput, kDefaultInputName)
+             : current_of(std::nullopt, {}, "", kDefaultInputName);
 }
 
 AudioDevice AudioEngine::output_device() const {
   std::lock_guard lock(mutex_);
-  return snapshot_ ? current_of(output_, snapshot_->outputs, snapshot_->defaultOutput,
-                                kDefaultOutputName)
-                   : current_of(std::nullopt, {}, "", kDefaultOutputName);
+  return snapshot_
+             ? current_of(output_, snapshot_->outputs, snapshot_->defaultOutput, kDefaultOutputName)
+             : current_of(std::nullopt, {}, "", kDefaultOutputName);
 }
 
 void AudioEngine::set_input_device(const AudioDevice& device) {

@@ -29,8 +29,8 @@ bool is_capture_node(int fd, int (*control)(int, unsigned long, ...)) {
   if (control(fd, VIDIOC_QUERYCAP, &caps) != 0) {
     return false;
   }
-  const auto flags = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps
-                                                                 : caps.capabilities;
+  const auto flags =
+      (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
   return (flags & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 

@@ -50,5 +50,4 @@ void list_capturable_sources_with_previews(Completion<std::vector<ListedSource>>
 [[nodiscard]] std::vector<CapturableSource> capturable_sources_of(
     const std::vector<CapturableSource>& desktop);
 
-
 }  // namespace lumo::call_core::media

@@ -24,8 +24,8 @@ class CaptureThread {
     stop();
     stopping_ = false;
     thread_ = std::thread([this, fps, step = std::move(step)] {
-      const auto period = fps > 0 ? std::chrono::microseconds(1'000'000 / fps)
-                                  : std::chrono::microseconds(0);
+      const auto period =
+          fps > 0 ? std::chrono::microseconds(1'000'000 / fps) : std::chrono::microseconds(0);
       auto next = std::chrono::steady_clock::now();
       while (!stopping_.load()) {
         if (!step()) {

@@ -27,8 +27,8 @@ class Desktop {
   // One picture of a source at its own size (a window without its frame), or absent.
   virtual std::optional<VideoFrame> capture_image(const CapturableSource& source) = 0;
   // Pictures the source while started; fails to start when the source is gone.
-  virtual std::unique_ptr<VideoCapturer> make_capturer(const CapturableSource& source,
-                                                       const ScreenShareCaptureOptions& options) = 0;
+  virtual std::unique_ptr<VideoCapturer> make_capturer(
+      const CapturableSource& source, const ScreenShareCaptureOptions& options) = 0;
 };
 
 // The X11 desktop of $DISPLAY, on connections of its own.

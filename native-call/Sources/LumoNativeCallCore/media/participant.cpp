@@ -72,35 +72,35 @@ void LocalParticipant::publish_video_track(std::shared_ptr<LocalVideoTrack> trac
 void LocalParticipant::publish_track(std::shared_ptr<Track> track, PublishRequest request,
                                      Completion<std::shared_ptr<TrackPublication>> done) {
   auto self = std::static_pointer_cast<LocalParticipant>(shared_from_this());
-  ClientQueue::shared().post([self, track = std::move(track), request = std::move(request),
-                              done = std::move(done)] {
-    const auto room = self->room();
-    if (!room || room->connection_state() != ConnectionState::connected) {
-      done(std::unexpected(not_connected()));
-      return;
-    }
-    // The camera or screen opens first: a missing device fails the publish.
-    const auto video = std::dynamic_pointer_cast<LocalVideoTrack>(track);
-    if (video) {
-      if (auto started = video->start_capture(); !started) {
-        done(std::unexpected(started.error()));
-        return;
-      }
-    }
-    auto sid = room->transport_publish(track, request);
-    if (!sid) {
-      if (video) {
-        video->stop();
-      }
-      done(std::unexpected(sid.error()));
-      return;
-    }
-    auto publication =
-        std::make_shared<TrackPublication>(*sid, track->kind(), track->source(), track->name());
-    self->add_publication(publication);
-    publication->set_track(track);
-    done(publication);
-  });
+  ClientQueue::shared().post(
+      [self, track = std::move(track), request = std::move(request), done = std::move(done)] {
+        const auto room = self->room();
+        if (!room || room->connection_state() != ConnectionState::connected) {
+          done(std::unexpected(not_connected()));
+          return;
+        }
+        // The camera or screen opens first: a missing device fails the publish.
+        const auto video = std::dynamic_pointer_cast<LocalVideoTrack>(track);
+        if (video) {
+          if (auto started = video->start_capture(); !started) {
+            done(std::unexpected(started.error()));
+            return;
+          }
+        }
+        auto sid = room->transport_publish(track, request);
+        if (!sid) {
+          if (video) {
+            video->stop();
+          }
+          done(std::unexpected(sid.error()));
+          return;
+        }
+        auto publication =
+            std::make_shared<TrackPublication>(*sid, track->kind(), track->source(), track->name());
+        self->add_publication(publication);
+        publication->set_track(track);
+        done(publication);
+      });
 }
 
 void LocalParticipant::mute(std::shared_ptr<TrackPublication> publication, Completion<void> done) {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "diagnostics/log.h"
 #include "media/audio_engine.h"
 #include "media/client_queue.h"
-#include "diagnostics/log.h"
 #include "media/sim/sim_server.h"
 #include "media/sim/sim_transport.h"
 
@@ -74,40 +74,40 @@ std::shared_ptr<RoomTransport> Room::transport() const {
 void Room::connect(std::string url, std::string token, ConnectOptions options,
                    Completion<void> done) {
   auto self = shared_from_this();
-  ClientQueue::shared().post([self, url = std::move(url), token = std::move(token), options,
-                              done = std::move(done)] {
-    if (self->state_.load() != ConnectionState::disconnected || self->transport()) {
-      done(std::unexpected(ClientError{ErrorKind::invalidState, "room is already connected"}));
-      return;
-    }
-    auto made = make_room_transport(url);
-    if (!made) {
-      done(std::unexpected(made.error()));
-      return;
-    }
-    std::shared_ptr<RoomTransport> transport = std::move(*made);
-    self->state_.store(ConnectionState::connecting);
-    auto reply = transport->connect(self, url, token, options, self->options_);
-    if (!reply) {
-      self->state_.store(ConnectionState::disconnected);
-      done(std::unexpected(reply.error()));
-      return;
-    }
-    self->local_->set_identity(reply->identity, reply->name);
-    {
-      std::lock_guard lock(self->mutex_);
-      self->transport_ = transport;
-    }
-    for (const auto& info : reply->participants) {
-      auto remote = self->make_remote(info);
-      std::lock_guard lock(self->mutex_);
-      self->remotes_[info.identity.value_or("")] = std::move(remote);
-    }
-    self->state_.store(ConnectionState::connected);
-    diagnostics::log_info("[NativeCallCore] phase=join event=transport transport=" +
-                          std::string(transport->name()));
-    done({});
-  });
+  ClientQueue::shared().post(
+      [self, url = std::move(url), token = std::move(token), options, done = std::move(done)] {
+        if (self->state_.load() != ConnectionState::disconnected || self->transport()) {
+          done(std::unexpected(ClientError{ErrorKind::invalidState, "room is already connected"}));
+          return;
+        }
+        auto made = make_room_transport(url);
+        if (!made) {
+          done(std::unexpected(made.error()));
+          return;
+        }
+        std::shared_ptr<RoomTransport> transport = std::move(*made);
+        self->state_.store(ConnectionState::connecting);
+        auto reply = transport->connect(self, url, token, options, self->options_);
+        if (!reply) {
+          self->state_.store(ConnectionState::disconnected);
+          done(std::unexpected(reply.error()));
+          return;
+        }
+        self->local_->set_identity(reply->identity, reply->name);
+        {
+          std::lock_guard lock(self->mutex_);
+          self->transport_ = transport;
+        }
+        for (const auto& info : reply->participants) {
+          auto remote = self->make_remote(info);
+          std::lock_guard lock(self->mutex_);
+          self->remotes_[info.identity.value_or("")] = std::move(remote);
+        }
+        self->state_.store(ConnectionState::connected);
+        diagnostics::log_info("[NativeCallCore] phase=join event=transport transport=" +
+                              std::string(transport->name()));
+        done({});
+      });
 }
 
 void Room::disconnect(std::function<void()> done) {

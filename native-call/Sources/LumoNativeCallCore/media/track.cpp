@@ -68,9 +68,9 @@ std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_screen_share_track(
     const CapturableSource& source, std::string name, ScreenShareCaptureOptions options,
     bool reportStatistics) {
   auto capturer = Desktop::current().make_capturer(source, options);
-  auto track = std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
-                                                 options.dimensions, options.fps,
-                                                 std::move(capturer));
+  auto track =
+      std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
+                                        options.dimensions, options.fps, std::move(capturer));
   track->report_statistics_ = reportStatistics;
   track->captured_source_ = source;
   track->screen_share_options_ = std::move(options);

@@ -234,20 +234,28 @@ std::optional<VideoFrame> frame_of(XImage* image) {
   if (image == nullptr || image->width <= 0 || image->height <= 0) {
     return std::nullopt;
   }
-  auto frame = make_blank_frame(image->width, image->height);
-  frame.timestampMicros = monotonic_micros();
   if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+    // One copy, rows as the server gave them; the fourth byte is left as it is (ignored).
+    VideoFrame frame;
+    frame.width = image->width;
+    frame.height = image->height;
+    frame.timestampMicros = monotonic_micros();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(image->data);
+    if (image->bytes_per_line == image->width * 4) {
+      frame.stride = image->bytes_per_line;
+      frame.bgra.assign(data, data + static_cast<std::size_t>(frame.stride) * frame.height);
+      return frame;
+    }
+    frame.stride = frame.width * 4;
+    frame.bgra.reserve(static_cast<std::size_t>(frame.stride) * frame.height);
     for (int y = 0; y < image->height; ++y) {
-      const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
-                       static_cast<std::size_t>(y) * image->bytes_per_line;
-      auto* out = frame.bgra.data() + static_cast<std::size_t>(y) * frame.stride;
-      std::copy_n(in, static_cast<std::size_t>(frame.width) * 4, out);
-      for (int x = 0; x < frame.width; ++x) {
-        out[x * 4 + 3] = 0xFF;
-      }
+      const auto* in = data + static_cast<std::size_t>(y) * image->bytes_per_line;
+      frame.bgra.insert(frame.bgra.end(), in, in + frame.stride);
     }
     return frame;
   }
+  auto frame = make_blank_frame(image->width, image->height);
+  frame.timestampMicros = monotonic_micros();
   const auto scale = [](unsigned long pixel, unsigned long mask) -> std::uint8_t {
     if (mask == 0) {
       return 0;
@@ -313,8 +321,7 @@ std::optional<VideoFrame> grab_window(const Connection& x, Window window, bool k
   return frame;
 }
 
-std::optional<VideoFrame> grab_area(const Connection& x, int left, int top, int width,
-                                    int height) {
+std::optional<VideoFrame> grab_area(const Connection& x, int left, int top, int width, int height) {
   if (width <= 0 || height <= 0) {
     return std::nullopt;
   }
@@ -412,9 +419,8 @@ class ShmGrabber {
     }
     const int screen = DefaultScreen(x.get());
     image_ = XShmCreateImage(x.get(), DefaultVisual(x.get(), screen),
-                             static_cast<unsigned>(DefaultDepth(x.get(), screen)), ZPixmap,
-                             nullptr, &info_, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height));
+                             static_cast<unsigned>(DefaultDepth(x.get(), screen)), ZPixmap, nullptr,
+                             &info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image_ == nullptr) {
       return;
     }
@@ -520,8 +526,8 @@ class X11ScreenCapturer final : public VideoCapturer {
   }
 
  private:
-  std::optional<VideoFrame> grab(const Connection& x, ShmGrabber* shm,
-                                 std::vector<ScreenRect>& own, int index) {
+  std::optional<VideoFrame> grab(const Connection& x, ShmGrabber* shm, std::vector<ScreenRect>& own,
+                                 int index) {
     std::optional<VideoFrame> frame;
     int left = source_.x;
     int top = source_.y;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "mainloop/main_thread.h"
+#include "media/image.h"
 #include "presentation/view_layer.h"
 
 namespace lumo::call_core::presentation {
@@ -106,8 +107,8 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
         offset_y_(offsetY),
         style_(style) {
     area_ = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
-    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                     GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(area_, "draw", G_CALLBACK(&GtkVideoView::on_draw), this);
     for (const char* signal : {"button-press-event", "button-release-event", "scroll-event"}) {
       g_signal_connect(area_, signal, G_CALLBACK(&GtkVideoView::swallow), this);
@@ -216,7 +217,27 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     }
   }
 
-  void draw_picture(cairo_t* cr, double w, double h, const media::VideoFrame& picture) {
+  // A picture much larger than the view is reduced once per picture (area average), then
+  // drawn near 1:1; cairo's own filter would redo that work on every draw.
+  const media::VideoFrame& drawable(const media::VideoFrame& picture, double scale) {
+    if (scale >= 0.75) {
+      return picture;
+    }
+    const int width = std::max(1, static_cast<int>(std::round(picture.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::round(picture.height * scale)));
+    if (reduced_source_ != current_ || reduced_.width != width || reduced_.height != height) {
+      reduced_ = media::resample(picture, width, height);
+      reduced_source_ = current_;
+    }
+    return reduced_;
+  }
+
+  void draw_picture(cairo_t* cr, double w, double h, const media::VideoFrame& original) {
+    const double sx0 = w / original.width;
+    const double sy0 = h / original.height;
+    const double fullScale =
+        style_.layout == LayoutMode::fit ? std::min(sx0, sy0) : std::max(sx0, sy0);
+    const auto& picture = drawable(original, fullScale);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(picture.bgra.data()), CAIRO_FORMAT_RGB24, picture.width,
         picture.height, picture.stride);
@@ -235,8 +256,7 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     }
     cairo_scale(cr, scale, scale);
     cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr),
-                             scale < 0.75 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(surface);
@@ -268,8 +288,8 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, label.text.c_str(), -1);
     pango_layout_set_width(layout, static_cast<int>(std::max(r.width, 0.0) * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, label.truncateTail ? PANGO_ELLIPSIZE_END
-                                                          : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_ellipsize(layout,
+                               label.truncateTail ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     int textHeight = 0;
     pango_layout_get_pixel_size(layout, nullptr, &textHeight);
@@ -325,6 +345,8 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
   std::shared_ptr<media::VideoTrack> track_;
   std::shared_ptr<LatestFrameSink> sink_;
   media::VideoFramePtr current_;
+  media::VideoFramePtr reduced_source_;
+  media::VideoFrame reduced_;
 };
 
 void LatestFrameSink::on_frame(const media::VideoFramePtr& frame) {

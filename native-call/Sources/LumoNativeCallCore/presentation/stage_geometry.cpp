@@ -17,9 +17,8 @@ double round_half_away(double value) {
   return std::round(value);
 }
 
-Rect page_rect_in_reference(double x, double y, double width, double height,
-                            double viewportWidth, double viewportHeight,
-                            const ReferenceGeometry& reference) {
+Rect page_rect_in_reference(double x, double y, double width, double height, double viewportWidth,
+                            double viewportHeight, const ReferenceGeometry& reference) {
   const double sx = reference.boundsInContent.width / at_least(viewportWidth, 1);
   const double sy = reference.boundsInContent.height / at_least(viewportHeight, 1);
   Rect rect;
@@ -31,9 +30,8 @@ Rect page_rect_in_reference(double x, double y, double width, double height,
   return rect;
 }
 
-Rect page_rect_in_content(double x, double y, double width, double height,
-                          double viewportWidth, double viewportHeight,
-                          const ReferenceGeometry& reference) {
+Rect page_rect_in_content(double x, double y, double width, double height, double viewportWidth,
+                          double viewportHeight, const ReferenceGeometry& reference) {
   auto rect = page_rect_in_reference(x, y, width, height, viewportWidth, viewportHeight, reference);
   rect.x += reference.boundsInContent.x;
   rect.y += reference.boundsInContent.y;
@@ -81,8 +79,8 @@ void update_camera_overlay(NativeCallCoreCameraOverlayViews& overlay, double w, 
   overlay.recordingLabel.frame = {10, 4, 42, 16};
 
   overlay.microphoneBackground.hidden = false;
-  overlay.microphoneBackground.frame = {std::max(w - 28 - 12, 4.0), std::max(h - 28 - 12, 4.0),
-                                        28, 28};
+  overlay.microphoneBackground.frame = {std::max(w - 28 - 12, 4.0), std::max(h - 28 - 12, 4.0), 28,
+                                        28};
   overlay.microphoneBackground.cornerRadius = 14;
   if (frame.isSpeaking) {
     overlay.microphoneBackground.background = with_alpha(kGreen, 0.65);

@@ -29,8 +29,8 @@ std::string text_or_none(const std::optional<std::string>& value) {
 std::string layers_text(const std::vector<VideoDimensions>& layers) {
   std::string out = "[";
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    out += (i ? "," : "") + std::to_string(layers[i].width) + "x" +
-           std::to_string(layers[i].height);
+    out +=
+        (i ? "," : "") + std::to_string(layers[i].width) + "x" + std::to_string(layers[i].height);
   }
   return out + "]";
 }
@@ -227,7 +227,8 @@ void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
       auto& targets = routes[route_key(roomName, publication.sid)];
       for (const auto& other : state.members) {
         if (other.key != member.key) {
-          targets.push_back({other.room, member.participant.identity.value_or(""), publication.sid});
+          targets.push_back(
+              {other.room, member.participant.identity.value_or(""), publication.sid});
         }
       }
       if (const auto it = state.echoes.find(publication.sid); echo && it != state.echoes.end()) {
@@ -238,9 +239,8 @@ void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
     }
   }
   std::lock_guard lock(routes_mutex_);
-  std::erase_if(routes_, [&](const auto& entry) {
-    return entry.first.starts_with(roomName + '\n');
-  });
+  std::erase_if(routes_,
+                [&](const auto& entry) { return entry.first.starts_with(roomName + '\n'); });
   routes_.merge(routes);
 }
 
