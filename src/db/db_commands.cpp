@@ -27,14 +27,16 @@ CommandResult db_init(const CommandArgs& args, const CommandContext&) {
 }
 
 CommandResult db_query(const CommandArgs& args, const CommandContext&) {
-  auto rows = query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  auto rows =
+      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   return std::move(*rows);
 }
 
 CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
-  auto rows = query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  auto rows =
+      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query_one");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   if (rows->empty())
@@ -43,7 +45,8 @@ CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
 }
 
 CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
-  auto changed = execute(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"));
+  auto changed =
+      execute(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_execute");
   if (!changed)
     return fail(lib::CommandError(changed.error()));
   return Json(*changed);
@@ -51,7 +54,7 @@ CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
 
 CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
   const auto statements = args.get<std::vector<BatchStatement>>("statements");
-  if (auto done = execute_batch(statements); !done)
+  if (auto done = execute_batch(statements, "db_execute_batch"); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "db/db_file.h"
+#include "db/db_reach.h"
 #include "db/db_schema.h"
 #include "db/db_schema_sql.h"
 #include "db/db_sqlite.h"
@@ -60,11 +61,13 @@ std::optional<Lock> take(Mutex& mutex) {
   }
 }
 
-// Connection and foreign-keys pragma: what every statement call does first.
-Result<PooledConnection> statement_connection() {
+// Connection and foreign-keys pragma: what every statement call does first. `command` names the
+// caller in the pool's report of a transaction the statement left open.
+Result<PooledConnection> statement_connection(std::string_view command) {
   auto connection = get_connection();
   if (!connection)
     return connection;
+  connection->hold_for(std::string(command));
   if (auto configured = exec_batch(connection->get(), kForeignKeysOff); !configured)
     return fail(fmt::format("Configure connection failed: {}", configured.error()));
   return connection;
@@ -124,9 +127,17 @@ PoolConfig default_pool_config() {
   config.max_lifetime = std::chrono::seconds(1800);
   config.idle_timeout = std::chrono::seconds(600);
   config.reaper_interval = std::chrono::seconds(30);
-  config.connection_initializer = [](sqlite3* db) { return exec_batch(db, kForeignKeysOff); };
+  config.connection_initializer = [](sqlite3* db) -> Result<void> {
+    if (auto restricted = restrict_reach(db); !restricted)
+      return restricted;
+    return exec_batch(db, kForeignKeysOff);
+  };
   config.error_handler = [](const std::string& error) {
     logging::error(kTarget, "数据库连接失败: {}", error);
+  };
+  config.open_transaction_handler = [](const std::string& holder) {
+    logging::warn(kTarget, "[db-pool] event=open-transaction-rolled-back command={}",
+                  holder.empty() ? std::string("unknown") : holder);
   };
   return config;
 }
@@ -233,8 +244,9 @@ Result<PooledConnection> get_connection() {
   return connection;
 }
 
-Result<Json> query(std::string_view sql, const std::vector<Json>& params) {
-  auto connection = statement_connection();
+Result<Json> query(std::string_view sql, const std::vector<Json>& params,
+                   std::string_view command) {
+  auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
   sqlite3* db = connection->get();
@@ -256,8 +268,9 @@ Result<Json> query(std::string_view sql, const std::vector<Json>& params) {
   return rows;
 }
 
-Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params) {
-  auto connection = statement_connection();
+Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
+                             std::string_view command) {
+  auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
   auto changed = run_statement(connection->get(), sql, params);
@@ -266,8 +279,8 @@ Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& para
   return changed;
 }
 
-Result<void> execute_batch(std::span<const BatchStatement> statements) {
-  auto connection = statement_connection();
+Result<void> execute_batch(std::span<const BatchStatement> statements, std::string_view command) {
+  auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
   sqlite3* db = connection->get();

@@ -33,8 +33,9 @@ void set_data_dir_resolver(DataDirResolver resolver);
 
 // The settings of the application's pool: 10 connections all opened up front, 30-second
 // connection time-out, validation on check-out, 1800-second lifetime, 600-second idle time-out,
-// 30-second reaper, errors of connection attempts logged, and foreign keys switched off on every
-// new connection.
+// 30-second reaper, errors of connection attempts logged, a connection given back inside a
+// transaction rolled back with a warning naming the command, and on every new connection the
+// limits of db_reach.h and foreign keys switched off.
 PoolConfig default_pool_config();
 Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path);
 
@@ -52,11 +53,16 @@ std::optional<std::filesystem::path> active_db_path();
 // A connection of the current pool; "Database not initialized" when there is none.
 Result<PooledConnection> get_connection();
 
+// The statement runners. `command` is the command they run for; it names the caller in the
+// warning when a statement leaves a transaction open (the connection is rolled back when it goes
+// back to the pool, so a "BEGIN" never outlives its call).
+//
 // Runs one statement and answers its rows as JSON objects, in the order it yields them.
-Result<Json> query(std::string_view sql, const std::vector<Json>& params);
+Result<Json> query(std::string_view sql, const std::vector<Json>& params, std::string_view command);
 // Runs one statement that yields no rows and answers how many rows it changed.
-Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params);
+Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
+                             std::string_view command);
 // Runs the statements in order inside one transaction: all of them apply, or none.
-Result<void> execute_batch(std::span<const BatchStatement> statements);
+Result<void> execute_batch(std::span<const BatchStatement> statements, std::string_view command);
 
 }  // namespace lumo::db

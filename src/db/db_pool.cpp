@@ -11,8 +11,8 @@ constexpr std::chrono::milliseconds kRetryPause{100};
 
 std::atomic<std::uint64_t> g_next_connection_id{1};
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+// No SQLITE_OPEN_URI: a file name is a file name, never a URI with options of its own.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 }  // namespace
 
@@ -24,6 +24,7 @@ PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept
     release();
     m_pool = std::move(other.m_pool);
     m_connection = std::move(other.m_connection);
+    m_holder = std::move(other.m_holder);
   }
   return *this;
 }
@@ -38,7 +39,7 @@ void PooledConnection::release() {
   auto pool = std::move(m_pool);
   m_pool = nullptr;
   if (m_connection.handle)
-    pool->put_back(std::move(m_connection));
+    pool->put_back(std::move(m_connection), m_holder);
 }
 
 ConnectionPool::ConnectionPool(std::filesystem::path path, PoolConfig config)
@@ -142,7 +143,17 @@ void ConnectionPool::discard(Connection connection) {
   m_available.notify_one();
 }
 
-void ConnectionPool::put_back(Connection connection) {
+void ConnectionPool::put_back(Connection connection, const std::string& holder) {
+  sqlite3* db = connection.handle.get();
+  if (sqlite3_get_autocommit(db) == 0) {
+    const bool rolled_back = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (m_config.open_transaction_handler)
+      m_config.open_transaction_handler(holder);
+    if (!rolled_back || sqlite3_get_autocommit(db) == 0) {
+      discard(std::move(connection));
+      return;
+    }
+  }
   if (is_expired(connection)) {
     discard(std::move(connection));
     return;

@@ -4,7 +4,8 @@
 // pass their maximum lifetime or idle time-out, and topped up again by a reaper thread. A caller
 // that finds every connection in use waits up to the connection time-out. The pool is shared: each
 // checked-out connection keeps it alive, so a pool that is replaced lives on until its last user
-// is done.
+// is done. A connection that comes back inside a transaction is rolled back first: the next user
+// must never find its writes inside a transaction nobody will commit.
 #pragma once
 
 #include <sqlite3.h>
@@ -46,6 +47,9 @@ struct PoolConfig {
   std::function<Result<void>(sqlite3*)> connection_initializer;
   // Receives the errors of the pool's own connection attempts.
   std::function<void(const std::string&)> error_handler;
+  // Told when a connection came back inside a transaction (which was then rolled back), with
+  // what its holder said it was taken for (`PooledConnection::hold_for`).
+  std::function<void(const std::string& holder)> open_transaction_handler;
   // Ages of connections are measured on this clock; tests replace it.
   std::function<Clock::time_point()> clock;
 };
@@ -64,6 +68,8 @@ class PooledConnection {
   [[nodiscard]] sqlite3* get() const { return m_connection.handle.get(); }
   // A number unique among the connections this process opened.
   [[nodiscard]] std::uint64_t id() const { return m_connection.id; }
+  // Names what the connection is used for, for the pool's report of a transaction left open.
+  void hold_for(std::string holder) { m_holder = std::move(holder); }
 
   struct Connection {
     SqliteHandle handle;
@@ -79,6 +85,7 @@ class PooledConnection {
 
   std::shared_ptr<ConnectionPool> m_pool;
   Connection m_connection;
+  std::string m_holder;
 };
 
 class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
@@ -121,7 +128,7 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
   // Opens one connection into the idle list if there is room.
   Added add_idle_connection();
   void discard(Connection connection);
-  void put_back(Connection connection);
+  void put_back(Connection connection, const std::string& holder);
   void report_error(const std::string& error) const;
   std::string timeout_error() const;
   void run_reaper(std::stop_token stop);

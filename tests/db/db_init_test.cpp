@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "db/db_connection.h"
 #include "db_test_support.h"
@@ -27,12 +26,7 @@ unsigned mode_of(const std::filesystem::path& path) {
   return info.st_mode & 0777;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 class DbInitTest : public ::testing::Test {
  protected:

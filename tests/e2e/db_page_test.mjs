@@ -2,6 +2,7 @@
 // are then read from the account's database file with the sqlite3 CLI.
 //   node db_page_test.mjs <LumoDesktop>
 import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
@@ -73,6 +74,48 @@ it('rejects a query without params with the framework text', async () => {
   });
 });
 
+it('refuses ATTACH and VACUUM INTO from the page and creates no file', async () => {
+  const before = readdirSync(app.dataDir).sort();
+  const target = path.join(app.dataDir, 'copy.db');
+  const cookies = path.join(app.home, '.local/share/com.lumo.desktop/cookies.sqlite');
+  for (const [cmd, sql] of [
+    ['db_execute', `ATTACH DATABASE '${target}' AS stolen`],
+    ['db_execute', `ATTACH DATABASE '${cookies}' AS cookies`],
+    ['db_query', `ATTACH DATABASE 'file:${target}?mode=rwc' AS stolen`],
+    ['db_execute', `VACUUM INTO '${target}'`],
+    ['db_execute', 'PRAGMA writable_schema = ON'],
+  ]) {
+    const answer = await app.invoke(cmd, { sql, params: [] });
+    assert.equal(answer.ok, false, sql);
+    assert.match(answer.error, /not authorized|authorization denied/, sql);
+  }
+  const batch = await app.invoke('db_execute_batch', {
+    statements: [{ sql: `VACUUM INTO '${target}'`, params: [] }],
+  });
+  assert.equal(batch.ok, false);
+  assert.equal(existsSync(target), false);
+  assert.deepEqual(readdirSync(app.dataDir).sort(), before);
+});
+
+it('commits writes made after a BEGIN the page left open', async () => {
+  assert.equal(await app.value('db_execute', { sql: 'BEGIN', params: [] }), 0);
+  assert.equal(await app.value('db_execute', { sql: "INSERT INTO e2e_note (id, zeta) VALUES (10, 'after-begin')", params: [] }), 1);
+  assert.equal(await app.value('db_execute', { sql: "INSERT INTO e2e_note (id, zeta) VALUES (11, 'second')", params: [] }), 1);
+  assert.equal(
+    await app.value('db_execute_batch', {
+      statements: [{ sql: "INSERT INTO e2e_note (id, zeta) VALUES (12, 'batch')", params: [] }],
+    }),
+    null,
+  );
+  // Read while the application runs, by a connection of the sqlite3 CLI's own.
+  const file = path.join(app.dataDir, `lumo-${accountId}.db`);
+  assert.deepEqual(sqliteRows(file, 'SELECT id, zeta FROM e2e_note WHERE id >= 10 ORDER BY id'), [
+    { id: 10, zeta: 'after-begin' },
+    { id: 11, zeta: 'second' },
+    { id: 12, zeta: 'batch' },
+  ]);
+});
+
 it('leaves the rows in the account file once the application has exited', async () => {
   await app.stop();
   const file = path.join(app.dataDir, `lumo-${accountId}.db`);
@@ -80,6 +123,11 @@ it('leaves the rows in the account file once the application has exited', async 
     { id: 1, zeta: wrappedText, alpha: 'plain', meta: '{"a":1,"b":2}' },
     { id: 2, zeta: 'z2', alpha: 'a2', meta: null },
     { id: 3, zeta: 'z3', alpha: 'a3', meta: null },
+    { id: 10, zeta: 'after-begin', alpha: null, meta: null },
+    { id: 11, zeta: 'second', alpha: null, meta: null },
+    { id: 12, zeta: 'batch', alpha: null, meta: null },
   ]);
+  const log = readFileSync(path.join(app.logDir, 'app.log'), 'utf8');
+  assert.match(log, /\[WARN\] \[db-pool\] event=open-transaction-rolled-back command=db_execute\n/);
   assert.deepEqual(sqliteRows(file, "SELECT typeof(zeta) AS t FROM e2e_note WHERE id = 1"), [{ t: 'text' }]);
 });
