@@ -11,6 +11,7 @@
 #include "gtk/automation.h"
 #include "gtk/native_window.h"
 #include "ipc/caller.h"
+#include "lumo/shutdown.h"
 #include "paths.h"
 #include "plugins/builtin.h"
 
@@ -18,6 +19,8 @@ namespace lumo::framework {
 namespace {
 
 constexpr std::string_view kAutomationFlag = "--automation";
+// How long the exit waits for running background tasks once the shutdown flag is raised.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
 
 void fail_setup(AppCore& core, const std::string& error) {
   std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
@@ -223,7 +226,18 @@ int App::run(AppContext context, int argc, char** argv) {
     exit.exit_code = core.exit_code;
     core.dispatch_run_event(exit);
   }
-  serve_main_loop_until([&core] { core.pools.shutdown(); });
+  // Long blocking work (transfers) sees the flag and gives up; queued work is dropped.
+  lumo::shutdown::request();
+  bool drained = true;
+  serve_main_loop_until([&core, &drained] { drained = core.pools.shutdown(kShutdownGrace); });
+  if (!drained) {
+    // A task that ignores the flag must not keep the process alive, nor run on under the static
+    // destructors of a normal exit.
+    std::fprintf(stderr, "lumo runtime: background work still running %lld ms after exit\n",
+                 static_cast<long long>(kShutdownGrace.count()));
+    std::fflush(stderr);
+    std::_Exit(primary ? core.exit_code.load() : status);
+  }
   core.web_context.reset();
   core.gtk_app = nullptr;
   g_object_unref(application);

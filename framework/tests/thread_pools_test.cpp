@@ -60,3 +60,46 @@ TEST(ThreadPools, ThrowingTaskKeepsThePoolAlive) {
 
 }  // namespace
 }  // namespace lumo::framework::runtime
+
+namespace lumo::framework::runtime {
+namespace {
+
+// Work queued behind a running blocking task is dropped at shutdown (its promise breaks at
+// once), and the wait for the running one is bounded.
+TEST(ThreadPools, ShutdownDropsQueuedBlockingWorkAndBoundsTheWait) {
+  auto pools = std::make_unique<ThreadPools>(1, 1);
+  std::promise<void> started;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  pools->spawn_blocking([&started, released] {
+    started.set_value();
+    released.wait();
+  });
+  started.get_future().wait();
+  auto queued = std::make_shared<std::promise<int>>();
+  auto answer = queued->get_future();
+  pools->spawn_blocking([queued] { queued->set_value(1); });
+  queued.reset();
+  EXPECT_FALSE(pools->shutdown(std::chrono::milliseconds(50)));
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_THROW(answer.get(), std::future_error);
+  release.set_value();
+  pools.reset();  // the running task finishes under its own pool, after this object is gone
+}
+
+TEST(ThreadPools, ShutdownWaitsForRunningWorkWithinTheGrace) {
+  ThreadPools pools(1, 1);
+  std::atomic<bool> finished{false};
+  std::promise<void> started;
+  pools.spawn_blocking([&] {
+    started.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished = true;
+  });
+  started.get_future().wait();
+  EXPECT_TRUE(pools.shutdown(std::chrono::seconds(30)));
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace lumo::framework::runtime

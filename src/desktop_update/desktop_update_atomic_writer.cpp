@@ -128,6 +128,7 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  http::abort_on_shutdown(handle);
 
   const CURLcode code = curl_easy_perform(handle);
   long status = 0;

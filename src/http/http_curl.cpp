@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "lumo/shutdown.h"
+
 namespace lumo::http {
 
 void ensure_curl_initialised() {
@@ -14,6 +16,14 @@ CurlEasy make_curl_easy() {
   return CurlEasy(curl_easy_init());
 }
 
+void abort_on_shutdown(CURL* handle) {
+  const curl_xferinfo_callback stop = [](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return shutdown::requested() ? 1 : 0;
+  };
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stop);
+}
+
 bool append_header_line(CurlSlist& list, const std::string& line) {
   curl_slist* head = curl_slist_append(list.get(), line.c_str());
   if (head == nullptr)
@@ -23,9 +33,9 @@ bool append_header_line(CurlSlist& list, const std::string& line) {
   return true;
 }
 
-std::string url_part(CURLU* url, CURLUPart part) {
+std::string url_part(CURLU* url, CURLUPart part, unsigned int flags) {
   char* raw = nullptr;
-  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr)
+  if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || raw == nullptr)
     return {};
   CurlText owned(raw);
   return std::string(owned.get());

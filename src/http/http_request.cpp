@@ -7,6 +7,8 @@
 #include "http/http_curl.h"
 #include "http/http_encoding.h"
 #include "http/http_status.h"
+#include "http/http_url.h"
+#include "lumo/shutdown.h"
 
 namespace lumo::http {
 namespace {
@@ -33,25 +35,6 @@ bool is_token(std::string_view text) {
   return true;
 }
 
-// WHATWG URL parsing drops leading and trailing C0 controls and spaces, and every tab and
-// line break inside.
-std::string prepare_url_text(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-    ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-    --end;
-  std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] == '\t' || text[i] == '\n' || text[i] == '\r')
-      continue;
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // Parses an absolute URL and checks the scheme, the host and the allow-list. The parsed URL
 // is what the transfer uses, so the host checked is the host contacted.
 Result<CurlUrl> parse_allowed_url(std::string_view text, const AllowList& allow_list) {
@@ -59,7 +42,8 @@ Result<CurlUrl> parse_allowed_url(std::string_view text, const AllowList& allow_
   CurlUrl url(curl_url());
   if (!url)
     return fail(std::string("Invalid HTTP URL: out of memory"));
-  const std::string prepared = prepare_url_text(text);
+  // The text is brought to the form fetch would send (a space as %20, non-ASCII escaped) first.
+  const std::string prepared = whatwg_url_text(text);
   const CURLUcode parsed =
       curl_url_set(url.get(), CURLUPART_URL, prepared.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (parsed != CURLUE_OK)
@@ -68,7 +52,7 @@ Result<CurlUrl> parse_allowed_url(std::string_view text, const AllowList& allow_
   if (scheme != "http" && scheme != "https")
     return fail(std::string("Unsupported HTTP URL scheme"));
   curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0);
-  const std::string host = ascii_lower(url_part(url.get(), CURLUPART_HOST));
+  const std::string host = ascii_lower(url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
   if (host.empty())
     return fail(std::string("HTTP URL host is required"));
   if (!is_host_allowed(allow_list, host))
@@ -82,6 +66,7 @@ struct Exchange {
   long status = 0;
   bool head_complete = false;
   bool timed_out = false;
+  bool shutting_down = false;
   Clock::time_point deadline;
 };
 
@@ -134,6 +119,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& exchange = *static_cast<Exchange*>(user);
+  if (shutdown::requested()) {
+    exchange.shutting_down = true;
+    return 1;
+  }
   if (Clock::now() > exchange.deadline) {
     exchange.timed_out = true;
     return 1;
@@ -142,6 +131,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 ClientError client_error(CURL* easy, CURLcode code, const char* detail, const Exchange& exchange) {
+  if (code == CURLE_ABORTED_BY_CALLBACK && exchange.shutting_down)
+    return ClientError{curl_easy_strerror(code), {"the application is shutting down"}};
   if (code == CURLE_ABORTED_BY_CALLBACK && exchange.timed_out) {
     return ClientError{curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
                        {exchange.head_complete ? "the response body took longer than 60 seconds"
@@ -158,6 +149,13 @@ ClientError client_error(CURL* easy, CURLcode code, const char* detail, const Ex
 
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What a hop to another origin may carry of the caller's headers: nothing that could identify
+// the session (Authorization, Cookie, satoken, x-tenant-id, deviceData...).
+bool crosses_origins(std::string_view name) {
+  return name == "accept" || name == "accept-language" || name == "content-type" ||
+         name == "user-agent";
 }
 
 std::string origin_of(CURLU* url) {
@@ -331,6 +329,11 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
     auto next = parse_allowed_url(location, allow_list);
     if (!next)
       return fail(std::move(next.error()));
+    if (url_part(url->get(), CURLUPART_SCHEME) == "https" &&
+        url_part(next->get(), CURLUPART_SCHEME) != "https")
+      return fail(format_error_chain(
+          "HTTP request failed",
+          {"redirect from https to http refused", {"the answer would travel unencrypted"}}));
     // 303, and 301/302 after a POST, continue as GET without the body.
     if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
@@ -340,13 +343,9 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
                entry.first == "content-encoding" || entry.first == "transfer-encoding";
       });
     }
-    // Credentials stay with the origin they were given for.
-    if (origin_of(next->get()) != origin_of(url->get())) {
-      std::erase_if(headers, [](const auto& entry) {
-        return entry.first == "authorization" || entry.first == "cookie" ||
-               entry.first == "proxy-authorization" || entry.first == "www-authenticate";
-      });
-    }
+    // The caller's headers stay with the origin they were given for.
+    if (origin_of(next->get()) != origin_of(url->get()))
+      std::erase_if(headers, [](const auto& entry) { return !crosses_origins(entry.first); });
     *url = std::move(*next);
   }
 

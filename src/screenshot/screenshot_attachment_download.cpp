@@ -14,6 +14,7 @@
 #include "http/http_curl.h"
 #include "http/http_encoding.h"
 #include "http/http_status.h"
+#include "lumo/shutdown.h"
 #include "screenshot/screenshot_download_names.h"
 
 namespace lumo::screenshot {
@@ -144,15 +145,17 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kBufferSize));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+  http::abort_on_shutdown(handle);
 
   for (int attempt = 1; attempt <= kAttachmentAttempts; ++attempt) {
-    const bool last = attempt == kAttachmentAttempts;
     AttemptSink sink;
     sink.easy = handle;
     sink.target = target;
     detail[0] = '\0';
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     const CURLcode code = curl_easy_perform(handle);
+    // An application on its way out tries no further.
+    const bool last = attempt == kAttachmentAttempts || shutdown::requested();
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 

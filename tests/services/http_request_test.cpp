@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "http/http_allow_list.h"
 #include "http/http_encoding.h"
 #include "http/http_status.h"
+#include "http/http_url.h"
 #include "loopback_server.h"
+#include "lumo/shutdown.h"
 
 namespace lumo::http {
 namespace {
@@ -388,7 +394,70 @@ TEST_F(RelayServerTest, CredentialsStayWithTheirOrigin) {
   seen = echoed(
       send("GET", "/other-origin", Headers{{"Authorization", "Bearer a"}, {"X-Token", "kept"}}));
   EXPECT_EQ(seen["authorization"], "");
-  EXPECT_EQ(seen["token"], "kept");
+  EXPECT_EQ(seen["token"], "");
+}
+
+// The session's headers reach a second server (another port, so another origin) only on a hop
+// that stays with the first; across origins only the four plain headers go along.
+TEST_F(RelayServerTest, ACrossOriginHopCarriesOnlyPlainHeaders) {
+  LoopbackServer second;
+  second.server().Get("/landing", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("landed", "text/plain");
+  });
+  second.start();
+  server.server().Get("/to-second", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(second.url("/landing"), 302);
+  });
+  const Headers sent{{"Authorization", "Bearer secret"},
+                     {"satoken", "secret"},
+                     {"x-tenant-id", "t-1"},
+                     {"deviceData", "%7B%7D"},
+                     {"Cookie", "a=b"},
+                     {"Accept", "application/json"},
+                     {"Accept-Language", "zh-TW"},
+                     {"Content-Type", "text/plain"},
+                     {"User-Agent", "LumoDesktop-test"},
+                     {"x-trace-id", "T1"}};
+  auto response = send("GET", "/to-second", sent);
+  ASSERT_TRUE(response) << response.error();
+  EXPECT_EQ(response->body, "landed");
+  const auto seen = second.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  std::map<std::string, std::string> received;
+  for (const auto& [name, value] : seen[0].headers)
+    received[ascii_lower(name)] = value;
+  for (const char* gone :
+       {"authorization", "satoken", "x-tenant-id", "devicedata", "cookie", "x-trace-id"})
+    EXPECT_FALSE(received.contains(gone)) << gone;
+  EXPECT_EQ(received["accept"], "application/json");
+  EXPECT_EQ(received["accept-language"], "zh-TW");
+  EXPECT_EQ(received["content-type"], "text/plain");
+  EXPECT_EQ(received["user-agent"], "LumoDesktop-test");
+  // The first server had them all.
+  const auto first = server.seen();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back().headers.count("satoken"), 1u);
+}
+
+// A space and CJK text in the path and query go out percent-encoded, as fetch sends them.
+TEST_F(RelayServerTest, UrlsAreSentInTheirWhatwgForm) {
+  std::string target;
+  server.server().Get(R"(/search.*)",
+                      [&](const httplib::Request& request, httplib::Response& response) {
+                        target = request.target;
+                        response.set_content("ok", "text/plain");
+                      });
+  auto response = send("GET", "/search me/\xE4\xB8\xAD?q=a b&w=\xE6\x96\x87'x#frag ment");
+  ASSERT_TRUE(response) << response.error();
+  EXPECT_EQ(target, "/search%20me/%E4%B8%AD?q=a%20b&w=%E6%96%87%27x");
+}
+
+TEST(WhatwgUrlText, EncodesEachPartWithItsSet) {
+  EXPECT_EQ(whatwg_url_text("  http://h/a b\\c?x=\"1\"`{}#f g`\n"),
+            "http://h/a%20b/c?x=%221%22`{}#f%20g%60");
+  EXPECT_EQ(whatwg_url_text("http://h/p%20q?%41"), "http://h/p%20q?%41");
+  EXPECT_EQ(whatwg_url_text("http://h/{x}<y>"), "http://h/%7Bx%7D%3Cy%3E");
+  EXPECT_EQ(whatwg_url_text("http://h"), "http://h");
 }
 
 TEST_F(RelayServerTest, BodyCutShortIsAReadFailure) {
@@ -405,6 +474,40 @@ TEST(Relay, RefusedConnectionIsARequestFailure) {
   auto response = execute_http_request({url, "GET"}, kList);
   ASSERT_FALSE(response);
   EXPECT_TRUE(response.error().starts_with("HTTP request failed: ")) << response.error();
+}
+
+}  // namespace
+}  // namespace lumo::http
+
+namespace lumo::http {
+namespace {
+
+// An exiting application does not wait for a slow server: the transfer in flight ends once the
+// shutdown flag is raised, with a text that says why.
+TEST(Relay, ShutdownAbortsATransferInFlight) {
+  LoopbackServer slow;
+  std::atomic<bool> release{false};
+  slow.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    response.set_content("late", "text/plain");
+  });
+  slow.start();
+  auto answer = std::async(std::launch::async, [&] {
+    return execute_http_request({slow.url("/slow"), "GET"}, kList);
+  });
+  while (slow.count("/slow") == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  shutdown::request();
+  const bool ended = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release = true;
+  shutdown::reset();
+  ASSERT_TRUE(ended);
+  const auto response = answer.get();
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(response.error().starts_with("HTTP request failed: "));
+  EXPECT_TRUE(response.error().ends_with("; caused by: the application is shutting down"))
+      << response.error();
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace lumo::framework::runtime {
 namespace {
@@ -23,19 +28,86 @@ void run_guarded(const std::function<void()>& task) {
   }
 }
 
+// The blocking pool: plain threads over one queue of our own, so that shutdown can take the
+// queued tasks out and drop them at once instead of leaving them behind running ones.
+class BlockingPool {
+ public:
+  explicit BlockingPool(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i)
+      m_threads.emplace_back([this] { serve(); });
+  }
+  ~BlockingPool() {
+    stop();
+    join();
+  }
+  BlockingPool(const BlockingPool&) = delete;
+  BlockingPool& operator=(const BlockingPool&) = delete;
+
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_stopping)
+        return;
+      m_queue.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+  }
+
+  // Refuses new tasks and drops the queued ones; running tasks go on.
+  void stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
+      dropped.swap(m_queue);
+    }
+    m_wake.notify_all();
+    dropped.clear();  // outside the lock: a task's destructor may post or answer
+  }
+
+  void join() {
+    for (auto& thread : m_threads) {
+      if (thread.joinable())
+        thread.join();
+    }
+  }
+
+ private:
+  void serve() {
+    while (true) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+          return;
+        task = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      run_guarded(task);
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_queue;
+  bool m_stopping = false;
+  std::vector<std::thread> m_threads;
+};
+
 }  // namespace
 
 struct ThreadPools::Pools {
   Pools(std::size_t workers, std::size_t blocking) : workers(workers), blocking(blocking) {}
   asio::thread_pool workers;
-  asio::thread_pool blocking;
+  BlockingPool blocking;
   std::atomic<bool> stopped{false};
   std::mutex timers_mutex;
   std::set<std::shared_ptr<asio::steady_timer>> timers;
 };
 
 ThreadPools::ThreadPools(std::size_t workers, std::size_t blocking)
-    : m_pools(std::make_unique<Pools>(workers, blocking)) {}
+    : m_pools(std::make_shared<Pools>(workers, blocking)) {}
 
 ThreadPools::~ThreadPools() {
   shutdown();
@@ -50,7 +122,7 @@ void ThreadPools::spawn(std::function<void()> task) {
 void ThreadPools::spawn_blocking(std::function<void()> task) {
   if (m_pools->stopped)
     return;
-  asio::post(m_pools->blocking, [task = std::move(task)] { run_guarded(task); });
+  m_pools->blocking.post(std::move(task));
 }
 
 void ThreadPools::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -72,20 +144,39 @@ void ThreadPools::spawn_after(std::chrono::milliseconds delay, std::function<voi
   });
 }
 
-void ThreadPools::shutdown() {
+bool ThreadPools::shutdown(std::chrono::milliseconds grace) {
   if (m_pools->stopped.exchange(true))
-    return;
+    return true;
   {
     std::lock_guard lock(m_pools->timers_mutex);
     for (const auto& timer : m_pools->timers)
       timer->cancel();
   }
-  m_pools->workers.stop();
+  // Blocking work first: dropping its queue breaks the promises that worker tasks wait on.
   m_pools->blocking.stop();
-  m_pools->workers.join();
-  m_pools->blocking.join();
-  std::lock_guard lock(m_pools->timers_mutex);
-  m_pools->timers.clear();
+  m_pools->workers.stop();
+
+  // The joins run on a thread of their own that keeps the pools alive, so that the wait can end
+  // at the grace period while a task that never returns still has its pool under it.
+  std::promise<void> joined;
+  auto done = joined.get_future();
+  std::thread joiner([pools = m_pools, joined = std::move(joined)]() mutable {
+    pools->blocking.join();
+    pools->workers.join();
+    {
+      std::lock_guard lock(pools->timers_mutex);
+      pools->timers.clear();
+    }
+    joined.set_value();
+  });
+  const bool finished = grace == std::chrono::milliseconds::max() ||
+                        done.wait_for(grace) == std::future_status::ready;
+  if (finished) {
+    joiner.join();
+    return true;
+  }
+  joiner.detach();
+  return false;
 }
 
 }  // namespace lumo::framework::runtime
