@@ -1,5 +1,7 @@
 #include "logging/logging.h"
 
+#include "lumo/url_redaction.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +106,11 @@ void Logger::write(Level level, std::string_view target, std::string_view messag
   if (!enabled(level))
     return;
   const auto now = m_config.clock ? m_config.clock() : std::chrono::system_clock::now();
-  const std::string line = format_line(now, target, level, message);
+  // A URL never reaches a log with its user information or a token in its query.
+  const std::string line =
+      message.find("://") == std::string_view::npos
+          ? format_line(now, target, level, message)
+          : format_line(now, target, level, redaction::redact_urls_in(message));
   // One lock for all destinations keeps the lines in the same order everywhere; each
   // destination gets the line in a single write (O_APPEND), so readers never see two lines
   // mixed.

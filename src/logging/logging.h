@@ -5,7 +5,8 @@
 //
 // Each record becomes one line "[YYYY-MM-DD][HH:MM:SS][target][LEVEL] message\n" (UTC), written
 // whole to standard output, "<product>.log" and "app.log" in the application log directory.
-// Records below the installed level are dropped before they are formatted; records written
+// URLs in a message lose their user information and the values of token-bearing parameters
+// (lumo/url_redaction.h). Records below the installed level are dropped before they are formatted; records written
 // before `setup_logger` has installed a logger are dropped too.
 //
 // The format string must be a literal (checked at compile time); text made at run time goes

@@ -99,6 +99,9 @@ std::string summarize_remote_host(std::string_view url) {
   if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos)
     rest.remove_prefix(scheme_end + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
+  // User information ("user:password@") never reaches a log line.
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos)
+    rest.remove_prefix(at + 1);
   if (rest.empty())
     return "unknown-host";
   return std::string(rest);

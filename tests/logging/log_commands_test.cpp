@@ -104,18 +104,23 @@ TEST_P(FrontendLineTest, WritesOneRecordUnderTheFrontendTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FrontendLineTest,
-    testing::Values(FrontendLineCase{"WARN", "slow", 1700000000123,
-                                     "[app_lib::logging][WARN] [1700000000123] slow\n"},
-                    FrontendLineCase{"info", "[ChatWindow] open", std::nullopt,
-                                     "[app_lib::logging][INFO] [frontend] [ChatWindow] open\n"},
-                    FrontendLineCase{"error", "x", 0, "[app_lib::logging][ERROR] [0] x\n"},
-                    FrontendLineCase{"critical", "y", -5, "[app_lib::logging][INFO] [-5] y\n"},
-                    FrontendLineCase{"info", "two\nlines", std::nullopt,
-                                     "[app_lib::logging][INFO] [frontend] two\nlines\n"},
-                    FrontendLineCase{"info", "", std::nullopt,
-                                     "[app_lib::logging][INFO] [frontend] \n"},
-                    FrontendLineCase{"Debug", "dropped", 1, ""},
-                    FrontendLineCase{"debug", "dropped", std::nullopt, ""}));
+    testing::Values(
+        FrontendLineCase{"WARN", "slow", 1700000000123,
+                         "[app_lib::logging][WARN] [1700000000123] slow\n"},
+        FrontendLineCase{"info", "[ChatWindow] open", std::nullopt,
+                         "[app_lib::logging][INFO] [frontend] [ChatWindow] open\n"},
+        FrontendLineCase{"error", "x", 0, "[app_lib::logging][ERROR] [0] x\n"},
+        FrontendLineCase{"critical", "y", -5, "[app_lib::logging][INFO] [-5] y\n"},
+        FrontendLineCase{"info", "two\nlines", std::nullopt,
+                         "[app_lib::logging][INFO] [frontend] two\nlines\n"},
+        FrontendLineCase{"info", "", std::nullopt, "[app_lib::logging][INFO] [frontend] \n"},
+        FrontendLineCase{"Debug", "dropped", 1, ""},
+        FrontendLineCase{"debug", "dropped", std::nullopt, ""},
+        // URLs lose user information and token values on the way into the log.
+        FrontendLineCase{"info", "[Api] GET https://u:p@api.example/v1?satoken=s&page=1 failed",
+                         std::nullopt,
+                         "[app_lib::logging][INFO] [frontend] [Api] GET "
+                         "https://api.example/v1?satoken=[REDACTED]&page=1 failed\n"}));
 
 TEST(FrontendLog, WritesNothingWithoutALogger) {
   install(nullptr);

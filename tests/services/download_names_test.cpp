@@ -160,7 +160,7 @@ TEST(CreateNewDownloadFile, TakesTheNextFreeNameWhenRaced) {
 TEST(SummarizeRemoteHost, Table) {
   const std::vector<TextCase> cases = {
       {"https://cdn.example/a/b?c", "cdn.example"},
-      {"http://user:pw@cdn.example:8080/a", "user:pw@cdn.example:8080"},
+      {"http://user:pw@cdn.example:8080/a", "cdn.example:8080"},
       {"https://cdn.example?x", "cdn.example"},
       {"https://cdn.example#x", "cdn.example"},
       {"cdn.example/a", "cdn.example"},

@@ -122,6 +122,13 @@ describe('redactSecrets', () => {
     ],
     ['token expired for user', 'token expired for user'],
     ['tokens=3 mytoken=4', 'tokens=3 mytoken=4'],
+    [
+      'GET https://u:p@api.example/v1?access_token=a&page=2&sign=9f failed',
+      'GET https://api.example/v1?access_token=[REDACTED]&page=2&sign=[REDACTED] failed',
+    ],
+    ['"wss://h/lumo?EIO=4&satoken=s"', '"wss://h/lumo?EIO=4&satoken=[REDACTED]"'],
+    ['https://h/?x-amz-security-token=q&a=1', 'https://h/?x-amz-security-token=[REDACTED]&a=1'],
+    ['https://h/cb#access_token=t&state=1', 'https://h/cb#access_token=[REDACTED]&state=1'],
   ])('redacts %s', (input, expected) => {
     expect(redactSecrets(input)).toBe(expected);
   });

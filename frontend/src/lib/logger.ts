@@ -64,9 +64,52 @@ const SECRET_PATTERN = new RegExp(
 
 export const REDACTED = '[REDACTED]';
 
-/** Replaces the values of credential keys (token, password, Authorization...) in a log text. */
+const URL_PATTERN = /\b([a-z][a-z0-9+.-]*:\/\/)([^\s"'<>`\\]*)/gi;
+
+/** A query or fragment parameter whose value is a credential (access_token, satoken, sign...). */
+function isSecretParameter(name: string): boolean {
+  const lowered = name.toLowerCase();
+  return (
+    ['sign', 'signature', 'password', 'secret'].includes(lowered) ||
+    lowered.endsWith('token') ||
+    lowered.endsWith('signature')
+  );
+}
+
+function redactParameters(parameters: string): string {
+  return parameters
+    .split('&')
+    .map((pair) => {
+      const equals = pair.indexOf('=');
+      return equals >= 0 && isSecretParameter(pair.slice(0, equals))
+        ? `${pair.slice(0, equals + 1)}${REDACTED}`
+        : pair;
+    })
+    .join('&');
+}
+
+/** Every URL of a log text without user information and without token-bearing parameter values. */
+export function redactUrls(message: string): string {
+  return message.replace(URL_PATTERN, (_match, scheme: string, rest: string) => {
+    const authorityEnd = rest.search(/[/?#]/);
+    const authority = authorityEnd < 0 ? rest : rest.slice(0, authorityEnd);
+    let tail = authorityEnd < 0 ? '' : rest.slice(authorityEnd);
+    const host = authority.slice(authority.lastIndexOf('@') + 1);
+    const fragmentAt = tail.indexOf('#');
+    let fragment = '';
+    if (fragmentAt >= 0) {
+      fragment = `#${redactParameters(tail.slice(fragmentAt + 1))}`;
+      tail = tail.slice(0, fragmentAt);
+    }
+    const queryAt = tail.indexOf('?');
+    if (queryAt >= 0) tail = `${tail.slice(0, queryAt)}?${redactParameters(tail.slice(queryAt + 1))}`;
+    return `${scheme}${host}${tail}${fragment}`;
+  });
+}
+
+/** Replaces the values of credential keys (token, password, Authorization...) and the secrets of URLs in a log text. */
 export function redactSecrets(message: string): string {
-  return message.replace(
+  const keysRedacted = message.replace(
     SECRET_PATTERN,
     (_match, quote: string, key: string, separator: string, value: string) => {
       const quoted = value.match(/^(\\?["'])/);
@@ -74,6 +117,7 @@ export function redactSecrets(message: string): string {
       return `${quote}${key}${quote}${separator}${replacement}`;
     },
   );
+  return redactUrls(keysRedacted);
 }
 
 type ConsoleMethod = (...args: unknown[]) => void;
