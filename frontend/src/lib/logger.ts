@@ -102,7 +102,8 @@ export function redactUrls(message: string): string {
       tail = tail.slice(0, fragmentAt);
     }
     const queryAt = tail.indexOf('?');
-    if (queryAt >= 0) tail = `${tail.slice(0, queryAt)}?${redactParameters(tail.slice(queryAt + 1))}`;
+    if (queryAt >= 0)
+      tail = `${tail.slice(0, queryAt)}?${redactParameters(tail.slice(queryAt + 1))}`;
     return `${scheme}${host}${tail}${fragment}`;
   });
 }
