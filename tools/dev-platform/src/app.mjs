@@ -11,8 +11,12 @@ import { createStore } from './store.mjs';
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
 
+// The control paths hand out the request log (tokens included) and answer logins: only local
+// tools may use them. They send no CORS headers, and a request a browser page made (it carries
+// an Origin) is refused, so a page open in a local browser can neither read nor drive them.
 async function handleControl(req, res, body, state) {
   if (!isLoopback(req.socket.remoteAddress)) return sendJson(res, 403, { message: 'control is loopback only' });
+  if (req.headers.origin !== undefined) return sendJson(res, 403, { message: 'control is not for web pages' });
   const path = req.url.split('?')[0];
   const input = body.length ? JSON.parse(body.toString('utf8')) : {};
   if (path === '/__control/requests' && req.method === 'GET') return sendJson(res, 200, state.control.requests);
@@ -53,7 +57,8 @@ function withCors(req, res) {
 export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
   const state = { store: createStore(), control: createControl(), files: createFiles() };
   const server = createServer(async (req, res) => {
-    withCors(req, res);
+    const control = req.url.startsWith('/__control/');
+    if (!control) withCors(req, res);
     if (req.method === 'OPTIONS') {
       res.writeHead(204);
       return res.end();
@@ -61,7 +66,7 @@ export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
     try {
       const body = await readBody(req);
       const origin = `http://${req.headers.host ?? `${HOST}:${port}`}`;
-      if (req.url.startsWith('/__control/')) return await handleControl(req, res, body, state);
+      if (control) return await handleControl(req, res, body, state);
       if (req.url.split('?')[0] === '/graphql' && req.method === 'POST') return await handleGraphql(req, res, body, state);
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);

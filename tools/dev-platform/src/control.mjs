@@ -1,5 +1,8 @@
 // Switchable failure modes and the request log, driven through /__control (loopback callers only).
 
+// The request log keeps the latest entries only, so a long run does not grow without bound.
+export const REQUEST_LOG_LIMIT = 1000;
+
 export const FAILURE_KINDS = new Set(['refusal', 'errors', 'http401', 'http403', 'slow']);
 
 export function createControl() {
@@ -10,6 +13,7 @@ export function createControl() {
     requests,
     log(entry) {
       requests.push({ at: Date.now(), ...entry });
+      if (requests.length > REQUEST_LOG_LIMIT) requests.splice(0, requests.length - REQUEST_LOG_LIMIT);
     },
     clearLog() {
       requests.length = 0;

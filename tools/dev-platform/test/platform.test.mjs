@@ -2,6 +2,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
+import { REQUEST_LOG_LIMIT } from '../src/control.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
 
 let platform;
@@ -102,6 +103,36 @@ describe('failure modes', () => {
     assert.equal(log.length, 1);
     assert.equal(log[0].operationName, 'RuntimeConfig');
     assert.equal(log[0].headers['x-trace-id'], 'T1');
+  });
+
+  it('keeps only the latest entries of the request log', async () => {
+    await fetch(`${platform.url}/__control/requests`, { method: 'DELETE' });
+    for (let i = 0; i < REQUEST_LOG_LIMIT + 5; i += 1) platform.control.log({ kind: 'probe', n: i });
+    const log = await (await fetch(`${platform.url}/__control/requests`)).json();
+    assert.equal(log.length, REQUEST_LOG_LIMIT);
+    assert.equal(log[0].n, 5);
+    assert.equal(log.at(-1).n, REQUEST_LOG_LIMIT + 4);
+  });
+});
+
+describe('control paths', () => {
+  it('send no CORS headers and refuse requests made by a web page', async () => {
+    const plain = await fetch(`${platform.url}/__control/requests`);
+    assert.equal(plain.status, 200);
+    assert.equal(plain.headers.get('access-control-allow-origin'), null);
+    const preflight = await fetch(`${platform.url}/__control/qr`, {
+      method: 'OPTIONS',
+      headers: { origin: 'http://evil.example', 'access-control-request-method': 'POST' },
+    });
+    assert.equal(preflight.headers.get('access-control-allow-origin'), null);
+    for (const [method, path] of [['GET', '/__control/requests'], ['POST', '/__control/qr'], ['DELETE', '/__control/failures']]) {
+      const response = await fetch(`${platform.url}${path}`, { method, headers: { origin: 'http://localhost:5173' }, body: method === 'POST' ? '{}' : undefined });
+      assert.equal(response.status, 403, `${method} ${path}`);
+      assert.equal(response.headers.get('access-control-allow-origin'), null);
+    }
+    // The platform's own paths keep answering pages of other origins.
+    const graphql = await fetch(`${platform.url}/graphql`, { method: 'OPTIONS', headers: { origin: 'http://localhost:5173' } });
+    assert.equal(graphql.headers.get('access-control-allow-origin'), 'http://localhost:5173');
   });
 });
 
