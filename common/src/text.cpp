@@ -81,4 +81,20 @@ std::string_view trim_unicode(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes))
+    return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    const std::size_t start = offset;
+    if (next_code_point(bytes, offset))
+      out.append(bytes.substr(start, offset - start));
+    else
+      out.append("\xEF\xBF\xBD");
+  }
+  return out;
+}
+
 }  // namespace lumo::text

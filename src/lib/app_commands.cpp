@@ -6,6 +6,7 @@
 #include "http/http_commands.h"
 #include "logging/log_commands.h"
 #include "media_file/media_file.h"
+#include "native/call/call_commands.h"
 #include "native/settings/settings_commands.h"
 #include "native/window/window_commands.h"
 #include "screenshot/screenshot_commands.h"
@@ -23,7 +24,8 @@ Result<void> register_app_commands(lib::CommandTable& table) {
         +[] { return screenshot::screenshot_commands(); },
         +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },
         +[] { return native::window::window_commands(); },
-        +[] { return native::settings::settings_commands(); }}) {
+        +[] { return native::settings::settings_commands(); },
+        +[] { return native::call::call_commands(); }}) {
     if (auto added = table.add_all(commands()); !added)
       return added;
   }

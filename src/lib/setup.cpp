@@ -6,6 +6,7 @@
 #include "lib/app_lib.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
+#include "native/call_core/core_library.h"
 #include "native/window/framework_window_port.h"
 
 namespace lumo::app_lib {
@@ -71,6 +72,12 @@ Result<void> fit_main_window_to_work_area(const AppHandle& app) {
   return {};
 }
 
+// Whether the call library loads, and its version; start-up goes on without it.
+Result<void> log_core_library_status(const AppHandle&) {
+  native::call_core::log_core_library_status();
+  return {};
+}
+
 Result<void> start_widget_visibility_sync(const AppHandle& app) {
   start_widget_visibility_sync_task(app, 0);
   return {};
@@ -111,6 +118,7 @@ const std::vector<SetupStep>& setup_steps() {
       {"listen_for_deep_links", listen_for_deep_links},
       {"sync_main_window_min_size", sync_main_window_min_size},
       {"fit_main_window_to_work_area", fit_main_window_to_work_area},
+      {"log_core_library_status", log_core_library_status},
       {"install_quit_shortcut", install_quit_shortcut},
       {"start_widget_visibility_sync", start_widget_visibility_sync},
   };

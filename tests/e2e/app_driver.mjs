@@ -48,9 +48,11 @@ export function appPids(appBinary, home) {
 
 export class LumoApp {
   // Starts the application through the driver and waits for the main window's page API; `home`
-  // (from freshHome) lets a second start find the files of the first.
-  static async start(appBinary, home = freshHome()) {
+  // (from freshHome) lets a second start find the files of the first; `extraEnv` adds variables
+  // to the application's environment.
+  static async start(appBinary, home = freshHome(), extraEnv = {}) {
     const app = new LumoApp(appBinary, home);
+    Object.assign(app.env, extraEnv);
     app.driver = await Driver.start(DRIVER_BINARY, appBinary, app.env);
     await waitFor(
       () => app.driver.execute('return !!(window.__LUMO__ && window.__LUMO_IPC__) && window.__LUMO_IPC__.metadata.windowLabel;'),

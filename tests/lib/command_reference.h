@@ -118,20 +118,6 @@ inline const std::vector<std::string_view>& not_yet_registered() {
       "download_and_open_update_installer",
       // screenshot capture and image clipboard
       "open_native_screenshot_overlay",
-      // call bridge
-      "native_call_join",
-      "native_call_leave",
-      "native_call_set_microphone_enabled",
-      "native_call_set_camera_enabled",
-      "native_call_set_screen_share_enabled",
-      "native_call_list_screen_share_sources",
-      "native_call_set_presentation_stage_frame",
-      "native_call_set_camera_stage_frames",
-      "native_call_drain_events",
-      "native_call_drain_video_frames",
-      "native_call_list_audio_devices",
-      "native_call_set_audio_input_device",
-      "native_call_set_audio_output_device",
   };
   return names;
 }

@@ -43,13 +43,20 @@ class LogCapture {
   }
   ~LogCapture() { logging::install(nullptr); }
 
-  // The messages (the text after "[target][LEVEL] ") of every line written so far.
-  [[nodiscard]] std::vector<std::string> messages() const {
+  // Every line written so far, whole: "[date][time][target][LEVEL] message".
+  [[nodiscard]] std::vector<std::string> lines() const {
     std::ifstream in(m_dir.path() / "app.log");
     std::vector<std::string> out;
     std::string line;
-    while (std::getline(in, line)) {
-      // "[date][time][target][LEVEL] message": the first "] " ends the prefix.
+    while (std::getline(in, line))
+      out.push_back(line);
+    return out;
+  }
+  // The messages (the text after "[target][LEVEL] ") of every line written so far.
+  [[nodiscard]] std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (auto& line : lines()) {
+      // The first "] " ends the prefix.
       const auto end = line.find("] ");
       out.push_back(end == std::string::npos ? line : line.substr(end + 2));
     }

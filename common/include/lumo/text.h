@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace lumo::text {
@@ -19,5 +20,8 @@ namespace lumo::text {
 
 // `text` without leading and trailing Unicode white space.
 [[nodiscard]] std::string_view trim_unicode(std::string_view text);
+
+// `bytes` as UTF-8, each byte that starts no valid sequence replaced with U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace lumo::text

@@ -1,0 +1,242 @@
+#include "native/call/call_commands.h"
+
+#include <filesystem>
+
+#include "logging/log_commands.h"
+#include "logging/logging.h"
+#include "lumo/text.h"
+#include "native/call/call_arguments.h"
+#include "native/call/call_numbers.h"
+#include "native/call/call_request.h"
+#include "native/call/call_results.h"
+
+namespace lumo::native::call {
+namespace {
+
+using call_core::CoreParams;
+using lib::arg;
+using lib::CommandArgs;
+using lib::CommandContext;
+using lib::CommandMode;
+using lib::CommandResult;
+using lib::optional_arg;
+
+std::string flag_text(bool value) {
+  return value ? "true" : "false";
+}
+
+// A library call for one command: the calling application's windows, the backend's channel.
+Result<Json> call_library(const CallBackend& backend, const CommandContext& context,
+                          std::string_view method, CoreParams params) {
+  auto windows = backend.windows(context.app);
+  return request_core(backend.channel, *windows, method, std::move(params));
+}
+
+// Commands answering null drop whatever the library's result holds.
+CommandResult answer_null(Result<Json> result) {
+  if (!result)
+    return fail(lib::CommandError(std::move(result.error())));
+  return Json(nullptr);
+}
+
+// Reads the library's result as T and answers it written by the executable's own writer.
+template <class T>
+CommandResult answer_records(Result<Json> result, std::string_view failure_prefix) {
+  if (!result)
+    return fail(lib::CommandError(std::move(result.error())));
+  auto records = record::read<T>(*result);
+  if (!records)
+    return fail(lib::CommandError(std::string(failure_prefix) + records.error()));
+  return Json(to_json(*records));
+}
+
+lib::Command command(std::string name, std::vector<lib::ArgSpec> args, lib::CommandBody body) {
+  return lib::Command{std::move(name), CommandMode::Async, std::move(args), std::move(body)};
+}
+
+// A command that sends one method with no parameters, after its line when it has one.
+lib::Command plain_command(const CallBackend& backend, std::string name, std::string method,
+                           std::string_view log_line) {
+  return command(std::move(name), {},
+                 [backend, method = std::move(method), log_line](
+                     const CommandArgs&, const CommandContext& context) -> CommandResult {
+                   logging::info(kLogTarget, "{}", log_line);
+                   return answer_null(call_library(backend, context, method, {}));
+                 });
+}
+
+lib::Command join_command(const CallBackend& backend) {
+  return command(
+      "native_call_join", {arg<NativeCallJoinInput>("input")},
+      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
+        auto input = args.get<NativeCallJoinInput>("input");
+        // The token itself is never written anywhere.
+        logging::info(kLogTarget,
+                      "[NativeCall] join requested livekit_url={} microphone_enabled={} "
+                      "camera_enabled={} participant_identity={} participant_name={} "
+                      "token_provided={}",
+                      input.livekitUrl, option_text(input.microphoneEnabled),
+                      option_text(input.cameraEnabled), option_text(input.participantIdentity),
+                      option_text(input.participantName), !text::trim_unicode(input.token).empty());
+        CoreParams params{
+            {"livekitUrl", std::move(input.livekitUrl)},
+            {"token", std::move(input.token)},
+            {"microphoneEnabled", flag_text(input.microphoneEnabled.value_or(false))},
+            {"cameraEnabled", flag_text(input.cameraEnabled.value_or(false))},
+        };
+        if (input.participantIdentity)
+          params["participantIdentity"] = std::move(*input.participantIdentity);
+        if (input.participantName)
+          params["participantName"] = std::move(*input.participantName);
+        return answer_null(call_library(backend, context, "join", std::move(params)));
+      });
+}
+
+// "native_call_set_microphone_enabled" and "native_call_set_camera_enabled".
+lib::Command enabled_command(const CallBackend& backend, std::string name, std::string method,
+                             std::string_view what) {
+  return command(std::move(name), {arg<bool>("enabled")},
+                 [backend, method = std::move(method), what](
+                     const CommandArgs& args, const CommandContext& context) -> CommandResult {
+                   const bool enabled = args.get<bool>("enabled");
+                   logging::info(kLogTarget, "[NativeCall] set {} requested enabled={}", what,
+                                 enabled);
+                   return answer_null(
+                       call_library(backend, context, method, {{"enabled", flag_text(enabled)}}));
+                 });
+}
+
+lib::Command screen_share_command(const CallBackend& backend) {
+  return command(
+      "native_call_set_screen_share_enabled",
+      {arg<bool>("enabled"), optional_arg<NativeCallScreenShareSourceSelection>("source")},
+      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
+        const bool enabled = args.get<bool>("enabled");
+        logging::info(kLogTarget, "[NativeCall] set screen share requested enabled={}", enabled);
+        CoreParams params{{"enabled", flag_text(enabled)}};
+        if (auto source = args.get_optional<NativeCallScreenShareSourceSelection>("source")) {
+          params["sourceId"] = std::move(source->id);
+          params["sourceKind"] = std::move(source->kind);
+        }
+        return answer_null(
+            call_library(backend, context, "setScreenShareEnabled", std::move(params)));
+      });
+}
+
+// "native_call_set_audio_input_device" and "native_call_set_audio_output_device".
+lib::Command device_command(const CallBackend& backend, std::string name, std::string method,
+                            std::string_view direction) {
+  return command(std::move(name), {arg<std::string>("deviceId")},
+                 [backend, method = std::move(method), direction](
+                     const CommandArgs& args, const CommandContext& context) -> CommandResult {
+                   auto device_id = args.get<std::string>("deviceId");
+                   logging::info(kLogTarget, "[NativeCall] set {} device requested device_id={}",
+                                 direction, device_id);
+                   return answer_null(call_library(backend, context, method,
+                                                   {{"deviceId", std::move(device_id)}}));
+                 });
+}
+
+lib::Command presentation_stage_command(const CallBackend& backend) {
+  return command(
+      "native_call_set_presentation_stage_frame",
+      {optional_arg<NativeCallPresentationStageFrame>("frame")},
+      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
+        auto frame = args.get_optional<NativeCallPresentationStageFrame>("frame");
+        logging::info(kLogTarget,
+                      "[NativeCall] set presentation stage frame requested has_frame={}",
+                      frame.has_value());
+        CoreParams params{{"windowLabel", context.caller.window_label}};
+        if (frame) {
+          params["x"] = plain_number_text(frame->x);
+          params["y"] = plain_number_text(frame->y);
+          params["width"] = plain_number_text(frame->width);
+          params["height"] = plain_number_text(frame->height);
+          params["viewportWidth"] = plain_number_text(frame->viewportWidth);
+          params["viewportHeight"] = plain_number_text(frame->viewportHeight);
+        }
+        return answer_null(
+            call_library(backend, context, "setPresentationStageFrame", std::move(params)));
+      });
+}
+
+lib::Command camera_stage_command(const CallBackend& backend) {
+  return command(
+      "native_call_set_camera_stage_frames",
+      {arg<std::vector<NativeCallCameraStageFrame>>("frames")},
+      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
+        auto frames =
+            write_camera_stage_frames(args.get<std::vector<NativeCallCameraStageFrame>>("frames"));
+        if (!frames)
+          return fail(lib::CommandError("failed to encode camera stage frames: " + frames.error()));
+        CoreParams params{{"windowLabel", context.caller.window_label},
+                          {"frames", std::move(*frames)}};
+        return answer_null(
+            call_library(backend, context, "setCameraStageFrames", std::move(params)));
+      });
+}
+
+}  // namespace
+
+std::string option_text(const std::optional<bool>& value) {
+  if (!value)
+    return "None";
+  return *value ? "Some(true)" : "Some(false)";
+}
+
+std::string option_text(const std::optional<std::string>& value) {
+  if (!value)
+    return "None";
+  // The quoting of the log's paths: quotes, backslashes and control characters escaped.
+  return "Some(" + logging::quote_path(std::filesystem::path(*value)) + ")";
+}
+
+std::vector<lib::Command> call_commands(CallBackend backend) {
+  std::vector<lib::Command> commands;
+  commands.push_back(join_command(backend));
+  commands.push_back(
+      plain_command(backend, "native_call_leave", "leave", "[NativeCall] leave requested"));
+  commands.push_back(enabled_command(backend, "native_call_set_microphone_enabled",
+                                     "setMicrophoneEnabled", "microphone"));
+  commands.push_back(
+      enabled_command(backend, "native_call_set_camera_enabled", "setCameraEnabled", "camera"));
+  commands.push_back(screen_share_command(backend));
+  commands.push_back(
+      command("native_call_list_screen_share_sources", {},
+              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
+                logging::info(kLogTarget, "[NativeCall] list screen share sources requested");
+                return answer_records<std::vector<NativeCallScreenShareSource>>(
+                    call_library(backend, context, "listScreenShareSources", {}),
+                    "invalid native call screen share sources response: ");
+              }));
+  commands.push_back(
+      command("native_call_list_audio_devices", {},
+              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
+                logging::info(kLogTarget, "[NativeCall] list audio devices requested");
+                return answer_records<NativeCallAudioDevices>(
+                    call_library(backend, context, "listAudioDevices", {}),
+                    "invalid native call audio devices response: ");
+              }));
+  commands.push_back(device_command(backend, "native_call_set_audio_input_device",
+                                    "setAudioInputDevice", "input"));
+  commands.push_back(device_command(backend, "native_call_set_audio_output_device",
+                                    "setAudioOutputDevice", "output"));
+  // Polled every second during a call: no line of its own.
+  commands.push_back(
+      command("native_call_drain_events", {},
+              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
+                return answer_records<std::vector<NativeCallEvent>>(
+                    call_library(backend, context, "drainEvents", {}),
+                    "invalid native call events response: ");
+              }));
+  // Video is drawn natively over the web view: there are never frames to hand over.
+  commands.push_back(command("native_call_drain_video_frames", {},
+                             [](const CommandArgs&, const CommandContext&) -> CommandResult {
+                               return Json(to_json(std::vector<NativeCallVideoFrame>{}));
+                             }));
+  commands.push_back(presentation_stage_command(backend));
+  commands.push_back(camera_stage_command(backend));
+  return commands;
+}
+
+}  // namespace lumo::native::call
