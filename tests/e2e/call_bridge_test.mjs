@@ -27,8 +27,9 @@ let app;
 let pulse;
 let pulseDir;
 let shareWindow;
-// Set when the library answers a media step with its "unavailable" text.
-let mediaUnavailable = null;
+// What the pixels must show before the leave: set once the library drew them.
+let tilesDrawn = false;
+let presentationDrawn = false;
 let firstDrain = [];
 
 function startPulse() {
@@ -74,15 +75,11 @@ async function waitForEvent(want, what, seen = []) {
   return seen.find(want);
 }
 
-// The answer of a media command, or the reason its step cannot run with this library.
+// The answer of a media command; null, with the step skipped and the library's answer as the
+// reason, when the library in use does not carry that method yet.
 async function mediaStep(t, cmd, args) {
-  if (mediaUnavailable) {
-    t.skip(`the library answered: ${mediaUnavailable}`);
-    return null;
-  }
   const answer = await app.invoke(cmd, args);
   if (!answer.ok && /^native call method unavailable: /.test(String(answer.error))) {
-    mediaUnavailable = answer.error;
     t.skip(`the library answered: ${answer.error}`);
     return null;
   }
@@ -229,6 +226,7 @@ it('subscribes the echo camera and draws both tiles, mirrored where asked', asyn
   }, 'the bars in both tiles');
   // The same pattern, one of them mirrored.
   assert.deepEqual(agentRow, [...echoRow].reverse());
+  tilesDrawn = true;
 });
 
 it('lists the desktop and the xmessage window as sources and shares the window', async (t) => {
@@ -257,6 +255,7 @@ it('lists the desktop and the xmessage window as sources and shares the window',
     const row = rowColours(mainWindowPixels('presentation'), STAGE);
     return row.includes(SHARE_COLOUR);
   }, 'the shared colour on the presentation stage');
+  presentationDrawn = true;
 });
 
 it('lists and selects audio devices', async (t) => {
@@ -283,11 +282,11 @@ it('leaves: the tiles go and nothing is left to drain', async () => {
   assert.deepEqual(await app.invoke('native_call_leave', {}), { ok: true, value: null });
   assert.deepEqual(await drain(), []);
   assert.deepEqual(await app.invoke('native_call_drain_video_frames', {}), { ok: true, value: [] });
-  if (!mediaUnavailable) {
+  if (tilesDrawn || presentationDrawn) {
     await sleep(300);
     const image = mainWindowPixels('left');
-    assert.ok(rowColours(image, { x: 40, y: 360, width: 320, height: 180 }).length < 4, 'the agent tile is gone');
-    assert.ok(!rowColours(image, STAGE).includes(SHARE_COLOUR), 'the presentation is gone');
+    if (tilesDrawn) assert.ok(rowColours(image, { x: 40, y: 360, width: 320, height: 180 }).length < 4, 'the agent tile is gone');
+    if (presentationDrawn) assert.ok(!rowColours(image, STAGE).includes(SHARE_COLOUR), 'the presentation is gone');
   }
   // A command that needs a room is refused by the library, with its text unchanged.
   assert.deepEqual(await app.invoke('native_call_set_microphone_enabled', { enabled: true }), {
