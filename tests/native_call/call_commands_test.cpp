@@ -34,8 +34,9 @@ class CallCommands : public ::testing::Test {
     dispatcher = std::make_unique<lib::Dispatcher>(table, framework::AppHandle{},
                                                    [](std::function<void()> task) { task(); });
     // Loads the echo stub, so that the probe can find it.
-    if (stub == "echo")
+    if (stub == "echo") {
       ASSERT_TRUE(call("native_call_leave", Json::object()));
+    }
   }
 
   lib::CommandResult call(const std::string& name, const Json& payload,
