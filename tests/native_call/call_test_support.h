@@ -53,6 +53,7 @@ class StubProbe {
   }
   [[nodiscard]] int calls() const { return call<int (*)()>("stub_calls")(); }
   [[nodiscard]] bool join_entered() const { return call<int (*)()>("stub_join_entered")() != 0; }
+  [[nodiscard]] bool join_finished() const { return call<int (*)()>("stub_join_finished")() != 0; }
   void set_next_result(const std::string& json) const {
     call<void (*)(const char*)>("stub_set_next_result")(json.c_str());
   }

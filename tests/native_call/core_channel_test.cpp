@@ -251,25 +251,22 @@ TEST(CoreRequest, ACallSentDuringASlowJoinWaitsForIt) {
   ASSERT_TRUE(request(test.channel(), windows, "leave", {}));
   StubProbe probe(stub_path("echo"));
 
-  std::atomic<int> finished{0};
-  int join_finished_as = 0;
-  int drain_finished_as = 0;
   std::thread join([&] {
     FakeWindows own;
     (void)request(test.channel(), own, "join", {{"livekitUrl", "sim://slow"}, {"token", "t"}});
-    join_finished_as = ++finished;
   });
   while (!probe.join_entered())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Sent while the join is inside the library: its answer comes only once the join is done.
+  bool join_done_when_drained = false;
   std::thread drain([&] {
     FakeWindows own;
     (void)request(test.channel(), own, "drainEvents", {});
-    drain_finished_as = ++finished;
+    join_done_when_drained = probe.join_finished();
   });
-  join.join();
   drain.join();
-  EXPECT_EQ(join_finished_as, 1);
-  EXPECT_EQ(drain_finished_as, 2);
+  join.join();
+  EXPECT_TRUE(join_done_when_drained);
   EXPECT_EQ(probe.last_command()["method"], "drainEvents");
 }
 

@@ -25,6 +25,7 @@ std::mutex g_lock;
 std::string g_last_command;
 int g_calls = 0;
 bool g_join_entered = false;
+bool g_join_finished = false;
 std::optional<std::string> g_next_result;
 
 #ifndef STUB_NO_EXECUTE
@@ -44,6 +45,8 @@ std::string echo(const char* command) {
       g_join_entered = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard lock(g_lock);
+    g_join_finished = true;
   }
   nlohmann::json result = parsed;
   {
@@ -108,6 +111,12 @@ STUB_EXPORT int stub_calls(void) {
 STUB_EXPORT int stub_join_entered(void) {
   std::lock_guard lock(g_lock);
   return g_join_entered ? 1 : 0;
+}
+
+// Whether the slow join has finished its work (set just before it answers).
+STUB_EXPORT int stub_join_finished(void) {
+  std::lock_guard lock(g_lock);
+  return g_join_finished ? 1 : 0;
 }
 
 // The "result" of the next answer, as JSON text.
