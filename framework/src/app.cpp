@@ -1,6 +1,7 @@
 #include "lumo/framework/app.h"
 
 #include <glib/gstdio.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,35 @@ constexpr std::string_view kAutomationFlag = "--automation";
 // How long the exit waits for running background tasks once the shutdown flag is raised.
 constexpr std::chrono::milliseconds kShutdownGrace{3000};
 
+// A failed start-up step: the line on standard error first, then every window hidden and a
+// dialog alone that says why (a desktop user sees no standard error); the run ends with
+// status 1 once it is closed, or at once without a display.
 void fail_setup(AppCore& core, const std::string& error) {
-  std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
-  core.quit(1);
+  const std::string text = "Failed to setup app: " + error;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  for (const auto& [label, window] : core.windows)
+    gtk_widget_hide(GTK_WIDGET(window->window));
+  if (gdk_display_get_default() == nullptr) {
+    core.quit(1);
+    return;
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), core.context.product_name.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  auto* weak = new std::weak_ptr<AppCore>(core.weak_from_this());
+  // Closing the dialog in any way destroys it, and that ends the run.
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  g_signal_connect_data(
+      dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        if (auto alive = static_cast<std::weak_ptr<AppCore>*>(data)->lock())
+          alive->quit(1);
+      }),
+      weak, [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppCore>*>(data); },
+      GConnectFlags{});
+  gtk_widget_show(dialog);
 }
 
 void create_web_context(AppCore& core) {

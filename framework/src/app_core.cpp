@@ -72,7 +72,7 @@ void AppCore::dispatch_run_event(const RunEvent& event) {
 }
 
 Result<void> AppCore::emit(const std::optional<std::string>& target, const std::string& event,
-                           const Json& payload) {
+                           const Json& payload, EmitSource source) {
   if (event.empty())
     return fail(std::string("event name must not be empty"));
   const std::string payload_text = payload.dump(-1, ' ', true, Json::error_handler_t::replace);
@@ -80,7 +80,7 @@ Result<void> AppCore::emit(const std::optional<std::string>& target, const std::
   {
     std::lock_guard lock(m_listeners_mutex);
     for (const auto& entry : m_native_listeners) {
-      if (entry.event == event)
+      if (entry.event == event && (source == EmitSource::Native || entry.page_emits))
         native.push_back(entry.listener);
     }
   }
@@ -108,10 +108,11 @@ Result<void> AppCore::emit(const std::optional<std::string>& target, const std::
   return ok();
 }
 
-std::uint64_t AppCore::add_native_listener(std::string event, AppHandle::EventListener listener) {
+std::uint64_t AppCore::add_native_listener(std::string event, AppHandle::EventListener listener,
+                                           bool page_emits) {
   std::lock_guard lock(m_listeners_mutex);
   const std::uint64_t id = m_next_listener++;
-  m_native_listeners.push_back({id, std::move(event), std::move(listener)});
+  m_native_listeners.push_back({id, std::move(event), std::move(listener), page_emits});
   return id;
 }
 

@@ -35,9 +35,18 @@ struct WebviewEntry {
   WebKitWebView* view = nullptr;  // owned by its container; `view_ref` keeps it alive
   gtk::GObjectPtr<WebKitWebView> view_ref;
   gtk::GObjectPtr<WebKitUserContentManager> content;
-  // Key of the current top-level document (renewed on every main-frame navigation).
+  // Key of the committed top-level document, and the key the injected scripts hand the next
+  // one: renewed when a main-frame load starts, promoted when it commits, dropped (renewed
+  // again) when it fails or is cancelled, so the document that stays keeps its own.
   std::string frame_key;
+  std::string next_key;
   std::string committed_url;
+  // Whether the first page was one of the application's own (see gtk/navigation_policy.h).
+  bool home_known = false;
+  bool local_home = false;
+  // Web process deaths in a row (for the reload's back-off).
+  int crashes = 0;
+  std::int64_t last_crash_us = 0;
   // Events the page listens to: event name -> listener ids.
   std::map<std::string, std::set<std::int64_t>> listeners;
   // Child web views: bounds in logical pixels and, with auto-resize, their share of the window.
@@ -64,7 +73,11 @@ struct NativeListener {
   std::uint64_t id = 0;
   std::string event;
   AppHandle::EventListener listener;
+  bool page_emits = false;  // also called for emits of pages
 };
+
+// Who emitted an event.
+enum class EmitSource { Native, Page };
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
@@ -110,9 +123,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   // Emits to the page listeners (all, or the web view with `target` as label) and to the
   // application-level listeners. Any thread.
+  // Application-level listeners see a page's emit only when they asked for page emits.
   Result<void> emit(const std::optional<std::string>& target, const std::string& event,
-                    const Json& payload);
-  std::uint64_t add_native_listener(std::string event, AppHandle::EventListener listener);
+                    const Json& payload, EmitSource source = EmitSource::Native);
+  std::uint64_t add_native_listener(std::string event, AppHandle::EventListener listener,
+                                    bool page_emits);
   void remove_native_listener(std::uint64_t id);
 
   void manage(std::type_index type, std::shared_ptr<void> value);

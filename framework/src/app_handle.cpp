@@ -91,12 +91,18 @@ std::string AppHandle::identifier() const {
   return m_core->context.identifier;
 }
 
+std::vector<std::string> AppHandle::deep_link_schemes() const {
+  return m_core->context.deep_link_schemes;
+}
+
 void AppHandle::exit(int code) const {
   m_core->quit(code);
 }
 
-std::uint64_t AppHandle::listen(const std::string& event, EventListener listener) const {
-  return m_core->add_native_listener(event, std::move(listener));
+std::uint64_t AppHandle::listen(const std::string& event, EventListener listener,
+                                EventSources sources) const {
+  return m_core->add_native_listener(event, std::move(listener),
+                                     sources == EventSources::NativeAndPages);
 }
 
 void AppHandle::unlisten(std::uint64_t id) const {

@@ -19,6 +19,11 @@ Result<const Json*> find_arg(const InvokeRequest& request, std::string_view key,
                     request.command, key)));
   }
   if (request.payload.is_object()) {
+    if (const auto repeated = request.repeated_fields.find(key);
+        repeated != request.repeated_fields.end()) {
+      return fail(
+          invalid_args_text(key, request.command, record::duplicate_field(repeated->second)));
+    }
     const auto found = request.payload.find(std::string(key));
     if (found != request.payload.end() && !(optional && found->is_null()))
       return &*found;

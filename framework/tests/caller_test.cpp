@@ -78,6 +78,18 @@ TEST(CallerFor, WebViewWithoutKeyIsNeverLocal) {
   WebviewStanding standing = main_window_at("app://localhost/", "app://localhost/");
   standing.frame_key.clear();
   EXPECT_FALSE(caller_for(standing, std::string()).is_local_page);
+  EXPECT_FALSE(caller_for(standing, std::string()).is_top_document);
+}
+
+TEST(CallerFor, OnlyTheTopDocumentKeyMarksTheTopDocument) {
+  // A remote top document (a mini-app) carries its key too; a frame carries none.
+  WebviewStanding remote = main_window_at("https://mini.example/", "https://mini.example/");
+  remote.webview_label = "pexo-child-1";
+  const Caller top = caller_for(remote, "k3y");
+  EXPECT_TRUE(top.is_top_document);
+  EXPECT_FALSE(top.is_local_page);
+  EXPECT_FALSE(caller_for(remote, std::nullopt).is_top_document);
+  EXPECT_FALSE(caller_for(remote, "k3z").is_top_document);
 }
 
 TEST(CallerFor, DevServerOriginIsTheLocalOrigin) {

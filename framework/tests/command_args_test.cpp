@@ -37,6 +37,13 @@ TEST(ReadArg, TextsOfEachFailure) {
        "string"},
       {"required null", request_with({{"payload", nullptr}}),
        "invalid args `payload` for command `request`: invalid type: null, expected a string"},
+      {"repeated field",
+       [] {
+         InvokeRequest r = request_with({{"payload", "b"}});
+         r.repeated_fields = {{"payload", "payload"}};
+         return r;
+       }(),
+       "invalid args `payload` for command `request`: duplicate field `payload`"},
   };
   for (const auto& c : cases) {
     auto value = read_arg<std::string>(c.request, "payload");

@@ -37,6 +37,46 @@ TEST(ParseMessage, NonTextKeyCountsAsNoKey) {
   EXPECT_FALSE(message->key.has_value());
 }
 
+TEST(ParseMessage, OverLimitMessagesAreRefusedWithoutRecursion) {
+  // 70 000 levels: a recursive parser or copy would overflow the main thread's stack.
+  const std::string deep =
+      R"({"cmd":"x","payload":)" + std::string(70'000, '[') + std::string(70'000, ']') + "}";
+  auto refused = parse_message(deep);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "IPC message refused: JSON nested deeper than 128 levels");
+
+  std::string nested =
+      R"({"cmd":"x","payload":)" + std::string(126, '[') + std::string(126, ']') + "}";
+  EXPECT_TRUE(parse_message(nested)) << "127 levels under the message fit";
+
+  const std::string large =
+      R"({"cmd":"x","payload":")" + std::string(kMaxMessageBytes, 'a') + R"("})";
+  refused = parse_message(large);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("IPC message refused: JSON text of ")) << refused.error();
+}
+
+TEST(ParseMessage, RepeatedFieldsStayVisiblePerArgument) {
+  auto message = parse_message(
+      R"({"cmd":"x","payload":{"sql":"a","sql":"b","request":{"url":"u","headers":{"h":1,"h":2}},)"
+      R"("statements":[{"sql":"s","sql":"t"}],"fine":{"a":1}}})");
+  ASSERT_TRUE(message) << message.error();
+  EXPECT_EQ(message->repeated_fields,
+            (std::map<std::string, std::string, std::less<>>{
+                {"sql", "sql"}, {"request", "h"}, {"statements", "sql"}}));
+  // The message's own fields may not repeat.
+  for (const char* text : {R"({"cmd":"a","cmd":"b"})", R"({"cmd":"a","key":"k","key":"j"})",
+                           R"({"cmd":"a","payload":{},"payload":{}})"}) {
+    auto refused = parse_message(text);
+    ASSERT_FALSE(refused) << text;
+    EXPECT_TRUE(refused.error().starts_with("malformed IPC message: duplicate field `")) << text;
+  }
+  // An array payload has no keys to refuse.
+  auto array = parse_message(R"({"cmd":"x","payload":[{"a":1,"a":2}]})");
+  ASSERT_TRUE(array);
+  EXPECT_TRUE(array->repeated_fields.empty());
+}
+
 TEST(SplitPluginCommand, Table) {
   struct Case {
     const char* name;

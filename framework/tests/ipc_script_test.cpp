@@ -8,9 +8,10 @@ namespace {
 TEST(IpcScript, OnlyTheTopFrameScriptCarriesTheKey) {
   const std::string top = top_frame_script("secret-key-123", "main", "main");
   const std::string all = all_frames_script("main", "main");
-  EXPECT_NE(top.find("\"secret-key-123\""), std::string::npos);
+  // The key is a ready JSON fragment in a string literal of the closure.
+  EXPECT_NE(top.find(R"(var keyField = ",\"key\":\"secret-key-123\"";)"), std::string::npos);
   EXPECT_EQ(all.find("secret-key-123"), std::string::npos);
-  EXPECT_NE(all.find("var frameKey = null;"), std::string::npos);
+  EXPECT_NE(all.find("var keyField = \"\";"), std::string::npos);
   for (const auto* script : {&top, &all}) {
     EXPECT_NE(script->find("__LUMO_IPC__"), std::string::npos);
     EXPECT_NE(script->find("__LUMO_SHELL__"), std::string::npos);

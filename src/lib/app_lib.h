@@ -23,8 +23,14 @@ struct SetupStep {
 };
 [[nodiscard]] const std::vector<SetupStep>& setup_steps();
 
-// Parses the payload of "deep-link://new-url": a JSON array of URL texts, white space around it
-// allowed. Anything else gives no value.
-[[nodiscard]] bool is_deep_link_payload(std::string_view payload);
+// Reads the payload of "deep-link://new-url": a JSON array of URL texts, white space around it
+// allowed. `urls` holds the entries that are URLs of one of `schemes`, `ignored` how many other
+// entries there were; a payload that is not such an array fails.
+struct DeepLinkPayload {
+  std::vector<std::string> urls;
+  std::size_t ignored = 0;
+};
+[[nodiscard]] Result<DeepLinkPayload> read_deep_link_payload(
+    std::string_view payload, const std::vector<std::string>& schemes);
 
 }  // namespace lumo::app_lib

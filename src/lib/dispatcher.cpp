@@ -14,12 +14,15 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, why);
 }
 
-CommandResult run_command(const Command& command, const Json& payload, bool bytes_payload,
+CommandResult run_command(const Command& command, const DispatchRequest& request,
                           const CommandContext& context) {
-  if (auto read = read_arguments(command, payload, bytes_payload); !read)
+  if (auto read =
+          read_arguments(command, request.payload, request.bytes_payload, request.repeated_fields);
+      !read) {
     return fail(CommandError(read.error()));
+  }
   try {
-    return command.body(CommandArgs(payload), context);
+    return command.body(CommandArgs(request.payload), context);
   } catch (const std::exception& error) {
     // A body is not meant to throw; the caller still gets an answer rather than a hung promise.
     return fail(CommandError(fmt::format("command {} failed: {}", command.name, error.what())));
@@ -31,14 +34,21 @@ CommandResult run_command(const Command& command, const Json& payload, bool byte
 bool is_application_caller(const framework::Caller& caller) {
   if (!caller.is_local_page)
     return false;
+  // The web view's own label decides: a child web view inside "main" ("pexo-child-<id>") is
+  // never the application, whatever page it shows. A window's own web view carries the
+  // window's label.
+  if (caller.webview_label != caller.window_label)
+    return false;
   for (auto label : kApplicationWindows) {
-    if (caller.window_label == label)
+    if (caller.webview_label == label)
       return true;
   }
   return false;
 }
 
-Result<void> read_arguments(const Command& command, const Json& payload, bool bytes_payload) {
+Result<void> read_arguments(
+    const Command& command, const Json& payload, bool bytes_payload,
+    const std::map<std::string, std::string, std::less<>>& repeated_fields) {
   for (const auto& spec : command.args) {
     if (bytes_payload) {
       return fail(invalid_args(
@@ -49,6 +59,9 @@ Result<void> read_arguments(const Command& command, const Json& payload, bool by
     }
     const Json* value = nullptr;
     if (payload.is_object()) {
+      if (const auto repeated = repeated_fields.find(spec.key); repeated != repeated_fields.end())
+        return fail(
+            invalid_args(spec.key, command.name, record::duplicate_field(repeated->second)));
       const auto found = payload.find(spec.key);
       if (found != payload.end())
         value = &*found;
@@ -82,14 +95,14 @@ bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
 
   CommandContext context{m_app, request.caller};
   if (command->mode == CommandMode::Sync) {
-    respond(run_command(*command, request.payload, request.bytes_payload, context));
+    respond(run_command(*command, request, context));
     return true;
   }
 
   // The table outlives every task: it is shared, and the command pointer stays valid with it.
   m_spawn([table = m_table, command, request = std::move(request), context = std::move(context),
            respond = std::move(respond)]() mutable {
-    respond(run_command(*command, request.payload, request.bytes_payload, context));
+    respond(run_command(*command, request, context));
   });
   return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,8 @@
 
 namespace lumo::lib {
 
-// The windows whose local pages may call the application's own commands.
+// The windows whose own web views, showing a local page, may call the application's own
+// commands.
 [[nodiscard]] bool is_application_caller(const framework::Caller& caller);
 
 struct DispatchRequest {
@@ -19,6 +21,8 @@ struct DispatchRequest {
   Json payload;
   bool bytes_payload = false;
   framework::Caller caller;
+  // Payload keys whose JSON repeated a field name (see framework::InvokeRequest).
+  std::map<std::string, std::string, std::less<>> repeated_fields = {};
 };
 
 // Delivers the outcome to the calling page: a value resolves its promise, an error rejects it.
@@ -29,8 +33,10 @@ using Spawn = std::function<void(std::function<void()>)>;
 
 // Reads every declared argument of `command` from `payload`, in declaration order.
 // The error is the complete rejection text ("invalid args `key` for command `name`: ...").
-[[nodiscard]] Result<void> read_arguments(const Command& command, const Json& payload,
-                                          bool bytes_payload);
+// A key listed in `repeated_fields` is refused with "duplicate field `name`".
+[[nodiscard]] Result<void> read_arguments(
+    const Command& command, const Json& payload, bool bytes_payload,
+    const std::map<std::string, std::string, std::less<>>& repeated_fields = {});
 
 class Dispatcher {
  public:

@@ -1,5 +1,3 @@
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,29 +25,17 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
     const AppHandle handle = request.app.core() ? request.app : app.handle();
     lib::Dispatcher dispatcher(
         table, handle, [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
-    return dispatcher.handle({std::move(request.command), std::move(request.payload),
-                              request.is_bytes, std::move(request.caller)},
-                             [resolver](lib::CommandResult result) {
-                               if (result) {
-                                 resolver.resolve(std::move(*result));
-                               } else {
-                                 resolver.reject(std::move(result.error().value));
-                               }
-                             });
+    return dispatcher.handle(
+        {std::move(request.command), std::move(request.payload), request.is_bytes,
+         std::move(request.caller), std::move(request.repeated_fields)},
+        [resolver](lib::CommandResult result) {
+          if (result) {
+            resolver.resolve(std::move(*result));
+          } else {
+            resolver.reject(std::move(result.error().value));
+          }
+        });
   };
-}
-
-// A desktop user sees no standard error: say why start-up stopped in a dialog as well.
-void show_setup_failure_dialog(const std::string& error) {
-  if (gdk_display_get_default() == nullptr)
-    return;
-  const std::string text = "Failed to setup app: " + error;
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                             GTK_BUTTONS_CLOSE, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), "LumoDesktop");
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
 }
 
 }  // namespace
@@ -72,10 +58,9 @@ int run(int argc, char** argv) {
       .plugin(native::settings::notification_plugin())
       .setup([](AppHandle& handle) -> Result<void> {
         for (const auto& step : setup_steps()) {
-          if (auto done = step.run(handle); !done) {
-            show_setup_failure_dialog(done.error());
+          // The framework reports a failed step (standard error, then a dialog alone).
+          if (auto done = step.run(handle); !done)
             return done;
-          }
         }
         return {};
       })

@@ -6,6 +6,8 @@
 #include "lib/app_lib.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
+#include "lumo/framework/app.h"
+#include "lumo/framework/builtin_plugins.h"
 #include "native/call_core/core_library.h"
 #include "native/window/framework_window_port.h"
 
@@ -26,12 +28,29 @@ Result<void> create_log_dir(const AppHandle& app) {
   return {};
 }
 
+// The framework's own lines (navigation refusals, web process deaths) join the log.
+void forward_framework_line(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
+  const auto mapped =
+      (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0 ? logging::Level::Error
+      : (level & G_LOG_LEVEL_WARNING) != 0                      ? logging::Level::Warn
+      : (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) != 0 ? logging::Level::Info
+                                                                : logging::Level::Debug;
+  logging::write(mapped, "framework", message ? message : "");
+}
+
 Result<void> register_log_plugin(const AppHandle& app) {
-  return logging::setup_logger({.log_dir = app.paths().log_dir,
-                                .product_name = app.product_name(),
-                                .level = logging::Level::Info,
-                                .console = true,
-                                .clock = {}});
+  auto installed = logging::setup_logger({.log_dir = app.paths().log_dir,
+                                          .product_name = app.product_name(),
+                                          .level = logging::Level::Info,
+                                          .console = true,
+                                          .clock = {}});
+  if (installed) {
+    g_log_set_handler(
+        framework::kLogDomain,
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        forward_framework_line, nullptr);
+  }
+  return installed;
 }
 
 Result<void> log_version(const AppHandle& app) {
@@ -50,7 +69,16 @@ Result<void> open_default_database(const AppHandle& app) {
 
 Result<void> listen_for_deep_links(const AppHandle& app) {
   app.listen("deep-link://new-url", [app](const std::string& payload) {
-    if (is_deep_link_payload(payload))
+    auto links = read_deep_link_payload(payload, app.deep_link_schemes());
+    if (!links) {
+      logging::warn(kLogTarget, "[deep-link] event=ignored reason={}", links.error());
+      return;
+    }
+    if (links->ignored > 0) {
+      logging::warn(kLogTarget, "[deep-link] event=ignored reason=not_a_configured_scheme count={}",
+                    links->ignored);
+    }
+    if (!links->urls.empty())
       start_show_main_task(app);
   });
   return {};
@@ -125,15 +153,21 @@ const std::vector<SetupStep>& setup_steps() {
   return steps;
 }
 
-bool is_deep_link_payload(std::string_view payload) {
+Result<DeepLinkPayload> read_deep_link_payload(std::string_view payload,
+                                               const std::vector<std::string>& schemes) {
   const auto parsed = nlohmann::json::parse(payload, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_array())
-    return false;
+    return fail(std::string("payload_not_an_array"));
+  DeepLinkPayload out;
   for (const auto& url : parsed) {
-    if (!url.is_string())
-      return false;
+    if (url.is_string() &&
+        framework::plugins::is_deep_link_url(url.get_ref<const std::string&>(), schemes)) {
+      out.urls.push_back(url.get<std::string>());
+    } else {
+      ++out.ignored;
+    }
   }
-  return true;
+  return out;
 }
 
 }  // namespace lumo::app_lib

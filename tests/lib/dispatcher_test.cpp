@@ -8,8 +8,14 @@
 namespace lumo::lib {
 namespace {
 
+// A window's own web view showing a local page: it carries the window's label.
 framework::Caller local_page(std::string window) {
-  return {std::move(window), "", "app://localhost/index.html", true};
+  return {window, window, "app://localhost/index.html", true};
+}
+
+// A mini-app: the child web view "pexo-child-<id>" inside the window "main".
+framework::Caller mini_app(std::string url, bool local) {
+  return {"main", "pexo-child-7", std::move(url), local};
 }
 
 // A table of commands shaped like the application's own, with bodies that record their runs.
@@ -72,13 +78,14 @@ struct Fixture {
   };
 
   Outcome call(std::string name, Json payload, framework::Caller caller = local_page("main"),
-               bool bytes = false) {
+               bool bytes = false,
+               std::map<std::string, std::string, std::less<>> repeated_fields = {}) {
     Dispatcher dispatcher(table, {},
                           [this](std::function<void()> task) { tasks.push_back(std::move(task)); });
     Outcome outcome;
-    outcome.handled =
-        dispatcher.handle({std::move(name), std::move(payload), bytes, std::move(caller)},
-                          [&outcome](CommandResult r) { outcome.result = std::move(r); });
+    outcome.handled = dispatcher.handle(
+        {std::move(name), std::move(payload), bytes, std::move(caller), std::move(repeated_fields)},
+        [&outcome](CommandResult r) { outcome.result = std::move(r); });
     // Asynchronous commands answer from their task; run the queued tasks as the runtime would.
     for (auto& task : tasks)
       task();
@@ -175,16 +182,21 @@ TEST(DispatcherTest, OnlyLocalPagesOfApplicationWindowsMayCall) {
       {local_page("call-share-controls"), true},
       {local_page("call-share-members"), true},
       {local_page("call"), false},
-      {local_page("pexo-child-7"), false},
       {{"main", "main", "https://example.com/", false}, false},
-      {{"pexo-child-7", "pexo-child-7", "https://mini.example.com/", false}, false},
+      // A mini-app that navigated itself to the application's page is still a mini-app.
+      {mini_app("app://localhost/index.html", true), false},
+      {mini_app("https://mini.example.com/", false), false},
+      // A child web view named like an application window is not that window's own web view.
+      {{"main", "widget", "app://localhost/index.html", true}, false},
+      {{"main", "", "app://localhost/index.html", true}, false},
   };
   for (const auto& row : rows) {
     Fixture f;
     auto outcome = f.call("db_query", R"({"sql":"x","params":[]})"_json, row.caller);
     ASSERT_TRUE(outcome.handled);
     ASSERT_TRUE(outcome.result.has_value());
-    EXPECT_EQ(outcome.result->has_value(), row.allowed) << row.caller.window_label;
+    EXPECT_EQ(outcome.result->has_value(), row.allowed)
+        << row.caller.window_label << "/" << row.caller.webview_label;
     if (!row.allowed) {
       EXPECT_EQ(outcome.result->error().value, Json("Command db_query not allowed by ACL"));
       EXPECT_TRUE(f.runs.empty());
@@ -192,7 +204,8 @@ TEST(DispatcherTest, OnlyLocalPagesOfApplicationWindowsMayCall) {
   }
   // The caller check comes before the lookup: an unknown name from a mini-app is refused too.
   Fixture f;
-  auto outcome = f.call("no_such_command", Json::object(), local_page("pexo-child-1"));
+  auto outcome =
+      f.call("no_such_command", Json::object(), mini_app("app://localhost/index.html", true));
   ASSERT_TRUE(outcome.handled);
   EXPECT_EQ(outcome.result->error().value, Json("Command no_such_command not allowed by ACL"));
 }
@@ -208,6 +221,20 @@ TEST(DispatcherTest, BytesPayloadIsRejectedPerKey) {
   auto no_args =
       f.call("register_open_quick_settings_shortcut", Json(nullptr), local_page("main"), true);
   EXPECT_TRUE(no_args.result->has_value());
+}
+
+TEST(DispatcherTest, RepeatedFieldsRejectTheArgumentThatHoldsThem) {
+  Fixture f;
+  auto outcome = f.call("db_query", R"({"sql":"b","params":[]})"_json, local_page("main"), false,
+                        {{"sql", "sql"}});
+  ASSERT_FALSE(outcome.result->has_value());
+  EXPECT_EQ(outcome.result->error().value,
+            Json("invalid args `sql` for command `db_query`: duplicate field `sql`"));
+  EXPECT_TRUE(f.runs.empty());
+  // A repeat under a key that no argument reads changes nothing.
+  auto ignored = f.call("db_query", R"({"sql":"b","params":[],"x":{}})"_json, local_page("main"),
+                        false, {{"x", "y"}});
+  EXPECT_TRUE(ignored.result->has_value());
 }
 
 TEST(DispatcherTest, ScreenshotErrorsRejectWithTheirRecord) {

@@ -77,6 +77,13 @@ Result<void> authorize(const CapabilityTables& tables, std::string_view command,
 
 Result<void> authorize(const CapabilityTables& tables, std::string_view command,
                        const Caller& caller) {
+  // A frame inherits nothing from the document around it.
+  if (!caller.is_top_document) {
+    const std::string_view label =
+        caller.webview_label.empty() ? caller.window_label : caller.webview_label;
+    return fail(std::string(command) + " not allowed on a frame of " +
+                describe_caller(label, caller.window_label, caller.url, false));
+  }
   return authorize(tables, command, caller.window_label, caller.webview_label, caller.url,
                    caller.is_local_page);
 }

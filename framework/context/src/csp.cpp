@@ -100,6 +100,8 @@ std::string page_csp(const Csp& base, const std::vector<std::string>& init_scrip
   Csp csp = base;
   csp_add_sources(csp, "script-src", init_script_hashes);
   csp_add_sources(csp, "script-src", page_script_hashes);
+  if (find(csp, "frame-ancestors") == nullptr)
+    csp.push_back({"frame-ancestors", {"'self'"}});
   return csp_text(csp);
 }
 

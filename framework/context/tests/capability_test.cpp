@@ -144,10 +144,31 @@ TEST(Authorize, CallerOverloadUsesTheCallerFields) {
   auto tables =
       resolve_capabilities({{"c", "", {"main"}, true, {}, {"files:default"}}}, manifests());
   ASSERT_TRUE(tables);
-  EXPECT_TRUE(authorize(*tables, "plugin:files|read", Caller{"main", "main", "x://l/", true}));
+  EXPECT_TRUE(
+      authorize(*tables, "plugin:files|read", Caller{"main", "main", "x://l/", true, true}));
   EXPECT_FALSE(
-      authorize(*tables, "plugin:files|read", Caller{"main", "main", "https://a/", false}));
-  EXPECT_FALSE(authorize(*tables, "plugin:files|read", Caller{"main", "child", "x://l/", true}));
+      authorize(*tables, "plugin:files|read", Caller{"main", "main", "https://a/", false, true}));
+  EXPECT_FALSE(
+      authorize(*tables, "plugin:files|read", Caller{"main", "child", "x://l/", true, true}));
+}
+
+TEST(Authorize, FramesAreAllowedNothing) {
+  // A remote capability that would grant the top document of "tool-*" its command.
+  auto tables =
+      resolve_capabilities({{"c", "", {"main"}, true, {}, {"files:default"}},
+                            {"r", "", {"tool-*"}, false, {"https://*"}, {"files:allow-read"}}},
+                           manifests());
+  ASSERT_TRUE(tables);
+  EXPECT_TRUE(authorize(*tables, "plugin:files|read",
+                        Caller{"main", "tool-1", "https://a.example/", false, true}));
+  const auto frame_of_remote = authorize(
+      *tables, "plugin:files|read", Caller{"main", "tool-1", "https://a.example/", false, false});
+  ASSERT_FALSE(frame_of_remote);
+  EXPECT_EQ(frame_of_remote.error(),
+            "plugin:files|read not allowed on a frame of webview \"tool-1\" of window \"main\" "
+            "(page https://a.example/)");
+  EXPECT_FALSE(
+      authorize(*tables, "plugin:files|read", Caller{"main", "main", "x://l/", false, false}));
 }
 
 TEST(FixtureContext, ResolvesTheFrameworkDefaultSets) {

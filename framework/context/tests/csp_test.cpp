@@ -27,9 +27,13 @@ TEST(Csp, PageHashesGoToScriptSrcAfterItsSources) {
   const std::string page = "'sha256-cGFnZQ=='";
   EXPECT_EQ(page_csp(kBase, {init}, {page}),
             "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " + init + " " + page +
-                "; connect-src 'self' ipc: https:; object-src 'none'");
-  // Nothing to add: the base policy unchanged.
-  EXPECT_EQ(page_csp(kBase, {}, {}), csp_text(kBase));
+                "; connect-src 'self' ipc: https:; object-src 'none'; frame-ancestors 'self'");
+  // Nothing to add: the base policy and the framing rule.
+  EXPECT_EQ(page_csp(kBase, {}, {}), csp_text(kBase) + "; frame-ancestors 'self'");
+  // A policy that names its own frame-ancestors keeps them.
+  Csp framed = kBase;
+  framed.push_back({"frame-ancestors", {"'none'"}});
+  EXPECT_EQ(page_csp(framed, {}, {}), csp_text(framed));
   // A hash given twice appears once.
   EXPECT_EQ(page_csp(kBase, {init}, {init}), page_csp(kBase, {init}, {}));
 }
@@ -37,7 +41,8 @@ TEST(Csp, PageHashesGoToScriptSrcAfterItsSources) {
 TEST(Csp, MissingScriptSrcStartsFromDefaultSrc) {
   const Csp base = {{"default-src", {"'self'", "blob:"}}, {"img-src", {"data:"}}};
   EXPECT_EQ(page_csp(base, {}, {"'sha256-eA=='"}),
-            "default-src 'self' blob:; img-src data:; script-src 'self' blob: 'sha256-eA=='");
+            "default-src 'self' blob:; img-src data:; script-src 'self' blob: 'sha256-eA=='; "
+            "frame-ancestors 'self'");
   Csp other = base;
   csp_add_sources(other, "connect-src", {"http://127.0.0.1:*", "ws://127.0.0.1:*"});
   EXPECT_EQ(

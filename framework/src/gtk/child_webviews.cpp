@@ -162,6 +162,8 @@ Result<void> webview_focus(AppCore& core, const std::string& label) {
 }
 
 Result<void> toggle_devtools(AppCore& core, const std::string& label) {
+  if (!kDevtoolsBuild)
+    return fail(std::string(kNoDevtools));
   auto entry = webview_or_error(core, label);
   if (!entry)
     return fail(entry.error());

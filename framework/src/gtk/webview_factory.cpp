@@ -5,8 +5,11 @@
 
 #include <array>
 
+#include "gtk/navigation_policy.h"
+#include "ipc/caller.h"
 #include "ipc/dispatch.h"
 #include "ipc/ipc_script.h"
+#include "log.h"
 
 namespace lumo::framework::gtk {
 namespace {
@@ -43,13 +46,14 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
   webkit_user_script_unref(script);
 }
 
-// (Re)installs the scripts of the next document: the top frame gets a fresh key, so a message
-// of an earlier document (another origin, perhaps) can never pass as the new one's.
+// (Re)installs the scripts of the next document: its top frame gets a fresh key, so a message
+// of an earlier document (another origin, perhaps) can never pass as the new one's. The
+// committed document keeps its own key until the next one commits.
 void install_scripts(AppCore& core, WebviewEntry& entry) {
-  entry.frame_key = random_key();
+  entry.next_key = random_key();
   WebKitUserContentManager* content = entry.content.get();
   webkit_user_content_manager_remove_all_scripts(content);
-  add_script(content, ipc::top_frame_script(entry.frame_key, entry.window_label, entry.label),
+  add_script(content, ipc::top_frame_script(entry.next_key, entry.window_label, entry.label),
              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   add_script(content, ipc::all_frames_script(entry.window_label, entry.label),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
@@ -108,14 +112,85 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   WebviewEntry* entry = core->find_webview(link->label);
   if (entry == nullptr || entry->view != view)
     return;
+  const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_STARTED) {
     install_scripts(*core, *entry);
   } else if (event == WEBKIT_LOAD_COMMITTED) {
-    const char* uri = webkit_web_view_get_uri(view);
+    entry->frame_key = entry->next_key;
     entry->committed_url = uri ? uri : "";
     // A new document: the earlier one's listeners are gone with it.
     entry->listeners.clear();
   }
+}
+
+// A load that never committed (stopped, refused, turned into a download): the key meant for
+// its document is dropped and the document that stays keeps its own.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar*, GError*,
+                        gpointer data) {
+  auto* link = static_cast<WebviewLink*>(data);
+  auto core = link->core.lock();
+  WebviewEntry* entry = core ? core->find_webview(link->label) : nullptr;
+  if (entry != nullptr && entry->view == view && event != WEBKIT_LOAD_COMMITTED &&
+      event != WEBKIT_LOAD_FINISHED)
+    install_scripts(*core, *entry);
+  return FALSE;
+}
+
+struct ReloadLink {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+  std::string url;
+};
+
+gboolean reload_page(gpointer data) {
+  auto* link = static_cast<ReloadLink*>(data);
+  auto core = link->core.lock();
+  if (WebviewEntry* entry = core ? core->find_webview(link->label) : nullptr)
+    webkit_web_view_load_uri(entry->view, link->url.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded_memory_limit";
+    default:
+      return "terminated";
+  }
+}
+
+// The web process behind a page died (a crash, out of memory): load its page again, at once the
+// first time and with a growing pause when it keeps dying, so the window never stays blank.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto* link = static_cast<WebviewLink*>(data);
+  auto core = link->core.lock();
+  WebviewEntry* entry = core ? core->find_webview(link->label) : nullptr;
+  if (entry == nullptr || entry->view != view || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    return;
+  constexpr std::int64_t kCalmUs = 60 * G_USEC_PER_SEC;
+  const std::int64_t now = g_get_monotonic_time();
+  entry->crashes =
+      entry->last_crash_us != 0 && now - entry->last_crash_us < kCalmUs ? entry->crashes + 1 : 1;
+  entry->last_crash_us = now;
+  const guint delay_ms =
+      entry->crashes <= 1 ? 0 : std::min(30000u, 1000u << std::min(entry->crashes - 2, 5));
+  std::string url = entry->committed_url;
+  if (url.empty()) {
+    const char* current = webkit_web_view_get_uri(view);
+    url = current ? current : "";
+  }
+  log_warning(
+      fmt::format("[webview] event=web_process_terminated webview={} reason={} "
+                  "origin={} reload_in_ms={}",
+                  entry->label, termination_reason(reason), ipc::url_origin(url), delay_ms));
+  if (url.empty())
+    return;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, reload_page,
+                     new ReloadLink{core, entry->label, std::move(url)},
+                     [](gpointer data) { delete static_cast<ReloadLink*>(data); });
 }
 
 void on_destroy(GtkWidget* widget, gpointer data) {
@@ -168,8 +243,10 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
                         GConnectFlags{});
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, options.devtools);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, kDevtoolsBuild && options.devtools);
+  // Pages reach the clipboard only through the shell's own commands (and the web's
+  // gesture-bound writes): no page, remote ones included, reads it behind the user's back.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // A page restored from the back/forward cache would still carry an outdated frame key.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_settings_set_enable_page_cache(settings, FALSE);
@@ -189,16 +266,29 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
                         new WebviewLink{core.weak_from_this(), options.label}, delete_link,
                         GConnectFlags{});
+  g_signal_connect_data(view, "load-failed", G_CALLBACK(on_load_failed),
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        GConnectFlags{});
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        GConnectFlags{});
   g_signal_connect_data(view, "destroy", G_CALLBACK(on_destroy),
                         new WebviewLink{core.weak_from_this(), options.label}, delete_link,
                         GConnectFlags{});
+  gtk::connect_navigation_policy(core, *entry);
   WebviewEntry* raw = entry.get();
   core.webviews.emplace(options.label, std::move(entry));
   return raw;
 }
 
 void load_url(AppCore& core, WebviewEntry& entry, const std::string& url) {
-  webkit_web_view_load_uri(entry.view, core.resolve_url(url).c_str());
+  const std::string resolved = core.resolve_url(url);
+  if (!entry.home_known) {
+    // The first page decides for the web view's whole life.
+    entry.home_known = true;
+    entry.local_home = ipc::url_origin(resolved) == core.local_origin;
+  }
+  webkit_web_view_load_uri(entry.view, resolved.c_str());
 }
 
 void forget_webview(AppCore& core, const std::string& label) {

@@ -3,11 +3,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app_core.h"
 #include "lumo/result.h"
 
 namespace lumo::framework::gtk {
+
+// Development builds only (the LUMO_DEVTOOLS build setting) have developer tools.
+#ifndef LUMO_DEVTOOLS
+#define LUMO_DEVTOOLS 0
+#endif
+inline constexpr bool kDevtoolsBuild = LUMO_DEVTOOLS != 0;
+inline constexpr std::string_view kNoDevtools =
+    "developer tools are only available in development builds";
 
 struct WebviewOptions {
   std::string label;

@@ -6,6 +6,7 @@
 
 #include "gtk/monitors.h"
 #include "gtk/native_window.h"
+#include "gtk/webview_factory.h"
 
 namespace lumo::framework::gtk {
 namespace {
@@ -315,6 +316,8 @@ Result<std::optional<Monitor>> window_current_monitor(AppCore& core, const std::
 }
 
 Result<void> window_open_devtools(AppCore& core, const std::string& label) {
+  if (!kDevtoolsBuild)
+    return fail(std::string(kNoDevtools));
   WebviewEntry* view = core.find_webview(label);
   if (view == nullptr || core.find_window(label) == nullptr)
     return fail(fmt::format("window `{}` not found", label));

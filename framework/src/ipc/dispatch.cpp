@@ -43,6 +43,7 @@ void handle_message(AppCore& core, const WebviewEntry& entry, std::string_view t
   request.payload = std::move(message->payload);
   request.is_bytes = message->is_bytes;
   request.bytes = std::move(message->bytes);
+  request.repeated_fields = std::move(message->repeated_fields);
   request.caller = caller_for(standing_of(core, entry), message->key);
   request.app = core.handle();
   Resolver resolver(request.command, std::move(deliver));

@@ -11,11 +11,15 @@ std::string js_string(std::string_view text) {
       .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-// %KEY%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript literals.
+// %KEY_FIELD%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript literals.
+//
+// The message text is put together from strings: building it as an object would run the
+// page's setters and toJSON methods (Object.prototype.key, Object.prototype.toJSON) with the
+// key in hand. The key lives only in this closure, as a ready JSON fragment.
 constexpr std::string_view kTemplate = R"JS((function () {
   'use strict';
   if (window.__LUMO_IPC__) return;
-  var frameKey = %KEY%;
+  var keyField = %KEY_FIELD%;
   var windowLabel = %WINDOW%;
   var webviewLabel = %WEBVIEW%;
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -34,18 +38,19 @@ constexpr std::string_view kTemplate = R"JS((function () {
   }
 
   function invoke(cmd, args) {
-    var message = { cmd: String(cmd) };
-    if (args instanceof ArrayBuffer) {
-      message.bytes = bytesToBase64(new Uint8Array(args));
-    } else if (ArrayBuffer.isView(args)) {
-      message.bytes = bytesToBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
-    } else {
-      message.payload = args === undefined ? {} : args;
-    }
-    if (frameKey) message.key = frameKey;
     var text;
     try {
-      text = toJson(message);
+      var body;
+      if (args instanceof ArrayBuffer) {
+        body = '"bytes":' + toJson(bytesToBase64(new Uint8Array(args)));
+      } else if (ArrayBuffer.isView(args)) {
+        body = '"bytes":' +
+          toJson(bytesToBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)));
+      } else {
+        var payload = args === undefined ? '{}' : toJson(args);
+        body = '"payload":' + (payload === undefined ? 'null' : payload);
+      }
+      text = '{"cmd":' + toJson(String(cmd)) + keyField + ',' + body + '}';
     } catch (error) {
       return Promise.reject(String(error && error.message ? error.message : error));
     }
@@ -128,10 +133,10 @@ void replace_all(std::string& text, std::string_view token, const std::string& v
   }
 }
 
-std::string build(const std::string& key_literal, std::string_view window_label,
+std::string build(const std::string& key_field, std::string_view window_label,
                   std::string_view webview_label) {
   std::string script(kTemplate);
-  replace_all(script, "%KEY%", key_literal);
+  replace_all(script, "%KEY_FIELD%", js_string(key_field));
   replace_all(script, "%WINDOW%", js_string(window_label));
   replace_all(script, "%WEBVIEW%", js_string(webview_label));
   replace_all(script, "%HANDLER%", js_string(kMessageHandler));
@@ -142,11 +147,11 @@ std::string build(const std::string& key_literal, std::string_view window_label,
 
 std::string top_frame_script(std::string_view frame_key, std::string_view window_label,
                              std::string_view webview_label) {
-  return build(js_string(frame_key), window_label, webview_label);
+  return build(",\"key\":" + js_string(frame_key), window_label, webview_label);
 }
 
 std::string all_frames_script(std::string_view window_label, std::string_view webview_label) {
-  return build("null", window_label, webview_label);
+  return build("", window_label, webview_label);
 }
 
 std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {

@@ -2,7 +2,9 @@
 // plus "key" from the top-level document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,14 +15,22 @@
 
 namespace lumo::framework::ipc {
 
+// Bounds on one message, checked before and while parsing: a page of any origin can post.
+inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
+inline constexpr std::size_t kMaxMessageDepth = 128;  // the message object itself is level 1
+
 struct IpcMessage {
   std::string command;
   nlohmann::json payload;  // null for a bytes payload
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> key;
+  // Payload keys whose value (or the key itself) repeated a field name: key -> that name.
+  std::map<std::string, std::string, std::less<>> repeated_fields;
 };
 
+// Fails with a text that starts "IPC message refused: " for a message over the bounds, and
+// "malformed IPC message" for anything else it cannot use.
 Result<IpcMessage> parse_message(std::string_view text);
 
 // "plugin:<plugin>|<command>" split into its parts; empty when the name has not that form.

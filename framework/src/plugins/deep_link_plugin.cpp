@@ -56,22 +56,22 @@ class DeepLinkPlugin final : public Plugin {
 
 }  // namespace
 
+bool is_deep_link_url(std::string_view url, const std::vector<std::string>& schemes) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size())
+    return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+}
+
 std::vector<std::string> deep_link_urls(const std::vector<std::string>& args,
                                         const std::vector<std::string>& schemes) {
   std::vector<std::string> urls;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto colon = arg.find(':');
-    if (colon == std::string::npos || colon == 0)
-      continue;
-    std::string scheme = arg.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end())
-      continue;
-    if (colon + 1 == arg.size())
-      continue;
-    urls.push_back(arg);
+    if (is_deep_link_url(args[i], schemes))
+      urls.push_back(args[i]);
   }
   return urls;
 }

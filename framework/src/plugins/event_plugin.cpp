@@ -1,10 +1,16 @@
 // "plugin:event|…": page listeners and page emits.
+#include <fmt/format.h>
+
 #include "app_core.h"
 #include "lumo/framework/command_args.h"
 #include "plugins/builtin.h"
 
 namespace lumo::framework::plugins {
 namespace {
+
+bool is_reserved_event(std::string_view event) {
+  return event.find("://") != std::string_view::npos;
+}
 
 class EventPlugin final : public Plugin {
  public:
@@ -51,7 +57,13 @@ class EventPlugin final : public Plugin {
         resolver.reject(payload.error());
         return true;
       }
-      auto sent = request.app.core()->emit(target, *event, payload->value_or(nullptr));
+      // Names with "://" ("deep-link://new-url") belong to the framework and its plugins.
+      if (is_reserved_event(*event)) {
+        resolver.reject(fmt::format("event `{}` is reserved: pages may not emit it", *event));
+        return true;
+      }
+      auto sent =
+          request.app.core()->emit(target, *event, payload->value_or(nullptr), EmitSource::Page);
       if (sent) {
         resolver.resolve(nullptr);
       } else {

@@ -2,7 +2,7 @@
 //   node shell_e2e.mjs <test shell binary> <WebKitWebDriver>
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -31,9 +31,56 @@ const probeScript = `
   window.__results = results;
   if (window.parent !== window) window.parent.postMessage({ frame: results }, '*');
 })();`;
+// A remote top page in a child web view (a mini-app): it watches for the frame key through
+// hooks on Object.prototype, calls what its capability grants, holds a frame of its own origin,
+// and then tries two navigations that must not take it anywhere: a download that never
+// commits, and the application's origin. Everything it sees goes to the "report" command.
+const remoteTopScript = `
+const seen = [];
+Object.defineProperty(Object.prototype, 'key', {
+  configurable: true,
+  set(value) { seen.push('setter:' + String(value)); },
+  get() { return undefined; },
+});
+Object.prototype.toJSON = function () {
+  for (const k of Object.keys(this)) if (typeof this[k] === 'string') seen.push(this[k]);
+  return this;
+};
+const ipc = window.__LUMO_IPC__;
+const report = (what) => ipc.invoke('report', { what });
+const ping = () => ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' + e);
+(async () => {
+  const whoami = await ipc.invoke('whoami', {});
+  const first = await ping();
+  const keyLike = seen.filter((v) => /[0-9a-f]{48}/.test(v) || v.startsWith('setter:'));
+  await report({ step: 'top', whoami, ping: first, keyLike });
+  const frame = document.createElement('iframe');
+  frame.src = '/remote-frame.html';
+  document.body.appendChild(frame);
+  await new Promise((r) => setTimeout(r, 1500));
+  const link = document.createElement('a');
+  link.href = '/file.zip';
+  document.body.appendChild(link);
+  link.click();
+  await new Promise((r) => setTimeout(r, 2000));
+  await report({ step: 'after-download', ping: await ping() });
+  location.href = 'app://localhost/index.html';
+  await new Promise((r) => setTimeout(r, 1500));
+  await report({ step: 'after-app-navigation', url: location.href, ping: await ping() });
+})();`;
+const remoteFrameScript = `
+(async () => {
+  const ipc = window.__LUMO_IPC__;
+  const ping = await ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' + e);
+  const whoami = await ipc.invoke('whoami', {});
+  await ipc.invoke('report', { what: { step: 'frame', ping, whoami } });
+})();`;
 const remotePages = {
   '/frame.html': ['text/html', `<!doctype html><script>${probeScript}</script>`],
   '/top.html': ['text/html', `<!doctype html><title>remote</title><script>${probeScript}</script>`],
+  '/remote.html': ['text/html', `<!doctype html><title>mini</title><body><script>${remoteTopScript}</script></body>`],
+  '/remote-frame.html': ['text/html', `<!doctype html><script>${remoteFrameScript}</script>`],
+  '/file.zip': ['application/zip', 'PK\x05\x06' + '\0'.repeat(18)],
   '/evil.js': ['text/javascript', 'window.__evil = true;'],
 };
 
@@ -58,6 +105,29 @@ async function reports() {
   return (await invoke('reports')).value;
 }
 
+// The desktop's default web browser for this HOME: a script that writes down what it opens.
+let openedFile;
+function installFakeBrowser(dir, environment) {
+  openedFile = path.join(dir, 'opened.txt');
+  const script = path.join(dir, 'fake-browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`);
+  chmodSync(script, 0o755);
+  const applications = path.join(environment.XDG_DATA_HOME, 'applications');
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    path.join(applications, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  mkdirSync(environment.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(
+    path.join(environment.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
+  );
+}
+function opened() {
+  return existsSync(openedFile) ? readFileSync(openedFile, 'utf8').split('\n').filter(Boolean) : [];
+}
+
 function runSecondLaunch(args, cwd) {
   return new Promise((resolve, reject) => {
     const child = spawn(appBinary, args, { cwd, env, stdio: ['ignore', 'inherit', 'inherit'] });
@@ -73,7 +143,9 @@ before(async () => {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'content-type': page[0] }).end(page[1]);
+    const headers = { 'content-type': page[0] };
+    if (page[0] === 'application/zip') headers['content-disposition'] = 'attachment; filename="file.zip"';
+    response.writeHead(200, headers).end(page[1]);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
@@ -86,6 +158,7 @@ before(async () => {
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_STATE_HOME: path.join(home, 'state'),
   };
+  installFakeBrowser(home, env);
   driver = await Driver.start(driverBinary, appBinary, env);
   await waitFor(() => driver.execute('return window.__ready === true;'), 'the main page');
 });
@@ -100,7 +173,7 @@ describe('the application page', () => {
   it('is served from the asset table and counts as the local page of "main"', async () => {
     assert.equal(await driver.currentUrl(), 'app://localhost/index.html');
     const answer = await invoke('whoami', { local: false });
-    assert.deepEqual(answer.value, { window: 'main', webview: 'main', url: 'app://localhost/index.html', local: true });
+    assert.deepEqual(answer.value, { window: 'main', webview: 'main', url: 'app://localhost/index.html', local: true, top: true });
   });
 
   it('gets results and rejections of sync and async commands', async () => {
@@ -208,7 +281,7 @@ describe('windows and child web views', () => {
     });
     assert.deepEqual(created, { ok: true, value: null });
     const report = await waitFor(async () => (await reports()).find((r) => r.what === 'child-ready'), 'the child page');
-    assert.deepEqual(report, { window: 'main', webview: 'child-1', url: 'app://localhost/child.html', local: true, what: 'child-ready' });
+    assert.deepEqual(report, { window: 'main', webview: 'child-1', url: 'app://localhost/child.html', local: true, top: true, what: 'child-ready' });
     const again = await invoke('plugin:webview|create_webview', {
       windowLabel: 'main',
       options: { label: 'child-1', url: 'child.html', x: 0, y: 0, width: 1, height: 1 },
@@ -241,15 +314,78 @@ describe('a second launch', () => {
   });
 });
 
-describe('a top-level page of another origin', () => {
-  it('is never the local page, and the application page is again after coming back', async () => {
-    await driver.navigate(`http://127.0.0.1:${port}/top.html`);
-    const results = await waitFor(() => driver.execute('return window.__results || null;'), 'the remote page');
-    assert.equal(results.whoami.local, false);
-    assert.equal(results.whoami.url, `http://127.0.0.1:${port}/top.html`);
-    assert.match(results.plugin, /^refused: /);
-    await driver.navigate('app://localhost/index.html');
-    await waitFor(() => driver.execute('return window.__ready === true;'), 'the main page again');
+describe('messages over the bounds', () => {
+  it('are refused with a reason, and the application goes on answering', async () => {
+    const reply = await driver.executeAsync(
+      `const done = arguments[0];
+       const deep = '{"cmd":"whoami","payload":' + '['.repeat(70000) + ']'.repeat(70000) + '}';
+       window.webkit.messageHandlers.lumoIpc.postMessage(deep).then(done, (e) => done('failed: ' + e));`,
+    );
+    assert.deepEqual(JSON.parse(reply), { ok: false, error: 'IPC message refused: JSON nested deeper than 128 levels' });
+    assert.equal((await invoke('whoami')).value.local, true);
+  });
+});
+
+describe('framework events', () => {
+  it('cannot be emitted by a page', async () => {
+    const answer = await invoke('plugin:event|emit', { event: 'deep-link://new-url', payload: ['fwtest://forged'] });
+    assert.deepEqual(answer, { ok: false, error: 'event `deep-link://new-url` is reserved: pages may not emit it' });
+    assert.equal((await invoke('plugin:deep-link|get_current')).value?.includes('fwtest://forged') ?? false, false);
+  });
+});
+
+describe('a remote page in a child web view', () => {
+  it('calls what its capability grants from its top document only, and never reaches the key', async () => {
+    const created = await invoke('plugin:webview|create_webview', {
+      windowLabel: 'main',
+      options: { label: 'remote-1', url: `http://127.0.0.1:${port}/remote.html`, x: 0, y: 0, width: 200, height: 150 },
+    });
+    assert.deepEqual(created, { ok: true, value: null });
+    const step = (name) => async () => (await reports()).find((r) => r.webview === 'remote-1' && r.what?.step === name)?.what;
+    const top = await waitFor(step('top'), 'the remote top page');
+    assert.deepEqual(top.whoami, { window: 'main', webview: 'remote-1', url: `http://127.0.0.1:${port}/remote.html`, local: false, top: true });
+    assert.equal(top.ping, 'pong');
+    assert.deepEqual(top.keyLike, []);
+    const frame = await waitFor(step('frame'), 'the frame inside it');
+    assert.match(frame.ping, /^refused: plugin:probe\|ping not allowed on a frame of webview "remote-1"/);
+    assert.equal(frame.whoami.top, false);
+  });
+
+  it('keeps its commands when a link turns into a download, and never loads the application', async () => {
+    const step = (name) => async () => (await reports()).find((r) => r.webview === 'remote-1' && r.what?.step === name)?.what;
+    const download = await waitFor(step('after-download'), 'the page after the download link', 250);
+    assert.equal(download.ping, 'pong');
+    const after = await waitFor(step('after-app-navigation'), 'the page after trying the application origin', 250);
+    assert.equal(after.url, `http://127.0.0.1:${port}/remote.html`);
+    assert.equal(after.ping, 'pong');
+    const list = (await invoke('plugin:webview|get_all_webviews', {})).value;
+    assert.equal(list.find((w) => w.label === 'remote-1').url, `http://127.0.0.1:${port}/remote.html`);
+    assert.equal((await invoke('plugin:webview|webview_close', { label: 'remote-1' })).ok, true);
+  });
+});
+
+describe('the application window', () => {
+  it('sends a link to another origin to the desktop opener and stays on its page', async () => {
+    const target = `http://127.0.0.1:${port}/top.html?from=link`;
+    await driver.execute(
+      `const a = document.createElement('a'); a.href = arguments[0]; document.body.appendChild(a); a.click();`,
+      [target],
+    );
+    await waitFor(() => opened().includes(target), 'the desktop opener', 200);
+    assert.equal(await driver.currentUrl(), 'app://localhost/index.html');
+    assert.equal(await driver.execute('return window.__ready === true;'), true);
+    assert.equal((await invoke('whoami')).value.local, true);
+
+    // A link that asks for a new window, clicked by the user.
+    const popup = `http://127.0.0.1:${port}/top.html?from=new-window`;
+    await driver.execute(
+      `const a = document.createElement('a'); a.id = 'popup'; a.href = arguments[0]; a.target = '_blank';
+       a.textContent = 'open'; a.style = 'position:fixed;left:0;top:0;font-size:40px';
+       document.body.appendChild(a);`,
+      [popup],
+    );
+    await driver.click('#popup');
+    await waitFor(() => opened().includes(popup), 'the desktop opener for a new window', 200);
     assert.equal((await invoke('whoami')).value.local, true);
   });
 });

@@ -76,6 +76,13 @@ export class Driver {
     return this.request('POST', this.session('/url'), { url });
   }
 
+  // A real click (the page sees a user gesture) on the first element matching `selector`.
+  async click(selector) {
+    const element = await this.request('POST', this.session('/element'), { using: 'css selector', value: selector });
+    const id = Object.values(element)[0];
+    return this.request('POST', this.session(`/element/${id}/click`), {});
+  }
+
   currentUrl() {
     return this.request('GET', this.session('/url'));
   }

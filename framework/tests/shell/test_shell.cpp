@@ -24,7 +24,8 @@ Json caller_json(const lumo::framework::Caller& caller) {
   return {{"window", caller.window_label},
           {"webview", caller.webview_label},
           {"url", caller.url},
-          {"local", caller.is_local_page}};
+          {"local", caller.is_local_page},
+          {"top", caller.is_top_document}};
 }
 
 class ProbePlugin final : public lumo::framework::Plugin {

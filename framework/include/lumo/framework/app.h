@@ -23,6 +23,10 @@
 
 namespace lumo::framework {
 
+// The GLib log domain of the framework's own lines (navigation refusals, web process deaths):
+// the application may route it into its log with g_log_set_handler().
+inline constexpr const char* kLogDomain = "LumoFramework";
+
 using SetupHook = std::function<Result<void>(AppHandle& app)>;
 using WindowEventHandler = std::function<void(const Window& window, const WindowEvent& event)>;
 using RunEventHandler = std::function<void(const AppHandle& app, const RunEvent& event)>;
@@ -47,7 +51,9 @@ class App {
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
   // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup
-  // or setup hook ends the run with status 1 after printing "Failed to setup app: {}".
+  // or setup hook prints "Failed to setup app: {}" on standard error, hides every window and
+  // shows that text in a dialog alone; the run ends with status 1 once the dialog is closed
+  // (at once without a display).
   // `--automation` among the arguments allows WebDriver sessions. A second launch hands its
   // arguments to the running instance and returns 0. A context built for development with a
   // dev server URL loads its pages from that server instead of the asset table.

@@ -62,6 +62,9 @@ struct Caller {
   std::string url;
   // The top-level document of one of the application's own pages (asset scheme origin).
   bool is_local_page = false;
+  // The message carried the key of the web view's top-level document (local or remote); a
+  // message without it came from a frame and is allowed nothing.
+  bool is_top_document = false;
 };
 
 class AppCore;  // the framework's internal state, owned by App
@@ -165,9 +168,12 @@ class AppHandle {
   }
 
   // Application-level listener: called on the main thread with the payload as JSON text for
-  // every emit of `event` (from native code or from a page). Returns an id for unlisten().
+  // every native emit of `event`, and for a page's emits only with `EventSources::NativeAndPages`
+  // (a page of any origin may emit what its capability allows). Returns an id for unlisten().
   using EventListener = std::function<void(const std::string& payload)>;
-  std::uint64_t listen(const std::string& event, EventListener listener) const;
+  enum class EventSources { Native, NativeAndPages };
+  std::uint64_t listen(const std::string& event, EventListener listener,
+                       EventSources sources = EventSources::Native) const;
   void unlisten(std::uint64_t id) const;
 
   Result<void> emit(const std::string& event, const Json& payload) const;
@@ -178,6 +184,8 @@ class AppHandle {
   [[nodiscard]] std::string product_name() const;
   [[nodiscard]] std::string version() const;
   [[nodiscard]] std::string identifier() const;
+  // The configured deep-link schemes (lower case).
+  [[nodiscard]] std::vector<std::string> deep_link_schemes() const;
 
   // Ends the main loop; run() returns `code`.
   void exit(int code) const;

@@ -73,7 +73,9 @@ Csp parse_csp(std::string_view text);
 // adding hashes does not change what else may load.
 void csp_add_sources(Csp& csp, std::string_view directive, const std::vector<std::string>& sources);
 // The policy of one HTML page: the base policy with the framework's and plugins' init-script
-// hashes and the page's inline-script hashes appended to script-src.
+// hashes and the page's inline-script hashes appended to script-src, and "frame-ancestors
+// 'self'" unless the base policy names its own frame-ancestors: no other origin may frame an
+// application page.
 std::string page_csp(const Csp& base, const std::vector<std::string>& init_script_hashes,
                      const std::vector<std::string>& page_script_hashes);
 // The CSP hash source of a script's text: "'sha256-<base64>'".

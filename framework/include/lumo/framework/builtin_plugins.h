@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumo/framework/app_handle.h"
@@ -24,6 +25,9 @@ std::unique_ptr<Plugin> single_instance(SecondLaunchCallback callback);
 // "plugin:deep-link|get_current", and the event "deep-link://new-url" with a JSON array of URLs
 // when another launch brings some.
 std::unique_ptr<Plugin> deep_link();
+// Whether `url` is "<scheme>:<rest>" with a non-empty rest for one of `schemes` (lower-case
+// names, compared without case).
+bool is_deep_link_url(std::string_view url, const std::vector<std::string>& schemes);
 
 // "plugin:dialog|open": the system file dialog.
 std::unique_ptr<Plugin> dialog();

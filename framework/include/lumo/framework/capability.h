@@ -101,7 +101,8 @@ Result<std::map<std::string, ExpandedPermission>> expand_permissions(
 
 // Decides one call of a "plugin:" command. Allowed only when a capability matching the calling
 // web view (its label; a window's own web view carries the window's label) and its page allows
-// the command and no matching capability denies it. The error says what was missing.
+// the command and no matching capability denies it. The error says what was missing. The
+// Caller form also refuses every call that did not come from the web view's top document.
 Result<void> authorize(const CapabilityTables& tables, std::string_view command,
                        std::string_view window_label, std::string_view webview_label,
                        std::string_view url, bool is_local_page);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,6 +22,10 @@ struct InvokeRequest {
   // The call sent raw bytes (Uint8Array or ArrayBuffer) instead of JSON.
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;
+  // Payload keys under which the page's JSON repeated a field name (the key itself, or a name
+  // inside its value): key -> that name. Reading such an argument fails with
+  // "duplicate field `name`"; keys no argument reads stay ignored.
+  std::map<std::string, std::string, std::less<>> repeated_fields;
   // Who sent it, taken from the web view the message arrived on.
   Caller caller;
   AppHandle app;
