@@ -11,6 +11,7 @@
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
 #include "native/settings/settings_facilities.h"
+#include "native/tray/tray_app.h"
 
 namespace lumo::app_lib {
 namespace {
@@ -75,6 +76,7 @@ int run(int argc, char** argv) {
       })
       .invoke_handler(make_invoke_handler(table, app));
 
+  const native::tray::UnreadProjectionHook tray_unread_hook(app);
   framework::AppContext context = build_context_on_large_stack(lumo_generated_context);
   return app.run(std::move(context), argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
 #include "native/call_core/core_library.h"
+#include "native/tray/tray_app.h"
 #include "native/window/framework_window_port.h"
 
 namespace lumo::app_lib {
@@ -148,6 +149,7 @@ const std::vector<SetupStep>& setup_steps() {
       {"fit_main_window_to_work_area", fit_main_window_to_work_area},
       {"log_core_library_status", log_core_library_status},
       {"install_quit_shortcut", install_quit_shortcut},
+      {"setup_tray", native::tray::setup_tray},
       {"start_widget_visibility_sync", start_widget_visibility_sync},
   };
   return steps;

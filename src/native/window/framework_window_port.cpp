@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "logging/logging.h"
 #include "native/window/launcher_entry.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
@@ -92,6 +94,19 @@ TaskbarPresence& taskbar_presence() {
   return presence;
 }
 
+// A failed launcher badge is logged once per outage: again only after one went through.
+void report_launcher_badge_outcome(const Result<void>& outcome) {
+  static std::atomic<bool> failing{false};
+  if (outcome) {
+    failing = false;
+    return;
+  }
+  if (!failing.exchange(true)) {
+    logging::warn(kLogTarget, "[window-unread] phase=update_dock_badge_failed error={}",
+                  outcome.error());
+  }
+}
+
 class FrameworkAppPort final : public AppPort {
  public:
   explicit FrameworkAppPort(AppHandle app) : m_app(std::move(app)) {}
@@ -155,12 +170,16 @@ class FrameworkAppPort final : public AppPort {
     return {};
   }
 
+  // The window lookup is the request; the D-Bus signal after it is best effort: a desktop
+  // without a session bus or a dock has no badge to show, which must not fail the projection
+  // (and with it the tray and the commands that reapply it).
   Result<void> set_badge_count(const std::string& target_label,
                                std::optional<std::uint32_t> count) override {
     if (!m_app.get_window(target_label)) {
       return fail(fmt::format("window not found: {}", target_label));
     }
-    return emit_launcher_entry_update_on_session_bus(count);
+    report_launcher_badge_outcome(emit_launcher_entry_update_on_session_bus(count));
+    return {};
   }
 
   Result<std::filesystem::path> config_dir() override {

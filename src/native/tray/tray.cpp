@@ -1,0 +1,99 @@
+#include "native/tray/tray.h"
+
+#include "logging/logging.h"
+#include "native/tray/tray_icon.h"
+#include "native/window/window_visibility.h"
+
+namespace lumo::native::tray {
+
+Result<void> setup_tray(TrayHost& host, std::shared_ptr<TrayApp> app,
+                        std::string_view build_environment) {
+  logging::info(kLogTarget, "[tray] phase=setup_tray_start");
+  TrayConfig config{
+      .id = std::string(kTrayId),
+      .menu = tray_menu_entries(build_environment),
+      .tooltip = std::string(kTooltipBase),
+      .menu_on_left_click = false,
+      .icon = tray_icon_image(0, false),
+      .on_menu_event = [app](std::string_view id) { handle_tray_menu_event(*app, id); },
+      .on_activate = [app] { handle_tray_activate(*app); },
+  };
+  if (auto built = host.build_tray(std::move(config)); !built)
+    return built;
+  logging::info(kLogTarget, "[tray] phase=setup_tray_done");
+  return {};
+}
+
+void handle_tray_menu_event(TrayApp& app, std::string_view id) {
+  using Operation = Result<void> (*)(window::AppPort&);
+  Operation operation = nullptr;
+  if (id == kQuitItem) {
+    app.exit(0);
+    return;
+  }
+  if (id == kOpenDevtoolsItem) {
+    app.open_main_devtools();
+    return;
+  }
+  if (id == kShowMainItem) {
+    operation = window::show_main_window;
+  } else if (id == kHideToWidgetItem) {
+    operation = window::hide_to_widget;
+  } else if (id == kShowWidgetItem) {
+    operation = window::show_widget_window;
+  } else if (id == kHideWidgetItem) {
+    operation = window::hide_widget_window;
+  }
+  if (operation != nullptr)
+    app.spawn_window_task(operation);
+}
+
+void handle_tray_activate(TrayApp& app) {
+  app.spawn_window_task([](window::AppPort& windows) { return window::show_main_window(windows); });
+}
+
+TrayUnreadCountCell& tray_unread_count_cell() {
+  static TrayUnreadCountCell cell;
+  return cell;
+}
+
+Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
+  std::uint32_t previous = 0;
+  {
+    TrayUnreadCountCell& cell = tray_unread_count_cell();
+    std::lock_guard lock(cell.mutex);
+    previous = cell.value;
+    cell.value = count;
+  }
+  const std::string tooltip = tray_tooltip(count);
+  const std::string menu_text = unread_menu_text(count);
+  const std::string status_title = format_status_item_title(count);
+  const bool tray_found = tray != nullptr;
+  const bool menu_found = tray_found && tray->has_menu_item(kUnreadCountItem);
+  logging::info(kLogTarget,
+                "[tray] phase=update_unread_count_start unread_count={} previous_unread_count={} "
+                "tray_found={} menu_found={} tooltip={} menu_text={} status_title={}",
+                count, previous, tray_found, menu_found, tooltip, menu_text, status_title);
+
+  if (tray_found) {
+    if (auto done = tray->set_tooltip(tooltip); !done)
+      return done;
+    if (auto image = tray_icon_image(count, count > 0)) {
+      if (auto done = tray->set_icon(*image); !done)
+        return done;
+    }
+    if (auto done = tray->set_title(status_title); !done)
+      return done;
+  }
+  if (menu_found) {
+    if (auto done = tray->set_menu_item_text(kUnreadCountItem, menu_text); !done)
+      return done;
+  }
+  logging::info(kLogTarget,
+                "[tray] phase=update_unread_count_done unread_count={} tooltip={} menu_text={} "
+                "status_title={}",
+                count, tooltip, menu_text, status_title);
+  return {};
+}
+
+}  // namespace lumo::native::tray
