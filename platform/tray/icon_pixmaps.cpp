@@ -112,6 +112,35 @@ Premultiplied fit_square(std::int32_t width, std::int32_t height, std::int32_t s
   return square;
 }
 
+// An exact k x k box reduction of RGBA8, in integers: the common case of a square icon whose
+// side is a multiple of the target's (1024 to 64).
+Premultiplied box_reduce(std::span<const std::uint8_t> rgba, std::int32_t side, std::int32_t size) {
+  const std::int32_t k = side / size;
+  Premultiplied result{size, size, std::vector<float>(static_cast<std::size_t>(size) * size * 4)};
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(size) * 4);
+  const float scale = 1.0f / static_cast<float>(k * k);
+  for (std::int32_t y = 0; y < size; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (std::int32_t row = y * k; row < (y + 1) * k; ++row) {
+      const std::uint8_t* p = rgba.data() + static_cast<std::size_t>(row) * side * 4;
+      for (std::int32_t x = 0; x < size; ++x) {
+        std::uint32_t* sum = sums.data() + static_cast<std::size_t>(x) * 4;
+        for (std::int32_t i = 0; i < k; ++i, p += 4) {
+          const std::uint32_t alpha = p[3];
+          sum[0] += alpha;
+          sum[1] += p[0] * alpha;
+          sum[2] += p[1] * alpha;
+          sum[3] += p[2] * alpha;
+        }
+      }
+    }
+    float* out = result.data.data() + static_cast<std::size_t>(y) * size * 4;
+    for (std::size_t i = 0; i < sums.size(); ++i)
+      out[i] = static_cast<float>(sums[i]) * scale;
+  }
+  return result;
+}
+
 std::uint8_t to_byte(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
@@ -152,7 +181,9 @@ std::vector<IconPixmap> make_icon_pixmaps(std::uint32_t width, std::uint32_t hei
   // The largest size from the image itself, the smaller ones from that: a 64-pixel image
   // already holds everything a 16 to 48-pixel one can show.
   constexpr std::int32_t kLargest = kIconSizes[std::size(kIconSizes) - 1];
-  const Premultiplied largest = fit_square(w, h, kLargest, source_pixel);
+  const Premultiplied largest = w == h && w % kLargest == 0
+                                    ? box_reduce(rgba, w, kLargest)
+                                    : fit_square(w, h, kLargest, source_pixel);
   const auto largest_pixel = [&](std::int32_t x, std::int32_t y, float* out) {
     const float* p = largest.data.data() + (static_cast<std::size_t>(y) * kLargest + x) * 4;
     std::copy(p, p + 4, out);
