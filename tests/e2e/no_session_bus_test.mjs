@@ -13,7 +13,8 @@ assert.ok(appBinary, 'usage: no_session_bus_test.mjs <LumoDesktop>');
 
 let app;
 before(async () => {
-  app = await LumoApp.start(appBinary, undefined, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/lumo-e2e-bus' });
+  const nowhere = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/lumo-e2e-bus' };
+  app = await LumoApp.start(appBinary, undefined, nowhere);
 });
 after(async () => {
   await app?.stop();
