@@ -241,8 +241,10 @@ it('lists the desktop and the xmessage window as sources and shares the window',
   const desktop = sources.find((s) => s.kind === 'display');
   assert.equal(desktop?.name, '桌面');
   assert.equal(desktop?.detail, '1920 x 1080');
-  const target = sources.find((s) => s.kind === 'window' && s.name === SHARE_TITLE);
-  assert.ok(target, `the xmessage window among ${JSON.stringify(sources.map((s) => s.name))}`);
+  // A window is named after its owner (WM_CLASS) and described by its title.
+  const target = sources.find((s) => s.kind === 'window' && s.detail === SHARE_TITLE);
+  assert.ok(target, `the xmessage window among ${JSON.stringify(sources.map((s) => s.detail))}`);
+  assert.equal(target.name, 'Xmessage');
   for (const source of sources) assert.deepEqual(Object.keys(source).sort(), ['detail', 'id', 'kind', 'name', 'previewUrl']);
 
   assert.deepEqual(
