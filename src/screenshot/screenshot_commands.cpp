@@ -8,6 +8,7 @@
 #include "native/window/framework_window_port.h"
 #include "screenshot/gdk_display_settings.h"
 #include "screenshot/image_clipboard.h"
+#include "screenshot/portal_display_source.h"
 #include "screenshot/screenshot_sessions.h"
 #include "screenshot/selection_confirmation.h"
 #include "screenshot/x11_display_source.h"
@@ -61,7 +62,12 @@ CommandResult start_session(const CommandArgs& args, const CommandContext& conte
 
   const X11DisplaySettings settings = app.run_on_main_thread_sync(gdk_display_settings);
   using Created = Result<StartScreenshotSessionResponse, CreateSessionFailure>;
-  auto created = http::run_blocking(app, [settings, hidden]() -> Result<Created> {
+  const bool through_portal = wayland_session();
+  auto created = http::run_blocking(app, [settings, hidden, through_portal]() -> Result<Created> {
+    if (through_portal) {
+      PortalDisplaySource source(settings);
+      return create_screenshot_session(screenshot_sessions(), source, {}, hidden);
+    }
     X11DisplaySource source(settings);
     return create_screenshot_session(screenshot_sessions(), source, {}, hidden);
   });

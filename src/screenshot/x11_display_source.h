@@ -35,11 +35,12 @@ class X11DisplaySource final : public DisplaySource {
 
   // The ids of the active monitors, in the server's order.
   Result<std::vector<std::uint32_t>, ScreenshotError> active_display_ids();
+  // The active monitors in root pixels, in the server's order.
+  Result<std::vector<screenshot_capture::MonitorArea>, ScreenshotError> monitors();
 
  private:
   // One connection for every call of this source (one session's capture).
   Result<screenshot_capture::X11Connection*, ScreenshotError> connection();
-  Result<std::vector<screenshot_capture::MonitorArea>, ScreenshotError> monitors();
 
   X11DisplaySettings m_settings;
   std::unique_ptr<screenshot_capture::X11Connection> m_connection;

@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "randr_test_support.h"
+
 namespace lumo::screenshot {
 namespace {
 
@@ -95,18 +97,8 @@ TEST(X11CaptureDisplayTest, RandrMonitorsSplitTheRootIntoDisplays) {
     XRRDeleteMonitor(x, root, name);
   const Atom left = XInternAtom(x, "LUMO-LEFT", False);
   const Atom right = XInternAtom(x, "LUMO-RIGHT", False);
-  for (auto [name, origin] : {std::pair{left, 0}, std::pair{right, 100}}) {
-    XRRMonitorInfo* monitor = XRRAllocateMonitor(x, 0);
-    monitor->name = name;
-    monitor->x = origin;
-    monitor->y = 0;
-    monitor->width = origin == 0 ? 100 : width - 100;
-    monitor->height = height;
-    monitor->mwidth = 100;
-    monitor->mheight = 100;
-    XRRSetMonitor(x, root, monitor);
-    XRRFreeMonitors(monitor);
-  }
+  testing_support::set_monitor(x, left, 0, 100, height);
+  testing_support::set_monitor(x, right, 100, width - 100, height);
   XSync(x, False);
 
   X11DisplaySource source(gdk_display_settings());
