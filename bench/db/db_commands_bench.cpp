@@ -47,7 +47,7 @@ struct BenchDb {
     auto created = lumo::db::execute(
         "CREATE TABLE IF NOT EXISTS bench_rows (id INTEGER PRIMARY KEY, name TEXT, amount REAL, "
         "note TEXT)",
-        {});
+        {}, "db_execute");
     if (!created)
       throw std::runtime_error(created.error());
   }
