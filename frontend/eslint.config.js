@@ -19,4 +19,26 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
+  {
+    // The framework's page interface is reached only through the shell wrappers (src/shell/index.ts);
+    // the test double of the shell stands in for the framework itself.
+    files: ['**/*.{ts,tsx}'],
+    ignores: ['src/shell/**', 'src/test/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          paths: [{ name: '@lumo/page-api', message: 'Reach the shell through @/shell.' }],
+          patterns: [{ group: ['@/shell/*'], message: 'Import the shell wrappers from @/shell.' }],
+        },
+      ],
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector: "ImportExpression[source.value='@lumo/page-api']",
+          message: 'Reach the shell through @/shell.',
+        },
+      ],
+    },
+  },
 );

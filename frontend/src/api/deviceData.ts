@@ -1,5 +1,5 @@
 import sha256 from 'crypto-js/sha256';
-import { getDesktopDeviceInfo } from '@/shell/shellContract';
+import { getDesktopDeviceInfo } from '@/shell';
 import { appVersionInfo, versionText } from './versionInfo';
 
 export const DEVICE_ID_STORAGE_KEY = 'lumo-desktop-device-id';

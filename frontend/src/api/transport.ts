@@ -1,4 +1,4 @@
-import { getShellInvoke, isDesktopShell } from '@/shell/shellContract';
+import { getShellInvoke, isDesktopShell } from '@/shell';
 
 /** What the transport hands back, whichever way the request went. */
 export interface TransportResponse {

@@ -2,8 +2,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { isDesktopShell } from '@/shell/shellContract';
-import { SHELL_EVENTS, subscribeShellEvent } from '@/shell/shellEvents';
+import { isDesktopShell, SHELL_EVENTS, subscribeShellEvent } from '@/shell';
 import { handleScreenshotShortcut } from './screenshotShortcut';
 
 const log = createLogger('AppShellDiagnostics');

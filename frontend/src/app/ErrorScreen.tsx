@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { buildLogSnapshot } from '@/lib/logger';
-import { isDesktopShell } from '@/shell/shellContract';
+import { isDesktopShell } from '@/shell';
 import { toggleDevtools } from './runtime/devtoolsHotkeys';
 
 /** The text shown as the failure's details: its stack, else its message, else its text. */

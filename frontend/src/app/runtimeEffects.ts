@@ -1,6 +1,6 @@
 // Effects of the window "main" that live as long as the application is mounted.
 import { useEffect } from 'react';
-import { setWidgetSessionEnabled } from '@/shell/shellContract';
+import { setWidgetSessionEnabled } from '@/shell';
 import { useIsAuthenticated } from './authStatus';
 import { getCurrentWindowLabel } from './windowLabel';
 

@@ -1,7 +1,7 @@
 // Where the screenshot shortcut goes: to the active chat window's composer when one has taken
 // it (the chat feature registers that route), else to the global capture.
 import { createLogger } from '@/lib/logger';
-import { runGlobalScreenshotCapture } from '@/shell/screenshotFlow';
+import { runGlobalScreenshotCapture } from '@/shell';
 
 const log = createLogger('AppShellDiagnostics');
 

@@ -1,6 +1,6 @@
 // Routes a window to its page by its label before anything of the application starts.
 import { createRoot } from 'react-dom/client';
-import { getWindowLabel } from '@/shell/shellContract';
+import { getWindowLabel } from '@/shell';
 import { CallShareWindow } from './callShareWindows';
 import { isCallShareLabel, setCurrentWindowLabel } from './windowLabel';
 

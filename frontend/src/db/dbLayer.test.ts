@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
-import { wrapDbParam } from '@/shell/shellContract';
+import { wrapDbParam } from '@/shell';
 import { DATA_PROFILE_TABLES, ensureDataProfile } from './dataProfile';
 import { DATA_SYNC_COMPLETE_EVENT } from './dataSyncEvent';
 import {
@@ -43,16 +43,25 @@ describe('database switch', { timeout: 30000 }, () => {
   it('opens one database for two calls during a switch', async () => {
     const { shell } = await freshDataLayer();
     await Promise.all([getDbClient('acc-1'), getDbClient('acc-1')]);
-    expect(shell.commandCalls('db_init').map((call) => call.args)).toEqual([{ accountId: 'acc-1' }]);
+    expect(shell.commandCalls('db_init').map((call) => call.args)).toEqual([
+      { accountId: 'acc-1' },
+    ]);
   });
 
-  it('lands a write for B made during a switch to A in B\'s database', async () => {
+  it("lands a write for B made during a switch to A in B's database", async () => {
     const { shell } = await freshDataLayer();
     const toA = setActiveAccountDb('A');
-    const write = getAccountDb('B').execute('INSERT INTO user_config (key, value) VALUES (?, ?)', ['who', 'B']);
+    const write = getAccountDb('B').execute('INSERT INTO user_config (key, value) VALUES (?, ?)', [
+      'who',
+      'B',
+    ]);
     await Promise.all([toA, write]);
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'who'", [], 'lumo-B')).toEqual([{ value: 'B' }]);
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'who'", [], 'lumo-A')).toEqual([]);
+    expect(
+      shell.database?.raw("SELECT value FROM user_config WHERE key = 'who'", [], 'lumo-B'),
+    ).toEqual([{ value: 'B' }]);
+    expect(
+      shell.database?.raw("SELECT value FROM user_config WHERE key = 'who'", [], 'lumo-A'),
+    ).toEqual([]);
   });
 
   it('reaches the signed-in account that changed while a switch was in flight', async () => {
@@ -62,11 +71,13 @@ describe('database switch', { timeout: 30000 }, () => {
     signedIn.accountId = 'new';
     await db.execute('INSERT INTO user_config (key, value) VALUES (?, ?)', ['k', 'v']);
     await toOld;
-    expect(shell.database?.raw('SELECT key FROM user_config', [], 'lumo-new')).toEqual([{ key: 'k' }]);
+    expect(shell.database?.raw('SELECT key FROM user_config', [], 'lumo-new')).toEqual([
+      { key: 'k' },
+    ]);
     expect(shell.database?.raw('SELECT key FROM user_config', [], 'lumo-old')).toEqual([]);
   });
 
-  it('rejects with the shell\'s text when db_init fails, keeps the previous client and retries', async () => {
+  it("rejects with the shell's text when db_init fails, keeps the previous client and retries", async () => {
     const { shell } = await freshDataLayer();
     await getDbClient('first');
     const init = shell.database!.commands.db_init;
@@ -86,8 +97,16 @@ describe('desktop client parameters', { timeout: 30000 }, () => {
   it('stores a lone surrogate as U+FFFD, undefined as NULL and true as 1', async () => {
     const { shell } = await freshDataLayer();
     const db = await getDbClient();
-    await db.execute('INSERT INTO room_members (id, member_id, mute) VALUES (?, ?, ?)', ['r\uD800x', undefined, true]);
-    expect(shell.commandCalls('db_execute')[0]?.args?.params).toEqual([wrapDbParam('r\uD800x'), null, true]);
+    await db.execute('INSERT INTO room_members (id, member_id, mute) VALUES (?, ?, ?)', [
+      'r\uD800x',
+      undefined,
+      true,
+    ]);
+    expect(shell.commandCalls('db_execute')[0]?.args?.params).toEqual([
+      wrapDbParam('r\uD800x'),
+      null,
+      true,
+    ]);
     expect(shell.database?.raw('SELECT id, member_id, mute FROM room_members')).toEqual([
       { id: 'r\uFFFDx', member_id: null, mute: 1 },
     ]);
@@ -100,9 +119,9 @@ describe('failed writes', { timeout: 30000 }, () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     await setActiveAccountDb('acc');
     const db = await getDbClient();
-    await expect(db.execute('INSERT INTO missing VALUES (?, ?, ?)', ['secret-token', 7, null])).rejects.toMatch(
-      /^Execute failed: /,
-    );
+    await expect(
+      db.execute('INSERT INTO missing VALUES (?, ?, ?)', ['secret-token', 7, null]),
+    ).rejects.toMatch(/^Execute failed: /);
     const lines = errors.mock.calls.filter((call) => call[1] === '[write-failed]');
     expect(lines).toHaveLength(1);
     const [prefix, , details] = lines[0]!;
@@ -119,12 +138,20 @@ describe('failed writes', { timeout: 30000 }, () => {
       ],
     });
     expect(JSON.stringify(details)).not.toContain('secret-token');
-    await expect(db.executeBatch([{ sql: 'DELETE FROM missing', params: ['x\uDC00'] }])).rejects.toBeTruthy();
+    await expect(
+      db.executeBatch([{ sql: 'DELETE FROM missing', params: ['x\uDC00'] }]),
+    ).rejects.toBeTruthy();
     const batch = errors.mock.calls.filter((call) => call[1] === '[write-failed]')[1]?.[2];
     expect(batch).toMatchObject({
       operation: 'executeBatch',
       statementCount: 1,
-      statements: [{ index: 0, sql: 'DELETE FROM missing', params: [{ hasInvalidUtf16: true, invalidUtf16Indexes: [1] }] }],
+      statements: [
+        {
+          index: 0,
+          sql: 'DELETE FROM missing',
+          params: [{ hasInvalidUtf16: true, invalidUtf16Indexes: [1] }],
+        },
+      ],
     });
     // Reads are not logged.
     await expect(db.query('SELECT * FROM missing')).rejects.toBeTruthy();
@@ -134,7 +161,9 @@ describe('failed writes', { timeout: 30000 }, () => {
 
 const KEPT_TABLES = scanSchemaTables()
   .map((table) => table.name)
-  .filter((name) => !(DATA_PROFILE_TABLES as readonly string[]).includes(name) && name !== 'user_config');
+  .filter(
+    (name) => !(DATA_PROFILE_TABLES as readonly string[]).includes(name) && name !== 'user_config',
+  );
 
 async function seedEveryTable(raw: (sql: string, params?: unknown[]) => unknown) {
   for (const table of scanSchemaTables()) {
@@ -142,13 +171,20 @@ async function seedEveryTable(raw: (sql: string, params?: unknown[]) => unknown)
     const { sql, params } = seedRowStatement(table.name);
     raw(sql, params);
   }
-  for (const key of ['sync.cursor.tasks.businessList', 'crm.vip.refreshTime.t1.s1', 'current_user_id', 'crm.settings']) {
+  for (const key of [
+    'sync.cursor.tasks.businessList',
+    'crm.vip.refreshTime.t1.s1',
+    'current_user_id',
+    'crm.settings',
+  ]) {
     raw('INSERT INTO user_config (key, value) VALUES (?, ?)', [key, '5']);
   }
 }
 
 function counts(raw: (sql: string) => Record<string, unknown>[], tables: readonly string[]) {
-  return Object.fromEntries(tables.map((t) => [t, Number(raw(`SELECT COUNT(*) AS n FROM ${t}`)[0]?.n)]));
+  return Object.fromEntries(
+    tables.map((t) => [t, Number(raw(`SELECT COUNT(*) AS n FROM ${t}`)[0]?.n)]),
+  );
 }
 
 describe('ensureDataProfile', { timeout: 30000 }, () => {
@@ -158,7 +194,9 @@ describe('ensureDataProfile', { timeout: 30000 }, () => {
     await seedEveryTable(raw);
     raw("INSERT INTO user_config (key, value) VALUES ('data_profile', 'sqlite')");
     await ensureDataProfile(await getDbClient(), 'real', () => 42);
-    expect(Object.values(counts(raw, DATA_PROFILE_TABLES))).toEqual(DATA_PROFILE_TABLES.map(() => 0));
+    expect(Object.values(counts(raw, DATA_PROFILE_TABLES))).toEqual(
+      DATA_PROFILE_TABLES.map(() => 0),
+    );
     expect(Object.values(counts(raw, KEPT_TABLES))).toEqual(KEPT_TABLES.map(() => 1));
     expect(raw('SELECT key, value, updated_at FROM user_config ORDER BY key')).toEqual([
       { key: 'crm.settings', updated_at: expect.any(Number), value: '5' },
@@ -170,23 +208,38 @@ describe('ensureDataProfile', { timeout: 30000 }, () => {
   it.each([
     ['the same mode', 'real'],
     ['a first run', null],
-  ])('empties nothing on %s', async (_case, stored) => {
-    const { shell } = await freshDataLayer();
-    const raw = (sql: string, params?: unknown[]) => shell.database!.raw(sql, params);
-    await seedEveryTable(raw);
-    if (stored) raw("INSERT INTO user_config (key, value) VALUES ('data_profile', ?)", [stored]);
-    await ensureDataProfile(await getDbClient(), 'real');
-    expect(Object.values(counts(raw, DATA_PROFILE_TABLES))).toEqual(DATA_PROFILE_TABLES.map(() => 1));
-    expect(raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual([{ value: 'real' }]);
-    expect(raw("SELECT COUNT(*) AS n FROM user_config WHERE key GLOB 'sync.cursor.*'")).toEqual([{ n: 1 }]);
-  }, 20000);
+  ])(
+    'empties nothing on %s',
+    async (_case, stored) => {
+      const { shell } = await freshDataLayer();
+      const raw = (sql: string, params?: unknown[]) => shell.database!.raw(sql, params);
+      await seedEveryTable(raw);
+      if (stored) raw("INSERT INTO user_config (key, value) VALUES ('data_profile', ?)", [stored]);
+      await ensureDataProfile(await getDbClient(), 'real');
+      expect(Object.values(counts(raw, DATA_PROFILE_TABLES))).toEqual(
+        DATA_PROFILE_TABLES.map(() => 1),
+      );
+      expect(raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual([
+        { value: 'real' },
+      ]);
+      expect(raw("SELECT COUNT(*) AS n FROM user_config WHERE key GLOB 'sync.cursor.*'")).toEqual([
+        { n: 1 },
+      ]);
+    },
+    20000,
+  );
 
   it('runs once per page through initDatabase', async () => {
     const { shell } = await freshDataLayer();
-    await Promise.all([initDatabase({ dataProfile: 'sqlite' }), initDatabase({ dataProfile: 'real' })]);
+    await Promise.all([
+      initDatabase({ dataProfile: 'sqlite' }),
+      initDatabase({ dataProfile: 'real' }),
+    ]);
     await initDatabase({ dataProfile: 'real' });
     expect(shell.commandCalls('db_init')).toHaveLength(1);
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual([{ value: 'sqlite' }]);
+    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual(
+      [{ value: 'sqlite' }],
+    );
   });
 });
 
@@ -208,7 +261,9 @@ describe('prepareSessionDataLayer', { timeout: 30000 }, () => {
     await Promise.all([first.sync, other.sync]);
     expect(refreshed).toHaveBeenCalledTimes(2);
     expect(shell.database?.currentName()).toBe('lumo-acc-9');
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual([{ value: 'real' }]);
+    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'data_profile'")).toEqual(
+      [{ value: 'real' }],
+    );
     window.removeEventListener(DATA_SYNC_COMPLETE_EVENT, refreshed);
   });
 
@@ -216,8 +271,12 @@ describe('prepareSessionDataLayer', { timeout: 30000 }, () => {
     await freshDataLayer();
     const sync = vi.fn(async () => undefined);
     registerSessionSync(sync);
-    expect((await prepareSessionDataLayer({ accountId: 'a', token: 'tok' }, 'sqlite')).sync).toBeNull();
-    expect((await prepareSessionDataLayer({ accountId: 'a', token: null }, 'real')).sync).toBeNull();
+    expect(
+      (await prepareSessionDataLayer({ accountId: 'a', token: 'tok' }, 'sqlite')).sync,
+    ).toBeNull();
+    expect(
+      (await prepareSessionDataLayer({ accountId: 'a', token: null }, 'real')).sync,
+    ).toBeNull();
     expect(sync).not.toHaveBeenCalled();
   });
 
@@ -232,6 +291,10 @@ describe('prepareSessionDataLayer', { timeout: 30000 }, () => {
     const prepared = await prepareSessionDataLayer({ accountId: 'acc', token: 'tok' }, 'real');
     await prepared.sync;
     expect(signedIn.token).toBeNull();
-    expect(console.error).toHaveBeenCalledWith('[DataClient]', '登入後背景同步失敗:', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith(
+      '[DataClient]',
+      '登入後背景同步失敗:',
+      expect.any(Error),
+    );
   });
 });

@@ -7,7 +7,7 @@
 // So no statement lands in another account's file.
 import { sessionAccountId } from '@/api/sessionAccess';
 import { createLogger } from '@/lib/logger';
-import { errorMessage, isDesktopShell } from '@/shell/shellContract';
+import { errorMessage, isDesktopShell } from '@/shell';
 import { describeParams } from './dbParams';
 import { dbTargetFor, normalizeAccountId } from './dbTarget';
 import type { DbClient, DbRow, DbStatement, DbTarget } from './dbTypes';
@@ -96,7 +96,10 @@ function track<T>(sending: Promise<T>): Promise<T> {
  * statement is sent, so two callers wanting different databases take turns instead of undoing
  * each other's switch.
  */
-async function withClient<T>(resolve: () => DbTarget, send: (current: ActiveClient) => Promise<T>): Promise<T> {
+async function withClient<T>(
+  resolve: () => DbTarget,
+  send: (current: ActiveClient) => Promise<T>,
+): Promise<T> {
   for (;;) {
     if (switching) {
       const pending = switching;
@@ -144,7 +147,10 @@ function logWriteFailure(
 }
 
 /** Sends at once when no switch is needed, else after the switch. */
-function sendThrough<T>(resolve: () => DbTarget, send: (current: ActiveClient) => Promise<T>): Promise<T> {
+function sendThrough<T>(
+  resolve: () => DbTarget,
+  send: (current: ActiveClient) => Promise<T>,
+): Promise<T> {
   if (!switching && active && active.target.dbName === resolve().dbName) return track(send(active));
   return withClient(resolve, send);
 }
@@ -157,7 +163,10 @@ function databaseOver(resolve: () => DbTarget): DbClient {
         target = current.target;
         return current.client.execute(sql, params);
       }).catch((error: unknown) => {
-        logWriteFailure(target ?? resolve(), 'execute', error, { sql, params: describeParams(params) });
+        logWriteFailure(target ?? resolve(), 'execute', error, {
+          sql,
+          params: describeParams(params),
+        });
         throw error;
       });
     },
@@ -195,7 +204,9 @@ const opened = async () => undefined;
 const database: DbClient = databaseOver(() => resolveDbTarget());
 
 /** Makes sure the client of the target exists and answers the database object. */
-export async function getDbClient(...accountId: [] | [string | null | undefined]): Promise<DbClient> {
+export async function getDbClient(
+  ...accountId: [] | [string | null | undefined]
+): Promise<DbClient> {
   await withClient(() => resolveDbTarget(...accountId), opened);
   return database;
 }

@@ -3,7 +3,7 @@
 // well-formed), a wrapped text parameter as its decoded text, other objects and arrays as JSON
 // with sorted keys. The browser client and the test shell bind through it.
 import { base64ToText } from '@/lib/base64';
-import { DB_PARAM_MARKER } from '@/shell/shellContract';
+import { DB_PARAM_MARKER } from '@/shell';
 
 export type BoundValue = number | string | null;
 

@@ -1,5 +1,5 @@
 // The records every database client shares: statements, rows, targets and the four operations.
-import type { DbRow } from '@/shell/shellContract';
+import type { DbRow } from '@/shell';
 
 export type { DbRow };
 

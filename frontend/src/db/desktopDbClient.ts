@@ -1,12 +1,6 @@
 // The database client inside the desktop shell: each operation is one of the shell's database
 // commands on the account file that the last `db_init` opened. It holds no state of its own.
-import {
-  dbExecute,
-  dbExecuteBatch,
-  dbInit,
-  dbQuery,
-  dbQueryOne,
-} from '@/shell/shellContract';
+import { dbExecute, dbExecuteBatch, dbInit, dbQuery, dbQueryOne } from '@/shell';
 import type { DbClient, DbRow, DbStatement } from './dbTypes';
 
 // Texts are wrapped by the command wrappers; an undefined element travels as null.
@@ -28,7 +22,10 @@ export class DesktopDbClient implements DbClient {
     return dbQuery<T>(sql, defined(params));
   }
 
-  async queryOne<T extends DbRow = DbRow>(sql: string, params?: readonly unknown[]): Promise<T | null> {
+  async queryOne<T extends DbRow = DbRow>(
+    sql: string,
+    params?: readonly unknown[],
+  ): Promise<T | null> {
     return (await dbQueryOne<T>(sql, defined(params))) ?? null;
   }
 

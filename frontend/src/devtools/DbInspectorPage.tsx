@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { appEnvironment } from '@/api/environment';
 import type { DbRow } from '@/db/dbTypes';
-import { errorMessage } from '@/shell/shellContract';
+import { errorMessage } from '@/shell';
 import {
   DEFAULT_PAGE_SIZE,
   INITIAL_SQL,
@@ -86,7 +86,12 @@ function TableView({ name }: { name: string }) {
     };
   }, [name, page, pageSize]);
 
-  if (error) return <p role="alert" className="text-sm text-red-600">{error}</p>;
+  if (error)
+    return (
+      <p role="alert" className="text-sm text-red-600">
+        {error}
+      </p>
+    );
   return (
     <section aria-label={t('dbInspector.tableView', { name })} className="space-y-3">
       <h2 className="font-semibold">{name}</h2>
@@ -119,13 +124,22 @@ function TableView({ name }: { name: string }) {
             <button type="button" disabled={page <= 1} onClick={() => setPage(page - 1)}>
               {t('dbInspector.previousPage')}
             </button>
-            <span>{t('dbInspector.pageStatus', { page, pageCount: data.pageCount, total: data.total })}</span>
-            <button type="button" disabled={page >= data.pageCount} onClick={() => setPage(page + 1)}>
+            <span>
+              {t('dbInspector.pageStatus', { page, pageCount: data.pageCount, total: data.total })}
+            </span>
+            <button
+              type="button"
+              disabled={page >= data.pageCount}
+              onClick={() => setPage(page + 1)}
+            >
               {t('dbInspector.nextPage')}
             </button>
             <label className="ml-4">
               {t('dbInspector.pageSize')}{' '}
-              <select value={pageSize} onChange={(event) => setPageSize(Number(event.target.value))}>
+              <select
+                value={pageSize}
+                onChange={(event) => setPageSize(Number(event.target.value))}
+              >
                 {PAGE_SIZES.map((size) => (
                   <option key={size} value={size}>
                     {size}
@@ -176,7 +190,11 @@ function SqlConsole({ onRan }: { onRan: () => void }) {
         onKeyDown={onKeyDown}
       />
       <div className="flex items-center gap-3 text-xs">
-        <button type="button" className="rounded bg-slate-800 px-3 py-1 text-white" onClick={() => void run()}>
+        <button
+          type="button"
+          className="rounded bg-slate-800 px-3 py-1 text-white"
+          onClick={() => void run()}
+        >
           {t('dbInspector.run')}
         </button>
         <label>
@@ -189,10 +207,16 @@ function SqlConsole({ onRan }: { onRan: () => void }) {
           </span>
         )}
       </div>
-      {error && <p role="alert" className="text-sm text-red-600">{error}</p>}
+      {error && (
+        <p role="alert" className="text-sm text-red-600">
+          {error}
+        </p>
+      )}
       {result &&
         (raw ? (
-          <pre className="overflow-auto rounded bg-slate-50 p-2 text-xs">{JSON.stringify(result.rows, null, 2)}</pre>
+          <pre className="overflow-auto rounded bg-slate-50 p-2 text-xs">
+            {JSON.stringify(result.rows, null, 2)}
+          </pre>
         ) : (
           <RowGrid rows={result.rows} label={t('dbInspector.result')} />
         ))}
@@ -230,7 +254,9 @@ export function DbInspectorPage() {
           {t('dbInspector.badge')}
         </span>
         <span className="text-sm text-slate-600">
-          {appEnvironment.dataMode === 'sqlite' ? t('dbInspector.sqliteMode') : t('dbInspector.otherMode')}
+          {appEnvironment.dataMode === 'sqlite'
+            ? t('dbInspector.sqliteMode')
+            : t('dbInspector.otherMode')}
         </span>
       </header>
       <div className="flex min-h-0 gap-4">
@@ -276,7 +302,11 @@ export function DbInspectorPage() {
           </form>
         </aside>
         <main className="min-w-0 flex-1 space-y-4">
-          {error && <p role="alert" className="text-sm text-red-600">{error}</p>}
+          {error && (
+            <p role="alert" className="text-sm text-red-600">
+              {error}
+            </p>
+          )}
           {selected && <TableView name={selected} />}
           <SqlConsole onRan={reload} />
         </main>

@@ -1,15 +1,17 @@
 // The widget window's page: a round button that opens the main window, can be dragged around the
 // screen, shows the unread badge and offers a small in-window menu on a secondary click.
-import { getCurrentWindow, listen, type Monitor } from '@lumo/page-api';
 import { getI18n } from '@/i18n';
 import {
   focusWidgetWindow,
+  getCurrentWindow,
   hideWidgetWindow,
   logFrontend,
   moveWidgetBy,
   setWidgetPosition,
   showMainWindow,
-} from '@/shell/shellContract';
+  subscribeShellEvent,
+  type Monitor,
+} from '@/shell';
 import {
   CONFIGURED_FALLBACK_POSITION,
   PressTracker,
@@ -282,12 +284,10 @@ export function mountFloatPage(
 
   // Shell events.
   const subscribe = (event: string, handler: (payload: unknown) => void) => {
-    listen<unknown>(event, (delivered) => handler(delivered.payload)).then(
-      (unlisten) => {
-        if (disposed) unlisten();
-        else disposers.push(unlisten);
-      },
-      (error: unknown) => console.error(`listen ${event} failed:`, error),
+    disposers.push(
+      subscribeShellEvent<unknown>(event, handler, (error: unknown) =>
+        console.error(`listen ${event} failed:`, error),
+      ),
     );
   };
   subscribe('update-unread-count', (payload) => {

@@ -1,6 +1,6 @@
 // The front end's logger: prefixed module loggers over the console, a 200-entry memory buffer of
 // recent lines, and forwarding of every line into the shell's log.
-import { isDesktopShell, logFrontend, readLogTail } from '@/shell/shellContract';
+import { isDesktopShell, logFrontend, readLogTail } from '@/shell';
 
 export type LogLevel = 'debug' | 'info' | 'warn' | 'error';
 

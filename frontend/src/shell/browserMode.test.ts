@@ -7,7 +7,7 @@ vi.mock('@lumo/page-api', async (importOriginal) => ({
   invoke,
 }));
 
-const contract = await import('./shellContract');
+const contract = await import('.');
 
 describe('browser mode', () => {
   it('calls no command from any reader, setting or window wrapper', async () => {

@@ -6,7 +6,7 @@ import {
   type ScreenshotAttachment,
   type ScreenshotComposer,
 } from './screenshotFlow';
-import { startScreenshotSession } from './shellContract';
+import { startScreenshotSession } from '.';
 
 const SESSION = {
   sessionId: 'screenshot-1',

@@ -3,17 +3,17 @@
 // A session that is not confirmed is always cancelled.
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
+import { writeImageClipboard } from './clipboard';
+import { isDesktopShell } from './invoker';
+import { openPrivacyPane } from './opener';
 import {
   CaptureScreenError,
   cancelScreenshotSession,
   confirmScreenshotSelection,
-  isDesktopShell,
   normalizeCaptureError,
   openNativeScreenshotOverlay,
-  openPrivacyPane,
   startScreenshotSession,
-  writeImageClipboard,
-} from './shellContract';
+} from './screenshot';
 import type { ClipboardWriteFailure, ScreenshotCaptureResult } from './shellTypes';
 
 export interface ScreenshotNotifier {

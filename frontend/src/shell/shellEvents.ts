@@ -1,7 +1,8 @@
 // Shell events the front end listens to, and the owner-safe way to listen to them.
 import { listen } from '@lumo/page-api';
 import { createLogger } from '@/lib/logger';
-import { isDesktopShell, parseTaskbarHiddenState } from './shellContract';
+import { isDesktopShell } from './invoker';
+import { parseTaskbarHiddenState } from './windows';
 import type { NotificationClick, TaskbarHiddenState } from './shellTypes';
 
 export const SHELL_EVENTS = {

@@ -1,6 +1,6 @@
 // Projects the account's unread total onto the shell (dock badge, tray, widget), sending only
 // changes unless a forced update is asked for.
-import { updateUnreadCount } from './shellContract';
+import { updateUnreadCount } from './windows';
 
 export function normalizeUnreadCount(value: number): number {
   return Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;

@@ -3,10 +3,16 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { X } from 'lucide-react';
-import { getCurrentWindow, PhysicalPosition } from '@lumo/page-api';
 import { createLogger } from '@/lib/logger';
-import { hideWidgetWindow, isDesktopShell, showMainWindow } from '@/shell/shellContract';
-import { subscribeShellEvent, SHELL_EVENTS } from '@/shell/shellEvents';
+import {
+  getCurrentWindow,
+  hideWidgetWindow,
+  isDesktopShell,
+  PhysicalPosition,
+  SHELL_EVENTS,
+  showMainWindow,
+  subscribeShellEvent,
+} from '@/shell';
 import { WIDGET_LOGO_SVG } from '@/float/widgetLogo';
 import {
   DRAG_THRESHOLD_PX,

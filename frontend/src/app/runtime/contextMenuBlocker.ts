@@ -1,7 +1,7 @@
 // Inside the shell the web view's own context menu is suppressed, except inside elements that
 // opt in with data-lumo-native-context-menu="allow".
 import { createLogger } from '@/lib/logger';
-import { isDesktopShell } from '@/shell/shellContract';
+import { isDesktopShell } from '@/shell';
 
 const log = createLogger('ContextMenu');
 export const NATIVE_CONTEXT_MENU_ATTRIBUTE = 'data-lumo-native-context-menu';

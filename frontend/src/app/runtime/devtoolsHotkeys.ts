@@ -1,5 +1,5 @@
 // F12, or Ctrl/Command + Shift + I, toggles the developer tools of this web view (shell only).
-import { isDesktopShell } from '@/shell/shellContract';
+import { isDesktopShell, toggleWebviewDevtools } from '@/shell';
 
 export function isDevtoolsShortcut(event: KeyboardEvent): boolean {
   if (event.key === 'F12') return true;
@@ -8,8 +8,7 @@ export function isDevtoolsShortcut(event: KeyboardEvent): boolean {
 
 export async function toggleDevtools(): Promise<void> {
   try {
-    const { getCurrentWebview } = await import('@lumo/page-api');
-    await getCurrentWebview().toggleDevtools();
+    await toggleWebviewDevtools();
   } catch (error) {
     console.warn('開啟 DevTools 失敗：', error);
   }

@@ -34,7 +34,7 @@ import {
   wrapDbParam,
   openNativeScreenshotOverlay,
   confirmScreenshotSelection,
-} from './shellContract';
+} from '.';
 
 describe('outside the shell', () => {
   it('is not a desktop shell and the readers answer their neutral values', async () => {

@@ -1,0 +1,46 @@
+// The local database commands; text parameters travel wrapped so that any character survives.
+import { textToBase64 } from '@/lib/base64';
+import { invokeRequired } from './invoker';
+import type { DbBatchStatement, DbRow, WrappedDbParam } from './shellTypes';
+
+export const DB_PARAM_MARKER = '__lumoDbParam';
+
+/** Wraps a text parameter so that any character survives the command channel. */
+export function wrapDbParam(text: string): WrappedDbParam {
+  return { [DB_PARAM_MARKER]: 'string', encoding: 'base64', value: textToBase64(text) };
+}
+
+export function wrapDbParams(params: readonly unknown[]): unknown[] {
+  return params.map((param) => (typeof param === 'string' ? wrapDbParam(param) : param));
+}
+
+export function dbInit(accountId?: string | null): Promise<void> {
+  return invokeRequired<void>('db_init', { accountId: accountId ?? null });
+}
+
+export function dbExecute(sql: string, params: readonly unknown[] = []): Promise<number> {
+  return invokeRequired<number>('db_execute', { sql, params: wrapDbParams(params) });
+}
+
+export function dbQuery<T extends DbRow = DbRow>(
+  sql: string,
+  params: readonly unknown[] = [],
+): Promise<T[]> {
+  return invokeRequired<T[]>('db_query', { sql, params: wrapDbParams(params) });
+}
+
+export function dbQueryOne<T extends DbRow = DbRow>(
+  sql: string,
+  params: readonly unknown[] = [],
+): Promise<T | null> {
+  return invokeRequired<T | null>('db_query_one', { sql, params: wrapDbParams(params) });
+}
+
+export function dbExecuteBatch(statements: readonly DbBatchStatement[]): Promise<void> {
+  return invokeRequired<void>('db_execute_batch', {
+    statements: statements.map((statement) => ({
+      sql: statement.sql,
+      params: wrapDbParams(statement.params ?? []),
+    })),
+  });
+}
