@@ -59,7 +59,7 @@ describe('resources', () => {
     const i18n = getI18n();
     const t = i18n.getFixedT('zh-TW');
     expect(t('common:loadingScreen.initializingDataLayer')).toBe('正在初始化數據層...');
-    expect(t('widget:menu.hide')).toBe('隐藏');
+    expect(t('widget:openMainWindow')).toBe('開啟主視窗');
     expect(t('chat:screenshot.nothingHere', { defaultValue: '預設' })).toBe('預設');
     expect(i18n.getFixedT('en')('bootstrap.initFailed')).toBe('The application failed to start');
   });

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { describe, expect, it } from 'vitest';
 import { getI18n } from '@/i18n';
@@ -64,5 +64,40 @@ describe('WidgetPage', () => {
     const shell = await mount();
     screen.getByRole('button', { name: '隐藏' }).click();
     await waitFor(() => expect(shell.commandCalls('hide_widget_window')).toHaveLength(1));
+  });
+
+  describe('press on the button', () => {
+    const widgetButton = () => screen.getByRole('button', { name: '開啟主視窗' });
+
+    it('opens main on a quick press and release, before the window position has arrived', async () => {
+      const shell = await mount();
+      shell.on('plugin:window|outer_position', () => new Promise(() => undefined));
+      fireEvent.pointerDown(widgetButton(), { button: 0, screenX: 100, screenY: 100 });
+      fireEvent.pointerUp(widgetButton(), { button: 0, screenX: 100, screenY: 100 });
+      await waitFor(() => expect(shell.commandCalls('show_main_window')).toHaveLength(1));
+    });
+
+    it('drags from the window position once it has arrived, without opening main', async () => {
+      const shell = await mount();
+      await waitFor(() => expect(shell.commandCalls('plugin:window|set_position')).toHaveLength(1));
+      let answer: (position: { x: number; y: number }) => void = () => undefined;
+      shell.on('plugin:window|outer_position', () => new Promise((resolve) => (answer = resolve)));
+      const reads = shell.commandCalls('plugin:window|outer_position').length;
+      fireEvent.pointerDown(widgetButton(), { button: 0, screenX: 100, screenY: 100 });
+      await waitFor(() =>
+        expect(shell.commandCalls('plugin:window|outer_position')).toHaveLength(reads + 1),
+      );
+      answer({ x: 200, y: 150 });
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      fireEvent.pointerMove(widgetButton(), { screenX: 110, screenY: 105 });
+      fireEvent.pointerUp(widgetButton(), { button: 0, screenX: 110, screenY: 105 });
+      await waitFor(() =>
+        expect(shell.commandCalls('plugin:window|set_position')[1]?.args).toEqual({
+          label: 'widget',
+          value: { type: 'Physical', x: 210, y: 155 },
+        }),
+      );
+      expect(shell.commandCalls('show_main_window')).toEqual([]);
+    });
   });
 });

@@ -13,12 +13,13 @@ import {
   showMainWindow,
   subscribeShellEvent,
 } from '@/shell';
-import { WIDGET_LOGO_SVG } from '@/float/widgetLogo';
+import { WIDGET_LOGO_SVG } from './widgetLogo';
 import {
   DRAG_THRESHOLD_PX,
   ROUTE_WIDGET_POSITION_KEY,
   centreInWorkArea,
   clampIntoWorkArea,
+  readStoredPoint,
   routeBadgeText,
   type Point,
   type Size,
@@ -50,24 +51,14 @@ async function readGeometry(): Promise<Geometry | null> {
 }
 
 function readStored(): Point | null {
-  try {
-    const parsed = JSON.parse(localStorage.getItem(ROUTE_WIDGET_POSITION_KEY) ?? 'null') as unknown;
-    if (!parsed || typeof parsed !== 'object') return null;
-    const { x, y } = parsed as { x?: unknown; y?: unknown };
-    return typeof x === 'number' &&
-      typeof y === 'number' &&
-      Number.isFinite(x) &&
-      Number.isFinite(y)
-      ? { x, y }
-      : null;
-  } catch {
-    return null;
-  }
+  const reading = readStoredPoint(localStorage.getItem(ROUTE_WIDGET_POSITION_KEY));
+  return reading.kind === 'position' ? reading.position : null;
 }
 
 interface DragState {
   pointer: Point;
-  window: Point;
+  /** The window's outer position at the press; null until the shell has answered. */
+  window: Point | null;
   moved: boolean;
 }
 
@@ -116,15 +107,26 @@ export function WidgetPage() {
     };
   }, []);
 
-  const onPointerDown = async (event: ReactPointerEvent<HTMLButtonElement>) => {
+  // The press is recorded at once: a release that arrives before the window position does is
+  // still a click. The position only anchors a drag.
+  const onPointerDown = (event: ReactPointerEvent<HTMLButtonElement>) => {
     if (event.button !== 0) return;
-    const pointer = { x: event.screenX, y: event.screenY };
-    try {
-      const position = await getCurrentWindow().outerPosition();
-      drag.current = { pointer, window: { x: position.x, y: position.y }, moved: false };
-    } catch {
-      drag.current = { pointer, window: { x: 0, y: 0 }, moved: false };
-    }
+    const state: DragState = {
+      pointer: { x: event.screenX, y: event.screenY },
+      window: null,
+      moved: false,
+    };
+    drag.current = state;
+    getCurrentWindow()
+      .outerPosition()
+      .then(
+        (position) => {
+          state.window = { x: position.x, y: position.y };
+        },
+        () => {
+          state.window = { x: 0, y: 0 };
+        },
+      );
   };
 
   const onPointerMove = (event: ReactPointerEvent<HTMLButtonElement>) => {
@@ -135,6 +137,7 @@ export function WidgetPage() {
     const dy = event.screenY - state.pointer.y;
     if (!state.moved && Math.hypot(dx, dy) < DRAG_THRESHOLD_PX * area.scaleFactor) return;
     state.moved = true;
+    if (!state.window) return;
     const target = clampIntoWorkArea(
       { x: state.window.x + dx * area.scaleFactor, y: state.window.y + dy * area.scaleFactor },
       area.size,
@@ -157,7 +160,7 @@ export function WidgetPage() {
         type="button"
         aria-label={t('openMainWindow')}
         className="relative h-14 w-14 rounded-full shadow-lg transition-transform hover:scale-110"
-        onPointerDown={(event) => void onPointerDown(event)}
+        onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
       >

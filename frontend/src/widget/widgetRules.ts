@@ -56,8 +56,8 @@ export type StoredPositionReading =
   | { kind: 'absent' }
   | { kind: 'rejected'; reason: 'not_finite' | 'configured_fallback' };
 
-/** Reads a stored widget position; the configured fallback (0, 300) counts as no choice. */
-export function readStoredWidgetPosition(raw: string | null): StoredPositionReading {
+/** Reads a stored `{x, y}` pair: absent when missing or unreadable, rejected when not finite. */
+export function readStoredPoint(raw: string | null): StoredPositionReading {
   if (raw === null || raw === '') return { kind: 'absent' };
   let parsed: unknown;
   try {
@@ -75,10 +75,20 @@ export function readStoredWidgetPosition(raw: string | null): StoredPositionRead
   ) {
     return { kind: 'rejected', reason: 'not_finite' };
   }
-  if (x === CONFIGURED_FALLBACK_POSITION.x && y === CONFIGURED_FALLBACK_POSITION.y) {
+  return { kind: 'position', position: { x, y } };
+}
+
+/** Reads the widget window's stored position; the configured fallback (0, 300) counts as no choice. */
+export function readStoredWidgetPosition(raw: string | null): StoredPositionReading {
+  const reading = readStoredPoint(raw);
+  if (
+    reading.kind === 'position' &&
+    reading.position.x === CONFIGURED_FALLBACK_POSITION.x &&
+    reading.position.y === CONFIGURED_FALLBACK_POSITION.y
+  ) {
     return { kind: 'rejected', reason: 'configured_fallback' };
   }
-  return { kind: 'position', position: { x, y } };
+  return reading;
 }
 
 /** Keeps a window of the given size inside the work area. */

@@ -21,7 +21,7 @@ import {
   floatBadgeText,
   readStoredWidgetPosition,
   type Point,
-} from '@/widget/widgetRules';
+} from './widgetRules';
 import { WIDGET_LOGO_SVG } from './widgetLogo';
 
 export const MONITOR_RETRY_DELAYS_MS = [0, 100, 250, 500, 1000] as const;
@@ -127,6 +127,9 @@ html, body { margin: 0; padding: 0; width: 80px; height: 80px; background: trans
 .lumo-float__menu button:hover { background: #e6f6fd; }
 `;
 
+/** The in-window menu's texts are fixed: the same in every language of the application. */
+export const WIDGET_MENU_TEXTS = { label: '浮窗菜单', hide: '隐藏', cancel: '取消' } as const;
+
 interface FloatElements {
   button: HTMLButtonElement;
   badge: HTMLSpanElement;
@@ -162,15 +165,15 @@ function render(root: HTMLElement): FloatElements {
   const menu = document.createElement('div');
   menu.className = 'lumo-float__menu';
   menu.setAttribute('role', 'menu');
-  menu.setAttribute('aria-label', t('widget:menu.label'));
+  menu.setAttribute('aria-label', WIDGET_MENU_TEXTS.label);
   const hide = document.createElement('button');
   hide.type = 'button';
   hide.setAttribute('role', 'menuitem');
-  hide.textContent = t('widget:menu.hide');
+  hide.textContent = WIDGET_MENU_TEXTS.hide;
   const cancel = document.createElement('button');
   cancel.type = 'button';
   cancel.setAttribute('role', 'menuitem');
-  cancel.textContent = t('widget:menu.cancel');
+  cancel.textContent = WIDGET_MENU_TEXTS.cancel;
   menu.append(hide, cancel);
   overlay.appendChild(menu);
 

@@ -1,7 +1,8 @@
 import { waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished } from 'vitest';
+import { getI18n } from '@/i18n';
 import { installFakeShell, type FakeShell } from '@/test/fakeShell';
-import { WIDGET_POSITION_KEY } from '@/widget/widgetRules';
+import { WIDGET_POSITION_KEY } from './widgetRules';
 import { mountFloatPage, type FloatPageDeps } from './floatPage';
 
 const MONITOR = {
@@ -172,18 +173,35 @@ describe('restoring the position', () => {
 });
 
 describe('click and drag', () => {
-  it.each([
-    ['2 px within 300 ms opens the main window', 2, 1, 0],
-    ['3 px is a drag and does not', 3, 0, 1],
-  ])('%s', async (_name, distance, shows, moves) => {
-    const harness = await mount({ stored: '{"x":500,"y":500}' });
+  function pressAndRelease(harness: Harness, distance: number) {
     pointer('pointerdown', 100, 100);
     harness.clock.now += 50;
     pointer('pointermove', 100 + distance, 100);
     harness.clock.now += 50;
     pointer('pointerup', 100 + distance, 100);
-    await waitFor(() => expect(harness.shell.commandCalls('show_main_window')).toHaveLength(shows));
-    await waitFor(() => expect(harness.shell.commandCalls('move_widget_by')).toHaveLength(moves));
+  }
+
+  it('2 px within 300 ms is a click: it opens the main window and moves nothing', async () => {
+    const harness = await mount({ stored: '{"x":500,"y":500}' });
+    pressAndRelease(harness, 2);
+    await waitFor(() => expect(harness.shell.commandCalls('show_main_window')).toHaveLength(1));
+    expect(harness.shell.commandCalls('move_widget_by')).toEqual([]);
+  });
+
+  it('3 px is a drag: it moves the window and does not open the main window', async () => {
+    const harness = await mount({ stored: '{"x":500,"y":500}' });
+    pressAndRelease(harness, 3);
+    await waitFor(() =>
+      expect(harness.shell.commandCalls('move_widget_by').map((c) => c.args)).toEqual([
+        { dx: 3, dy: 0 },
+      ]),
+    );
+    // The release ends by saving the position once more after the drag.
+    await waitFor(() =>
+      expect(harness.logLines().filter((line) => line.includes('position_saved'))).toHaveLength(2),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(harness.shell.commandCalls('show_main_window')).toEqual([]);
   });
 
   it('a slow press without movement is neither', async () => {
@@ -269,10 +287,21 @@ describe('in-window menu', () => {
     expect(button().dataset.menuOpen).toBe('true');
   }
 
-  it('opens with its texts and hides the widget', async () => {
+  // The menu's texts are fixed: an English interface still shows them as they stand.
+  it.each(['zh-TW', 'en'])('opens with its fixed texts in %s and hides the widget', async (lng) => {
+    const i18n = getI18n();
+    const before = i18n.language;
+    await i18n.changeLanguage(lng);
+    onTestFinished(async () => {
+      await i18n.changeLanguage(before);
+    });
     const harness = await mount();
     await openMenu(harness);
     expect(menu()).toHaveAttribute('aria-label', '浮窗菜单');
+    expect([...document.querySelectorAll('[role="menuitem"]')].map((b) => b.textContent)).toEqual([
+      '隐藏',
+      '取消',
+    ]);
     item('隐藏').click();
     expect(menu()).not.toBeVisible();
     await waitFor(() => expect(harness.shell.commandCalls('hide_widget_window')).toHaveLength(1));
