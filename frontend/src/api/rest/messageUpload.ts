@@ -1,9 +1,12 @@
 import { getCommonHeaders } from '../commonHeaders';
-import { ServerError, statusFailureText } from '../errors';
+import { createLogger } from '@/lib/logger';
+import { ServerError, serverMessageOf } from '../errors';
 import { parseJsonTolerant } from '../jsonTolerant';
 import { apiUrl, checkAfterUnauthorized, waitForSessionGuard } from './guardedFetch';
 
 export const MESSAGE_UPLOAD_PATH = '/base/attachment/v2/message/upload';
+
+const log = createLogger('MessageUpload');
 
 export interface UploadedFileDescription {
   fileId?: string;
@@ -112,7 +115,10 @@ export async function uploadMessageFile(options: MessageUploadOptions): Promise<
     : await sendWithFetch(url, headers, form, options.signal);
   if (answer.status < 200 || answer.status > 299) {
     if (answer.status === 401) await checkAfterUnauthorized(new Response(null, { status: 401 }));
-    throw new ServerError(statusFailureText('上传失败：', answer.status, answer.statusText, answer.text), { status: answer.status });
+    // The user sees the status only; what the server said goes to the log.
+    const serverMessage = serverMessageOf(answer.text);
+    if (serverMessage) log.warn(`upload answered ${answer.status}:`, serverMessage);
+    throw new ServerError(`上传失败：${answer.status} ${answer.statusText}`, { status: answer.status });
   }
   return describeUploadAnswer(readJson(answer.text));
 }
