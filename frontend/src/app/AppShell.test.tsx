@@ -1,10 +1,8 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { getI18n } from '@/i18n';
-import { installFakeShell } from '@/test/fakeShell';
 import { AppShell } from './AppShell';
-import { setChatWindowScreenshotRoute } from './screenshotShortcut';
 
 function renderShell() {
   return render(
@@ -15,8 +13,6 @@ function renderShell() {
     </I18nextProvider>,
   );
 }
-
-afterEach(() => setChatWindowScreenshotRoute(null));
 
 describe('AppShell', () => {
   it('shows the offline banner while the browser is offline', () => {
@@ -34,30 +30,5 @@ describe('AppShell', () => {
       window.dispatchEvent(new Event('online'));
     });
     expect(screen.queryByRole('status')).not.toBeInTheDocument();
-  });
-
-  it.each([
-    ['runs the global capture', false, 1],
-    ['hands the shortcut to the chat window that takes it', true, 0],
-  ])('on the screenshot shortcut %s', async (_name, chatTakesIt, starts) => {
-    vi.spyOn(console, 'info').mockImplementation(() => undefined);
-    const shell = await installFakeShell({
-      commands: {
-        start_screenshot_session: () => ({ sessionId: 's', displays: [] }),
-        cancel_screenshot_session: () => null,
-      },
-    });
-    let routed = 0;
-    setChatWindowScreenshotRoute(() => {
-      routed += 1;
-      return chatTakesIt;
-    });
-    renderShell();
-    await waitFor(() => expect(shell.listenerCount('capture-screenshot-shortcut')).toBe(1));
-    shell.emit('capture-screenshot-shortcut', null);
-    await waitFor(() => expect(routed).toBe(1));
-    await waitFor(() =>
-      expect(shell.commandCalls('start_screenshot_session')).toHaveLength(starts),
-    );
   });
 });

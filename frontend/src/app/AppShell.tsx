@@ -2,8 +2,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { isDesktopShell, SHELL_EVENTS, subscribeShellEvent } from '@/shell';
-import { handleScreenshotShortcut } from './screenshotShortcut';
 
 const log = createLogger('AppShellDiagnostics');
 
@@ -37,15 +35,6 @@ export function AppShell({ children }: { children: ReactNode }) {
         ? { width: window.visualViewport.width, height: window.visualViewport.height }
         : null,
     });
-  }, []);
-
-  useEffect(() => {
-    if (!isDesktopShell()) return undefined;
-    return subscribeShellEvent(
-      SHELL_EVENTS.captureScreenshotShortcut,
-      () => void handleScreenshotShortcut(),
-      (error) => log.warn('subscribe screenshot shortcut failed', error),
-    );
   }, []);
 
   return (

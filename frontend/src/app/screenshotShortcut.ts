@@ -1,7 +1,7 @@
 // Where the screenshot shortcut goes: to the active chat window's composer when one has taken
 // it (the chat feature registers that route), else to the global capture.
 import { createLogger } from '@/lib/logger';
-import { runGlobalScreenshotCapture } from '@/shell';
+import { runGlobalScreenshotCapture, SHELL_EVENTS, subscribeShellEvent } from '@/shell';
 
 const log = createLogger('AppShellDiagnostics');
 
@@ -25,4 +25,13 @@ export async function handleScreenshotShortcut(): Promise<void> {
   } catch (error) {
     log.warn('global screenshot shortcut failed', error);
   }
+}
+
+/** Listens to the shell's screenshot shortcut; answers the function that stops listening. */
+export function listenToScreenshotShortcut(): () => void {
+  return subscribeShellEvent(
+    SHELL_EVENTS.captureScreenshotShortcut,
+    () => void handleScreenshotShortcut(),
+    (error) => log.warn('subscribe screenshot shortcut failed', error),
+  );
 }
