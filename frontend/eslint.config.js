@@ -3,6 +3,24 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+const pageApiImport = {
+  selector: "ImportExpression[source.value='@lumo/page-api']",
+  message: 'Reach the shell through @/shell.',
+};
+
+// Words written straight into a component (a text node, or a label the user reads or hears).
+const literalTexts = [
+  {
+    selector: 'JSXText[value=/[A-Za-z\\u3400-\\u9fff]/]',
+    message: 'User-facing texts go through i18n (t()).',
+  },
+  {
+    selector:
+      'JSXAttribute[name.name=/^(aria-label|title|placeholder|alt)$/] > Literal[value=/[A-Za-z\\u3400-\\u9fff]/]',
+    message: 'User-facing texts go through i18n (t()).',
+  },
+];
+
 export default tseslint.config(
   { ignores: ['dist', 'node_modules', 'coverage'] },
   {
@@ -32,13 +50,12 @@ export default tseslint.config(
           patterns: [{ group: ['@/shell/*'], message: 'Import the shell wrappers from @/shell.' }],
         },
       ],
-      'no-restricted-syntax': [
-        'error',
-        {
-          selector: "ImportExpression[source.value='@lumo/page-api']",
-          message: 'Reach the shell through @/shell.',
-        },
-      ],
+      'no-restricted-syntax': ['error', pageApiImport],
     },
+  },
+  {
+    files: ['src/**/*.tsx'],
+    ignores: ['src/shell/**', 'src/test/**', '**/*.test.tsx'],
+    rules: { 'no-restricted-syntax': ['error', pageApiImport, ...literalTexts] },
   },
 );
