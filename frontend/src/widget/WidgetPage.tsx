@@ -55,6 +55,16 @@ function readStored(): Point | null {
   return reading.kind === 'position' ? reading.position : null;
 }
 
+/** The window's outer position; the origin when the shell cannot tell. */
+async function readOuterPosition(): Promise<Point> {
+  try {
+    const position = await getCurrentWindow().outerPosition();
+    return { x: position.x, y: position.y };
+  } catch {
+    return { x: 0, y: 0 };
+  }
+}
+
 interface DragState {
   pointer: Point;
   /** The window's outer position at the press; null until the shell has answered. */
@@ -117,16 +127,9 @@ export function WidgetPage() {
       moved: false,
     };
     drag.current = state;
-    getCurrentWindow()
-      .outerPosition()
-      .then(
-        (position) => {
-          state.window = { x: position.x, y: position.y };
-        },
-        () => {
-          state.window = { x: 0, y: 0 };
-        },
-      );
+    void readOuterPosition().then((position) => {
+      state.window = position;
+    });
   };
 
   const onPointerMove = (event: ReactPointerEvent<HTMLButtonElement>) => {
