@@ -50,6 +50,13 @@ void AppHandle::run_on_main_thread(std::function<void()> fn) const {
   runtime::post_to_main(std::move(fn));
 }
 
+Result<void> AppHandle::post_to_main_thread(std::function<void()> fn) const {
+  if (!m_core || !m_core->running)
+    return fail(std::string("the application is not running"));
+  runtime::post_to_main(std::move(fn));
+  return {};
+}
+
 bool AppHandle::is_main_thread() {
   return runtime::on_main_thread();
 }

@@ -11,6 +11,7 @@
 #include "native/window/window_commands.h"
 #include "screenshot/screenshot_commands.h"
 #include "screenshot/screenshot_file_commands.h"
+#include "screenshot_overlay/overlay_command.h"
 #include "share/share_text.h"
 
 namespace lumo::app_lib {
@@ -22,6 +23,7 @@ Result<void> register_app_commands(lib::CommandTable& table) {
         +[] { return desktop_update::desktop_update_commands(); },
         +[] { return screenshot::file_commands(); },
         +[] { return screenshot::screenshot_commands(); },
+        +[] { return screenshot_overlay::overlay_commands(); },
         +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },
         +[] { return native::window::window_commands(); },
         +[] { return native::settings::settings_commands(); },

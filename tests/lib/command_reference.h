@@ -116,8 +116,6 @@ inline const std::vector<std::string_view>& not_yet_registered() {
       // desktop update
       "get_installed_desktop_version",
       "download_and_open_update_installer",
-      // screenshot capture and image clipboard
-      "open_native_screenshot_overlay",
   };
   return names;
 }

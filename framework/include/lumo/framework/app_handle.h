@@ -136,6 +136,8 @@ class AppHandle {
 
   // Posts fn to the GLib main loop; returns at once.
   void run_on_main_thread(std::function<void()> fn) const;
+  // As run_on_main_thread, but fails (and drops fn) when the main loop no longer takes work.
+  Result<void> post_to_main_thread(std::function<void()> fn) const;
   // Runs fn on the main thread and waits for its answer (runs at once when already there).
   template <class F>
   auto run_on_main_thread_sync(F&& fn) const -> std::invoke_result_t<F> {

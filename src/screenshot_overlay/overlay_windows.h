@@ -1,0 +1,18 @@
+// The overlay windows on X11: one GTK popup per RandR monitor that shows a display of the
+// session, with a drawing area that owns the view's state and an input-method context for text.
+#pragma once
+
+#include <vector>
+
+#include "screenshot_overlay/overlay_shared.h"
+#include "screenshot_overlay/overlay_state.h"
+
+namespace lumo::screenshot_overlay {
+
+// Main thread only. Creates, shows and grabs the windows and returns at once; when no screen
+// shows a display, the call finishes "cancelled" at once.
+void show_overlay_windows(const std::vector<screenshot::ScreenshotSessionDisplay>& displays,
+                          const NativeScreenshotOverlayLabels& labels, bool allow_send,
+                          ResponseSender sender);
+
+}  // namespace lumo::screenshot_overlay
