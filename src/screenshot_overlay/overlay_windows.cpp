@@ -138,7 +138,8 @@ void OverlayCall::view_gone(OverlayView* view) {
     if (!views.empty())
       set_key_view(*this, views.back());
   }
-  if (views.empty()) {
+  // Once the call has finished every window is on its way out: nothing to grab again.
+  if (views.empty() || view->state.finished()) {
     release_grab();
   } else if (grab_widget == view->window) {
     grab(views.back()->window);

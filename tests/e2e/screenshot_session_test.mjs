@@ -102,3 +102,35 @@ it('cancels any id, answering null', async () => {
   assert.equal(await app.value('cancel_screenshot_session', { sessionId: start.sessionId }), null);
   assert.equal(await app.value('cancel_screenshot_session', {}), null);
 });
+
+it('opens the overlay over a session: a dragged selection confirmed with Return becomes a PNG of its size', async () => {
+  const start = await app.value('start_screenshot_session', {});
+  // The overlay answers only once the user is done: keep its promise in the page meanwhile.
+  await app.driver.execute(
+    `window.__e2eOverlay = null;
+     window.__LUMO__.invoke('open_native_screenshot_overlay', { sessionId: arguments[0], allowSend: false }).then(
+       (value) => { window.__e2eOverlay = { ok: true, value }; },
+       (error) => { window.__e2eOverlay = { ok: false, error }; });`,
+    [start.sessionId],
+  );
+  await waitFor(() => visibleWindow('^LumoDesktop screenshot overlay$'), 'the overlay window');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  execFileSync('xdotool', ['mousemove', '200', '150', 'mousedown', '1', 'mousemove', '300', '240', 'mousemove', '420', '330', 'mouseup', '1']);
+  execFileSync('xdotool', ['key', 'Return']);
+  const answer = await waitFor(() => app.driver.execute('return window.__e2eOverlay;'), 'the overlay answer');
+  assert.equal(answer.ok, true, JSON.stringify(answer.error));
+  assert.equal(answer.value.action, 'preview');
+  assert.deepEqual(answer.value.rect, { x: 200, y: 150, width: 220, height: 180 });
+  assert.deepEqual(answer.value.annotations, []);
+  assert.equal(visibleWindow('^LumoDesktop screenshot overlay$'), null);
+
+  const confirmed = await app.value('confirm_screenshot_selection', {
+    sessionId: start.sessionId,
+    displayId: answer.value.displayId,
+    rect: answer.value.rect,
+    annotations: answer.value.annotations,
+  });
+  const image = pngPixels(confirmed.imageBase64, 'screenshot-overlay.png');
+  assert.equal(image.width, 220);
+  assert.equal(image.height, 180);
+});
