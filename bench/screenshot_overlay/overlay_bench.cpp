@@ -16,6 +16,7 @@
 #include "screenshot_overlay/overlay_drawing.h"
 #include "screenshot_overlay/overlay_interaction.h"
 #include "screenshot_overlay/overlay_result.h"
+#include "screenshot_overlay/overlay_shared.h"
 #include "screenshot_overlay/overlay_text.h"
 
 namespace {

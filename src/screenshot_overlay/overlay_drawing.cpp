@@ -55,30 +55,12 @@ void rounded_rect_path(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-// "#rrggbb" (leading "#" skipped, a pair that is not hexadecimal reads as 255), opaque.
+// A palette colour, opaque; every channel 255 for a text that is not "#rrggbb".
 Color annotation_color(std::string_view text) {
-  while (!text.empty() && text.front() == '#')
-    text.remove_prefix(1);
-  double channels[3] = {1, 1, 1};
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (text.size() < 2 * i + 2)
-      break;
-    const int high = hex_digit(text[2 * i]);
-    const int low = hex_digit(text[2 * i + 1]);
-    if (high >= 0 && low >= 0)
-      channels[i] = (high * 16 + low) / 255.0;
-  }
-  return {channels[0], channels[1], channels[2], 1.0};
+  const std::optional<screenshot::Rgba> rgba = screenshot::parse_color(text);
+  if (!rgba)
+    return kWhite;
+  return {(*rgba)[0] / 255.0, (*rgba)[1] / 255.0, (*rgba)[2] / 255.0, 1.0};
 }
 
 void draw_polyline(cairo_t* cr, const std::vector<ScreenshotAnnotationPoint>& points,

@@ -10,7 +10,6 @@
 namespace lumo::screenshot_overlay {
 namespace {
 
-using screenshot::ScreenshotAnnotationPoint;
 using screenshot::ScreenshotAnnotationRect;
 
 constexpr double kButtonSize = 30;
@@ -36,14 +35,6 @@ ScreenshotAnnotationRect spanned(Point a, Point b) {
           std::max(std::abs(b.y - a.y), 1.0)};
 }
 
-std::vector<ScreenshotAnnotationPoint> annotation_points(const std::vector<Point>& points) {
-  std::vector<ScreenshotAnnotationPoint> out;
-  out.reserve(points.size());
-  for (const Point& p : points)
-    out.push_back({p.x, p.y});
-  return out;
-}
-
 // The annotation a drag from a to b makes with the current style; nothing for text.
 std::optional<ScreenshotAnnotation> drag_annotation(const OverlayViewState& state,
                                                     AnnotationTool tool, Point a, Point b) {
@@ -51,16 +42,14 @@ std::optional<ScreenshotAnnotation> drag_annotation(const OverlayViewState& stat
   const double width = state.stroke_width;
   switch (tool) {
     case AnnotationTool::Arrow:
-      return ScreenshotAnnotation{
-          ScreenshotAnnotation::Arrow{{annotation_points({a, b}), color, width}}};
+      return ScreenshotAnnotation{ScreenshotAnnotation::Arrow{{{a, b}, color, width}}};
     case AnnotationTool::Line:
-      return ScreenshotAnnotation{
-          ScreenshotAnnotation::Line{{annotation_points({a, b}), color, width}}};
+      return ScreenshotAnnotation{ScreenshotAnnotation::Line{{{a, b}, color, width}}};
     case AnnotationTool::Rectangle:
       return ScreenshotAnnotation{ScreenshotAnnotation::Rectangle{spanned(a, b), color, width}};
     case AnnotationTool::Brush:
       return ScreenshotAnnotation{
-          ScreenshotAnnotation::Brush{{annotation_points(state.current_points), color, width}}};
+          ScreenshotAnnotation::Brush{{state.current_points, color, width}}};
     case AnnotationTool::Mosaic:
       return ScreenshotAnnotation{ScreenshotAnnotation::Mosaic{spanned(a, b), kMosaicBlock}};
     case AnnotationTool::Text:

@@ -20,19 +20,9 @@ using screenshot::NativeScreenshotOverlayResponse;
 using screenshot::ScreenshotAnnotation;
 using screenshot::SharedRgbaImage;
 
-struct Point {
-  double x = 0;
-  double y = 0;
-  bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const Rect&) const = default;
-};
+// View points (annotations carry the same records, in view points until confirmed).
+using Point = screenshot::ScreenshotAnnotationPoint;
+using Rect = screenshot::ScreenshotAnnotationRect;
 
 // Inclusive of all four edges.
 [[nodiscard]] inline bool contains(const Rect& r, Point p) {
