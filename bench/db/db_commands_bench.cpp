@@ -1,7 +1,9 @@
 // The database commands, JSON in and JSON out, beside raw SQLite doing the same statements in
-// one transaction and serialising the same rows to JSON.
+// one transaction and serialising the same rows to JSON; and opening a file (`db_init`) on a new
+// account and on a file of an earlier client, beside the same set-up statements run in one raw
+// transaction. The ratios to the floors are printed after the table.
 //
-//   build/bench/db/lumo_db_bench
+//   build/bench/bench/db/lumo_db_bench
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -13,8 +15,11 @@
 
 #include "db/db_commands.h"
 #include "db/db_connection.h"
+#include "db/db_schema.h"
+#include "db/db_schema_sql.h"
 #include "db/db_sqlite.h"
 #include "db/db_values.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -93,8 +98,8 @@ const lumo::lib::Command& command(const std::string& name) {
 // apart from the IPC transport.
 std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
   const Json payload = Json::parse(payload_text);
-  for (const auto& spec : c.args) {
-    if (auto checked = spec.check(payload.at(spec.key)); !checked)
+  for (const auto& arg : c.args) {
+    if (auto checked = arg.check(payload.at(arg.key)); !checked)
       throw std::runtime_error(checked.error());
   }
   auto result = c.body(lumo::lib::CommandArgs(payload), lumo::lib::CommandContext{});
@@ -215,12 +220,200 @@ void BM_RawQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// --- Opening a file ------------------------------------------------------------------------
+
+// A folder on the machine's ordinary temporary file system: the set-up run's syncs to disk are
+// what these benchmarks measure, so a memory-backed folder would hide them.
+struct DiskDir {
+  std::filesystem::path path;
+  DiskDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-db-init-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~DiskDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+void exec_raw(sqlite3* db, const std::string& sql) {
+  if (auto done = lumo::db::exec_batch(db, sql); !done)
+    throw std::runtime_error(done.error());
+}
+
+lumo::db::SqliteHandle open_file(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK)
+    throw std::runtime_error("cannot open " + file.string());
+  return lumo::db::SqliteHandle(raw);
+}
+
+// A file of an earlier client: retired and renamed tables, tables lacking most of their columns,
+// a column under its old name, assistant rows to move, accounts to rebuild and old sessions, each
+// with rows.
+constexpr int kFixtureRows = 500;
+
+void write_outdated_file(const std::filesystem::path& file) {
+  auto db = open_file(file);
+  exec_raw(
+      db.get(),
+      "BEGIN;"
+      "CREATE TABLE memos (id TEXT PRIMARY KEY, text TEXT, status TEXT, reminder INTEGER);"
+      "CREATE INDEX idx_memos_status ON memos(status);"
+      "CREATE TABLE team_conversations (id TEXT PRIMARY KEY, customer TEXT NOT NULL, "
+      "updated_at INTEGER);"
+      "CREATE TABLE team_messages (id TEXT PRIMARY KEY, conversation_id TEXT, type TEXT, "
+      "content TEXT, timestamp INTEGER);"
+      "CREATE TABLE chat_rooms (id TEXT PRIMARY KEY, serving_by TEXT);"
+      "CREATE TABLE customers (id TEXT PRIMARY KEY, name TEXT);"
+      "CREATE TABLE tasks (id TEXT PRIMARY KEY, task_number INTEGER NOT NULL, task_name TEXT "
+      "NOT NULL, task_room_id TEXT NOT NULL, created_at INTEGER NOT NULL, last_update_time "
+      "INTEGER NOT NULL, customer_id TEXT, status TEXT);"
+      "CREATE TABLE contacts (id TEXT PRIMARY KEY, name TEXT);"
+      "CREATE TABLE rooms (id TEXT PRIMARY KEY, name TEXT);"
+      "CREATE TABLE messages (id TEXT PRIMARY KEY, room_id TEXT, sender_id TEXT, content TEXT, "
+      "send_time INTEGER);"
+      "CREATE TABLE tenant_members (id TEXT PRIMARY KEY, room_id TEXT, account_id TEXT, "
+      "member_id TEXT, type TEXT, service_number_id TEXT);"
+      "CREATE TABLE auth_accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL, synced_at "
+      "INTEGER, is_deleted INTEGER);"
+      "CREATE TABLE auth_sessions (id TEXT PRIMARY KEY, user_id TEXT, token TEXT);"
+      "CREATE TABLE labels (id TEXT PRIMARY KEY);"
+      "CREATE TABLE contact_labels (id TEXT PRIMARY KEY, contact_id TEXT, label_id TEXT);");
+  for (int i = 0; i < kFixtureRows; ++i) {
+    const std::string n = std::to_string(i);
+    exec_raw(db.get(), "INSERT INTO memos VALUES ('m" + n +
+                           "', 'memo', 'open', 0);"
+                           "INSERT INTO team_conversations VALUES ('c" +
+                           n + "', 'customer', " + n +
+                           ");"
+                           "INSERT INTO team_messages VALUES ('tm" +
+                           n + "', 'c" + n + "', 'text', 'hello', " + n +
+                           ");"
+                           "INSERT INTO chat_rooms VALUES ('r" +
+                           n +
+                           "', 'agent');"
+                           "INSERT INTO customers VALUES ('cu" +
+                           n +
+                           "', 'name');"
+                           "INSERT INTO tasks VALUES ('t" +
+                           n + "', " + n +
+                           ", 'task', 'room', 0, 0, 'cu', 'open');"
+                           "INSERT INTO contacts VALUES ('co" +
+                           n +
+                           "', 'name');"
+                           "INSERT INTO rooms VALUES ('ro" +
+                           n +
+                           "', 'room');"
+                           "INSERT INTO messages VALUES ('me" +
+                           n + "', 'ro" + n + "', 'u', 'hello', " + n +
+                           ");"
+                           "INSERT INTO tenant_members VALUES ('tm" +
+                           n + "', 'r', 'acc', 'a" + n + "', '" +
+                           (i % 2 == 0 ? "Assistant" : "agent") +
+                           "', 'sn');"
+                           "INSERT INTO auth_accounts VALUES ('acc" +
+                           n +
+                           "', 'A', 1, 0);"
+                           "INSERT INTO auth_sessions VALUES ('s" +
+                           n +
+                           "', 'u', 'token');"
+                           "INSERT INTO labels VALUES ('l" +
+                           n +
+                           "');"
+                           "INSERT INTO contact_labels VALUES ('cl" +
+                           n + "', 'co" + n + "', 'l" + n + "');");
+  }
+  exec_raw(db.get(), "COMMIT");
+}
+
+// The set-up run's statements on a raw connection with SQLite's default settings, all inside one
+// transaction: the chain, the schema script, the chain again.
+void raw_set_up_in_one_transaction(const std::filesystem::path& file) {
+  auto db = open_file(file);
+  exec_raw(db.get(), "BEGIN");
+  for (int pass = 0; pass < 3; ++pass) {
+    auto done = pass == 1 ? lumo::db::exec_batch(db.get(), std::string(lumo::db::schema_sql()))
+                          : lumo::db::apply_migrations(db.get());
+    if (!done)
+      throw std::runtime_error(done.error());
+  }
+  exec_raw(db.get(), "COMMIT");
+}
+
+void init_account(const std::filesystem::path& dir, const std::string& account) {
+  auto ready = lumo::db::init_db_with_account(
+      [&dir]() -> lumo::Result<std::filesystem::path> { return dir; }, account);
+  if (!ready)
+    throw std::runtime_error(ready.error());
+}
+
+// `db_init` of an account whose file does not exist yet. Each iteration opens another account;
+// the previous pool closes when the new one takes its place, inside the measured time.
+void BM_InitNewAccount(benchmark::State& state) {
+  DiskDir dir;
+  int n = 0;
+  for (auto _ : state)
+    init_account(dir.path, "new-" + std::to_string(n++));
+  init_account(dir.path, "parked");  // the last pool lets go of its file before the folder goes
+}
+
+void BM_RawNewAccountOneTransaction(benchmark::State& state) {
+  DiskDir dir;
+  int n = 0;
+  for (auto _ : state)
+    raw_set_up_in_one_transaction(dir.path / ("raw-" + std::to_string(n++) + ".db"));
+}
+
+// Runs `set_up(n)` on the n-th fresh copy of a file an earlier client left (as "lumo-old-<n>.db"
+// in a folder of its own); the copying is outside the measured time.
+template <class SetUp>
+void on_outdated_copies(benchmark::State& state, const DiskDir& dir, SetUp set_up) {
+  const auto fixture = dir.path / "outdated.template";
+  write_outdated_file(fixture);
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(fixture, dir.path / ("lumo-old-" + std::to_string(n) + ".db"));
+    state.ResumeTiming();
+    set_up(n++);
+  }
+}
+
+// `db_init` of an account whose file an earlier client left.
+void BM_InitOutdatedFile(benchmark::State& state) {
+  DiskDir dir;
+  on_outdated_copies(state, dir,
+                     [&](int n) { init_account(dir.path, "old-" + std::to_string(n)); });
+  init_account(dir.path, "parked");
+}
+
+void BM_RawOutdatedFileOneTransaction(benchmark::State& state) {
+  DiskDir dir;
+  on_outdated_copies(state, dir, [&](int n) {
+    raw_set_up_in_one_transaction(dir.path / ("lumo-old-" + std::to_string(n) + ".db"));
+  });
+}
+
 BENCHMARK(BM_CommandExecuteBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatchOnePrepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitNewAccount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawNewAccountOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitOutdatedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOutdatedFileOneTransaction)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumo::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_CommandExecuteBatch", "BM_RawExecuteBatchOnePrepared", 2.5},
+       {"BM_InitNewAccount", "BM_RawNewAccountOneTransaction", 5.0},
+       {"BM_InitOutdatedFile", "BM_RawOutdatedFileOneTransaction", 10.0}});
+}

@@ -11,13 +11,25 @@
 namespace lumo::framework::runtime {
 namespace {
 
+// How long a test waits for work it handed to a pool.
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+template <class T>
+bool done_in_time(const std::future<T>& future) {
+  return future.wait_for(kWaitLimit) == std::future_status::ready;
+}
+
 TEST(ThreadPools, WorkersAndBlockingPoolRunOffTheCallingThread) {
   ThreadPools pools(2, 2);
   std::promise<std::thread::id> worker, blocking;
   pools.spawn([&] { worker.set_value(std::this_thread::get_id()); });
   pools.spawn_blocking([&] { blocking.set_value(std::this_thread::get_id()); });
-  EXPECT_NE(worker.get_future().get(), std::this_thread::get_id());
-  EXPECT_NE(blocking.get_future().get(), std::this_thread::get_id());
+  auto on_worker = worker.get_future();
+  auto on_blocking = blocking.get_future();
+  ASSERT_TRUE(done_in_time(on_worker));
+  ASSERT_TRUE(done_in_time(on_blocking));
+  EXPECT_NE(on_worker.get(), std::this_thread::get_id());
+  EXPECT_NE(on_blocking.get(), std::this_thread::get_id());
 }
 
 TEST(ThreadPools, BlockingWorkDoesNotHoldUpWorkers) {
@@ -27,7 +39,8 @@ TEST(ThreadPools, BlockingWorkDoesNotHoldUpWorkers) {
   pools.spawn_blocking([released] { released.wait(); });
   std::promise<void> ran;
   pools.spawn([&] { ran.set_value(); });
-  ran.get_future().wait();  // would never return if both shared the one blocked thread
+  // Never ready if both shared the one blocked thread.
+  EXPECT_TRUE(done_in_time(ran.get_future()));
   release.set_value();
 }
 
@@ -35,7 +48,7 @@ TEST(ThreadPools, TimerRunsItsTask) {
   ThreadPools pools(1, 1);
   std::promise<void> fired;
   pools.spawn_after(std::chrono::milliseconds(1), [&] { fired.set_value(); });
-  fired.get_future().wait();
+  EXPECT_TRUE(done_in_time(fired.get_future()));
 }
 
 TEST(ThreadPools, ShutdownCancelsPendingTimersAndIgnoresLaterWork) {
@@ -55,7 +68,7 @@ TEST(ThreadPools, ThrowingTaskKeepsThePoolAlive) {
   pools.spawn([] { throw std::runtime_error("boom"); });
   std::promise<void> next;
   pools.spawn([&] { next.set_value(); });
-  next.get_future().wait();
+  EXPECT_TRUE(done_in_time(next.get_future()));
 }
 
 }  // namespace
@@ -75,7 +88,7 @@ TEST(ThreadPools, ShutdownDropsQueuedBlockingWorkAndBoundsTheWait) {
     started.set_value();
     released.wait();
   });
-  started.get_future().wait();
+  ASSERT_TRUE(done_in_time(started.get_future()));
   auto queued = std::make_shared<std::promise<int>>();
   auto answer = queued->get_future();
   pools->spawn_blocking([queued] { queued->set_value(1); });
@@ -96,7 +109,7 @@ TEST(ThreadPools, ShutdownWaitsForRunningWorkWithinTheGrace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     finished = true;
   });
-  started.get_future().wait();
+  ASSERT_TRUE(done_in_time(started.get_future()));
   EXPECT_TRUE(pools.shutdown(std::chrono::seconds(30)));
   EXPECT_TRUE(finished);
 }

@@ -151,6 +151,16 @@ std::string child_printed(GVariant* args, gsize index) {
   return text;
 }
 
+// Waits for the loop thread's answer, and ends the run when it never comes: what the loop thread
+// still holds lives on this thread's stack, so the test cannot simply go on.
+template <class T>
+void await_loop(const std::future<T>& answer, const char* what) {
+  if (answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+    return;
+  ADD_FAILURE() << "the loop thread did not answer in 30 s: " << what;
+  std::abort();
+}
+
 // A main loop on its own thread, the way the application's main thread serves the signals.
 class LoopThread {
  public:
@@ -164,7 +174,7 @@ class LoopThread {
       g_main_loop_run(m_loop);
       g_main_context_pop_thread_default(m_context);
     });
-    ready.get_future().wait();
+    await_loop(ready.get_future(), "start");
   }
   ~LoopThread() {
     g_main_loop_quit(m_loop);
@@ -184,6 +194,7 @@ class LoopThread {
           return G_SOURCE_REMOVE;
         },
         &task);
+    await_loop(answer, "task");
     return answer.get();
   }
 

@@ -33,7 +33,7 @@ class ShareTextDisplayTest : public ::testing::Test {
   static void SetUpTestSuite() { s_have_display = gtk_init_check(nullptr, nullptr); }
   void SetUp() override {
     if (!s_have_display)
-      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+      GTEST_SKIP() << "needs an X display (run under scripts/with-display)";
   }
   static inline bool s_have_display = false;
 };

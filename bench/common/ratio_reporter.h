@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lumo::bench {
 
@@ -36,17 +37,29 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_ms;
 };
 
-// Runs the benchmarks named on the command line, then prints the ratio.
-inline int run_with_ratio(int argc, char** argv, const std::string& measured,
-                          const std::string& floor, double goal) {
+// One line of a run's summary: how many times slower `measured` ran than `floor`.
+struct Ratio {
+  std::string measured;
+  std::string floor;
+  double goal;
+};
+
+// Runs the benchmarks named on the command line, then prints each ratio.
+inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio(measured, floor, goal);
+  for (const auto& ratio : ratios)
+    reporter.print_ratio(ratio.measured, ratio.floor, ratio.goal);
   benchmark::Shutdown();
   return 0;
+}
+
+inline int run_with_ratio(int argc, char** argv, const std::string& measured,
+                          const std::string& floor, double goal) {
+  return run_with_ratios(argc, argv, {{measured, floor, goal}});
 }
 
 }  // namespace lumo::bench
