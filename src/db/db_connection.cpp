@@ -73,16 +73,17 @@ Result<PooledConnection> statement_connection(std::string_view command) {
   return connection;
 }
 
-// Prepares, binds and runs one statement that must yield no rows; answers the change count.
-Result<std::int64_t> run_statement(sqlite3* db, std::string_view sql,
-                                   const std::vector<Json>& params) {
-  auto stmt = prepare_single(db, sql);
-  if (!stmt)
-    return fail(std::move(stmt.error()));
-  if (auto bound = bind_params(stmt->get(), params); !bound)
+// Binds and runs a prepared statement that must yield no rows; answers the change count. The
+// statement is reset first and after, so one statement serves any number of runs.
+Result<std::int64_t> run_prepared(sqlite3* db, sqlite3_stmt* stmt,
+                                  const std::vector<Json>& params) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (auto bound = bind_params(stmt, params); !bound)
     return fail(std::move(bound.error()));
   const auto changes_before = sqlite3_total_changes64(db);
-  const int rc = sqlite3_step(stmt->get());
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
   if (rc == SQLITE_ROW)
     return fail(std::string("Execute returned results - did you mean to call query?"));
   if (rc != SQLITE_DONE)
@@ -94,17 +95,83 @@ Result<std::int64_t> run_statement(sqlite3* db, std::string_view sql,
   return static_cast<std::int64_t>(sqlite3_changes64(db));
 }
 
+// Prepares, binds and runs one statement that must yield no rows; answers the change count.
+Result<std::int64_t> run_statement(sqlite3* db, std::string_view sql,
+                                   const std::vector<Json>& params) {
+  auto stmt = prepare_single(db, sql);
+  if (!stmt)
+    return fail(std::move(stmt.error()));
+  return run_prepared(db, stmt->get(), params);
+}
+
+// The prepared statements of one batch by their text, so that a text the batch repeats is
+// prepared once and then reset and rebound. Only the first few distinct texts are kept: a
+// batch of many different statements prepares the rest one by one, as a single call would.
+class BatchStatements {
+ public:
+  explicit BatchStatements(sqlite3* db) : m_db(db) {}
+
+  Result<std::int64_t> run(const BatchStatement& statement) {
+    for (auto& [sql, stmt] : m_prepared) {
+      if (sql == statement.sql)
+        return run_prepared(m_db, stmt.get(), statement.params);
+    }
+    auto stmt = prepare_single(m_db, statement.sql);
+    if (!stmt)
+      return fail(std::move(stmt.error()));
+    auto ran = run_prepared(m_db, stmt->get(), statement.params);
+    if (m_prepared.size() < kKept)
+      m_prepared.emplace_back(statement.sql, std::move(*stmt));
+    return ran;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  sqlite3* m_db;
+  // The texts point into the batch, which outlives this object.
+  std::vector<std::pair<std::string_view, StatementHandle>> m_prepared;
+};
+
+// Write-ahead logging, where the file system allows it: a committed statement then costs an
+// append to the log instead of a sync of the whole file, and readers no longer wait for a
+// writer. With `synchronous = NORMAL` a commit survives a crash of the application; only a
+// failure of the machine itself can take back the last commits, never the file's integrity.
+// The mode is stored in the file; the synchronous setting is per connection.
+Result<void> use_write_ahead_log(sqlite3* db) {
+  auto stmt = prepare_single(db, "PRAGMA journal_mode = WAL");
+  if (!stmt)
+    return fail(std::move(stmt.error()));
+  if (sqlite3_step(stmt->get()) != SQLITE_ROW)
+    return fail(sqlite_error(db));
+  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0));
+  // Elsewhere (no shared memory for the log) the file keeps its rollback journal and full syncs.
+  if (mode == nullptr || std::string_view(mode) != "wal")
+    return {};
+  return exec_batch(db, "PRAGMA synchronous = NORMAL");
+}
+
 Result<void> setup_file(sqlite3* db) {
-  logging::info(kTarget, "正在应用数据库迁移...");
-  if (auto migrated = apply_migrations(db); !migrated)
+  // A file that a finished run marked with this build's schema version skips the chain.
+  auto version = read_user_version(db);
+  if (!version)
     return fail(fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
-                            migrated.error()));
+                            version.error()));
+  const bool current = *version == schema_version();
+  if (!current) {
+    logging::info(kTarget, "正在应用数据库迁移...");
+    if (auto migrated = apply_migrations(db); !migrated)
+      return fail(fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                              migrated.error()));
+  }
   logging::info(kTarget, "正在初始化数据库表结构...");
   if (auto created = exec_batch(db, std::string(schema_sql())); !created)
     return fail(fmt::format("初始化数据库表结构失败: {}. 可能原因：数据库文件损坏或权限不足。",
                             created.error()));
   logging::info(kTarget, "正在校验数据库表结构...");
-  if (auto checked = apply_migrations(db); !checked)
+  auto checked = current ? apply_backfills(db) : apply_migrations(db);
+  if (checked && !current)
+    checked = mark_schema_current(db);
+  if (!checked)
     return fail(fmt::format("校验数据库表结构失败: {}. 可能需要删除旧数据库文件重新初始化。",
                             checked.error()));
   return {};
@@ -130,10 +197,12 @@ PoolConfig default_pool_config() {
   config.connection_initializer = [](sqlite3* db) -> Result<void> {
     if (auto restricted = restrict_reach(db); !restricted)
       return restricted;
+    if (auto logged = use_write_ahead_log(db); !logged)
+      return logged;
     return exec_batch(db, kForeignKeysOff);
   };
   config.error_handler = [](const std::string& error) {
-    logging::error(kTarget, "数据库连接失败: {}", error);
+    logging::info(kTarget, "数据库连接失败: {}", error);
   };
   config.open_transaction_handler = [](const std::string& holder) {
     logging::warn(kTarget, "[db-pool] event=open-transaction-rolled-back command={}",
@@ -286,8 +355,9 @@ Result<void> execute_batch(std::span<const BatchStatement> statements, std::stri
   sqlite3* db = connection->get();
   if (auto begun = exec_batch(db, "BEGIN DEFERRED"); !begun)
     return fail(fmt::format("Transaction start failed: {}", begun.error()));
+  BatchStatements prepared(db);
   for (const auto& statement : statements) {
-    if (auto ran = run_statement(db, statement.sql, statement.params); !ran) {
+    if (auto ran = prepared.run(statement); !ran) {
       (void)exec_batch(db, "ROLLBACK");
       return fail(fmt::format("Batch execute failed: {}", ran.error()));
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 
 #include "db/db_schema_scan.h"
 #include "db/db_schema_sql.h"
@@ -53,6 +54,27 @@ std::string_view expression_default(std::string_view definition) {
   if (at == std::string_view::npos)
     return {};
   return definition.substr(at + std::string_view(" DEFAULT ").size());
+}
+
+// Raised whenever a step of the chain changes in a way the schema script does not show: a file
+// marked with an earlier version then runs the chain again.
+constexpr std::uint32_t kChainRevision = 1;
+
+Result<void> backfill_task_business_ids(sqlite3* db) {
+  auto business = has_column(db, "tasks", "business_id");
+  if (!business)
+    return fail(std::move(business.error()));
+  if (!*business)
+    return {};
+  return exec(db,
+              "UPDATE tasks SET business_id = id WHERE business_id IS NULL OR business_id = ''");
+}
+
+Result<void> backfill_contact_label_times(sqlite3* db) {
+  return exec(
+      db,
+      "UPDATE contact_labels SET updated_at = CAST(strftime('%s', 'now') AS INTEGER) * 1000 "
+      "WHERE updated_at IS NULL");
 }
 
 std::string create_statement_for(std::string_view table) {
@@ -143,7 +165,7 @@ Result<void> rename_table_if_needed(sqlite3* db, std::string_view old_name,
   return exec(db, fmt::format("ALTER TABLE {} RENAME TO {}", old_name, new_name));
 }
 
-Result<void> add_columns_if_missing(sqlite3* db, std::span<const ColumnSpec> columns) {
+Result<void> add_columns_if_missing(sqlite3* db, std::span<const ColumnDef> columns) {
   for (const auto& column : columns) {
     const auto expression = expression_default(column.definition);
     if (!expression.empty()) {
@@ -229,13 +251,7 @@ Result<void> ensure_current_customers_schema(sqlite3* db) {
 Result<void> ensure_current_tasks_schema(sqlite3* db) {
   if (auto added = add_columns_if_missing(db, columns::kTasksColumns); !added)
     return added;
-  auto business = has_column(db, "tasks", "business_id");
-  if (!business)
-    return fail(std::move(business.error()));
-  if (!*business)
-    return {};
-  return exec(db,
-              "UPDATE tasks SET business_id = id WHERE business_id IS NULL OR business_id = ''");
+  return backfill_task_business_ids(db);
 }
 
 Result<void> ensure_current_chat_rooms_schema(sqlite3* db) {
@@ -342,10 +358,7 @@ Result<void> ensure_current_contact_labels_schema(sqlite3* db) {
     return {};
   if (auto added = add_columns_if_missing(db, columns::kContactLabelsColumns); !added)
     return added;
-  return exec(
-      db,
-      "UPDATE contact_labels SET updated_at = CAST(strftime('%s', 'now') AS INTEGER) * 1000 "
-      "WHERE updated_at IS NULL");
+  return backfill_contact_label_times(db);
 }
 
 Result<void> ensure_schema_columns_from_schema_sql(sqlite3* db) {
@@ -431,6 +444,48 @@ Result<void> apply_migrations(sqlite3* db) {
       return done;
   }
   return ensure_schema_columns_from_schema_sql(db);
+}
+
+std::int32_t schema_version() {
+  static const std::int32_t version = [] {
+    // FNV-1a over the script and the revision, folded into the positive range of the pragma.
+    std::uint32_t hash = 2166136261u;
+    const auto mix = [&hash](unsigned char byte) {
+      hash ^= byte;
+      hash *= 16777619u;
+    };
+    for (const char c : schema_sql())
+      mix(static_cast<unsigned char>(c));
+    for (int shift = 0; shift < 32; shift += 8)
+      mix(static_cast<unsigned char>(kChainRevision >> shift));
+    const auto folded = static_cast<std::int32_t>(hash & 0x7fffffffu);
+    return folded == 0 ? 1 : folded;
+  }();
+  return version;
+}
+
+Result<std::int32_t> read_user_version(sqlite3* db) {
+  auto stmt = prepare_single(db, "PRAGMA user_version");
+  if (!stmt)
+    return fail(std::move(stmt.error()));
+  if (sqlite3_step(stmt->get()) != SQLITE_ROW)
+    return fail(sqlite_error(db));
+  return static_cast<std::int32_t>(sqlite3_column_int(stmt->get(), 0));
+}
+
+Result<void> mark_schema_current(sqlite3* db) {
+  return exec(db, fmt::format("PRAGMA user_version = {}", schema_version()));
+}
+
+Result<void> apply_backfills(sqlite3* db) {
+  if (auto done = backfill_task_business_ids(db); !done)
+    return done;
+  auto labels = has_table(db, "contact_labels");
+  if (!labels)
+    return fail(std::move(labels.error()));
+  if (!*labels)
+    return {};
+  return backfill_contact_label_times(db);
 }
 
 }  // namespace lumo::db

@@ -6,7 +6,7 @@
 
 namespace lumo::db {
 
-struct ColumnSpec {
+struct ColumnDef {
   std::string_view table;
   std::string_view name;
   std::string_view definition;
@@ -15,7 +15,7 @@ struct ColumnSpec {
 namespace columns {
 
 // Columns that older files lacked, added early in the chain.
-inline constexpr ColumnSpec kEarlyColumns[] = {
+inline constexpr ColumnDef kEarlyColumns[] = {
     {"chat_rooms", "service_started_at", "INTEGER"},
     {"chat_rooms", "tenant_id", "TEXT"},
     {"client_favorites", "favorite_id", "TEXT"},
@@ -38,7 +38,7 @@ inline constexpr ColumnSpec kEarlyColumns[] = {
     {"vip_contacts", "deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kCustomersColumns[] = {
+inline constexpr ColumnDef kCustomersColumns[] = {
     {"customers", "avatar", "TEXT"},
     {"customers", "status", "TEXT"},
     {"customers", "phone", "TEXT"},
@@ -59,7 +59,7 @@ inline constexpr ColumnSpec kCustomersColumns[] = {
     {"customers", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kTasksColumns[] = {
+inline constexpr ColumnDef kTasksColumns[] = {
     {"tasks", "business_id", "TEXT"},
     {"tasks", "customer_room_id", "TEXT"},
     {"tasks", "related_chat_room_id", "TEXT"},
@@ -75,7 +75,7 @@ inline constexpr ColumnSpec kTasksColumns[] = {
     {"tasks", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kChatRoomsColumns[] = {
+inline constexpr ColumnDef kChatRoomsColumns[] = {
     {"chat_rooms", "name", "TEXT NOT NULL DEFAULT ''"},
     {"chat_rooms", "contact_type", "TEXT"},
     {"chat_rooms", "avatar", "TEXT"},
@@ -122,7 +122,7 @@ inline constexpr ColumnSpec kChatRoomsColumns[] = {
     {"chat_rooms", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kContactsColumns[] = {
+inline constexpr ColumnDef kContactsColumns[] = {
     {"contacts", "age", "INTEGER"},
     {"contacts", "gender", "TEXT"},
     {"contacts", "birthday", "INTEGER"},
@@ -162,7 +162,7 @@ inline constexpr ColumnSpec kContactsColumns[] = {
     {"contacts", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kRoomsColumns[] = {
+inline constexpr ColumnDef kRoomsColumns[] = {
     {"rooms", "session_status", "TEXT"},
     {"rooms", "session_id", "TEXT"},
     {"rooms", "agent_id", "TEXT"},
@@ -183,7 +183,7 @@ inline constexpr ColumnSpec kRoomsColumns[] = {
     {"rooms", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kRoomMembersColumns[] = {
+inline constexpr ColumnDef kRoomMembersColumns[] = {
     {"room_members", "open_id", "TEXT"},
     {"room_members", "room_type", "TEXT"},
     {"room_members", "account_id", "TEXT"},
@@ -207,7 +207,7 @@ inline constexpr ColumnSpec kRoomMembersColumns[] = {
     {"room_members", "user_info_avatar_id", "TEXT"},
 };
 
-inline constexpr ColumnSpec kLineGroupContactRelationsColumns[] = {
+inline constexpr ColumnDef kLineGroupContactRelationsColumns[] = {
     {"line_group_contact_relations", "relation_id", "TEXT"},
     {"line_group_contact_relations", "tenant_id", "TEXT"},
     {"line_group_contact_relations", "line_group_room_id", "TEXT"},
@@ -229,7 +229,7 @@ inline constexpr ColumnSpec kLineGroupContactRelationsColumns[] = {
     {"line_group_contact_relations", "updated_at", "INTEGER"},
 };
 
-inline constexpr ColumnSpec kMessagesColumns[] = {
+inline constexpr ColumnDef kMessagesColumns[] = {
     {"messages", "tenant_id", "TEXT"},
     {"messages", "sequence", "INTEGER"},
     {"messages", "reply_to_id", "TEXT"},
@@ -245,7 +245,7 @@ inline constexpr ColumnSpec kMessagesColumns[] = {
     {"messages", "is_deleted", "INTEGER DEFAULT 0"},
 };
 
-inline constexpr ColumnSpec kAuthAccountsColumns[] = {
+inline constexpr ColumnDef kAuthAccountsColumns[] = {
     {"auth_accounts", "name", "TEXT NOT NULL DEFAULT ''"},
     {"auth_accounts", "mobile", "TEXT"},
     {"auth_accounts", "email", "TEXT"},
@@ -261,7 +261,7 @@ inline constexpr ColumnSpec kAuthAccountsColumns[] = {
     {"auth_accounts", "updated_at", "INTEGER NOT NULL DEFAULT (strftime('%s', 'now') * 1000)"},
 };
 
-inline constexpr ColumnSpec kLabelsColumns[] = {
+inline constexpr ColumnDef kLabelsColumns[] = {
     {"labels", "name", "TEXT NOT NULL DEFAULT ''"},
     {"labels", "tenant_id", "TEXT"},
     {"labels", "service_number_id", "TEXT"},
@@ -281,14 +281,14 @@ inline constexpr ColumnSpec kLabelsColumns[] = {
     {"labels", "synced_at", "INTEGER"},
 };
 
-inline constexpr ColumnSpec kContactLabelsColumns[] = {
+inline constexpr ColumnDef kContactLabelsColumns[] = {
     {"contact_labels", "tenant_id", "TEXT"},      {"contact_labels", "service_number_id", "TEXT"},
     {"contact_labels", "status", "TEXT"},         {"contact_labels", "create_time", "INTEGER"},
     {"contact_labels", "update_time", "INTEGER"}, {"contact_labels", "updated_at", "INTEGER"},
     {"contact_labels", "synced_at", "INTEGER"},
 };
 
-inline constexpr ColumnSpec kTenantMembersColumns[] = {
+inline constexpr ColumnDef kTenantMembersColumns[] = {
     {"tenant_members", "tenant_id", "TEXT NOT NULL DEFAULT ''"},
     {"tenant_members", "service_number_id", "TEXT"},
     {"tenant_members", "name", "TEXT"},
@@ -298,16 +298,16 @@ inline constexpr ColumnSpec kTenantMembersColumns[] = {
     {"tenant_members", "update_time", "INTEGER"},
 };
 
-inline constexpr ColumnSpec kTaskMembersColumns[] = {
+inline constexpr ColumnDef kTaskMembersColumns[] = {
     {"task_members", "member_status", "TEXT"},
 };
 
-inline constexpr ColumnSpec kTaskMessagesColumns[] = {
+inline constexpr ColumnDef kTaskMessagesColumns[] = {
     {"task_messages", "message_type", "TEXT"},
     {"task_messages", "attachment_json", "TEXT"},
 };
 
-inline constexpr ColumnSpec kAuthSessionsColumns[] = {
+inline constexpr ColumnDef kAuthSessionsColumns[] = {
     {"auth_sessions", "current_tenant_id", "TEXT"},
     {"auth_sessions", "current_tenant_info", "TEXT"},
 };

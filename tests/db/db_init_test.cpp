@@ -7,6 +7,7 @@
 #include <set>
 
 #include "db/db_connection.h"
+#include "db/db_schema.h"
 #include "db_test_support.h"
 #include "logging/logging.h"
 
@@ -195,6 +196,77 @@ TEST_F(DbInitTest, FailuresKeepThePreviousFileCurrent) {
       call_command("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES ('k', 'v')"},
                                   {"params", Json::array()}}));
   EXPECT_EQ(RawDb(current).scalar("SELECT value FROM user_config"), "v");
+}
+
+// A set-up run that finishes marks the file with the schema's version; a marked file skips the
+// migration chain on the next open but still gets the two backfills, and a file marked with
+// any other version runs the whole chain again.
+TEST_F(DbInitTest, TheSchemaVersionDecidesWhetherTheChainRuns) {
+  const auto file = data_dir / "lumo-versioned.db";
+  const auto reopen = [&] {
+    init({{"accountId", "elsewhere"}});
+    init({{"accountId", "versioned"}});
+  };
+  init({{"accountId", "versioned"}});
+  const std::string current = std::to_string(schema_version());
+  EXPECT_NE(current, "0");
+  EXPECT_EQ(RawDb(file).scalar("PRAGMA user_version"), current);
+
+  // The chain would drop `memos`; the backfill gives a task without a business id its own id.
+  RawDb(file).exec(
+      "CREATE TABLE memos (id TEXT);"
+      "INSERT INTO tasks (id, task_number, task_name, task_room_id, created_at, "
+      "last_update_time, business_id) "
+      "VALUES ('t1', 1, 'x', 'r', 0, 0, '');");
+  reopen();
+  RawDb db(file);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'memos'"), "1");
+  EXPECT_EQ(db.scalar("SELECT business_id FROM tasks WHERE id = 't1'"), "t1");
+
+  db.exec("PRAGMA user_version = 7");
+  reopen();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'memos'"), "0");
+  EXPECT_EQ(db.scalar("PRAGMA user_version"), current);
+}
+
+TEST_F(DbInitTest, AFileWhoseChainFailedStaysUnmarkedUntilItSucceeds) {
+  std::filesystem::create_directories(data_dir);
+  const auto file = data_dir / "lumo-unfinished.db";
+  RawDb(file).exec("CREATE TABLE team_messages (id TEXT); INSERT INTO team_messages VALUES ('m');");
+  EXPECT_FALSE(call_command("db_init", {{"accountId", "unfinished"}}).has_value());
+  EXPECT_EQ(RawDb(file).scalar("PRAGMA user_version"), "0");
+
+  // The failed run renamed the table before its index failed; without it the chain finishes.
+  RawDb(file).exec("DROP TABLE tenant_messages");
+  init({{"accountId", "unfinished"}});
+  EXPECT_EQ(RawDb(file).scalar("PRAGMA user_version"), std::to_string(schema_version()));
+}
+
+// Every connection of the pool writes through the write-ahead log with normal syncs: a commit
+// appends to the log instead of syncing the whole file.
+TEST_F(DbInitTest, ConnectionsUseTheWriteAheadLog) {
+  init({{"accountId", "logged"}});
+  std::vector<PooledConnection> all;
+  for (int i = 0; i < 10; ++i) {
+    auto connection = get_connection();
+    ASSERT_TRUE(connection.has_value()) << connection.error();
+    all.push_back(std::move(*connection));
+  }
+  for (const auto& connection : all) {
+    for (const auto& [pragma, expected] :
+         {std::pair{"PRAGMA journal_mode", "wal"}, std::pair{"PRAGMA synchronous", "1"}}) {
+      sqlite3_stmt* raw = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(connection.get(), pragma, -1, &raw, nullptr), SQLITE_OK);
+      StatementHandle stmt(raw);
+      ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))), expected)
+          << pragma << " on connection " << connection.id();
+    }
+  }
+  // The log and its index are as private as the file.
+  RawDb(data_dir / "lumo-logged.db").exec("INSERT INTO user_config (key, value) VALUES ('k', 'v')");
+  EXPECT_EQ(mode_of(data_dir / "lumo-logged.db-wal"), 0600u);
+  EXPECT_EQ(mode_of(data_dir / "lumo-logged.db-shm"), 0600u);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-// "<table> <spec> <spec> ..." lines.
+// "<table> <column> <column> ..." lines.
 std::map<std::string, std::vector<std::string>> expected_lines(const char* text) {
   std::map<std::string, std::vector<std::string>> out;
   for (const auto& line : split(text, '\n')) {

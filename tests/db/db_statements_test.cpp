@@ -275,6 +275,39 @@ TEST_F(StatementsTest, ABatchStatementWithTwoStatementsIsRefused) {
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 }
 
+// A text the batch repeats runs with each statement's own parameters, whether it repeats in a row,
+// between other texts, or among more distinct texts than the batch keeps prepared.
+TEST_F(StatementsTest, RepeatedTextsInABatchBindEachStatementsOwnParameters) {
+  const std::string insert = "INSERT INTO probe (v) VALUES (?1)";
+  Json statements = Json::array();
+  std::vector<std::vector<std::string>> expected;
+  const auto add = [&](const std::string& sql, const Json& value, const std::string& stored) {
+    statements.push_back({{"sql", sql}, {"params", Json::array({value})}});
+    expected.push_back({stored});
+  };
+  add(insert, "a", "a");
+  add(insert, nullptr, "NULL");
+  add("INSERT INTO probe (v) VALUES (?1 || '!')", "b", "b!");
+  add(insert, {{"__lumoDbParam", "string"}, {"encoding", "base64"}, {"value", "aGk="}}, "hi");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      add(insert + " -- " + std::to_string(i), i * 10 + round, std::to_string(i * 10 + round));
+    }
+  }
+  add(insert, 3, "3");
+  EXPECT_EQ(ok("db_execute_batch", {{"statements", statements}}), Json(nullptr));
+  EXPECT_EQ(raw->rows("SELECT CAST(v AS TEXT) FROM probe ORDER BY rowid"), expected);
+
+  // A repeat that fails ends the batch and takes back every statement before it.
+  raw->exec("DELETE FROM probe");
+  const Json failing = {{{"sql", insert}, {"params", {"x"}}},
+                        {{"sql", insert}, {"params", {"y"}}},
+                        {{"sql", insert}, {"params", {"z", "extra"}}}};
+  EXPECT_EQ(error_text(call_command("db_execute_batch", {{"statements", failing}})),
+            "Batch execute failed: Wrong number of parameters passed to query. Got 2, needed 1");
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
+}
+
 TEST_F(StatementsTest, AnEmptyBatchSucceeds) {
   EXPECT_EQ(ok("db_execute_batch", {{"statements", Json::array()}}), Json(nullptr));
 }
