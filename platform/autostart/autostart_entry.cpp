@@ -1,12 +1,13 @@
 #include "platform/autostart/autostart_entry.h"
 
+#include "platform/desktop_entry/exec_line.h"
+
 #include <fmt/format.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 namespace lumo::platform::autostart {
 namespace {
@@ -40,43 +41,6 @@ std::string user_autostart_folder() {
   return (std::filesystem::path(g_get_user_config_dir()) / "autostart").string();
 }
 
-Result<std::string> current_executable() {
-  std::error_code error;
-  auto target = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return fail(fmt::format("/proc/self/exe: {}", error.message()));
-  return target.string();
-}
-
-std::string quote_exec_argument(std::string_view argument) {
-  std::string quoted = "\"";
-  for (char c : argument) {
-    switch (c) {
-      case '"':
-      case '`':
-      case '$':
-      case '\\':
-        quoted += '\\';
-        quoted += c;
-        break;
-      case '%':
-        quoted += "%%";
-        break;
-      default:
-        quoted += c;
-    }
-  }
-  quoted += '"';
-  return quoted;
-}
-
-std::string exec_line(std::string_view executable) {
-  const std::string quoted = quote_exec_argument(executable);
-  if (executable.find('%') == std::string_view::npos)
-    return quoted;
-  return "/usr/bin/env " + quoted;
-}
-
 Result<bool> is_enabled(const AutostartEntry& entry) {
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
@@ -106,7 +70,7 @@ Result<void> enable(const AutostartEntry& entry) {
   GKeyFile* file = g_key_file_new();
   g_key_file_set_string(file, kGroup, "Type", "Application");
   g_key_file_set_string(file, kGroup, "Name", entry.name.c_str());
-  g_key_file_set_string(file, kGroup, "Exec", exec_line(entry.executable).c_str());
+  g_key_file_set_string(file, kGroup, "Exec", desktop_entry::exec_line(entry.executable).c_str());
   g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", TRUE);
   gsize length = 0;
   gchar* text = g_key_file_to_data(file, &length, nullptr);

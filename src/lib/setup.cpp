@@ -4,6 +4,7 @@
 
 #include "db/db_connection.h"
 #include "lib/app_lib.h"
+#include "lib/link_handler.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
 #include "lumo/framework/app.h"
@@ -79,8 +80,10 @@ Result<void> listen_for_deep_links(const AppHandle& app) {
       logging::warn(kLogTarget, "[deep-link] event=ignored reason=not_a_configured_scheme count={}",
                     links->ignored);
     }
-    if (!links->urls.empty())
+    if (!links->urls.empty()) {
+      logging::info(kLogTarget, "[deep-link] event=show_main count={}", links->urls.size());
       start_show_main_task(app);
+    }
   });
   return {};
 }
@@ -145,6 +148,7 @@ const std::vector<SetupStep>& setup_steps() {
       {"log_version", log_version},
       {"open_default_database", open_default_database},
       {"listen_for_deep_links", listen_for_deep_links},
+      {"register_link_handler", register_link_handler},
       {"sync_main_window_min_size", sync_main_window_min_size},
       {"fit_main_window_to_work_area", fit_main_window_to_work_area},
       {"log_core_library_status", log_core_library_status},

@@ -32,11 +32,15 @@ check "second launch exits successfully" test $? -eq 0
 check "one process remains" test "$(pgrep -c -f "^$LUMO_APP")" -eq 1
 check "second launch shows main" wait_for 10 main_window_visible
 
-# A deep link brings main forward too.
+# A deep link brings main forward too, through the deep-link listener (a second launch alone
+# shows main as well, so the listener's own line tells the two apart).
 wmctrl -c LumoDesktop
 wait_for 10 main_window_hidden
 timeout 20 "$LUMO_APP" "lumo://open/chat?roomId=1" >"$E2E_HOME/deeplink.out" 2>&1
 check "deep link shows main" wait_for 10 main_window_visible
+check "the deep link reached the listener" wait_for 10 log_has "[deep-link] event=show_main count=1"
+check "a second launch without a link is no deep link" \
+  test "$(grep -cF "[deep-link] event=show_main" "$LUMO_LOG_DIR/app.log")" -eq 1
 
 # Ctrl+Q on the main window ends the process.
 window=$(xdotool search --onlyvisible --name '^LumoDesktop$' | head -1)

@@ -1,5 +1,6 @@
 // The front end inside the real shell: what the main window renders at start, and the widget
-// window shown from the main page with its unread badge drawn after "update-unread-count".
+// window shown through the application's own window commands, with the unread badge that
+// `update_unread_count` has it draw.
 //   node front_end_shell_test.mjs <LumoDesktop> <directory for the captured PNGs>
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -48,10 +49,18 @@ function capture(name) {
   return { blue: countColour(image, BUTTON_BLUE), red: countColour(image, BADGE_RED), image };
 }
 
-it('shows the widget from the main page and draws the badge on update-unread-count', async () => {
+it('shows the widget through the window commands and draws the badge of update_unread_count', async () => {
   assert.equal(visibleWindow(WIDGET_NAME), null, 'the widget is hidden at start');
-  assert.deepEqual(await app.invoke('plugin:window|show', { label: 'widget' }), { ok: true, value: null });
+  // While main is shown the widget stays hidden, whatever the page asks.
+  assert.deepEqual(await app.invoke('show_widget_window', {}), { ok: true, value: null });
+  assert.equal(await app.value('plugin:window|is_visible', { label: 'widget' }), false);
+
+  // Signed in (the session switch on), main hidden to the widget: the widget shows.
+  assert.deepEqual(await app.invoke('set_widget_session_enabled', { enabled: true }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('hide_to_widget', {}), { ok: true, value: null });
   await waitFor(() => visibleWindow(WIDGET_NAME), 'the widget window on the display');
+  assert.equal(await app.value('plugin:window|is_visible', { label: 'main' }), false);
+  assert.deepEqual(await app.invoke('show_widget_window', {}), { ok: true, value: null });
   assert.equal(await app.value('plugin:window|is_visible', { label: 'widget' }), true);
 
   // The logo in the button colour, no badge yet.
@@ -63,7 +72,7 @@ it('shows the widget from the main page and draws the badge on update-unread-cou
 
   const drawn = {};
   for (const count of [7, 150]) {
-    assert.deepEqual(await app.emitTo('widget', 'update-unread-count', count), { ok: true });
+    assert.deepEqual(await app.invoke('update_unread_count', { unreadCount: count }), { ok: true, value: null });
     drawn[count] = await waitFor(() => {
       const c = capture(`count-${count}`);
       // The badge for 150 reads "99+", wider than the one for 7.
@@ -72,6 +81,6 @@ it('shows the widget from the main page and draws the badge on update-unread-cou
     assert.ok(drawn[count].blue > 20, 'the button is still drawn');
   }
 
-  assert.deepEqual(await app.emitTo('widget', 'update-unread-count', 0), { ok: true });
+  assert.deepEqual(await app.invoke('update_unread_count', { unreadCount: 0 }), { ok: true, value: null });
   await waitFor(() => capture('count-0').red === 0, 'the badge gone for 0');
 });

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/autostart/autostart_entry.h"
+#include "platform/desktop_entry/exec_line.h"
 
 namespace lumo::platform::autostart {
 namespace {
@@ -101,6 +102,8 @@ TEST_F(AutostartTest, AFileWhereTheFolderShouldBeFailsWithTheSystemsText) {
 }
 
 TEST(ExecQuotingTest, QuotesByTheDesktopEntryRules) {
+  using desktop_entry::exec_line;
+  using desktop_entry::quote_exec_argument;
   EXPECT_EQ(quote_exec_argument("/usr/bin/lumo"), "\"/usr/bin/lumo\"");
   EXPECT_EQ(quote_exec_argument(R"(/a "b" `c` $d \e 100%)"), R"("/a \"b\" \`c\` \$d \\e 100%%")");
   EXPECT_EQ(exec_line("/opt/a b/c"), "\"/opt/a b/c\"");

@@ -1,5 +1,6 @@
 #include "native/settings/settings_facilities.h"
 
+#include "platform/desktop_entry/exec_line.h"
 #include "platform/shortcuts/x11_global_shortcuts.h"
 
 namespace lumo::native::settings {
@@ -39,7 +40,7 @@ class LaunchAtLoginPlugin final : public framework::Plugin {
     facility->entry.folder = platform::autostart::user_autostart_folder();
     facility->entry.file_name = std::string(kDesktopEntryName) + ".desktop";
     facility->entry.name = app.product_name();
-    if (auto executable = platform::autostart::current_executable())
+    if (auto executable = platform::desktop_entry::current_executable())
       facility->entry.executable = std::move(*executable);
     else
       facility->unavailable = std::move(executable.error());
