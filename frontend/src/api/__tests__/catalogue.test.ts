@@ -5,8 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { LINE_GROUP_LIST_OPERATIONS, operationCatalogue } from '@/graphql/catalogue';
 import { DIRECT_OPERATION_NAMES, directOperationText } from '@/graphql/directOperations';
 import { OPERATION_ROWS } from '@/graphql/operationRows';
-import { entryFromDocument, entryFromText } from '@/graphql/catalogueEntry';
-import { operationText, rootFieldOf } from '@/graphql/operationText';
+import { rootFieldOf } from '@/graphql/operationText';
 import { RUNTIME_CONFIG_QUERY } from '../runtimeConfig';
 
 // the dev platform's schema; tests run from the front end's folder
@@ -88,11 +87,28 @@ describe('operation catalogue', () => {
     expect(text).toBe(variables);
   });
 
-  it.each(['LoginWithOtp', 'EndRoomList', 'SendMessage'])('builds byte-identical wire text twice for %s', (name) => {
-    const first = entryFromDocument(name, parse(operationText(name)));
-    const second = entryFromDocument(name, parse(operationText(name)));
-    expect(second.query).toBe(first.query);
-    expect(entryFromText(name, operationText(name)).query).toBe(first.query);
+  // What goes on the wire is the printed document: one operation exactly as the server receives
+  // it, and the message fragment appended once after the operation that spreads it.
+  it('sends the printed text of each operation', () => {
+    const sent = (name: string) => allCases.find((c) => c.operationName === name)?.query;
+    expect(sent('DeleteTodo')).toBe(
+      [
+        'mutation DeleteTodo($id: String!, $roomId: String) {',
+        '  deleteTodo(id: $id, roomId: $roomId) {',
+        '    status',
+        '    success',
+        '    data',
+        '    msg',
+        '    code',
+        '    timeCost',
+        '  }',
+        '}',
+      ].join('\n'),
+    );
+    const sendMessage = sent('SendMessage') ?? '';
+    expect(sendMessage.startsWith('mutation SendMessage($request: SendMessageRequest!) {\n  sendMessage(request: $request) {')).toBe(true);
+    expect(sendMessage.match(/^fragment MessageFields on /gm)).toHaveLength(1);
+    expect(sendMessage.indexOf('fragment MessageFields')).toBeGreaterThan(sendMessage.indexOf('...MessageFields'));
   });
 
   it('validates the web-host text of RuntimeConfig', () => {
