@@ -6,8 +6,8 @@
 // Each record becomes one line "[YYYY-MM-DD][HH:MM:SS][target][LEVEL] message\n" (UTC), written
 // whole to standard output, "<product>.log" and "app.log" in the application log directory.
 // URLs in a message lose their user information and the values of token-bearing parameters
-// (lumo/url_redaction.h). Records below the installed level are dropped before they are formatted; records written
-// before `setup_logger` has installed a logger are dropped too.
+// (lumo/url_redaction.h). Records below the installed level are dropped before they are formatted;
+// records written before `setup_logger` has installed a logger are dropped too.
 //
 // The format string must be a literal (checked at compile time); text made at run time goes
 // through a placeholder, `info(target, "{}", text)`, or straight to `write(level, target, text)`.

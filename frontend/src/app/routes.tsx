@@ -24,7 +24,9 @@ export const viewScreens: Partial<Record<AppView, ComponentType>> = {
  */
 export const PENDING_ROUTES: readonly string[] = [
   LOGIN_PATH,
-  ...(Object.keys(VIEW_PATHS) as AppView[]).filter((view) => !viewScreens[view]).map((view) => VIEW_PATHS[view]),
+  ...(Object.keys(VIEW_PATHS) as AppView[])
+    .filter((view) => !viewScreens[view])
+    .map((view) => VIEW_PATHS[view]),
 ];
 
 /** The login page, once the session feature provides it. */

@@ -37,7 +37,8 @@ export const SYNC_CURSOR_DELETE =
   "DELETE FROM user_config WHERE key GLOB 'sync.cursor.*' OR key GLOB 'crm.*.refreshTime.*'";
 
 const READ_PROFILE = 'SELECT value FROM user_config WHERE key = ?';
-const WRITE_PROFILE = 'INSERT OR REPLACE INTO user_config (key, value, updated_at) VALUES (?, ?, ?)';
+const WRITE_PROFILE =
+  'INSERT OR REPLACE INTO user_config (key, value, updated_at) VALUES (?, ?, ?)';
 
 /** Stores `mode` as the profile, emptying the working tables first when a different one is stored. */
 export async function ensureDataProfile(

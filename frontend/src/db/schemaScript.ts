@@ -67,7 +67,9 @@ export function scanSchemaTables(script: string = SCHEMA_SQL): SchemaTable[] {
 /** Every CREATE INDEX statement of the script, in script order. */
 export function scanSchemaIndexes(script: string = SCHEMA_SQL): string[] {
   const withoutComments = script.replace(/--[^\n]*/g, '');
-  return [...withoutComments.matchAll(/CREATE (?:UNIQUE )?INDEX[^;]*;/g)].map((match) => match[0].trim());
+  return [...withoutComments.matchAll(/CREATE (?:UNIQUE )?INDEX[^;]*;/g)].map((match) =>
+    match[0].trim(),
+  );
 }
 
 /**

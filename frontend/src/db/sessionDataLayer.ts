@@ -88,7 +88,9 @@ export async function prepareSessionDataLayer(
   );
   if (dataMode !== 'real' || !session.token) return { sync: null };
   if (!sessionSync) {
-    log.info('prepareSessionDataLayer.syncBffToSqlite skipped: no background synchronisation in this build');
+    log.info(
+      'prepareSessionDataLayer.syncBffToSqlite skipped: no background synchronisation in this build',
+    );
     return { sync: null };
   }
   return { sync: startSync(session, sessionSync) };

@@ -37,6 +37,8 @@ export function seedRowStatement(table: string, seed = 1): { sql: string; params
   const { columns } = schema;
   return {
     sql: `INSERT INTO ${table} (${columns.map((c) => c.name).join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`,
-    params: columns.map((column) => (/^(INTEGER|REAL)/.test(column.definition) ? seed : `v${seed}`)),
+    params: columns.map((column) =>
+      /^(INTEGER|REAL)/.test(column.definition) ? seed : `v${seed}`,
+    ),
   };
 }

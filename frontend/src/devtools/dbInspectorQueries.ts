@@ -42,7 +42,9 @@ export async function listTables(): Promise<TableSummary[]> {
   return Promise.all(
     names.map(async ({ name }) => {
       try {
-        const row = await db.queryOne<{ count: number }>(`SELECT COUNT(*) as count FROM ${quoted(name)}`);
+        const row = await db.queryOne<{ count: number }>(
+          `SELECT COUNT(*) as count FROM ${quoted(name)}`,
+        );
         return { name, count: Number(row?.count ?? 0) };
       } catch {
         return { name, count: 0 };
@@ -77,7 +79,10 @@ export async function tablePage(name: string, page: number, pageSize: number): P
   const table = quoted(name);
   const counted = await db.queryOne<{ count: number }>(`SELECT COUNT(*) as count FROM ${table}`);
   const total = Number(counted?.count ?? 0);
-  const rows = await db.query(`SELECT * FROM ${table} LIMIT ? OFFSET ?`, [pageSize, (page - 1) * pageSize]);
+  const rows = await db.query(`SELECT * FROM ${table} LIMIT ? OFFSET ?`, [
+    pageSize,
+    (page - 1) * pageSize,
+  ]);
   return { total, pageCount: pageCountOf(total, pageSize), rows };
 }
 
@@ -86,7 +91,10 @@ export interface ConsoleResult {
   elapsedMs: number;
 }
 
-export async function runConsoleSql(text: string, clock: () => number = () => performance.now()): Promise<ConsoleResult> {
+export async function runConsoleSql(
+  text: string,
+  clock: () => number = () => performance.now(),
+): Promise<ConsoleResult> {
   const sql = text.trim();
   if (!sql) return { rows: [], elapsedMs: 0 };
   const started = clock();

@@ -63,17 +63,16 @@ export interface TenantEmployeeProfile {
 }
 
 /** The current tenant's facts, the boss service number nested. */
-export interface CurrentTenantInfo
-  extends Omit<
-    TenantRelation,
-    | 'bossServiceNumberId'
-    | 'bossServiceNumberAccountId'
-    | 'bossServiceNumberOwnerId'
-    | 'bossServiceNumberName'
-    | 'bossServiceNumberAvatarId'
-    | 'bossServiceNumberDescription'
-    | 'bossServiceNumberMemberRoomId'
-  > {
+export interface CurrentTenantInfo extends Omit<
+  TenantRelation,
+  | 'bossServiceNumberId'
+  | 'bossServiceNumberAccountId'
+  | 'bossServiceNumberOwnerId'
+  | 'bossServiceNumberName'
+  | 'bossServiceNumberAvatarId'
+  | 'bossServiceNumberDescription'
+  | 'bossServiceNumberMemberRoomId'
+> {
   bossServiceNumber: BossServiceNumber | null;
   employeeInfo: TenantEmployeeProfile | null;
 }

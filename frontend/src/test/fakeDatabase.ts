@@ -77,7 +77,11 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
     return args.sql;
   };
 
-  const query = (sql: string, bound: SqlValue[], on: Database = db()): Record<string, unknown>[] => {
+  const query = (
+    sql: string,
+    bound: SqlValue[],
+    on: Database = db(),
+  ): Record<string, unknown>[] => {
     let statement;
     try {
       statement = on.prepare(sql);

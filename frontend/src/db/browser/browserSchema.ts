@@ -32,7 +32,10 @@ class Runner {
   }
 
   hasTable(name: string): boolean {
-    return this.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", [name]).length > 0;
+    return (
+      this.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", [name]).length >
+      0
+    );
   }
 
   columns(table: string): Set<string> {
@@ -84,8 +87,28 @@ function renameTable(run: Runner, from: string, to: string): void {
   if (!run.hasTable(to) && run.hasTable(from)) run.exec(`ALTER TABLE ${from} RENAME TO ${to}`);
 }
 
-const FAVORITE_COLUMNS = ['favorite_id', 'entity_id', 'tenant_id', 'account_id', 'type', 'channel', 'create_time', 'update_time', 'deleted'];
-const VIP_COLUMNS = ['object_id', 'entity_id', 'tenant_id', 'label_source_type', 'label_type', 'object_type', 'create_time', 'update_time', 'deleted'];
+const FAVORITE_COLUMNS = [
+  'favorite_id',
+  'entity_id',
+  'tenant_id',
+  'account_id',
+  'type',
+  'channel',
+  'create_time',
+  'update_time',
+  'deleted',
+];
+const VIP_COLUMNS = [
+  'object_id',
+  'entity_id',
+  'tenant_id',
+  'label_source_type',
+  'label_type',
+  'object_type',
+  'create_time',
+  'update_time',
+  'deleted',
+];
 const TENANT_RELATION_COLUMNS = [
   'tenant_account_id',
   'unread_count',
@@ -99,8 +122,23 @@ const TENANT_RELATION_COLUMNS = [
   'call_config',
 ];
 const LABEL_COLUMNS = [
-  'name', 'owner_id', 'is_readonly', 'vccid', 'created_at', 'updated_at', 'tenant_id', 'service_number_id',
-  'description', 'color', 'status', 'source_type', 'label_type', 'create_time', 'update_time', 'refresh_time', 'synced_at',
+  'name',
+  'owner_id',
+  'is_readonly',
+  'vccid',
+  'created_at',
+  'updated_at',
+  'tenant_id',
+  'service_number_id',
+  'description',
+  'color',
+  'status',
+  'source_type',
+  'label_type',
+  'create_time',
+  'update_time',
+  'refresh_time',
+  'synced_at',
 ];
 
 function repairChatRooms(run: Runner): void {
@@ -130,7 +168,9 @@ function repairAuthAccounts(run: Runner): void {
     'id, name, mobile, email, country_code, login_type, online_id, person_room_id, system_account_id, login_status, is_mute, account_type, is_initial, updated_at';
   run.exec('DROP TABLE IF EXISTS auth_accounts_v2');
   run.exec(schemaTable('auth_accounts').statement.replace('auth_accounts (', 'auth_accounts_v2 ('));
-  run.exec(`INSERT OR REPLACE INTO auth_accounts_v2 (${copied}) SELECT ${copied} FROM auth_accounts WHERE id IS NOT NULL`);
+  run.exec(
+    `INSERT OR REPLACE INTO auth_accounts_v2 (${copied}) SELECT ${copied} FROM auth_accounts WHERE id IS NOT NULL`,
+  );
   run.exec('DROP TABLE auth_accounts');
   run.exec('ALTER TABLE auth_accounts_v2 RENAME TO auth_accounts');
 }
@@ -150,8 +190,25 @@ function repairTasks(run: Runner): void {
   }
 }
 
-const OLD_TODO_COLUMNS = ['content', 'created_at', 'updated_at', 'reminder_time', 'client_id', 'task_id', 'message_id', 'is_deleted'];
-const CURRENT_TODO_COLUMNS = ['create_time', 'update_time', 'delete_time', 'title', 'remind_time', 'account_id', 'tenant_id'];
+const OLD_TODO_COLUMNS = [
+  'content',
+  'created_at',
+  'updated_at',
+  'reminder_time',
+  'client_id',
+  'task_id',
+  'message_id',
+  'is_deleted',
+];
+const CURRENT_TODO_COLUMNS = [
+  'create_time',
+  'update_time',
+  'delete_time',
+  'title',
+  'remind_time',
+  'account_id',
+  'tenant_id',
+];
 
 function rebuildTodos(run: Runner): void {
   const columns = run.columns('todos');
@@ -160,14 +217,22 @@ function rebuildTodos(run: Runner): void {
   const isCurrent = CURRENT_TODO_COLUMNS.every((name) => columns.has(name));
   if (isCurrent && !hasOld) return;
   const col = (name: string) => (columns.has(name) ? name : 'NULL');
-  for (const index of ['idx_todos_status', 'idx_todos_reminder', 'idx_todos_tenant_status', 'idx_todos_tenant_reminder']) {
+  for (const index of [
+    'idx_todos_status',
+    'idx_todos_reminder',
+    'idx_todos_tenant_status',
+    'idx_todos_tenant_reminder',
+  ]) {
     run.exec(`DROP INDEX IF EXISTS ${index}`);
   }
   run.exec('DROP TABLE IF EXISTS todos_v2');
   run.exec(schemaTable('todos').statement.replace('todos (', 'todos_v2 ('));
-  const target = 'id, create_time, update_time, delete_time, title, remind_time, status, account_id, tenant_id, room_id, synced_at';
+  const target =
+    'id, create_time, update_time, delete_time, title, remind_time, status, account_id, tenant_id, room_id, synced_at';
   if (isCurrent) {
-    run.exec(`INSERT INTO todos_v2 (${target}) SELECT ${target.split(', ').map(col).join(', ')} FROM todos`);
+    run.exec(
+      `INSERT INTO todos_v2 (${target}) SELECT ${target.split(', ').map(col).join(', ')} FROM todos`,
+    );
   } else {
     const account = "COALESCE((SELECT value FROM user_config WHERE key = 'current_user_id'), '')";
     const sessionColumns = run.columns('auth_sessions');
@@ -181,7 +246,8 @@ function rebuildTodos(run: Runner): void {
     const status = columns.has('status')
       ? "CASE status WHEN 'completed' THEN 'Done' WHEN 'pending' THEN 'Progress' ELSE status END"
       : 'NULL';
-    const sessionsReadable = sessionColumns.has('account_id') && sessionColumns.has('current_tenant_id');
+    const sessionsReadable =
+      sessionColumns.has('account_id') && sessionColumns.has('current_tenant_id');
     run.exec(
       `INSERT INTO todos_v2 (${target}) SELECT id, ${col('created_at')}, ${col('updated_at')}, ${deleted}, ` +
         `${col('content')}, ${col('reminder_time')}, ${status}, ${account}, ${sessionsReadable ? tenant : "''"}, ` +
@@ -190,33 +256,86 @@ function rebuildTodos(run: Runner): void {
   }
   run.exec('DROP TABLE todos');
   run.exec('ALTER TABLE todos_v2 RENAME TO todos');
-  for (const index of scanSchemaIndexes().filter((sql) => /\sON todos\(/.test(sql))) run.exec(index);
+  for (const index of scanSchemaIndexes().filter((sql) => /\sON todos\(/.test(sql)))
+    run.exec(index);
 }
 
 function backfillContacts(run: Runner): void {
-  const target = ['id', 'create_time', 'update_time', 'name', 'phone', 'email', 'company', 'status', 'service_number_id', 'channel', 'alias', 'description', 'avatar_id', 'updated_at', 'synced_at'];
+  const target = [
+    'id',
+    'create_time',
+    'update_time',
+    'name',
+    'phone',
+    'email',
+    'company',
+    'status',
+    'service_number_id',
+    'channel',
+    'alias',
+    'description',
+    'avatar_id',
+    'updated_at',
+    'synced_at',
+  ];
   const source =
     "id, first_contact, last_contact, name, phone, email, company, status, entry_source_id, source, remark_name, notes, avatar, COALESCE(updated_at, CAST(strftime('%s', 'now') AS INTEGER) * 1000), synced_at";
   run.exec(
     `INSERT INTO contacts (${target.join(', ')}) SELECT ${source} FROM customers WHERE id IS NOT NULL ` +
-      `ON CONFLICT(id) DO UPDATE SET ${target.slice(1).map((c) => `${c} = excluded.${c}`).join(', ')}`,
+      `ON CONFLICT(id) DO UPDATE SET ${target
+        .slice(1)
+        .map((c) => `${c} = excluded.${c}`)
+        .join(', ')}`,
   );
 }
 
 function backfillRooms(run: Runner): void {
-  const target = ['id', 'create_time', 'update_time', 'unread_count', 'name', 'type', 'tenant_id', 'avatar_id', 'status', 'last_message', 'service_number_id', 'session_status', 'member_count', 'business_id', 'main_room_id', 'contact_id', 'updated_at', 'synced_at'];
+  const target = [
+    'id',
+    'create_time',
+    'update_time',
+    'unread_count',
+    'name',
+    'type',
+    'tenant_id',
+    'avatar_id',
+    'status',
+    'last_message',
+    'service_number_id',
+    'session_status',
+    'member_count',
+    'business_id',
+    'main_room_id',
+    'contact_id',
+    'updated_at',
+    'synced_at',
+  ];
   const source = [
     'id',
     'NULL',
     "CASE WHEN COALESCE(update_time, '') <> '' THEN CAST(strftime('%s', update_time) AS INTEGER) * 1000 ELSE NULL END",
-    'unread_count', 'name', 'room_type', 'tenant_id', 'avatar', 'status', 'last_message', 'service_number_id',
-    'session_status', 'member_count', 'business_id', 'parent_room_id', 'customer_id',
+    'unread_count',
+    'name',
+    'room_type',
+    'tenant_id',
+    'avatar',
+    'status',
+    'last_message',
+    'service_number_id',
+    'session_status',
+    'member_count',
+    'business_id',
+    'parent_room_id',
+    'customer_id',
     "COALESCE(updated_at, CAST(strftime('%s', 'now') AS INTEGER) * 1000)",
     'synced_at',
   ];
   run.exec(
     `INSERT INTO rooms (${target.join(', ')}) SELECT ${source.join(', ')} FROM chat_rooms WHERE id IS NOT NULL ` +
-      `ON CONFLICT(id) DO UPDATE SET ${target.slice(1).map((c) => `${c} = excluded.${c}`).join(', ')}`,
+      `ON CONFLICT(id) DO UPDATE SET ${target
+        .slice(1)
+        .map((c) => `${c} = excluded.${c}`)
+        .join(', ')}`,
   );
 }
 
@@ -236,15 +355,29 @@ function repairTenantRelations(run: Runner): void {
   addSchemaColumn(run, 'auth_sessions', 'current_tenant_info');
 }
 
-const CONTACT_LABEL_COLUMNS = ['label_id', 'contact_id', 'tenant_id', 'service_number_id', 'status', 'create_time', 'update_time', 'updated_at', 'synced_at'];
+const CONTACT_LABEL_COLUMNS = [
+  'label_id',
+  'contact_id',
+  'tenant_id',
+  'service_number_id',
+  'status',
+  'create_time',
+  'update_time',
+  'updated_at',
+  'synced_at',
+];
 
 function rebuildContactLabels(run: Runner, now: number): void {
   const columns = run.columns('contact_labels');
   if (CONTACT_LABEL_COLUMNS.every((name) => columns.has(name))) return;
   run.exec('DROP TABLE IF EXISTS contact_labels_v2');
-  run.exec(schemaTable('contact_labels').statement.replace('contact_labels (', 'contact_labels_v2 ('));
+  run.exec(
+    schemaTable('contact_labels').statement.replace('contact_labels (', 'contact_labels_v2 ('),
+  );
   if (columns.has('label_id') && columns.has('contact_id')) {
-    const copied = CONTACT_LABEL_COLUMNS.filter((name) => name !== 'updated_at' && columns.has(name));
+    const copied = CONTACT_LABEL_COLUMNS.filter(
+      (name) => name !== 'updated_at' && columns.has(name),
+    );
     run.exec(
       `INSERT OR IGNORE INTO contact_labels_v2 (${copied.join(', ')}, updated_at) SELECT ${copied.join(', ')}, ? ` +
         'FROM contact_labels WHERE label_id IS NOT NULL AND contact_id IS NOT NULL',
@@ -253,7 +386,8 @@ function rebuildContactLabels(run: Runner, now: number): void {
   }
   run.exec('DROP TABLE contact_labels');
   run.exec('ALTER TABLE contact_labels_v2 RENAME TO contact_labels');
-  for (const index of scanSchemaIndexes().filter((sql) => /\sON contact_labels\(/.test(sql))) run.exec(index);
+  for (const index of scanSchemaIndexes().filter((sql) => /\sON contact_labels\(/.test(sql)))
+    run.exec(index);
 }
 
 /** Brings a browser database to the schema script's layout; throws the engine's error. */
@@ -264,7 +398,11 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   renameTable(run, 'team_conversations', 'tenant_conversations');
   renameTable(run, 'team_messages', 'tenant_messages');
   addSchemaColumns(run, 'messages', schemaColumns('messages', ['id']));
-  db.exec(scanSchemaTables().map((table) => table.statement).join('\n'));
+  db.exec(
+    scanSchemaTables()
+      .map((table) => table.statement)
+      .join('\n'),
+  );
   run.exec('DROP INDEX IF EXISTS idx_team_conversations_updated');
   run.exec('DROP INDEX IF EXISTS idx_team_messages_conversation');
 
@@ -278,7 +416,12 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   addSchemaColumns(run, 'tenant_members', schemaColumns('tenant_members', ['member_id']));
   moveAssistantRows(run);
   addSchemaColumns(run, 'tenant_member_sync', schemaColumns('tenant_member_sync'));
-  for (const table of ['service_numbers', 'tenant_employee_profiles', 'tenant_employees', 'auth_users']) {
+  for (const table of [
+    'service_numbers',
+    'tenant_employee_profiles',
+    'tenant_employees',
+    'auth_users',
+  ]) {
     addSchemaColumns(run, table, schemaColumns(table, ['id']));
   }
   repairAuthAccounts(run);
@@ -288,7 +431,11 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   addSchemaColumns(
     run,
     'line_group_contact_relations',
-    schemaColumns('line_group_contact_relations', ['service_number_id', 'line_group_id', 'contact_id']),
+    schemaColumns('line_group_contact_relations', [
+      'service_number_id',
+      'line_group_id',
+      'contact_id',
+    ]),
   );
   rebuildTodos(run);
   backfillContacts(run);
@@ -299,6 +446,7 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   rebuildContactLabels(run, now);
   // Any other schema column a kept table lacks (the indexes below may name it), as the shell's
   // general repair adds it.
-  for (const table of scanSchemaTables()) addSchemaColumns(run, table.name, schemaColumns(table.name));
+  for (const table of scanSchemaTables())
+    addSchemaColumns(run, table.name, schemaColumns(table.name));
   for (const index of scanSchemaIndexes()) run.exec(index);
 }

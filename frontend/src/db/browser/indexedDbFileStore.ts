@@ -65,7 +65,8 @@ export const indexedDbFileStore: DatabaseFileStore = {
   async read(name, key = FILE_KEY) {
     const value: unknown = await withStore(name, 'readonly', (store) => store.get(key));
     // Checked by tag rather than instanceof: the stored value may come from another realm.
-    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength).slice();
+    if (ArrayBuffer.isView(value))
+      return new Uint8Array(value.buffer, value.byteOffset, value.byteLength).slice();
     if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') {
       return new Uint8Array(value as ArrayBuffer).slice();
     }

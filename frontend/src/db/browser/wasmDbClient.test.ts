@@ -3,7 +3,11 @@ import type { Database } from 'sql.js';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { loadSql } from '@/test/fakeDatabase';
 import { SCHEMA_SQL } from '../schemaScript';
-import { indexedDbFileStore, UNREADABLE_FILE_KEY, type DatabaseFileStore } from './indexedDbFileStore';
+import {
+  indexedDbFileStore,
+  UNREADABLE_FILE_KEY,
+  type DatabaseFileStore,
+} from './indexedDbFileStore';
 import { setSqlEngineLoader } from './sqlEngine';
 import { SAVE_DELAY_MS, WasmDbClient } from './wasmDbClient';
 
@@ -24,7 +28,9 @@ async function sqliteFile(setUp: (db: Database) => void): Promise<Uint8Array> {
 }
 
 async function layoutOf(db: { query: (sql: string) => Promise<Record<string, unknown>[]> }) {
-  return db.query("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name");
+  return db.query(
+    "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name",
+  );
 }
 
 function countingStore(): DatabaseFileStore & { writes: string[] } {
@@ -44,13 +50,19 @@ describe('WasmDbClient', { timeout: 30000 }, () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const dbName = uniqueName();
     const client = new WasmDbClient({ dbName });
-    await client.execute("INSERT INTO user_config (key, value) VALUES ('data_profile', ?)", ['real']);
+    await client.execute("INSERT INTO user_config (key, value) VALUES ('data_profile', ?)", [
+      'real',
+    ]);
     expect(await indexedDbFileStore.read(dbName)).toBeNull();
     await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
-    await vi.waitFor(async () => expect(await indexedDbFileStore.read(dbName)).not.toBeNull(), { timeout: 10000 });
+    await vi.waitFor(async () => expect(await indexedDbFileStore.read(dbName)).not.toBeNull(), {
+      timeout: 10000,
+    });
     const SQL = await loadSql();
     const stored = new SQL.Database((await indexedDbFileStore.read(dbName))!);
-    expect(stored.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values).toEqual([['real']]);
+    expect(
+      stored.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values,
+    ).toEqual([['real']]);
     stored.close();
   });
 
@@ -71,7 +83,10 @@ describe('WasmDbClient', { timeout: 30000 }, () => {
     const read = vi.fn(async () => {
       throw new Error('IndexedDB unavailable');
     });
-    const client = new WasmDbClient({ dbName: uniqueName(), store: { read, write: async () => undefined } });
+    const client = new WasmDbClient({
+      dbName: uniqueName(),
+      store: { read, write: async () => undefined },
+    });
     await expect(client.query('SELECT 1')).rejects.toThrow('IndexedDB unavailable');
     await expect(client.execute('SELECT 1')).rejects.toThrow('IndexedDB unavailable');
     await expect(client.executeBatch([])).rejects.toThrow('IndexedDB unavailable');
@@ -84,7 +99,9 @@ describe('WasmDbClient', { timeout: 30000 }, () => {
     const reference = new SQL.Database();
     reference.exec(SCHEMA_SQL);
     const expected = reference
-      .exec("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name")[0]!
+      .exec(
+        "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name",
+      )[0]!
       .values.map(([type, name, tbl_name, sql]) => ({ type, name, tbl_name, sql }));
     reference.close();
     expect(await layoutOf(client)).toEqual(expected);
@@ -97,17 +114,15 @@ describe('WasmDbClient', { timeout: 30000 }, () => {
     expect(await client.query('SELECT id FROM tenant_messages')).toEqual([]);
   });
 
-  it('binds by the shell\'s mapping and rolls a failed batch back', async () => {
+  it("binds by the shell's mapping and rolls a failed batch back", async () => {
     const client = new WasmDbClient({ dbName: uniqueName() });
-    await client.execute('INSERT INTO room_members (id, member_id, mute, last_message) VALUES (?, ?, ?, ?)', [
-      'r\uD800',
-      undefined,
-      true,
-      { b: [1], a: 2 },
-    ]);
-    expect(await client.query('SELECT id, member_id, mute, last_message FROM room_members')).toEqual([
-      { id: 'r\uFFFD', member_id: null, mute: 1, last_message: '{"a":2,"b":[1]}' },
-    ]);
+    await client.execute(
+      'INSERT INTO room_members (id, member_id, mute, last_message) VALUES (?, ?, ?, ?)',
+      ['r\uD800', undefined, true, { b: [1], a: 2 }],
+    );
+    expect(
+      await client.query('SELECT id, member_id, mute, last_message FROM room_members'),
+    ).toEqual([{ id: 'r\uFFFD', member_id: null, mute: 1, last_message: '{"a":2,"b":[1]}' }]);
     await expect(
       client.executeBatch([
         { sql: "INSERT INTO search_history VALUES ('k', 'x', 1)" },
@@ -130,13 +145,17 @@ const OLD_LAYOUTS: LayoutCase[] = [
     setUp: (db) => {
       db.run('CREATE TABLE team_conversations (id TEXT PRIMARY KEY, customer TEXT NOT NULL)');
       db.run("INSERT INTO team_conversations VALUES ('c1', 'Amy')");
-      db.run('CREATE TABLE team_messages (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, type TEXT NOT NULL)');
+      db.run(
+        'CREATE TABLE team_messages (id TEXT PRIMARY KEY, conversation_id TEXT NOT NULL, type TEXT NOT NULL)',
+      );
     },
     check: async (client) => {
       expect(await client.query('SELECT id, customer, channel FROM tenant_conversations')).toEqual([
         { id: 'c1', customer: 'Amy', channel: null },
       ]);
-      expect(await client.query("SELECT name FROM sqlite_master WHERE name LIKE 'team_%'")).toEqual([]);
+      expect(await client.query("SELECT name FROM sqlite_master WHERE name LIKE 'team_%'")).toEqual(
+        [],
+      );
     },
   },
   {
@@ -144,18 +163,56 @@ const OLD_LAYOUTS: LayoutCase[] = [
     setUp: (db) => {
       db.run('CREATE TABLE user_config (key TEXT PRIMARY KEY, value TEXT NOT NULL)');
       db.run("INSERT INTO user_config VALUES ('current_user_id', 'acc-1')");
-      db.run('CREATE TABLE auth_sessions (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, token TEXT NOT NULL, current_tenant_id TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)');
+      db.run(
+        'CREATE TABLE auth_sessions (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, token TEXT NOT NULL, current_tenant_id TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)',
+      );
       db.run("INSERT INTO auth_sessions VALUES ('tok', 'acc-1', 'tok', 'ten-1', 1, 1)");
-      db.run('CREATE TABLE todos (id TEXT PRIMARY KEY, content TEXT, reminder_time INTEGER, status TEXT, created_at INTEGER, updated_at INTEGER, is_deleted INTEGER)');
-      db.run("INSERT INTO todos VALUES ('t1', 'call back', 500, 'completed', 10, 20, 0), ('t2', 'write', NULL, 'pending', 11, 30, 1), ('t3', 'x', NULL, 'Other', 12, NULL, 0)");
+      db.run(
+        'CREATE TABLE todos (id TEXT PRIMARY KEY, content TEXT, reminder_time INTEGER, status TEXT, created_at INTEGER, updated_at INTEGER, is_deleted INTEGER)',
+      );
+      db.run(
+        "INSERT INTO todos VALUES ('t1', 'call back', 500, 'completed', 10, 20, 0), ('t2', 'write', NULL, 'pending', 11, 30, 1), ('t3', 'x', NULL, 'Other', 12, NULL, 0)",
+      );
     },
     check: async (client) => {
       expect(
-        await client.query('SELECT id, title, remind_time, status, create_time, update_time, delete_time, account_id, tenant_id FROM todos ORDER BY id'),
+        await client.query(
+          'SELECT id, title, remind_time, status, create_time, update_time, delete_time, account_id, tenant_id FROM todos ORDER BY id',
+        ),
       ).toEqual([
-        { id: 't1', title: 'call back', remind_time: 500, status: 'Done', create_time: 10, update_time: 20, delete_time: null, account_id: 'acc-1', tenant_id: 'ten-1' },
-        { id: 't2', title: 'write', remind_time: null, status: 'Progress', create_time: 11, update_time: 30, delete_time: 30, account_id: 'acc-1', tenant_id: 'ten-1' },
-        { id: 't3', title: 'x', remind_time: null, status: 'Other', create_time: 12, update_time: null, delete_time: null, account_id: 'acc-1', tenant_id: 'ten-1' },
+        {
+          id: 't1',
+          title: 'call back',
+          remind_time: 500,
+          status: 'Done',
+          create_time: 10,
+          update_time: 20,
+          delete_time: null,
+          account_id: 'acc-1',
+          tenant_id: 'ten-1',
+        },
+        {
+          id: 't2',
+          title: 'write',
+          remind_time: null,
+          status: 'Progress',
+          create_time: 11,
+          update_time: 30,
+          delete_time: 30,
+          account_id: 'acc-1',
+          tenant_id: 'ten-1',
+        },
+        {
+          id: 't3',
+          title: 'x',
+          remind_time: null,
+          status: 'Other',
+          create_time: 12,
+          update_time: null,
+          delete_time: null,
+          account_id: 'acc-1',
+          tenant_id: 'ten-1',
+        },
       ]);
     },
   },
@@ -166,19 +223,25 @@ const OLD_LAYOUTS: LayoutCase[] = [
       db.run("INSERT INTO contact_labels VALUES ('l1', 'c1'), (NULL, 'c2'), ('l2', NULL)");
     },
     check: async (client) => {
-      expect(await client.query('SELECT label_id, contact_id, updated_at FROM contact_labels')).toEqual([
-        { label_id: 'l1', contact_id: 'c1', updated_at: 7 },
-      ]);
+      expect(
+        await client.query('SELECT label_id, contact_id, updated_at FROM contact_labels'),
+      ).toEqual([{ label_id: 'l1', contact_id: 'c1', updated_at: 7 }]);
     },
   },
   {
     name: 'auth_sessions with user_id kept, account_id copied',
     setUp: (db) => {
-      db.run('CREATE TABLE auth_sessions (id TEXT PRIMARY KEY, user_id TEXT, token TEXT NOT NULL, created_at INTEGER, updated_at INTEGER)');
+      db.run(
+        'CREATE TABLE auth_sessions (id TEXT PRIMARY KEY, user_id TEXT, token TEXT NOT NULL, created_at INTEGER, updated_at INTEGER)',
+      );
       db.run("INSERT INTO auth_sessions VALUES ('tok', 'u-1', 'tok', 1, 2)");
     },
     check: async (client) => {
-      expect(await client.query('SELECT id, account_id, current_tenant_id, current_tenant_info FROM auth_sessions')).toEqual([
+      expect(
+        await client.query(
+          'SELECT id, account_id, current_tenant_id, current_tenant_info FROM auth_sessions',
+        ),
+      ).toEqual([
         { id: 'tok', account_id: 'u-1', current_tenant_id: null, current_tenant_info: null },
       ]);
     },
@@ -187,8 +250,12 @@ const OLD_LAYOUTS: LayoutCase[] = [
     name: 'tasks without owners restart their cursor',
     setUp: (db) => {
       db.run('CREATE TABLE user_config (key TEXT PRIMARY KEY, value TEXT NOT NULL)');
-      db.run("INSERT INTO user_config VALUES ('sync.cursor.tasks.businessList', '123'), ('sync.cursor.tasks.businessList:t:a', '9'), ('other', '5')");
-      db.run('CREATE TABLE tasks (id TEXT PRIMARY KEY, task_number INTEGER NOT NULL, task_name TEXT NOT NULL, task_room_id TEXT NOT NULL, created_at INTEGER NOT NULL, last_update_time INTEGER NOT NULL)');
+      db.run(
+        "INSERT INTO user_config VALUES ('sync.cursor.tasks.businessList', '123'), ('sync.cursor.tasks.businessList:t:a', '9'), ('other', '5')",
+      );
+      db.run(
+        'CREATE TABLE tasks (id TEXT PRIMARY KEY, task_number INTEGER NOT NULL, task_name TEXT NOT NULL, task_room_id TEXT NOT NULL, created_at INTEGER NOT NULL, last_update_time INTEGER NOT NULL)',
+      );
       db.run("INSERT INTO tasks VALUES ('k1', 1, 'n', 'room', 1, 1)");
     },
     check: async (client) => {
@@ -209,10 +276,12 @@ const OLD_LAYOUTS: LayoutCase[] = [
       db.run("INSERT INTO chat_rooms VALUES ('r1', 'Room', 'Bob')");
     },
     check: async (client) => {
-      expect(await client.query('SELECT id, agent_name, room_type, status FROM chat_rooms')).toEqual([
-        { id: 'r1', agent_name: 'Bob', room_type: null, status: null },
+      expect(
+        await client.query('SELECT id, agent_name, room_type, status FROM chat_rooms'),
+      ).toEqual([{ id: 'r1', agent_name: 'Bob', room_type: null, status: null }]);
+      expect(await client.query('SELECT id, name, type FROM rooms')).toEqual([
+        { id: 'r1', name: 'Room', type: null },
       ]);
-      expect(await client.query('SELECT id, name, type FROM rooms')).toEqual([{ id: 'r1', name: 'Room', type: null }]);
     },
   },
 ];
@@ -231,7 +300,9 @@ describe('WasmDbClient on files of older versions', { timeout: 30000 }, () => {
     const dbName = uniqueName();
     const first = new WasmDbClient({ dbName });
     await first.execute("INSERT INTO customers (id, name, phone) VALUES ('c1', 'Amy', '0911')");
-    await first.execute("INSERT INTO contacts (id, name, age, is_favorite) VALUES ('c1', 'old', 30, 1)");
+    await first.execute(
+      "INSERT INTO contacts (id, name, age, is_favorite) VALUES ('c1', 'old', 30, 1)",
+    );
     await first.close();
     const second = new WasmDbClient({ dbName });
     await second.close();
@@ -248,9 +319,17 @@ describe('WasmDbClient on files of older versions', { timeout: 30000 }, () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const client = new WasmDbClient({ dbName });
     expect(await client.query('SELECT COUNT(*) AS n FROM user_config')).toEqual([{ n: 0 }]);
-    expect(warn).toHaveBeenCalledWith('[DB]', 'Failed to load existing database, recreating:', expect.anything());
-    expect(Array.from((await indexedDbFileStore.read(dbName, UNREADABLE_FILE_KEY)) ?? [])).toEqual(Array.from(garbage));
+    expect(warn).toHaveBeenCalledWith(
+      '[DB]',
+      'Failed to load existing database, recreating:',
+      expect.anything(),
+    );
+    expect(Array.from((await indexedDbFileStore.read(dbName, UNREADABLE_FILE_KEY)) ?? [])).toEqual(
+      Array.from(garbage),
+    );
     await client.close();
-    expect(Array.from((await indexedDbFileStore.read(dbName)) ?? [])).not.toEqual(Array.from(garbage));
+    expect(Array.from((await indexedDbFileStore.read(dbName)) ?? [])).not.toEqual(
+      Array.from(garbage),
+    );
   });
 });

@@ -138,7 +138,10 @@ export class WasmDbClient implements DbClient {
     }
   }
 
-  async queryOne<T extends DbRow = DbRow>(sql: string, params?: readonly unknown[]): Promise<T | null> {
+  async queryOne<T extends DbRow = DbRow>(
+    sql: string,
+    params?: readonly unknown[],
+  ): Promise<T | null> {
     return (await this.query<T>(sql, params))[0] ?? null;
   }
 

@@ -3,12 +3,29 @@ import type { AuthSession } from '@/auth/authTypes';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { currentDbTarget } from '../dbLayer';
 import { freshDataLayer } from '../testSupport';
-import { getStoredSession, logout, saveSession, SESSION_INCOMPLETE, updateAccountEmail } from './session';
+import {
+  getStoredSession,
+  logout,
+  saveSession,
+  SESSION_INCOMPLETE,
+  updateAccountEmail,
+} from './session';
 
 afterEach(() => registerSessionAccess(null));
 
-function sessionOf(accountId: string, token: string, currentTenantId: string | null = 't1'): AuthSession {
-  const employee = { id: 'e1', accountId, tenantId: 't1', name: 'Staff Name', personRoomId: 'room-me', avatarId: 'av-e' };
+function sessionOf(
+  accountId: string,
+  token: string,
+  currentTenantId: string | null = 't1',
+): AuthSession {
+  const employee = {
+    id: 'e1',
+    accountId,
+    tenantId: 't1',
+    name: 'Staff Name',
+    personRoomId: 'room-me',
+    avatarId: 'av-e',
+  };
   return {
     user: { id: accountId, name: 'Amy', phone: '0911' },
     token,
@@ -17,12 +34,26 @@ function sessionOf(accountId: string, token: string, currentTenantId: string | n
       token,
       isAuthenticated: true,
       isNewUser: false,
-      account: { id: accountId, name: 'Amy', mobile: '0911', onlineId: 'line-1', isMute: true, isInitial: false },
+      account: {
+        id: accountId,
+        name: 'Amy',
+        mobile: '0911',
+        onlineId: 'line-1',
+        isMute: true,
+        isInitial: false,
+      },
     },
     tenant: {
       accountId,
       tenants: [
-        { id: 't1', name: 'Team One', accountId: 'owner-1', bossServiceNumberId: 'sn1', callConfig: { enableCall: true }, isLastTenant: true },
+        {
+          id: 't1',
+          name: 'Team One',
+          accountId: 'owner-1',
+          bossServiceNumberId: 'sn1',
+          callConfig: { enableCall: true },
+          isLastTenant: true,
+        },
         { id: 't2', name: 'Team Two' },
       ],
       currentTenantId,
@@ -41,14 +72,24 @@ describe('session statements', { timeout: 30000 }, () => {
     const restored = await getStoredSession();
     expect(restored?.token).toBe('tok-1');
     expect(restored?.tenant?.currentTenantId).toBe('t2');
-    expect(restored?.user).toMatchObject({ id: 'acc-1', name: 'Amy', phone: '0911', lineId: 'line-1', tenantId: 't2', tenantName: 'Team Two' });
+    expect(restored?.user).toMatchObject({
+      id: 'acc-1',
+      name: 'Amy',
+      phone: '0911',
+      lineId: 'line-1',
+      tenantId: 't2',
+      tenantName: 'Team Two',
+    });
     expect(restored?.auth?.account).toMatchObject({ isMute: true, isInitial: false });
     expect(restored?.tenant?.tenants.find((t) => t.id === 't1')).toMatchObject({
       accountId: 'owner-1',
       isLastTenant: true,
       callConfig: { enableCall: true },
     });
-    expect(restored?.tenant?.currentTenantInfo).toMatchObject({ id: 't2', bossServiceNumber: null });
+    expect(restored?.tenant?.currentTenantInfo).toMatchObject({
+      id: 't2',
+      bossServiceNumber: null,
+    });
   });
 
   it('restores the new token after a re-login and drops relations the new session no longer lists', async () => {
@@ -66,15 +107,23 @@ describe('session statements', { timeout: 30000 }, () => {
     const { shell } = await freshDataLayer();
     await saveSession(sessionOf('acc-1', 'tok'));
     const raw = shell.database!;
-    raw.raw("INSERT INTO chat_rooms (id, name, status, room_type, avatar) VALUES ('room-me', 'me', 'a', 'PERSON', 'old')");
-    raw.raw("INSERT INTO task_members (task_id, member_id, member_name) VALUES ('k', 'acc-1', 'old'), ('k', 'other', 'keep')");
+    raw.raw(
+      "INSERT INTO chat_rooms (id, name, status, room_type, avatar) VALUES ('room-me', 'me', 'a', 'PERSON', 'old')",
+    );
+    raw.raw(
+      "INSERT INTO task_members (task_id, member_id, member_name) VALUES ('k', 'acc-1', 'old'), ('k', 'other', 'keep')",
+    );
     await saveSession(sessionOf('acc-1', 'tok'));
-    expect(raw.raw("SELECT avatar FROM chat_rooms WHERE id = 'room-me'")).toEqual([{ avatar: 'av-e' }]);
+    expect(raw.raw("SELECT avatar FROM chat_rooms WHERE id = 'room-me'")).toEqual([
+      { avatar: 'av-e' },
+    ]);
     expect(raw.raw('SELECT member_id, member_name FROM task_members ORDER BY member_id')).toEqual([
       { member_id: 'acc-1', member_name: 'Staff Name' },
       { member_id: 'other', member_name: 'keep' },
     ]);
-    expect(raw.raw('SELECT id, tenant_id, is_deleted FROM tenant_employees')).toEqual([{ id: 'e1', is_deleted: 0, tenant_id: 't1' }]);
+    expect(raw.raw('SELECT id, tenant_id, is_deleted FROM tenant_employees')).toEqual([
+      { id: 'e1', is_deleted: 0, tenant_id: 't1' },
+    ]);
   });
 
   it('reads a call configuration that does not parse as none, with a warning', async () => {
@@ -94,14 +143,30 @@ describe('session statements', { timeout: 30000 }, () => {
     const { shell, signedIn } = await freshDataLayer();
     signedIn.accountId = 'acc-A';
     await saveSession(sessionOf('acc-B', 'tok-B'));
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'current_user_id'", [], 'lumo-acc-B')).toEqual([{ value: 'acc-B' }]);
-    expect(shell.database?.raw('SELECT COUNT(*) AS n FROM auth_sessions', [], 'lumo-acc-A')).toEqual([{ n: 0 }]);
-    expect(shell.database?.raw("SELECT value FROM user_config WHERE key = 'current_user_id'", [], 'lumo-acc-A')).toEqual([]);
+    expect(
+      shell.database?.raw(
+        "SELECT value FROM user_config WHERE key = 'current_user_id'",
+        [],
+        'lumo-acc-B',
+      ),
+    ).toEqual([{ value: 'acc-B' }]);
+    expect(
+      shell.database?.raw('SELECT COUNT(*) AS n FROM auth_sessions', [], 'lumo-acc-A'),
+    ).toEqual([{ n: 0 }]);
+    expect(
+      shell.database?.raw(
+        "SELECT value FROM user_config WHERE key = 'current_user_id'",
+        [],
+        'lumo-acc-A',
+      ),
+    ).toEqual([]);
   });
 
   it('refuses a session without its auth or tenant context', async () => {
     await freshDataLayer();
-    await expect(saveSession({ ...sessionOf('a', 't'), tenant: undefined })).rejects.toThrow(SESSION_INCOMPLETE);
+    await expect(saveSession({ ...sessionOf('a', 't'), tenant: undefined })).rejects.toThrow(
+      SESSION_INCOMPLETE,
+    );
   });
 
   it('stores the trimmed e-mail, an empty one as NULL', async () => {
@@ -109,7 +174,9 @@ describe('session statements', { timeout: 30000 }, () => {
     await saveSession(sessionOf('acc-1', 'tok'));
     signedIn.accountId = 'acc-1';
     await updateAccountEmail('  amy@example.com ');
-    expect(shell.database?.raw('SELECT email FROM auth_accounts')).toEqual([{ email: 'amy@example.com' }]);
+    expect(shell.database?.raw('SELECT email FROM auth_accounts')).toEqual([
+      { email: 'amy@example.com' },
+    ]);
     await updateAccountEmail('  ');
     expect(shell.database?.raw('SELECT email FROM auth_accounts')).toEqual([{ email: null }]);
   });
@@ -118,8 +185,15 @@ describe('session statements', { timeout: 30000 }, () => {
     const { shell } = await freshDataLayer();
     await saveSession(sessionOf('acc-1', 'tok'));
     await logout();
-    for (const table of ['tenant_employee_profiles', 'tenant_relations', 'auth_sessions', 'auth_accounts']) {
-      expect(shell.database?.raw(`SELECT COUNT(*) AS n FROM ${table}`, [], 'lumo-acc-1')).toEqual([{ n: 0 }]);
+    for (const table of [
+      'tenant_employee_profiles',
+      'tenant_relations',
+      'auth_sessions',
+      'auth_accounts',
+    ]) {
+      expect(shell.database?.raw(`SELECT COUNT(*) AS n FROM ${table}`, [], 'lumo-acc-1')).toEqual([
+        { n: 0 },
+      ]);
     }
     expect(currentDbTarget()).toEqual({ accountId: null, dbName: 'lumo' });
     expect(await getStoredSession()).toBeNull();

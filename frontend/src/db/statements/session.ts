@@ -127,14 +127,16 @@ export async function getStoredSession(): Promise<AuthSession | null> {
   const token = readText(sessionRow?.token);
   if (!accountRow || !sessionRow || !token) return null;
   const relations = (
-    await db.query('SELECT * FROM tenant_relations WHERE account_id = ? ORDER BY updated_at DESC', [accountId])
+    await db.query('SELECT * FROM tenant_relations WHERE account_id = ? ORDER BY updated_at DESC', [
+      accountId,
+    ])
   ).map(relationFromRow);
   const currentTenantId = readText(sessionRow.current_tenant_id) || relations[0]?.id || null;
   const profileRow = currentTenantId
-    ? await db.queryOne('SELECT * FROM tenant_employee_profiles WHERE account_id = ? AND tenant_id = ?', [
-        accountId,
-        currentTenantId,
-      ])
+    ? await db.queryOne(
+        'SELECT * FROM tenant_employee_profiles WHERE account_id = ? AND tenant_id = ?',
+        [accountId, currentTenantId],
+      )
     : null;
   const currentEmployee = profileRow ? profileFromRow(profileRow) : null;
   const currentRelation = relations.find((relation) => relation.id === currentTenantId);
@@ -199,7 +201,8 @@ function employeeStatements(
     employee.status ?? null,
     employee.avatarId ?? null,
   ];
-  const columns = 'id, account_id, tenant_id, name, channel, person_room_id, join_type, status, avatar_id';
+  const columns =
+    'id, account_id, tenant_id, name, channel, person_room_id, join_type, status, avatar_id';
   const statements: DbStatement[] = [
     {
       sql: `INSERT OR REPLACE INTO tenant_employee_profiles (${columns}, updated_at) VALUES (${placeholders(10)})`,
@@ -216,7 +219,9 @@ function employeeStatements(
       params: [employee.avatarId ?? null, t, employee.personRoomId],
     });
   }
-  const ids = [...new Set([employee.id, account.id, employee.personRoomId].map((id) => id?.trim() ?? ''))].filter(Boolean);
+  const ids = [
+    ...new Set([employee.id, account.id, employee.personRoomId].map((id) => id?.trim() ?? '')),
+  ].filter(Boolean);
   if (ids.length > 0) {
     statements.push({
       sql: `UPDATE task_members SET member_name = ?, member_avatar = ? WHERE member_id IN (${placeholders(ids.length)})`,
@@ -231,7 +236,10 @@ function employeeStatements(
  * it lands in that account's file whoever the auth store holds; earlier session rows of the
  * account go, so only the newest token is ever restored.
  */
-export async function saveSession(session: AuthSession, now: () => number = Date.now): Promise<void> {
+export async function saveSession(
+  session: AuthSession,
+  now: () => number = Date.now,
+): Promise<void> {
   const { auth, tenant } = session;
   if (!auth || !tenant) throw new Error(SESSION_INCOMPLETE);
   const account = auth.account;
@@ -315,27 +323,31 @@ export async function saveSession(session: AuthSession, now: () => number = Date
 export const persistSession = saveSession;
 
 /** Stores the account's e-mail (trimmed; empty as NULL). */
-export async function updateAccountEmail(email: string, now: () => number = Date.now): Promise<void> {
+export async function updateAccountEmail(
+  email: string,
+  now: () => number = Date.now,
+): Promise<void> {
   const db = await getDbClient();
   const current = await db.queryOne<{ value: unknown }>(READ_CONFIG, [CURRENT_USER_KEY]);
   const accountId = readText(current?.value);
   if (!accountId) return;
   const trimmed = email.trim();
-  await getAccountDb(accountId).execute('UPDATE auth_accounts SET email = ?, updated_at = ? WHERE id = ?', [
-    trimmed || null,
-    now(),
-    accountId,
-  ]);
+  await getAccountDb(accountId).execute(
+    'UPDATE auth_accounts SET email = ?, updated_at = ? WHERE id = ?',
+    [trimmed || null, now(), accountId],
+  );
 }
 
 /** Deletes the stored session tables, then returns to the default database. */
 export async function logout(): Promise<void> {
   const db = await getDbClient();
   await db.executeBatch(
-    ['tenant_employee_profiles', 'tenant_relations', 'auth_sessions', 'auth_accounts'].map((table) => ({
-      sql: `DELETE FROM ${table}`,
-      params: [],
-    })),
+    ['tenant_employee_profiles', 'tenant_relations', 'auth_sessions', 'auth_accounts'].map(
+      (table) => ({
+        sql: `DELETE FROM ${table}`,
+        params: [],
+      }),
+    ),
   );
   await setActiveAccountDb(null);
 }

@@ -135,8 +135,14 @@ export function serviceNumberSnapshot(
   t: number,
 ): DbStatement[] {
   const statements: DbStatement[] = [
-    { sql: 'DELETE FROM tenant_members WHERE tenant_id = ? AND service_number_id = ?', params: [tenantId, serviceNumberId] },
-    { sql: 'DELETE FROM tenant_assistant_cache WHERE tenant_id = ? AND service_number_id = ?', params: [tenantId, serviceNumberId] },
+    {
+      sql: 'DELETE FROM tenant_members WHERE tenant_id = ? AND service_number_id = ?',
+      params: [tenantId, serviceNumberId],
+    },
+    {
+      sql: 'DELETE FROM tenant_assistant_cache WHERE tenant_id = ? AND service_number_id = ?',
+      params: [tenantId, serviceNumberId],
+    },
   ];
   for (const member of members) {
     const id = memberIdOf(member);
@@ -146,7 +152,18 @@ export function serviceNumberSnapshot(
         sql:
           'INSERT OR REPLACE INTO tenant_assistant_cache (tenant_id, service_number_id, assistant_id, name, avatar_id, avatar_url, ' +
           `status, description, source, update_time) VALUES (${placeholders(10)})`,
-        params: [tenantId, serviceNumberId, id, member.name, member.avatarId, null, member.status, null, null, t],
+        params: [
+          tenantId,
+          serviceNumberId,
+          id,
+          member.name,
+          member.avatarId,
+          null,
+          member.status,
+          null,
+          null,
+          t,
+        ],
       });
     } else {
       statements.push({
@@ -154,8 +171,27 @@ export function serviceNumberSnapshot(
           'INSERT OR REPLACE INTO tenant_members (member_id, tenant_id, room_id, service_number_id, account_id, user_id, name, ' +
           'avatar_id, status, privilege, type, mute, top, top_time, last_read_sequence, last_received_sequence, create_time, ' +
           `update_time, deleted) VALUES (${placeholders(19)})`,
-        params: [id, tenantId, memberRoomId, serviceNumberId, member.accountId, null, member.name, member.avatarId,
-          member.status, member.privilege, 'User', null, null, null, null, null, t, t, 0],
+        params: [
+          id,
+          tenantId,
+          memberRoomId,
+          serviceNumberId,
+          member.accountId,
+          null,
+          member.name,
+          member.avatarId,
+          member.status,
+          member.privilege,
+          'User',
+          null,
+          null,
+          null,
+          null,
+          null,
+          t,
+          t,
+          0,
+        ],
       });
     }
   }
@@ -171,7 +207,10 @@ export function roomMemberSnapshot(
   withSequences = true,
 ): DbStatement[] {
   const statements: DbStatement[] = [
-    { sql: 'DELETE FROM room_members WHERE tenant_id = ? AND room_id = ?', params: [tenantId, roomId] },
+    {
+      sql: 'DELETE FROM room_members WHERE tenant_id = ? AND room_id = ?',
+      params: [tenantId, roomId],
+    },
   ];
   for (const member of members) {
     const id = memberIdOf(member);
@@ -180,11 +219,21 @@ export function roomMemberSnapshot(
       sql:
         'INSERT OR REPLACE INTO room_members (id, create_time, update_time, member_id, type, room_id, account_id, tenant_id, ' +
         `status, last_received_sequence, last_read_sequence, first_sequence, service_number_id) VALUES (${placeholders(13)})`,
-      params: [`${roomId}:${id}`, t, t, id, member.type || 'User', roomId, member.accountId, tenantId, member.status,
+      params: [
+        `${roomId}:${id}`,
+        t,
+        t,
+        id,
+        member.type || 'User',
+        roomId,
+        member.accountId,
+        tenantId,
+        member.status,
         withSequences ? member.lastReceivedSequence : null,
         withSequences ? member.lastReadSequence : null,
         withSequences ? member.firstSequence : null,
-        member.serviceNumberId],
+        member.serviceNumberId,
+      ],
     });
   }
   return statements;
@@ -216,7 +265,10 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
 
   async function currentTenantId(): Promise<string | null> {
     const database = await db();
-    const current = await database.queryOne<{ value: unknown }>('SELECT value FROM user_config WHERE key = ?', [CURRENT_USER_KEY]);
+    const current = await database.queryOne<{ value: unknown }>(
+      'SELECT value FROM user_config WHERE key = ?',
+      [CURRENT_USER_KEY],
+    );
     const accountId = readText(current?.value);
     if (!accountId) return null;
     const session = await database.queryOne<{ current_tenant_id: unknown }>(
@@ -227,14 +279,20 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
   }
 
   async function localAccountId(): Promise<string | null> {
-    const current = await (await db()).queryOne<{ value: unknown }>('SELECT value FROM user_config WHERE key = ?', [CURRENT_USER_KEY]);
+    const current = await (
+      await db()
+    ).queryOne<{ value: unknown }>('SELECT value FROM user_config WHERE key = ?', [
+      CURRENT_USER_KEY,
+    ]);
     return readText(current?.value) || null;
   }
 
   async function listEmployees(): Promise<TenantEmployee[]> {
     const tenantId = await currentTenantId();
     if (!tenantId) return [];
-    const rows = await (await db()).query(
+    const rows = await (
+      await db()
+    ).query(
       'SELECT * FROM tenant_employees WHERE tenant_id = ? AND is_deleted = 0 ORDER BY name ASC, updated_at DESC',
       [tenantId],
     );
@@ -250,20 +308,31 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
       if (members.length === 0) return;
       const accountId = await localAccountId();
       const ownRow = accountId
-        ? await (await db()).queryOne<{ id: unknown }>(
+        ? await (
+            await db()
+          ).queryOne<{ id: unknown }>(
             'SELECT id FROM tenant_employees WHERE tenant_id = ? AND account_id = ? AND is_deleted = 0 LIMIT 1',
             [tenantId, accountId],
           )
         : null;
       if (ownRow) {
         const ownId = readText(ownRow.id);
-        const listed = members.some((member) => memberIdOf(member) === ownId || trimmed(member.accountId) === accountId);
+        const listed = members.some(
+          (member) => memberIdOf(member) === ownId || trimmed(member.accountId) === accountId,
+        );
         if (!listed) {
-          log.warn('skip service member preheat because remote snapshot omits local employees', { tenantId, serviceNumberId });
+          log.warn('skip service member preheat because remote snapshot omits local employees', {
+            tenantId,
+            serviceNumberId,
+          });
           return;
         }
       }
-      await (await db()).executeBatch(serviceNumberSnapshot(tenantId, serviceNumberId, serviceNumberId, members, now()));
+      await (
+        await db()
+      ).executeBatch(
+        serviceNumberSnapshot(tenantId, serviceNumberId, serviceNumberId, members, now()),
+      );
       sendDataSyncComplete();
     })()
       .catch((error: unknown) => log.warn('preheat service members failed', error))
@@ -276,7 +345,9 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
     currentTenantId,
 
     async getBusinessAccount(): Promise<DbRow> {
-      const row = await (await db()).queryOne(
+      const row = await (
+        await db()
+      ).queryOne(
         'SELECT * FROM business_accounts WHERE is_deleted = 0 ORDER BY updated_at DESC LIMIT 1',
       );
       if (!row) throw new Error(BUSINESS_ACCOUNT_MISSING);
@@ -294,12 +365,20 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
         `SELECT * FROM tenant_messages WHERE conversation_id IN (${placeholders(ids.length)}) ORDER BY timestamp ASC`,
         ids,
       );
-      return conversations.map((row) => conversationOf(row, messages.filter((m) => m.conversation_id === row.id)));
+      return conversations.map((row) =>
+        conversationOf(
+          row,
+          messages.filter((m) => m.conversation_id === row.id),
+        ),
+      );
     },
 
     async getConversationById(id: string): Promise<TenantConversation | null> {
       const database = await db();
-      const row = await database.queryOne('SELECT * FROM tenant_conversations WHERE id = ? AND is_deleted = 0', [id]);
+      const row = await database.queryOne(
+        'SELECT * FROM tenant_conversations WHERE id = ? AND is_deleted = 0',
+        [id],
+      );
       if (!row) return null;
       const messages = await database.query(
         'SELECT * FROM tenant_messages WHERE conversation_id = ? ORDER BY timestamp ASC',
@@ -330,7 +409,8 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
       }
       try {
         const remote = roomId.trim() ? await server.listRoomMembers(roomId) : [];
-        if (remote.length > 0) return remote.filter((member) => memberIdOf(member)).map(inputAsMember);
+        if (remote.length > 0)
+          return remote.filter((member) => memberIdOf(member)).map(inputAsMember);
       } catch {
         // the employees stand in for the members
       }
@@ -340,7 +420,9 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
     async listAssistants(serviceNumberId: string): Promise<TenantAssistant[]> {
       let request = assistantRequests.get(serviceNumberId);
       if (!request) {
-        request = server.listAssistants(serviceNumberId).finally(() => assistantRequests.delete(serviceNumberId));
+        request = server
+          .listAssistants(serviceNumberId)
+          .finally(() => assistantRequests.delete(serviceNumberId));
         assistantRequests.set(serviceNumberId, request);
       }
       try {
@@ -350,7 +432,9 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
       }
       const tenantId = await currentTenantId();
       if (!tenantId) return [];
-      const rows = await (await db()).query(
+      const rows = await (
+        await db()
+      ).query(
         'SELECT tenant_id, service_number_id, assistant_id, name, avatar_id, avatar_url, status, description, source ' +
           'FROM tenant_assistant_cache WHERE tenant_id = ? AND service_number_id = ? ORDER BY name ASC, update_time DESC',
         [tenantId, serviceNumberId],
@@ -371,7 +455,9 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
     async listServiceNumberMembers(serviceNumberId: string): Promise<TenantMember[]> {
       const tenantId = await currentTenantId();
       if (tenantId) {
-        const rows = await (await db()).query(
+        const rows = await (
+          await db()
+        ).query(
           'SELECT * FROM tenant_members WHERE tenant_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0 ' +
             "AND LOWER(COALESCE(type, 'user')) = 'user' ORDER BY name ASC, update_time DESC",
           [tenantId, serviceNumberId],
@@ -397,10 +483,16 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
     warmUpServiceMembers,
 
     /** After the server accepted a privilege change. */
-    async setMemberPrivilege(input: { serviceNumberId: string; memberId: string; privilege: string }): Promise<void> {
+    async setMemberPrivilege(input: {
+      serviceNumberId: string;
+      memberId: string;
+      privilege: string;
+    }): Promise<void> {
       const tenantId = await currentTenantId();
       if (!tenantId || !input.memberId.trim() || !input.serviceNumberId.trim()) return;
-      await (await db()).execute(
+      await (
+        await db()
+      ).execute(
         'UPDATE tenant_members SET privilege = ?, update_time = ? WHERE tenant_id = ? AND service_number_id = ? AND member_id = ?',
         [input.privilege, now(), tenantId, input.serviceNumberId, input.memberId.trim()],
       );
@@ -428,11 +520,25 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
     /** An employee of the tenant was deleted. */
     async applyEmployeeDeleted(tenantId: string, employeeId: string): Promise<void> {
       const t = now();
-      await (await db()).executeBatch([
-        { sql: 'UPDATE tenant_employees SET is_deleted = 1, status = ?, updated_at = ? WHERE tenant_id = ? AND id = ?', params: [DELETED_STATUS, t, tenantId, employeeId] },
-        { sql: 'UPDATE tenant_members SET deleted = 1, status = ?, update_time = ? WHERE tenant_id = ? AND member_id = ?', params: [DELETED_STATUS, t, tenantId, employeeId] },
-        { sql: 'UPDATE room_members SET status = ?, update_time = ? WHERE tenant_id = ? AND member_id = ?', params: [DELETED_STATUS, t, tenantId, employeeId] },
-        { sql: 'UPDATE task_members SET member_status = ? WHERE member_id = ?', params: [DELETED_STATUS, employeeId] },
+      await (
+        await db()
+      ).executeBatch([
+        {
+          sql: 'UPDATE tenant_employees SET is_deleted = 1, status = ?, updated_at = ? WHERE tenant_id = ? AND id = ?',
+          params: [DELETED_STATUS, t, tenantId, employeeId],
+        },
+        {
+          sql: 'UPDATE tenant_members SET deleted = 1, status = ?, update_time = ? WHERE tenant_id = ? AND member_id = ?',
+          params: [DELETED_STATUS, t, tenantId, employeeId],
+        },
+        {
+          sql: 'UPDATE room_members SET status = ?, update_time = ? WHERE tenant_id = ? AND member_id = ?',
+          params: [DELETED_STATUS, t, tenantId, employeeId],
+        },
+        {
+          sql: 'UPDATE task_members SET member_status = ? WHERE member_id = ?',
+          params: [DELETED_STATUS, employeeId],
+        },
       ]);
     },
 
@@ -441,9 +547,18 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
       const t = now();
       const ids = [...new Set(memberIds.map((id) => id.trim()).filter(Boolean))];
       const statements: DbStatement[] = [
-        { sql: 'UPDATE tenant_employees SET is_deleted = 1, status = ?, updated_at = ? WHERE tenant_id = ?', params: [DELETED_STATUS, t, tenantId] },
-        { sql: 'UPDATE tenant_members SET deleted = 1, status = ?, update_time = ? WHERE tenant_id = ?', params: [DELETED_STATUS, t, tenantId] },
-        { sql: 'UPDATE room_members SET status = ?, update_time = ? WHERE tenant_id = ?', params: [DELETED_STATUS, t, tenantId] },
+        {
+          sql: 'UPDATE tenant_employees SET is_deleted = 1, status = ?, updated_at = ? WHERE tenant_id = ?',
+          params: [DELETED_STATUS, t, tenantId],
+        },
+        {
+          sql: 'UPDATE tenant_members SET deleted = 1, status = ?, update_time = ? WHERE tenant_id = ?',
+          params: [DELETED_STATUS, t, tenantId],
+        },
+        {
+          sql: 'UPDATE room_members SET status = ?, update_time = ? WHERE tenant_id = ?',
+          params: [DELETED_STATUS, t, tenantId],
+        },
       ];
       if (ids.length > 0) {
         statements.push({
@@ -467,9 +582,18 @@ export function createTenantStatements({ server, now = Date.now }: TenantStateme
       const members = await server.listServiceNumberMembers(input.serviceNumberId);
       const t = now();
       const bossRoom =
-        input.serviceNumberId === input.bossServiceNumberId && input.bossMemberRoomId ? input.bossMemberRoomId : null;
-      const statements = serviceNumberSnapshot(input.tenantId, input.serviceNumberId, bossRoom ?? input.serviceNumberId, members, t);
-      if (bossRoom) statements.push(...roomMemberSnapshot(input.tenantId, bossRoom, members, t, false));
+        input.serviceNumberId === input.bossServiceNumberId && input.bossMemberRoomId
+          ? input.bossMemberRoomId
+          : null;
+      const statements = serviceNumberSnapshot(
+        input.tenantId,
+        input.serviceNumberId,
+        bossRoom ?? input.serviceNumberId,
+        members,
+        t,
+      );
+      if (bossRoom)
+        statements.push(...roomMemberSnapshot(input.tenantId, bossRoom, members, t, false));
       await (await db()).executeBatch(statements);
     },
   };
@@ -484,7 +608,10 @@ function conversationOf(row: DbRow, messages: DbRow[]): TenantConversation {
     unread: readNumber(row.unread) ?? 0,
     tags: readJson<unknown[]>(row.tags, [], 'tenant_conversations.tags'),
     relatedTasks: readJson<unknown[]>(row.related_tasks, [], 'tenant_conversations.related_tasks'),
-    messages: messages.map((message) => ({ ...message, type: readText(message.type) || 'customer' })),
+    messages: messages.map((message) => ({
+      ...message,
+      type: readText(message.type) || 'customer',
+    })),
   };
 }
 
