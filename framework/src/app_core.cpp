@@ -73,9 +73,14 @@ void AppCore::dispatch_run_event(const RunEvent& event) {
 
 Result<void> AppCore::emit(const std::optional<std::string>& target, const std::string& event,
                            const Json& payload, EmitSource source) {
+  return emit_text(target, event, payload.dump(-1, ' ', true, Json::error_handler_t::replace),
+                   source);
+}
+
+Result<void> AppCore::emit_text(const std::optional<std::string>& target, const std::string& event,
+                                std::string payload_text, EmitSource source) {
   if (event.empty())
     return fail(std::string("event name must not be empty"));
-  const std::string payload_text = payload.dump(-1, ' ', true, Json::error_handler_t::replace);
   std::vector<AppHandle::EventListener> native;
   {
     std::lock_guard lock(m_listeners_mutex);
@@ -84,27 +89,28 @@ Result<void> AppCore::emit(const std::optional<std::string>& target, const std::
         native.push_back(entry.listener);
     }
   }
-  runtime::run_or_post_to_main(
-      [self = shared_from_this(), target, event, payload_text, native = std::move(native)] {
-        const std::string script = ipc::event_dispatch_script(event, payload_text);
-        for (const auto& [label, entry] : self->webviews) {
-          if (target && label != *target)
-            continue;
-          const auto listening = entry->listeners.find(event);
-          if (listening == entry->listeners.end() || listening->second.empty())
-            continue;
-          webkit_web_view_evaluate_javascript(entry->view, script.c_str(),
-                                              static_cast<gssize>(script.size()), nullptr, nullptr,
-                                              nullptr, nullptr, nullptr);
-        }
-        for (const auto& listener : native) {
-          try {
-            listener(payload_text);
-          } catch (const std::exception& error) {
-            g_warning("event listener failed: %s", error.what());
-          }
-        }
-      });
+  runtime::run_or_post_to_main([self = shared_from_this(), target, event,
+                                payload_text = std::move(payload_text),
+                                native = std::move(native)] {
+    const std::string script = ipc::event_dispatch_script(event, payload_text);
+    for (const auto& [label, entry] : self->webviews) {
+      if (target && label != *target)
+        continue;
+      const auto listening = entry->listeners.find(event);
+      if (listening == entry->listeners.end() || listening->second.empty())
+        continue;
+      webkit_web_view_evaluate_javascript(entry->view, script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+    for (const auto& listener : native) {
+      try {
+        listener(payload_text);
+      } catch (const std::exception& error) {
+        g_warning("event listener failed: %s", error.what());
+      }
+    }
+  });
   return ok();
 }
 

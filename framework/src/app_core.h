@@ -41,6 +41,8 @@ struct WebviewEntry {
   std::string frame_key;
   std::string next_key;
   std::string committed_url;
+  // Origin of the first document the web view committed; empty until then.
+  std::string first_origin;
   // Whether the first page was one of the application's own (see gtk/navigation_policy.h).
   bool home_known = false;
   bool local_home = false;
@@ -126,6 +128,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Application-level listeners see a page's emit only when they asked for page emits.
   Result<void> emit(const std::optional<std::string>& target, const std::string& event,
                     const Json& payload, EmitSource source = EmitSource::Native);
+  // The same with the payload already written as JSON text.
+  Result<void> emit_text(const std::optional<std::string>& target, const std::string& event,
+                         std::string payload_text, EmitSource source = EmitSource::Native);
   std::uint64_t add_native_listener(std::string event, AppHandle::EventListener listener,
                                     bool page_emits);
   void remove_native_listener(std::uint64_t id);

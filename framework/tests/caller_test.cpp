@@ -92,6 +92,37 @@ TEST(CallerFor, OnlyTheTopDocumentKeyMarksTheTopDocument) {
   EXPECT_FALSE(caller_for(remote, "k3z").is_top_document);
 }
 
+TEST(CallerFor, OnFirstOriginOnlyForTheTopDocumentOfTheFirstCommittedOrigin) {
+  struct Case {
+    const char* name;
+    std::string first_origin;
+    std::string committed;
+    std::optional<std::string> key;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"first page, top key", "http://127.0.0.1:4100", "http://127.0.0.1:4100/mini.html", "k3y",
+       true},
+      {"another path of the first origin", "http://127.0.0.1:4100",
+       "http://127.0.0.1:4100/back.html?x=1", "k3y", true},
+      {"navigated to another port", "http://127.0.0.1:4100", "http://127.0.0.1:4101/", "k3y",
+       false},
+      {"navigated to another host", "http://127.0.0.1:4100", "http://localhost:4100/", "k3y",
+       false},
+      {"frame of the first origin: no key", "http://127.0.0.1:4100",
+       "http://127.0.0.1:4100/mini.html", std::nullopt, false},
+      {"frame guessing a key", "http://127.0.0.1:4100", "http://127.0.0.1:4100/mini.html", "k3z",
+       false},
+      {"nothing committed yet", "", "", "k3y", false},
+  };
+  for (const auto& c : cases) {
+    WebviewStanding standing = main_window_at(c.committed, c.committed);
+    standing.webview_label = "pexo-child-demo";
+    standing.first_origin = c.first_origin;
+    EXPECT_EQ(caller_for(standing, c.key).on_first_origin, c.expected) << c.name;
+  }
+}
+
 TEST(CallerFor, DevServerOriginIsTheLocalOrigin) {
   WebviewStanding standing =
       main_window_at("http://localhost:3000/index.html", "http://localhost:3000/index.html");

@@ -12,6 +12,7 @@
 #include "lumo/framework/builtin_plugins.h"
 #include "native/settings/settings_facilities.h"
 #include "native/tray/tray_app.h"
+#include "pexo_bridge/pexo_bridge.h"
 
 namespace lumo::app_lib {
 namespace {
@@ -53,6 +54,7 @@ int run(int argc, char** argv) {
          framework::plugins::single_instance([](const AppHandle& handle, std::vector<std::string>,
                                                 std::string) { start_show_main_task(handle); }))
       .plugin(framework::plugins::deep_link())
+      .plugin(pexo_bridge::init())
       .plugin(framework::plugins::dialog())
       .plugin(native::settings::global_shortcut_plugin())
       .plugin(native::settings::launch_at_login_plugin())

@@ -186,6 +186,10 @@ TEST(DispatcherTest, OnlyLocalPagesOfApplicationWindowsMayCall) {
       // A mini-app that navigated itself to the application's page is still a mini-app.
       {mini_app("app://localhost/index.html", true), false},
       {mini_app("https://mini.example.com/", false), false},
+      // The mini-app's own top document on its first origin: the bridge's caller, still no
+      // application caller.
+      {{"main", "pexo-child-7", "https://mini.example.com/", false, true, true}, false},
+      {{"main", "pexo-child-7", "app://localhost/index.html", true, true, true}, false},
       // A child web view named like an application window is not that window's own web view.
       {{"main", "widget", "app://localhost/index.html", true}, false},
       {{"main", "", "app://localhost/index.html", true}, false},

@@ -118,6 +118,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     entry->frame_key = entry->next_key;
     entry->committed_url = uri ? uri : "";
+    if (entry->first_origin.empty())
+      entry->first_origin = ipc::url_origin(entry->committed_url);
     // A new document: the earlier one's listeners are gone with it.
     entry->listeners.clear();
   }

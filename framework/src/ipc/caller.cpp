@@ -57,6 +57,8 @@ Caller caller_for(const WebviewStanding& standing, const std::optional<std::stri
   const bool from_top_document = message_key.has_value() && !standing.frame_key.empty() &&
                                  keys_equal(*message_key, standing.frame_key);
   caller.is_top_document = from_top_document;
+  caller.on_first_origin =
+      from_top_document && !committed_origin.empty() && committed_origin == standing.first_origin;
   caller.is_local_page = from_top_document && !committed_origin.empty() &&
                          committed_origin == url_origin(standing.local_origin);
   return caller;

@@ -23,13 +23,16 @@ struct WebviewStanding {
   // moves ahead during a navigation and with same-document changes).
   std::string committed_url;
   std::string current_url;
+  // Origin of the first document the web view committed (empty before any).
+  std::string first_origin;
   // Origin of the application's own pages ("app://localhost", or the dev server's origin).
   std::string local_origin;
 };
 
 // The caller of one message. `message_key` is what the message carried (absent in frames).
 // Only a message with the top document's key, while that document is one of the
-// application's own pages, counts as the local page.
+// application's own pages, counts as the local page; only such a message can be on the first
+// origin, when the committed document has the origin the web view first committed.
 Caller caller_for(const WebviewStanding& standing, const std::optional<std::string>& message_key);
 
 // Compares without an early exit, so timing does not tell how much of a key matched.

@@ -23,6 +23,7 @@ WebviewStanding standing_of(const AppCore& core, const WebviewEntry& entry) {
   standing.webview_label = entry.label;
   standing.frame_key = entry.frame_key;
   standing.committed_url = entry.committed_url;
+  standing.first_origin = entry.first_origin;
   if (const char* uri = webkit_web_view_get_uri(entry.view))
     standing.current_url = uri;
   standing.local_origin = core.local_origin;

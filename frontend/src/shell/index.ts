@@ -23,6 +23,7 @@ export * from './settings';
 export * from './screenshot';
 export * from './clipboard';
 export * from './nativeCall';
+export * from './pexoBridge';
 export * from './currentWindow';
 export * from './shellEvents';
 export * from './screenshotFlow';

@@ -267,3 +267,22 @@ export interface NativeCallVideoFrame {
   height: number;
   dataUrl: string;
 }
+
+/** The request a mini-app page sends through the bridge (keys in the shell's order). */
+export interface PexoBridgeRequest {
+  __lumoPexoBridge: true;
+  type: 'request';
+  callbackId: string;
+  method: string;
+  /** null when the page sent none. */
+  params: unknown;
+}
+
+/** The payload of the shell event "pexo-bridge-request", delivered to the main window. */
+export interface PexoBridgeEnvelope {
+  /** The requesting child web view: "pexo-child-" followed by its id. */
+  sourceLabel: string;
+  /** An opaque token: send it back unchanged with the answer. */
+  requestKey: string;
+  payload: PexoBridgeRequest;
+}

@@ -24,6 +24,7 @@ import {
   parseTaskbarHiddenState,
   readImageClipboard,
   readLogTail,
+  respondPexoBridgeRequest,
   registerScreenshotShortcut,
   requestNotificationPermission,
   setLaunchAtLoginEnabled,
@@ -407,6 +408,18 @@ describe('text sharing', () => {
 
   it('fails without any share facility', async () => {
     await expect(shareMessage('hello')).rejects.toThrow('share is not supported');
+  });
+});
+
+describe('mini-app bridge answers', () => {
+  it('sends the key unchanged and an absent answer as null', async () => {
+    const shell = await installFakeShell({ commands: { 'plugin:pexo-bridge|respond': () => null } });
+    await respondPexoBridgeRequest('pexo-child-a:cb:0', { code: 'Pexo.OK', data: [1] });
+    await respondPexoBridgeRequest('pexo-child-a:cb:1', undefined);
+    expect(shell.commandCalls('plugin:pexo-bridge|respond').map((c) => c.args)).toEqual([
+      { requestKey: 'pexo-child-a:cb:0', response: { code: 'Pexo.OK', data: [1] } },
+      { requestKey: 'pexo-child-a:cb:1', response: null },
+    ]);
   });
 });
 

@@ -65,6 +65,9 @@ struct Caller {
   // The message carried the key of the web view's top-level document (local or remote); a
   // message without it came from a frame and is allowed nothing.
   bool is_top_document = false;
+  // The top document has the origin of the first document this web view committed: false once
+  // the view has moved to a page of another origin (and again true when it comes back).
+  bool on_first_origin = false;
 };
 
 class AppCore;  // the framework's internal state, owned by App
@@ -181,6 +184,9 @@ class AppHandle {
   Result<void> emit(const std::string& event, const Json& payload) const;
   Result<void> emit_to(const std::string& label, const std::string& event,
                        const Json& payload) const;
+  // The same, for a payload whose keys keep their written order.
+  Result<void> emit_to(const std::string& label, const std::string& event,
+                       const nlohmann::ordered_json& payload) const;
 
   [[nodiscard]] const Paths& paths() const;
   [[nodiscard]] std::string product_name() const;

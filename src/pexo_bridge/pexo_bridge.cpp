@@ -1,0 +1,98 @@
+#include "pexo_bridge/pexo_bridge.h"
+
+#include <string>
+#include <utility>
+
+#include "lumo/framework/command_args.h"
+#include "pexo_bridge/pexo_bridge_state.h"
+
+namespace lumo::pexo_bridge {
+namespace {
+
+using framework::AppHandle;
+using framework::InvokeRequest;
+using framework::Resolver;
+
+void settle(const Resolver& resolver, Result<Json> answer) {
+  if (answer)
+    resolver.resolve(std::move(*answer));
+  else
+    resolver.reject(std::move(answer.error()));
+}
+
+// Runs on a worker: nothing here waits for the answer, which settles the call later.
+void run_request(const InvokeRequest& call, const Resolver& resolver) {
+  auto payload = framework::read_arg<PexoBridgeRequest>(call, "payload");
+  if (!payload) {
+    resolver.reject(std::move(payload.error()));
+    return;
+  }
+  const std::shared_ptr<PexoBridgeState> state = call.app.state<PexoBridgeState>();
+  if (!state) {
+    resolver.reject("PEXO bridge state is not set up");
+    return;
+  }
+  const RequestSource source{
+      .label = call.caller.webview_label,
+      .top_document_on_first_origin = call.caller.is_top_document && call.caller.on_first_origin};
+  const AppHandle& app = call.app;
+  state->request(
+      source, *payload,
+      [&app](const OrderedJson& envelope) {
+        return app.emit_to(std::string(kHostLabel), std::string(kRequestEvent), envelope);
+      },
+      [&app, state](std::uint64_t delay_ms, std::function<void()> task) {
+        // The timer keeps the state alive for as long as it may still fire.
+        app.spawn_after(delay_ms, [state, task = std::move(task)] { task(); });
+      },
+      [resolver](Result<Json> answer) { settle(resolver, std::move(answer)); });
+}
+
+Result<void> run_respond(const InvokeRequest& call) {
+  auto key = framework::read_arg<std::string>(call, "requestKey");
+  if (!key)
+    return fail(std::move(key.error()));
+  auto response = framework::read_arg<Json>(call, "response");
+  if (!response)
+    return fail(std::move(response.error()));
+  const std::shared_ptr<PexoBridgeState> state = call.app.state<PexoBridgeState>();
+  if (!state)
+    return fail(std::string("PEXO bridge state is not set up"));
+  return state->respond(call.caller.webview_label, *key, std::move(*response));
+}
+
+class PexoBridgePlugin final : public framework::Plugin {
+ public:
+  [[nodiscard]] std::string name() const override { return std::string(kPluginName); }
+
+  Result<void> setup(const AppHandle& app) override {
+    app.manage(std::make_shared<PexoBridgeState>());
+    return {};
+  }
+
+  [[nodiscard]] std::string init_script() const override { return std::string(adapter_script()); }
+
+  bool handle(InvokeRequest request, Resolver resolver) override {
+    if (request.command == "request") {
+      const AppHandle app = request.app;
+      app.spawn([call = std::move(request), resolver] { run_request(call, resolver); });
+      return true;
+    }
+    if (request.command == "respond") {
+      if (auto done = run_respond(request); !done)
+        resolver.reject(std::move(done.error()));
+      else
+        resolver.resolve(nullptr);
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<framework::Plugin> init() {
+  return std::make_unique<PexoBridgePlugin>();
+}
+
+}  // namespace lumo::pexo_bridge

@@ -1,0 +1,62 @@
+#include "pexo_bridge/pexo_bridge_request.h"
+
+#include "lumo/text.h"
+
+namespace lumo::pexo_bridge {
+
+OrderedJson to_json(const PexoBridgeRequest& request) {
+  OrderedJson out = OrderedJson::object();
+  out["__lumoPexoBridge"] = request.marker;
+  out["type"] = request.type;
+  out["callbackId"] = request.callback_id;
+  out["method"] = request.method;
+  // Through its text, so an object keeps the keys the page sent (sorted by the reader).
+  out["params"] = OrderedJson(request.params);
+  return out;
+}
+
+OrderedJson envelope(std::string_view source_label, std::string_view request_key,
+                     const PexoBridgeRequest& request) {
+  OrderedJson out = OrderedJson::object();
+  out["sourceLabel"] = source_label;
+  out["requestKey"] = request_key;
+  out["payload"] = to_json(request);
+  return out;
+}
+
+Json timeout_response(std::string_view method) {
+  return Json{{"code", "Pexo.RequestTimeout"},
+              {"msg", "PEXO bridge request timed out: " + std::string(method)}};
+}
+
+bool is_blank(std::string_view text) {
+  return text::trim_unicode(text).empty();
+}
+
+}  // namespace lumo::pexo_bridge
+
+namespace lumo::record {
+
+Result<pexo_bridge::PexoBridgeRequest> Traits<pexo_bridge::PexoBridgeRequest>::read(
+    const Json& value) {
+  // The array form may leave "params" off.
+  constexpr std::size_t kFields = 5;
+  if (value.is_array() && value.size() == kFields - 1) {
+    Json whole = value;
+    whole.push_back(nullptr);
+    return read(whole);
+  }
+  RecordReader reader(value, "PexoBridgeRequest",
+                      {"__lumoPexoBridge", "type", "callbackId", "method", "params"});
+  pexo_bridge::PexoBridgeRequest request;
+  request.marker = reader.field<bool>("__lumoPexoBridge");
+  request.type = reader.field<std::string>("type");
+  request.callback_id = reader.field<std::string>("callbackId");
+  request.method = reader.field<std::string>("method");
+  request.params = reader.field_or<Json>("params", Json());
+  if (auto done = reader.finish(); !done)
+    return fail(std::move(done.error()));
+  return request;
+}
+
+}  // namespace lumo::record

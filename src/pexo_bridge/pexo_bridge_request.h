@@ -1,0 +1,50 @@
+// The records of the mini-app bridge: the request a mini-app page sends, the envelope the main
+// window receives, and the answer a request gets when nobody answers it in time.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "lumo/record/reader.h"
+#include "lumo/result.h"
+
+namespace lumo::pexo_bridge {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// The argument "payload" of "plugin:pexo-bridge|request", as an object or as an array of its
+// values in this order ("params" may then be left off).
+struct PexoBridgeRequest {
+  bool marker = false;      // "__lumoPexoBridge"
+  std::string type;         // "type"
+  std::string callback_id;  // "callbackId"
+  std::string method;       // "method"
+  Json params;              // "params"; null when absent
+};
+
+// The request written out again: exactly its five keys, in declaration order.
+[[nodiscard]] OrderedJson to_json(const PexoBridgeRequest& request);
+
+// The payload of the event "pexo-bridge-request": "sourceLabel", "requestKey", "payload".
+[[nodiscard]] OrderedJson envelope(std::string_view source_label, std::string_view request_key,
+                                   const PexoBridgeRequest& request);
+
+// {"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: <method>"}.
+[[nodiscard]] Json timeout_response(std::string_view method);
+
+// Empty once Unicode white space is removed from both ends.
+[[nodiscard]] bool is_blank(std::string_view text);
+
+}  // namespace lumo::pexo_bridge
+
+namespace lumo::record {
+
+template <>
+struct Traits<pexo_bridge::PexoBridgeRequest> {
+  static std::string expected() { return "struct PexoBridgeRequest"; }
+  static Result<pexo_bridge::PexoBridgeRequest> read(const Json& value);
+};
+
+}  // namespace lumo::record
