@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import http from 'node:http';
 import path from 'node:path';
 
 import { Driver, freePort, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
@@ -27,6 +28,26 @@ export function freshHome() {
     dataDir: path.join(home, '.local/share/com.lumo.desktop'),
     logDir: path.join(home, '.local/state/com.lumo.desktop/logs'),
   };
+}
+
+// A page server for pages of other origins: `page(url)` gives the HTML answered for a request's
+// URL (null: 404); a POST to /report appends its JSON body to `reports`, so pages tell the test
+// what they saw.
+export function pageServer(page, reports) {
+  return http.createServer((request, response) => {
+    if (request.method === 'POST' && request.url === '/report') {
+      let body = '';
+      request.on('data', (chunk) => (body += chunk));
+      request.on('end', () => {
+        reports.push(JSON.parse(body));
+        response.writeHead(204).end();
+      });
+      return;
+    }
+    const html = page(request.url);
+    if (html === null) response.writeHead(404).end();
+    else response.writeHead(200, { 'content-type': 'text/html' }).end(html);
+  });
 }
 
 // The processes of `appBinary` running with this HOME.

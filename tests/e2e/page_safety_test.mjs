@@ -4,11 +4,10 @@
 //   node page_safety_test.mjs <LumoDesktop>
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, appPids, waitFor } from './app_driver.mjs';
+import { LumoApp, appPids, pageServer, waitFor } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: page_safety_test.mjs <LumoDesktop>');
@@ -39,21 +38,13 @@ let port;
 let app;
 
 before(async () => {
-  server = http.createServer((request, response) => {
-    if (request.method === 'POST' && request.url === '/report') {
-      let body = '';
-      request.on('data', (chunk) => (body += chunk));
-      request.on('end', () => {
-        reports.push(JSON.parse(body));
-        response.writeHead(204).end();
-      });
-      return;
-    }
-    const page = request.url.startsWith('/mini.html')
-      ? `<!doctype html><title>mini</title><body><script>${miniAppScript}</script></body>`
-      : '<!doctype html><title>elsewhere</title>';
-    response.writeHead(200, { 'content-type': 'text/html' }).end(page);
-  });
+  server = pageServer(
+    (url) =>
+      url.startsWith('/mini.html')
+        ? `<!doctype html><title>mini</title><body><script>${miniAppScript}</script></body>`
+        : '<!doctype html><title>elsewhere</title>',
+    reports,
+  );
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
   app = await LumoApp.start(appBinary);

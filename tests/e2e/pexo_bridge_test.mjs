@@ -4,11 +4,10 @@
 //   node pexo_bridge_test.mjs <LumoDesktop>
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, waitFor } from './app_driver.mjs';
+import { LumoApp, pageServer, waitFor } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: pexo_bridge_test.mjs <LumoDesktop>');
@@ -67,26 +66,10 @@ let movedPort;
 let app;
 
 function serve(pages) {
-  const server = http.createServer((request, response) => {
-    if (request.method === 'POST' && request.url === '/report') {
-      let body = '';
-      request.on('data', (chunk) => (body += chunk));
-      request.on('end', () => {
-        reports.push(JSON.parse(body));
-        response.writeHead(204).end();
-      });
-      return;
-    }
-    const name = new URL(request.url, 'http://x').pathname;
-    const script = pages[name];
-    if (!script) {
-      response.writeHead(404).end();
-      return;
-    }
-    response
-      .writeHead(200, { 'content-type': 'text/html' })
-      .end(`<!doctype html><title>${name}</title><body><script>${script()}</script></body>`);
-  });
+  const server = pageServer((url) => {
+    const name = new URL(url, 'http://x').pathname;
+    return pages[name] ? `<!doctype html><title>${name}</title><body><script>${pages[name]()}</script></body>` : null;
+  }, reports);
   servers.push(server);
   return server;
 }
