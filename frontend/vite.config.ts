@@ -1,13 +1,34 @@
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
+import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const fromHere = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 // The shell serves the built pages from app://localhost/, so index.html and float.html sit at the
 // root of dist/ and every asset under /assets/.
-export default defineConfig({
+// The auth store's encryption passphrase comes from the build (CMake's
+// LUMO_AUTH_STORAGE_PASSPHRASE); a build without a usable one stops here.
+const PASSPHRASE_SETTING = 'VITE_LUMO_AUTH_STORAGE_PASSPHRASE';
+const TEST_PASSPHRASE = 'lumo-vitest-auth-storage-phrase-1';
+
+function checkedPassphrase(mode: string): string {
+  const value = process.env[PASSPHRASE_SETTING] ?? loadEnv(mode, process.cwd(), 'VITE_')[PASSPHRASE_SETTING] ?? '';
+  if (mode === 'test' && value === '') return TEST_PASSPHRASE;
+  if (!/^[\x21-\x7e]{33}$/.test(value)) {
+    throw new Error(
+      `${PASSPHRASE_SETTING} must be 33 printable ASCII characters (got ${value.length}); ` +
+        'configure the build with -DLUMO_AUTH_STORAGE_PASSPHRASE=...',
+    );
+  }
+  return value;
+}
+
+export default defineConfig(({ mode }) => ({
   base: './',
+  define: {
+    [`import.meta.env.${PASSPHRASE_SETTING}`]: JSON.stringify(checkedPassphrase(mode)),
+  },
   plugins: [react()],
   resolve: {
     alias: {
@@ -39,4 +60,4 @@ export default defineConfig({
     restoreMocks: true,
     benchmark: { include: ['bench/**/*.bench.ts'] },
   },
-});
+}));

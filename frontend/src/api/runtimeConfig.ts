@@ -72,10 +72,11 @@ export const runtimeConfigLoader = createRuntimeConfigLoader();
 
 /**
  * The web host for login QR codes and invite links: a named environment's table row; without a
- * name the runtime configuration's universalLinkHost, else the prod web host.
+ * name the runtime configuration's universalLinkHost when it is an http or https URL, else the
+ * prod web host.
  */
 export function webHost(environment?: string, runtime: RuntimeConfig | null = runtimeConfigLoader.current()): string {
   if (environment) return webHostForEnvironment(buildSettings, environment);
-  const host = runtime?.universalLinkHost?.trim();
-  return host || webHostForEnvironment(buildSettings, 'prod');
+  const host = runtime?.universalLinkHost?.trim() ?? '';
+  return /^https?:\/\/[^/\s]/i.test(host) ? host.replace(/\/+$/, '') : webHostForEnvironment(buildSettings, 'prod');
 }

@@ -4,6 +4,7 @@
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { initializeDataClient, registerDataClientHooks } from '@/api/dataClient';
+import { hydrateAuthContext, initAuth, loadStoredSession, validateAuthSession } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
@@ -62,12 +63,11 @@ export async function initDataLayer(): Promise<void> {
 
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
-  initAuth: skipped('initAuth'),
-  // Without an auth store there is no stored token, and without a token nobody is signed in.
-  validateAuthSession: async () => 'valid',
-  hydrateAuthContext: skipped('hydrateAuthContext'),
+  initAuth,
+  validateAuthSession,
+  hydrateAuthContext,
   initDataLayer,
-  loadStoredSession: async () => null,
+  loadStoredSession,
   prepareSessionDataLayer: async (session) => {
     await prepareSessionDataLayer(session);
   },

@@ -63,16 +63,16 @@ describe('route guard', () => {
     expect(screen.getByTestId('where')).toHaveTextContent('/');
   });
 
-  it('routes none of the paths whose screens have not landed, even for a signed-in user', () => {
-    bindAuthStatus(signedIn);
-    expect(PENDING_ROUTES.length).toBeGreaterThan(0);
-    for (const path of PENDING_ROUTES) {
-      const { container, unmount } = renderAt(path);
-      expect(screen.getByTestId('where')).toHaveTextContent(path);
-      // Only the location probe is rendered: no route matched the path.
-      expect(container.children).toHaveLength(1);
-      unmount();
-    }
+  it('lists every view without a screen as pending', () => {
+    expect(PENDING_ROUTES).toEqual([
+      '/messages',
+      '/tasks',
+      '/customers',
+      '/todos',
+      '/pexo/apps',
+      '/pexo',
+      '/integration-apps',
+    ]);
   });
 });
 

@@ -19,17 +19,14 @@ export const viewScreens: Partial<Record<AppView, ComponentType>> = {
   'devtools-db': DbInspectorPage,
 };
 /**
- * Paths whose screens arrive with their own features: the login page and the views without a
- * screen. Until a screen is registered its path is not routed.
+ * Paths of the views whose screens arrive with their own features. Until a screen is registered
+ * its path is not routed.
  */
-export const PENDING_ROUTES: readonly string[] = [
-  LOGIN_PATH,
-  ...(Object.keys(VIEW_PATHS) as AppView[])
-    .filter((view) => !viewScreens[view])
-    .map((view) => VIEW_PATHS[view]),
-];
+export const PENDING_ROUTES: readonly string[] = (Object.keys(VIEW_PATHS) as AppView[])
+  .filter((view) => !viewScreens[view])
+  .map((view) => VIEW_PATHS[view]);
 
-/** The login page, once the session feature provides it. */
+/** The login page, registered by the sign-in feature when the auth store starts. */
 export const loginScreen: { current: ComponentType | null } = { current: null };
 
 /** Repeats the window-label test inside the router, then requires a signed-in user. */

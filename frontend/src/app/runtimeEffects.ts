@@ -1,5 +1,6 @@
 // Effects of the window "main" that live as long as the application is mounted.
 import { useEffect } from 'react';
+import { useTokenChecks } from '@/auth/useTokenChecks';
 import { isDesktopShell, setWidgetSessionEnabled } from '@/shell';
 import { useIsAuthenticated } from './authStatus';
 import { listenToScreenshotShortcut } from './screenshotShortcut';
@@ -7,6 +8,7 @@ import { getCurrentWindowLabel } from './windowLabel';
 
 export function useRuntimeEffects(): void {
   const authenticated = useIsAuthenticated();
+  useTokenChecks(authenticated);
 
   // The widget may appear only while somebody is signed in.
   useEffect(() => {

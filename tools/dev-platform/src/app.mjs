@@ -41,8 +41,19 @@ async function handleControl(req, res, body, state) {
     const answered = state.store.answerOnceToken(input.onceToken, input.accountId, input.status ?? 'Agree');
     return sendJson(res, answered ? 200 : 404, { ok: answered });
   }
+  if (path === '/__control/remember' && req.method === 'POST') {
+    // whether CheckRememberMeLumo remembers the device; when not, the phone answers through /__control/qr
+    state.store.setDeviceRemembered(input.remembered !== false);
+    return sendJson(res, 200, { ok: true, remembered: state.store.deviceRemembered });
+  }
+  if (path === '/__control/expire' && req.method === 'POST') {
+    // sessions end as if expired: one token, every session of an account, or all of them
+    const expired = state.store.expireSessions({ token: input.token, accountId: input.accountId });
+    return sendJson(res, 200, { ok: true, expired });
+  }
+  if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
-    return sendJson(res, 200, { tenant: state.store.tenant, accounts: state.store.accounts });
+    return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }
   return sendJson(res, 404, { message: `no such control path: ${path}` });
 }

@@ -28,6 +28,7 @@ function demoData() {
       personRoomId: 'room-demo-owner-person',
       systemAccountId: 'sys-demo-owner',
       employeeId: 'emp-demo-owner',
+      avatarId: '',
     },
     {
       accountId: 'acc-demo-agent',
@@ -39,8 +40,17 @@ function demoData() {
       personRoomId: 'room-demo-agent-person',
       systemAccountId: 'sys-demo-agent',
       employeeId: 'emp-demo-agent',
+      avatarId: '',
     },
   ];
+  const callConfig = {
+    enableCall: true,
+    enableRecording: false,
+    available: true,
+    syncStatus: 'Synced',
+    providerCode: 'LiveKit',
+    failureCode: null,
+  };
   const tenant = {
     type: 'Business',
     id: tenantId,
@@ -56,52 +66,86 @@ function demoData() {
     systemRoomId: 'room-demo-system',
     joinTime: 1767225600000,
     bossServiceNumber,
-    callConfig: {
-      enableCall: true,
-      enableRecording: false,
-      available: true,
-      syncStatus: 'Synced',
-      providerCode: 'LiveKit',
-      failureCode: null,
-    },
+    callConfig,
   };
-  return { tenant, accounts };
+  // A second tenant, owned by somebody else: the demo owner works there as a secretary.
+  const partnerTenant = {
+    type: 'Business',
+    id: 'tenant-partner',
+    code: 'PARTNER',
+    name: 'Lumo 夥伴團隊',
+    shortName: '夥伴',
+    avatarId: '',
+    description: '示範擁有者擔任秘書的團隊',
+    unreadCount: 3,
+    accountId: 'acc-partner-owner',
+    officialServiceNumberId: 'sn-partner-official',
+    manageServiceNumberId: 'sn-partner-manage',
+    systemRoomId: 'room-partner-system',
+    joinTime: 1767312000000,
+    bossServiceNumber: {
+      id: 'sn-partner-boss',
+      name: 'Lumo 夥伴商務號',
+      avatarId: '',
+      type: 'Boss',
+      ownerId: 'acc-partner-owner',
+      accountId: 'acc-partner-owner',
+      memberRoomId: 'room-partner-members',
+      description: '夥伴團隊的商務號',
+    },
+    callConfig: { ...callConfig, enableRecording: true },
+  };
+  return { tenant, tenants: [tenant, partnerTenant], accounts };
 }
 
 export function createStore() {
-  const { tenant, accounts } = demoData();
+  const { tenant, tenants, accounts } = demoData();
+  /** tenant id -> account ids that belong to it */
+  const memberships = new Map([
+    [tenant.id, new Set(['acc-demo-owner', 'acc-demo-agent'])],
+    ['tenant-partner', new Set(['acc-demo-owner'])],
+  ]);
   /** token -> { accountId, tenantId } */
   const sessions = new Map();
   /** onceToken -> { kind: 'qr' | 'otp' | 'remember', accountId?, status } */
   const onceTokens = new Map();
+  /** Whether the server remembers the device (CheckRememberMeLumo), switched through /__control. */
+  let deviceRemembered = true;
+  let nextAccount = 1;
 
   const accountById = (id) => accounts.find((account) => account.accountId === id) ?? null;
+  const tenantById = (id) => tenants.find((item) => item.id === id) ?? null;
+  const tenantsOf = (account) => tenants.filter((item) => memberships.get(item.id)?.has(account.accountId));
 
-  function employeeOf(account) {
+  function employeeOf(account, tenantId = tenant.id) {
+    const owner = tenantById(tenantId)?.accountId === account.accountId;
     return {
-      id: account.employeeId,
+      id: tenantId === tenant.id ? account.employeeId : `${account.employeeId}-${tenantId}`,
       name: account.name,
       accountId: account.accountId,
-      tenantId: tenant.id,
+      tenantId,
       channel: 'Lumo',
       personRoomId: account.personRoomId,
-      joinType: account.accountId === tenant.accountId ? 'Owner' : 'Invitation',
+      joinType: owner ? 'Owner' : 'Invitation',
       status: 'Enable',
-      avatarId: '',
+      avatarId: account.avatarId ?? '',
     };
   }
 
-  function relationOf(account) {
+  function relationOf(account, tenantId = tenant.id, currentTenantId = tenant.id) {
+    const base = tenantById(tenantId) ?? tenant;
     return {
-      ...tenant,
-      relationId: `rel-${account.accountId}`,
-      openId: `open-${account.accountId}`,
-      isLastTenant: true,
+      ...base,
+      relationId: `rel-${account.accountId}-${base.id}`,
+      openId: `open-${account.accountId}-${base.id}`,
+      isLastTenant: base.id === currentTenantId,
     };
   }
 
   function loginResult(account, token, loginStatus = 'Agree') {
-    const relation = relationOf(account);
+    const currentTenantId = sessions.get(token)?.tenantId ?? tenant.id;
+    const relations = tenantsOf(account).map((item) => relationOf(account, item.id, currentTenantId));
+    const current = relations.find((item) => item.id === currentTenantId) ?? relations[0] ?? null;
     return {
       name: account.name,
       accountId: account.accountId,
@@ -111,32 +155,68 @@ export function createStore() {
       loginType: 'Lumo',
       onlineId: account.onlineId,
       personRoomId: account.personRoomId,
-      lastTenantId: tenant.id,
+      lastTenantId: current?.id ?? null,
       systemAccountId: account.systemAccountId,
       loginStatus,
       isMute: false,
       accountType: 'Personal',
       isInitial: false,
-      tenantRelations: [relation],
-      currentTenantInfo: { ...relation, employeeInfo: employeeOf(account) },
-      currentEmployeeInfo: employeeOf(account),
+      tenantRelations: relations,
+      currentTenantInfo: current ? { ...current, employeeInfo: employeeOf(account, current.id) } : null,
+      currentEmployeeInfo: current ? employeeOf(account, current.id) : null,
     };
+  }
+
+  /** A number nobody uses yet gets a new account with an empty name (the phone registration). */
+  function registerAccount(countryCode, mobile) {
+    const id = `acc-new-${nextAccount}`;
+    nextAccount += 1;
+    const account = {
+      accountId: id,
+      name: '',
+      countryCode,
+      mobile,
+      email: '',
+      onlineId: `online-${id}`,
+      personRoomId: `room-${id}-person`,
+      systemAccountId: `sys-${id}`,
+      employeeId: `emp-${id}`,
+      avatarId: '',
+    };
+    accounts.push(account);
+    memberships.get(tenant.id).add(id);
+    return account;
   }
 
   return {
     tenant,
+    tenants,
     accounts,
+    /** Problem reports received (BaseRepair). */
+    reports: [],
     accountById,
+    tenantById,
+    tenantsOf,
     employeeOf,
     relationOf,
     loginResult,
+    registerAccount,
+    isMember(accountId, tenantId) {
+      return memberships.get(tenantId)?.has(accountId) ?? false;
+    },
     accountByPhone(countryCode, mobile) {
       const digits = String(mobile ?? '').replace(/^0/, '');
       return accounts.find((a) => a.countryCode === countryCode && a.mobile === digits) ?? null;
     },
-    openSession(accountId) {
+    get deviceRemembered() {
+      return deviceRemembered;
+    },
+    setDeviceRemembered(value) {
+      deviceRemembered = Boolean(value);
+    },
+    openSession(accountId, tenantId = tenant.id) {
       const token = `tok-${randomUUID()}`;
-      sessions.set(token, { accountId, tenantId: tenant.id });
+      sessions.set(token, { accountId, tenantId });
       return token;
     },
     session(token) {
@@ -144,6 +224,17 @@ export function createStore() {
     },
     closeSession(token) {
       sessions.delete(token);
+    },
+    /** Ends sessions as if they had expired: the given token, or every session of the account. */
+    expireSessions({ token, accountId } = {}) {
+      let count = 0;
+      for (const [key, value] of [...sessions]) {
+        if ((token && key === token) || (accountId && value.accountId === accountId) || (!token && !accountId)) {
+          sessions.delete(key);
+          count += 1;
+        }
+      }
+      return count;
     },
     issueOnceToken(kind, details = {}) {
       const onceToken = `once-${randomUUID()}`;

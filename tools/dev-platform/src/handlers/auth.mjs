@@ -17,8 +17,13 @@ export const PUBLIC_OPERATIONS = new Set([
 
 export const authHandlers = {
   RequestLoginOtp({ requestLoginOtpRequest2: input }, { store }) {
-    const account = store.accountByPhone(input?.countryCode, input?.mobile);
-    if (!account) throw new Refusal('手機號碼未註冊', { code: 'ACCOUNT_NOT_FOUND' });
+    const countryCode = String(input?.countryCode ?? '');
+    const mobile = String(input?.mobile ?? '').replace(/^0/, '');
+    if (!/^\+\d{1,4}$/.test(countryCode) || !/^\d{6,15}$/.test(mobile)) {
+      throw new Refusal('手機號碼格式不正確', { code: 'MOBILE_INVALID' });
+    }
+    // A number nobody uses yet registers a new account with an empty name.
+    const account = store.accountByPhone(countryCode, mobile) ?? store.registerAccount(countryCode, mobile);
     const onceToken = store.issueOnceToken('otp', { accountId: account.accountId });
     return { onceToken, validSecond: 60, retryAfter: 60 };
   },
@@ -39,7 +44,8 @@ export const authHandlers = {
   LoginWithQRcode({ request }, { store }) {
     const entry = store.onceToken(request?.onceToken);
     if (!entry || entry.kind !== 'qr') throw new Refusal('二維碼已過期', { code: 'QR_EXPIRED' });
-    if (entry.status === 'Waiting') return { loginStatus: 'Scan' };
+    // not scanned yet: an answer without a status
+    if (entry.status === 'Waiting') return {};
     if (entry.status === 'Scan' || entry.status === 'Reject') return { loginStatus: entry.status };
     store.consumeOnceToken(request.onceToken);
     const account = store.accountById(entry.accountId);
@@ -50,9 +56,14 @@ export const authHandlers = {
     throw new Refusal('示範團隊未綁定第三方登入', { code: 'THIRD_LOGIN_UNAVAILABLE' });
   },
 
+  // A remembered device is confirmed at once; otherwise the phone answers through /__control/qr.
   CheckRememberMeLumo(_args, { store, session }) {
-    const onceToken = store.issueOnceToken('remember', { accountId: session.accountId, status: 'Agree' });
-    return { onceToken, rememberMe: true };
+    const rememberMe = store.deviceRemembered;
+    const onceToken = store.issueOnceToken('remember', {
+      accountId: session.accountId,
+      status: rememberMe ? 'Agree' : 'Waiting',
+    });
+    return { onceToken, rememberMe };
   },
 
   LoginWithAutoLumo({ request }, { store }) {
@@ -61,9 +72,14 @@ export const authHandlers = {
     if (!entry || entry.kind !== 'remember' || !session || session.accountId !== request?.accountId) {
       throw new Refusal('自動登入失敗', { code: 'LOGIN_REMEMBER_INVALID' });
     }
+    if (entry.status === 'Waiting' || entry.status === 'Scan') return { loginStatus: 'Scan' };
+    if (entry.status === 'Reject') {
+      store.consumeOnceToken(request.onceToken);
+      return { loginStatus: 'Reject' };
+    }
     store.consumeOnceToken(request.onceToken);
     const account = store.accountById(session.accountId);
-    return store.loginResult(account, store.openSession(account.accountId));
+    return store.loginResult(account, store.openSession(account.accountId, session.tenantId));
   },
 
   Logout(_args, { store, token }) {

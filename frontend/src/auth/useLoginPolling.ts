@@ -1,0 +1,180 @@
+// The polling of the login page's modes: QR (a fixed 2000 ms tick, skipped while a request runs)
+// and remembered login (the next call scheduled after each answer). Both stop on unmount.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { appEnvironment } from '@/api/environment';
+import { createLogger } from '@/lib/logger';
+import { authApi } from './authApi';
+import { commitAuthSession } from './authSession';
+import { useAuthStore } from './authStore';
+import { loginQrImage, loginQrUrl } from './loginQr';
+
+export const LOGIN_POLL_MS = 2000;
+const log = createLogger('LoginPage');
+
+export type QrStatus = 'loading' | 'start' | 'scan' | 'reject' | 'success' | 'error';
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ''));
+const isValidationMessage = (text: string) => text.startsWith('扫码登录返回数据不完整');
+
+export interface QrLoginState {
+  status: QrStatus;
+  image: string | null;
+  url: string | null;
+  /** An i18n key or a server text. */
+  error: { key?: string; text?: string } | null;
+  refresh(): void;
+}
+
+export function useQrLogin(): QrLoginState {
+  const [status, setStatus] = useState<QrStatus>('loading');
+  const [image, setImage] = useState<string | null>(null);
+  const [url, setUrl] = useState<string | null>(null);
+  const [error, setError] = useState<QrLoginState['error']>(null);
+  const [generation, setGeneration] = useState(0);
+
+  useEffect(() => {
+    let stopped = false;
+    let timer: ReturnType<typeof setInterval> | undefined;
+    let inFlight = false;
+    const stop = () => {
+      stopped = true;
+      if (timer) clearInterval(timer);
+    };
+    setStatus('loading');
+    setError(null);
+    setImage(null);
+    (async () => {
+      let onceToken: string;
+      try {
+        onceToken = await authApi().requestQrCodeLogin();
+        const link = await loginQrUrl(onceToken);
+        const drawn = await loginQrImage(link);
+        if (stopped) return;
+        setUrl(link);
+        setImage(drawn);
+        setStatus('start');
+      } catch (failure) {
+        if (stopped) return;
+        log.warn('qr code generation failed', failure);
+        setStatus('error');
+        setError({ key: 'loginPage.qrCodeGenerationFailed' });
+        return;
+      }
+      timer = setInterval(() => {
+        if (stopped || inFlight) return;
+        inFlight = true;
+        authApi()
+          .loginWithQrCode({ onceToken })
+          .then(async (poll) => {
+            if (stopped) return;
+            if (poll.loginStatus === 'Reject') {
+              stop();
+              setStatus('reject');
+              setError({ key: 'loginPage.scanRejected' });
+            } else if (poll.session) {
+              stop();
+              setStatus('success');
+              await commitAuthSession(poll.session);
+            } else if (poll.loginStatus === 'Scan') {
+              setStatus('scan');
+            }
+          })
+          .catch((failure: unknown) => {
+            if (stopped) return;
+            stop();
+            log.warn('qr code login polling failed', {
+              env: appEnvironment.appEnv,
+              server: appEnvironment.bffBaseUrl,
+              onceToken: onceToken.slice(0, 8),
+              error: messageOf(failure),
+            });
+            setStatus('error');
+            const text = messageOf(failure);
+            setError(isValidationMessage(text) ? { text } : { key: 'loginPage.scanStatusCheckFailed' });
+          })
+          .finally(() => {
+            inFlight = false;
+          });
+      }, LOGIN_POLL_MS);
+    })();
+    return stop;
+  }, [generation]);
+
+  const refresh = useCallback(() => setGeneration((value) => value + 1), []);
+  return { status, image, url, error, refresh };
+}
+
+export type RememberedStatus = 'idle' | 'loading' | 'scan' | 'error';
+
+export interface RememberedLoginOptions {
+  /** Back to QR mode, with an i18n key or a server text to show. */
+  fallBackToScan(message: { key?: string; text?: string } | null): void;
+  onError(text: string | null): void;
+}
+
+export function useRememberedLogin({ fallBackToScan, onError }: RememberedLoginOptions) {
+  const [status, setStatus] = useState<RememberedStatus>('idle');
+  const run = useRef(0);
+
+  useEffect(
+    () => () => {
+      run.current += 1;
+    },
+    [],
+  );
+
+  const cancel = useCallback(() => {
+    run.current += 1;
+    setStatus('idle');
+  }, []);
+
+  const start = useCallback(async () => {
+    const state = useAuthStore.getState();
+    const account = state.lastAccount;
+    const token = state.token;
+    if (!account || !token) {
+      fallBackToScan(null);
+      return;
+    }
+    const mine = ++run.current;
+    const live = () => run.current === mine;
+    setStatus('loading');
+    let onceToken: string;
+    try {
+      const remembered = await authApi().checkRememberMeLumo();
+      if (!live()) return;
+      onceToken = remembered.onceToken;
+      setStatus(remembered.rememberMe ? 'loading' : 'scan');
+    } catch (failure) {
+      if (!live()) return;
+      setStatus('idle');
+      fallBackToScan({ text: messageOf(failure) || undefined, key: 'rememberedLogin.status.error' });
+      return;
+    }
+    const poll = async (): Promise<void> => {
+      if (!live()) return;
+      try {
+        const answer = await authApi().loginWithAutoLumo({ accountId: account.accountId, onceToken, tokenId: token });
+        if (!live()) return;
+        if (answer.loginStatus === 'Reject') {
+          setStatus('idle');
+          fallBackToScan({ key: 'rememberedLogin.status.reject' });
+          return;
+        }
+        if (answer.session) {
+          run.current += 1;
+          await commitAuthSession(answer.session);
+          return;
+        }
+        setTimeout(() => void poll(), LOGIN_POLL_MS);
+      } catch (failure) {
+        if (!live()) return;
+        setStatus('error');
+        onError(messageOf(failure) || null);
+      }
+    };
+    setTimeout(() => void poll(), LOGIN_POLL_MS);
+  }, [fallBackToScan, onError]);
+
+  return { status, start, cancel };
+}

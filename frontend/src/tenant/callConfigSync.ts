@@ -1,0 +1,69 @@
+// The current tenant's call configuration: fetched after each login and switch, and refreshed
+// every 900 s and when the window gains focus while the refresher runs.
+import { callOperation } from '@/api/operationCall';
+import { operationCatalogue } from '@/graphql/catalogue';
+import { createLogger } from '@/lib/logger';
+import { normalizeCallConfig } from './tenantContext';
+import { useTenantStore } from './tenantStore';
+import type { CallConfig } from './tenantTypes';
+
+const log = createLogger('TenantCallConfigSync');
+export const CALL_CONFIG_REFRESH_MS = 900_000;
+
+const lastFetched = new Map<string, number>();
+
+export async function fetchTenantCallConfig(tenantId: string): Promise<CallConfig | null> {
+  try {
+    const data = await callOperation<unknown>(operationCatalogue.tenant.tenantCallConfig, { tenantId }, {
+      fallbackText: '取得通話設定失敗',
+      headers: { 'x-tenant-id': tenantId },
+    });
+    return normalizeCallConfig(data);
+  } catch (error) {
+    log.warn('fetchTenantCallConfig failed', error);
+    return null;
+  }
+}
+
+export async function syncTenantCallConfig(
+  tenantId: string,
+  options: { force?: boolean } = {},
+  now: () => number = Date.now,
+): Promise<void> {
+  const id = tenantId.trim();
+  if (!id) return;
+  try {
+    const previous = lastFetched.get(id);
+    if (!options.force && previous !== undefined && now() - previous < CALL_CONFIG_REFRESH_MS) return;
+    const config = await fetchTenantCallConfig(id);
+    lastFetched.set(id, now());
+    if (config) useTenantStore.getState().setCallConfig(id, config);
+  } catch (error) {
+    log.warn('syncTenantCallConfig failed', { tenantId: id, error });
+  }
+}
+
+let stopRefresher: (() => void) | null = null;
+
+/** One timer and one focus listener for the current tenant, replaced when started again. */
+export function startTenantCallConfigRefresher(): () => void {
+  stopRefresher?.();
+  const refresh = () => {
+    const id = useTenantStore.getState().context?.currentTenantId;
+    if (id) void syncTenantCallConfig(id);
+  };
+  const timer = setInterval(refresh, CALL_CONFIG_REFRESH_MS);
+  window.addEventListener('focus', refresh);
+  const stop = () => {
+    clearInterval(timer);
+    window.removeEventListener('focus', refresh);
+    if (stopRefresher === stop) stopRefresher = null;
+  };
+  stopRefresher = stop;
+  return stop;
+}
+
+export function resetCallConfigSyncForTests(): void {
+  lastFetched.clear();
+  stopRefresher?.();
+}
