@@ -41,6 +41,10 @@ export function installAuth(): void {
   loginScreen.current = LoginPage;
 }
 
+export function resetAuthInstallForTests(): void {
+  installed = false;
+}
+
 export async function initAuth(): Promise<void> {
   installAuth();
   await rehydrateAuthStore();

@@ -156,7 +156,7 @@ export function buildTenantContext(result: LoginTenantFacts): TenantContext {
     fromEmployee ?? (rawInfo ? normalizeEmployeeProfile(rawInfo.employeeInfo, currentTenantId) : null);
   let currentTenantInfo: CurrentTenantInfo | null = null;
   if (infoRelation) currentTenantInfo = completeInfo(infoRelation, relation, currentEmployee);
-  else if (relation) currentTenantInfo = tenantInfoOf(relation, currentEmployee);
+  else if (relation) currentTenantInfo = tenantInfoOf({ ...relation, name: relation.name || DEFAULT_TENANT_NAME }, currentEmployee);
   if (currentTenantInfo && rawInfo?.callConfig !== undefined) {
     currentTenantInfo.callConfig = normalizeCallConfig(rawInfo.callConfig);
   }

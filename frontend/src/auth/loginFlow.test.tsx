@@ -1,0 +1,172 @@
+// The login page and the start order against the in-process dev platform, the shell's database
+// commands answered by sql.js.
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { resetDataClientForTests } from '@/api/dataClient';
+import { bootstrapApp } from '@/app/bootstrap';
+import { resetDbLayerForTests } from '@/db/dbLayer';
+import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
+import { installPlatformShell, control, requestsOf, startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
+import { resetAuthInstallForTests } from './authStartup';
+import { INITIAL_AUTH_DATA, useAuthStore } from './authStore';
+import { setAuthRepositoryForTests } from './authSession';
+import { resetSessionHooksForTests } from './sessionHooks';
+
+let platform: DevPlatform;
+let shell: FakeShell;
+
+beforeAll(async () => {
+  platform = await startPlatform();
+});
+afterAll(async () => {
+  await platform.close();
+});
+
+/** Forgets everything a page load holds in memory; storage and the databases stay (a restart). */
+function restartPage(): void {
+  cleanup();
+  // the store writes every change through: keep what a real restart would find in storage
+  const stored = localStorage.getItem('lumo_auth_session');
+  useAuthStore.setState({ ...INITIAL_AUTH_DATA });
+  if (stored === null) localStorage.removeItem('lumo_auth_session');
+  else localStorage.setItem('lumo_auth_session', stored);
+  resetDbLayerForTests();
+  resetSessionDataLayerForTests();
+  resetDataClientForTests();
+  resetAuthInstallForTests();
+  resetSessionHooksForTests();
+  setAuthRepositoryForTests(null);
+  window.location.hash = '';
+}
+
+async function startApp(): Promise<void> {
+  let rendered: ReturnType<typeof render> | null = null;
+  const root = {
+    render(children: ReactNode) {
+      if (rendered) rendered.rerender(<>{children}</>);
+      else rendered = render(<>{children}</>);
+    },
+  };
+  await act(async () => {
+    await bootstrapApp(root, { initAppRuntime: () => undefined });
+  });
+}
+
+async function shownQrToken(): Promise<string> {
+  const image = await screen.findByRole('img', { name: '登入二維碼' }, { timeout: 5000 });
+  const url = new URL(image.getAttribute('data-login-url') ?? '');
+  expect(url.pathname).toBe('/open/login');
+  return url.searchParams.get('code') ?? '';
+}
+
+const rows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
+
+beforeEach(async () => {
+  restartPage();
+  shell = await installPlatformShell(platform);
+  await control(platform, 'requests', 'DELETE');
+  await control(platform, 'remember', 'POST', { remembered: true });
+});
+
+describe('QR login', () => {
+  it('commits the session the phone agrees to: the session rows, then the application', async () => {
+    await startApp();
+    const onceToken = await shownQrToken();
+    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Scan' });
+    expect(await screen.findByText('已掃碼，請在手機 App 上確認登入', {}, { timeout: 5000 })).toBeInTheDocument();
+    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Agree' });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+    const [session] = rows('SELECT account_id, current_tenant_id, token FROM auth_sessions');
+    expect(session).toMatchObject({ account_id: 'acc-demo-owner', current_tenant_id: 'tenant-demo' });
+    expect(session.token).toBe(useAuthStore.getState().token);
+    expect(rows("SELECT value FROM user_config WHERE key = 'current_user_id'")).toEqual([{ value: 'acc-demo-owner' }]);
+    expect(rows('SELECT id FROM tenant_relations ORDER BY id')).toEqual([{ id: 'tenant-demo' }, { id: 'tenant-partner' }]);
+    // the stored value is encrypted: the token never appears in local storage
+    expect(localStorage.getItem('lumo_auth_session')).not.toContain(String(session.token));
+  }, 20000);
+
+  it('shows the rejection and stops polling', async () => {
+    await startApp();
+    const onceToken = await shownQrToken();
+    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Reject' });
+    expect(await screen.findByText('手機端已拒絕登入', {}, { timeout: 5000 })).toBeInTheDocument();
+    const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    expect((await requestsOf(platform, 'LoginWithQRcode')).length).toBe(polls);
+  }, 20000);
+
+  it('does not send a second poll while a slow one runs', async () => {
+    await control(platform, 'failures', 'POST', { kind: 'slow', operationName: 'LoginWithQRcode', times: 1, delayMs: 5000 });
+    try {
+      await startApp();
+      await shownQrToken();
+      await new Promise((resolve) => setTimeout(resolve, 6500));
+      const polls = await requestsOf(platform, 'LoginWithQRcode');
+      // the first tick at 2 s hangs until 7 s; the ticks at 4 and 6 s are skipped
+      expect(polls.length).toBe(1);
+    } finally {
+      await control(platform, 'failures', 'DELETE');
+    }
+  }, 20000);
+});
+
+describe('restore after a restart', () => {
+  async function signInByQr(): Promise<void> {
+    await startApp();
+    const onceToken = await shownQrToken();
+    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Agree' });
+    await waitFor(() => expect(useAuthStore.getState().isAuthenticated).toBe(true), { timeout: 6000 });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'));
+    // the login's background call-configuration fetch has been answered
+    await waitFor(async () => expect((await requestsOf(platform, 'TenantCallConfig')).length).toBe(1));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+
+  it('shows a valid stored session in remembered mode, and logs in from there', async () => {
+    await signInByQr();
+    restartPage();
+    await startApp();
+    await waitFor(() => expect(window.location.hash).toBe('#/login'));
+    expect(await screen.findByText('示範擁有者')).toBeInTheDocument();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    // the session's database was prepared for the restored account
+    expect(shell.commandCalls('db_init').at(-1)?.args).toEqual({ accountId: 'acc-demo-owner' });
+
+    await act(async () => screen.getByRole('button', { name: '登入' }).click());
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  }, 30000);
+
+  it('sends an expired stored token to the login page without a remembered account', async () => {
+    await signInByQr();
+    await control(platform, 'expire', 'POST', { accountId: 'acc-demo-owner' });
+    restartPage();
+    await startApp();
+    await waitFor(() => expect(window.location.hash).toBe('#/login'));
+    await shownQrToken();
+    expect(useAuthStore.getState().token).toBeNull();
+    expect(useAuthStore.getState().lastAccount).toBeNull();
+  }, 30000);
+
+  it('waits for the phone when the device is not remembered, and falls back to QR on Reject', async () => {
+    await signInByQr();
+    restartPage();
+    await control(platform, 'remember', 'POST', { remembered: false });
+    await startApp();
+    await act(async () => (await screen.findByRole('button', { name: '登入' })).click());
+    expect(await screen.findByText('等待手機端確認')).toBeInTheDocument();
+    const [check] = await requestsOf(platform, 'CheckRememberMeLumo');
+    expect(check).toBeDefined();
+    await waitFor(async () => expect((await requestsOf(platform, 'LoginWithAutoLumo')).length).toBeGreaterThan(0), {
+      timeout: 5000,
+    });
+    const onceToken = (await requestsOf(platform, 'LoginWithAutoLumo'))[0].variables?.request as { onceToken: string };
+    await control(platform, 'qr', 'POST', { onceToken: onceToken.onceToken, status: 'Reject' });
+    expect(await screen.findByText('手機端已拒絕登入，請掃碼登入', {}, { timeout: 5000 })).toBeInTheDocument();
+    await shownQrToken();
+  }, 30000);
+});

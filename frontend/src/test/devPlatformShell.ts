@@ -1,0 +1,66 @@
+// The in-process dev platform behind the fake shell: the shell's `http_request` relay is answered
+// by the platform on a free loopback port (addresses of the default dev origin are redirected
+// there), and the `db_*` commands by sql.js. Screens then run their real request pipeline.
+import { startDevPlatform } from '../../../tools/dev-platform/src/app.mjs';
+import { DEV_PLATFORM_ORIGIN } from '@/api/environment';
+import { installFakeShell, type FakeShell } from './fakeShell';
+
+export interface DevPlatform {
+  url: string;
+  store: {
+    accounts: Array<Record<string, unknown>>;
+    reports: Array<Record<string, unknown>>;
+    tenants: Array<Record<string, unknown>>;
+  };
+  close(): Promise<void>;
+}
+
+export interface LoggedRequest {
+  kind: string;
+  operationName?: string;
+  headers: Record<string, string>;
+  variables?: Record<string, unknown>;
+}
+
+export async function startPlatform(): Promise<DevPlatform> {
+  return (await startDevPlatform({ port: 0 })) as DevPlatform;
+}
+
+export async function control<T = unknown>(platform: DevPlatform, path: string, method = 'GET', body?: unknown): Promise<T> {
+  const response = await fetch(`${platform.url}/__control/${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return (await response.json()) as T;
+}
+
+export async function requestsOf(platform: DevPlatform, operationName: string): Promise<LoggedRequest[]> {
+  const all = await control<LoggedRequest[]>(platform, 'requests');
+  return all.filter((entry) => entry.operationName === operationName);
+}
+
+interface RelayRequest {
+  url: string;
+  method: string;
+  headers?: Record<string, string>;
+  body?: string;
+}
+
+export async function installPlatformShell(platform: DevPlatform): Promise<FakeShell> {
+  const shell = await installFakeShell({ database: true });
+  shell.on('http_request', async (args) => {
+    const request = (args as { request: RelayRequest }).request;
+    const url = request.url.replace(DEV_PLATFORM_ORIGIN, platform.url);
+    const response = await fetch(url, { method: request.method, headers: request.headers, body: request.body });
+    const headers: Record<string, string> = {};
+    response.headers.forEach((value, name) => {
+      headers[name] = value;
+    });
+    return { status: response.status, statusText: response.statusText, headers, body: await response.text() };
+  });
+  shell.on('update_unread_count', () => null);
+  shell.on('set_widget_session_enabled', () => null);
+  shell.on('log_frontend', () => null);
+  return shell;
+}
