@@ -19,7 +19,8 @@ function useOnline(): boolean {
   return online;
 }
 
-export function AppShell({ children }: { children: ReactNode }) {
+/** `sidebar` is drawn beside the view (the routes give the tenant sidebar). */
+export function AppShell({ children, sidebar }: { children: ReactNode; sidebar?: ReactNode }) {
   const { t } = useTranslation('layout');
   const online = useOnline();
 
@@ -44,7 +45,10 @@ export function AppShell({ children }: { children: ReactNode }) {
           {t('offlineNotice')}
         </div>
       )}
-      <main className="min-h-0 flex-1">{children}</main>
+      <div className="flex min-h-0 flex-1">
+        {sidebar}
+        <main className="min-h-0 min-w-0 flex-1">{children}</main>
+      </div>
     </div>
   );
 }

@@ -3,6 +3,7 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { WidgetPage } from '@/widget/WidgetPage';
+import { Sidebar } from '@/tenant/ui/Sidebar';
 import { AppShell } from './AppShell';
 import { useIsAuthenticated } from './authStatus';
 import { CallShareWindow } from './callShareWindows';
@@ -18,10 +19,7 @@ const DbInspectorPage = lazy(() => import('@/devtools/DbInspectorPage'));
 export const viewScreens: Partial<Record<AppView, ComponentType>> = {
   'devtools-db': DbInspectorPage,
 };
-/**
- * Paths of the views whose screens arrive with their own features. Until a screen is registered
- * its path is not routed.
- */
+/** Paths of the views whose screens arrive with their own features (their area stays empty). */
 export const PENDING_ROUTES: readonly string[] = (Object.keys(VIEW_PATHS) as AppView[])
   .filter((view) => !viewScreens[view])
   .map((view) => VIEW_PATHS[view]);
@@ -41,23 +39,24 @@ export function GuardedElement({ children }: { children: ReactNode }) {
 
 export function AppRoutes() {
   const Login = loginScreen.current;
-  const registered = (Object.entries(viewScreens) as Array<[AppView, ComponentType]>).map(
-    ([view, Screen]) => (
+  // Every view sits in the application shell with the sidebar; a view whose screen has not
+  // landed leaves its area empty.
+  const views = (Object.keys(VIEW_PATHS) as AppView[]).map((view) => {
+    const Screen = viewScreens[view];
+    return (
       <Route
         key={view}
         path={`${VIEW_PATHS[view]}/*`}
         element={
           <GuardedElement>
-            <AppShell>
-              <Suspense fallback={null}>
-                <Screen />
-              </Suspense>
+            <AppShell sidebar={<Sidebar />}>
+              <Suspense fallback={null}>{Screen ? <Screen /> : null}</Suspense>
             </AppShell>
           </GuardedElement>
         }
       />
-    ),
-  );
+    );
+  });
   return (
     <Routes>
       {Login && <Route path={LOGIN_PATH} element={<Login />} />}
@@ -70,7 +69,7 @@ export function AppRoutes() {
           </GuardedElement>
         }
       />
-      {registered}
+      {views}
     </Routes>
   );
 }

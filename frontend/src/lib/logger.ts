@@ -54,6 +54,7 @@ const SECRET_KEYS = [
   'satoken',
   'password',
   'tokenId',
+  'channelSecret',
   'token',
 ].join('|');
 

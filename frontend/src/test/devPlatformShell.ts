@@ -23,7 +23,7 @@ export interface LoggedRequest {
 }
 
 export async function startPlatform(): Promise<DevPlatform> {
-  return (await startDevPlatform({ port: 0 })) as DevPlatform;
+  return (await startDevPlatform({ port: 0 })) as unknown as DevPlatform;
 }
 
 export async function control<T = unknown>(platform: DevPlatform, path: string, method = 'GET', body?: unknown): Promise<T> {

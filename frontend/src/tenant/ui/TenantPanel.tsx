@@ -1,0 +1,191 @@
+// The tenant panel: the current tenant, the other tenants to switch to, joining by invitation
+// code, and the menu (problem report, about, local database panel, logout).
+import * as Dialog from '@radix-ui/react-dialog';
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router-dom';
+import { appVersionInfo } from '@/api/versionInfo';
+import { logoutUser } from '@/auth/authSession';
+import { useAuthStore } from '@/auth/authStore';
+import { createLogger } from '@/lib/logger';
+import { roleOf } from '../tenantContext';
+import { badgeText, tenantDisplayOf } from '../tenantDisplay';
+import { refreshTenantSnapshot, switchToTenant, useTenantSwitchStore } from '../tenantSwitch';
+import { JoinTeamDialog } from './JoinTeamDialog';
+import { ReportIssueDialog } from './ReportIssueDialog';
+import { TenantAvatar } from './TenantAvatar';
+
+const log = createLogger('SidebarUnread');
+
+export function aboutVersionText(version: string, build: string): string {
+  const trimmed = build.trim();
+  return !trimmed || trimmed === 'N/A' ? `Ver ${version}` : `Ver ${version} build ${trimmed}`;
+}
+
+type Sub = null | 'join' | 'report' | 'about' | 'logout';
+
+export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void }) {
+  const { t } = useTranslation('layout');
+  const navigate = useNavigate();
+  const context = useAuthStore((state) => state.tenantContext);
+  const switching = useTenantSwitchStore((state) => state.switching);
+  const [sub, setSub] = useState<Sub>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    refreshTenantSnapshot().catch((error: unknown) => log.warn('refreshTenantSnapshot failed', error));
+  }, [open]);
+
+  if (!context) return null;
+  const current = context.tenants.find((tenant) => tenant.id === context.currentTenantId) ?? null;
+  const others = context.tenants.filter((tenant) => tenant.id !== context.currentTenantId);
+
+  const choose = (tenantId: string) => {
+    onClose();
+    void switchToTenant(tenantId);
+  };
+
+  return (
+    <>
+      <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
+        <Dialog.Portal>
+          <Dialog.Overlay className="fixed inset-0 z-30 bg-black/20" />
+          <Dialog.Content
+            aria-describedby={undefined}
+            className="fixed inset-y-0 left-0 z-30 flex w-80 flex-col gap-4 overflow-y-auto bg-white p-4 shadow-xl"
+          >
+            <Dialog.Title className="text-base font-semibold">{t('switcher.title')}</Dialog.Title>
+            {current && (
+              <section aria-label={t('switcher.current')} className="flex items-center gap-3">
+                <TenantAvatar tenant={current} size={48} />
+                <div className="min-w-0">
+                  <p className="truncate font-medium">{tenantDisplayOf(current).name}</p>
+                  <span data-role={roleOf(current, context)} className="rounded bg-slate-100 px-1.5 text-xs text-slate-600">
+                    {t(`switcher.roles.${roleOf(current, context)}`)}
+                  </span>
+                </div>
+              </section>
+            )}
+            <section aria-label={t('switcher.otherTenants')} className="flex flex-col gap-1">
+              {others.length === 0 ? (
+                <div className="flex flex-col items-start gap-2 text-sm text-slate-600">
+                  <p>{t('joinTeam.emptyTitle')}</p>
+                  <button type="button" onClick={() => setSub('join')} className="text-sky-700 underline">
+                    {t('joinTeam.entry')}
+                  </button>
+                </div>
+              ) : (
+                <>
+                  {others.map((tenant) => {
+                    const badge = badgeText(tenant.unreadCount);
+                    return (
+                      <button
+                        key={tenant.id}
+                        type="button"
+                        disabled={switching}
+                        data-tenant-id={tenant.id}
+                        onClick={() => choose(tenant.id)}
+                        className="flex items-center gap-3 rounded p-2 text-left hover:bg-slate-100 disabled:opacity-50"
+                      >
+                        <TenantAvatar tenant={tenant} size={36} />
+                        <span className="min-w-0 flex-1">
+                          <span className="block truncate text-sm">{tenantDisplayOf(tenant).name}</span>
+                          <span data-role={roleOf(tenant, context)} className="text-xs text-slate-500">
+                            {t(`switcher.roles.${roleOf(tenant, context)}`)}
+                          </span>
+                        </span>
+                        {badge && <span className="rounded-full bg-red-500 px-1.5 text-xs text-white">{badge}</span>}
+                      </button>
+                    );
+                  })}
+                  <button type="button" onClick={() => setSub('join')} className="self-start text-sm text-sky-700 underline">
+                    {t('joinTeam.entry')}
+                  </button>
+                </>
+              )}
+            </section>
+            <ul className="flex flex-col gap-1 border-t pt-3 text-sm">
+              <li>
+                <button type="button" onClick={() => setSub('report')} className="w-full rounded p-2 text-left hover:bg-slate-100">
+                  {t('switcher.reportIssue')}
+                </button>
+              </li>
+              <li>
+                <button type="button" onClick={() => setSub('about')} className="w-full rounded p-2 text-left hover:bg-slate-100">
+                  {t('switcher.about')}
+                </button>
+              </li>
+              <li>
+                <button
+                  type="button"
+                  onClick={() => {
+                    onClose();
+                    navigate('/devtools/db');
+                  }}
+                  className="w-full rounded p-2 text-left hover:bg-slate-100"
+                >
+                  {t('switcher.sqliteDebug')}
+                </button>
+              </li>
+              <li>
+                <button type="button" onClick={() => setSub('logout')} className="w-full rounded p-2 text-left text-red-600 hover:bg-red-50">
+                  {t('switcher.logout')}
+                </button>
+              </li>
+            </ul>
+          </Dialog.Content>
+        </Dialog.Portal>
+      </Dialog.Root>
+
+      <JoinTeamDialog
+        open={sub === 'join'}
+        onClose={() => setSub(null)}
+        onJoined={(tenantId) => {
+          setSub(null);
+          choose(tenantId);
+        }}
+      />
+      <ReportIssueDialog open={sub === 'report'} onClose={() => setSub(null)} />
+      <SmallDialog open={sub === 'about'} title={t('switcher.about')} onClose={() => setSub(null)}>
+        <p className="font-medium">{appVersionInfo.appName}</p>
+        <p className="text-sm text-slate-600">{aboutVersionText(appVersionInfo.version, appVersionInfo.build)}</p>
+      </SmallDialog>
+      <SmallDialog open={sub === 'logout'} title={t('switcher.logoutDialog.title')} onClose={() => setSub(null)}>
+        <p className="text-sm">{t('switcher.logoutDialog.message')}</p>
+        <div className="flex justify-end gap-2">
+          <button type="button" onClick={() => setSub(null)} className="rounded border px-3 py-1.5 text-sm">
+            {t('switcher.logoutDialog.cancel')}
+          </button>
+          <button
+            type="button"
+            onClick={() => {
+              setSub(null);
+              onClose();
+              void logoutUser((path, options) => navigate(path, options));
+            }}
+            className="rounded bg-red-600 px-3 py-1.5 text-sm text-white"
+          >
+            {t('switcher.logoutDialog.confirm')}
+          </button>
+        </div>
+      </SmallDialog>
+    </>
+  );
+}
+
+export function SmallDialog(props: { open: boolean; title: string; onClose(): void; children: React.ReactNode }) {
+  return (
+    <Dialog.Root open={props.open} onOpenChange={(next) => !next && props.onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/30" />
+        <Dialog.Content
+          aria-describedby={undefined}
+          className="fixed left-1/2 top-1/2 z-40 flex w-96 -translate-x-1/2 -translate-y-1/2 flex-col gap-3 rounded-lg bg-white p-5 shadow-xl"
+        >
+          <Dialog.Title className="font-semibold">{props.title}</Dialog.Title>
+          {props.children}
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
