@@ -4,7 +4,7 @@ import type { OperationCatalogueEntry } from '@/graphql/catalogueEntry';
 import { rootFieldOf } from '@/graphql/operationText';
 import { CALLER_SUPPRESSED_OPERATIONS, MULTIPART_FILE_ENTRIES, operationHeaders } from '@/graphql/transportOptions';
 import { graphqlMultipartRequest, graphqlRequest } from './graphqlClient';
-import { throwEnvelopeError, type Envelope } from './sessionLoss';
+import { envelopeError, throwEnvelopeError, type Envelope } from './sessionLoss';
 
 export interface OperationCallOptions {
   /** Text of a refusal without msg. */
@@ -13,6 +13,12 @@ export interface OperationCallOptions {
   headers?: Record<string, string>;
   /** Files of a multipart operation, in order (the entry name comes from the transport table). */
   files?: readonly Blob[];
+}
+
+/** A refusal of an operation whose caller suppresses the forced logout never ends the session. */
+function refuse(operationName: string, envelope: Envelope, fallbackText: string): Promise<never> {
+  if (CALLER_SUPPRESSED_OPERATIONS.has(operationName)) return Promise.reject(envelopeError(envelope, fallbackText));
+  return throwEnvelopeError(envelope, fallbackText);
 }
 
 export async function callOperationEnvelope<T>(
@@ -37,7 +43,7 @@ export async function callOperationEnvelope<T>(
     answer = await graphqlRequest({ operationName, query, variables, headers, suppressForceOffline });
   }
   const envelope = answer[rootFieldOf(operationName)] as Envelope<T> | undefined;
-  if (!envelope || typeof envelope !== 'object') return throwEnvelopeError({}, options.fallbackText);
+  if (!envelope || typeof envelope !== 'object') return refuse(operationName, {}, options.fallbackText);
   return envelope;
 }
 
@@ -49,7 +55,7 @@ export async function callOperation<T>(
 ): Promise<T> {
   const envelope = await callOperationEnvelope<T>(entry, variables, options);
   if (envelope.success === false || envelope.data === undefined || envelope.data === null) {
-    return throwEnvelopeError(envelope, options.fallbackText);
+    return refuse(entry.operationName, envelope, options.fallbackText);
   }
   return envelope.data;
 }

@@ -47,6 +47,43 @@ interface RelayRequest {
   body?: string;
 }
 
+// jsdom's FormData is not encoded by Node's fetch: write the multipart body by hand, as a
+// browser would send it.
+async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: string }> {
+  const boundary = `----lumo${Math.random().toString(16).slice(2)}`;
+  const parts: Uint8Array[] = [];
+  const text = (value: string) => parts.push(new TextEncoder().encode(value));
+  for (const [name, value] of form.entries()) {
+    if (typeof value === 'string') {
+      text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
+    } else {
+      const file = value as File;
+      text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"; filename="${file.name}"\r\nContent-Type: ${file.type || 'application/octet-stream'}\r\n\r\n`);
+      parts.push(new Uint8Array(await file.arrayBuffer()));
+      text('\r\n');
+    }
+  }
+  text(`--${boundary}--\r\n`);
+  const body = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    body.set(part, offset);
+    offset += part.length;
+  }
+  return { body, type: `multipart/form-data; boundary=${boundary}` };
+}
+
+/** Requests that bypass the relay (multipart uploads) reach the platform through this fetch. */
+export function platformFetch(platform: DevPlatform, nodeFetch: typeof fetch = fetch): typeof fetch {
+  return (async (input: RequestInfo | URL, init: RequestInit = {}) => {
+    const url = String(input).replace(DEV_PLATFORM_ORIGIN, platform.url);
+    if (!(init.body instanceof FormData)) return nodeFetch(url, init);
+    const { body, type } = await encodeForm(init.body);
+    const headers = { ...(init.headers as Record<string, string>), 'content-type': type };
+    return nodeFetch(url, { ...init, body: body as unknown as BodyInit, headers });
+  }) as typeof fetch;
+}
+
 export async function installPlatformShell(platform: DevPlatform): Promise<FakeShell> {
   const shell = await installFakeShell({ database: true });
   shell.on('http_request', async (args) => {
