@@ -19,7 +19,8 @@ export const FORCED_LOGOUT_TEXT = '登入狀態已失效，請重新掃碼登入
 
 /** Ctrl or Command with Alt, Shift and 9 (the digit, the keypad 9 or the key giving "("). */
 export function isPhoneLoginShortcut(event: KeyboardEvent): boolean {
-  const nine = event.code === 'Digit9' || event.code === 'Numpad9' || event.key === '9' || event.key === '(';
+  const nine =
+    event.code === 'Digit9' || event.code === 'Numpad9' || event.key === '9' || event.key === '(';
   return (event.ctrlKey || event.metaKey) && event.altKey && event.shiftKey && nine;
 }
 
@@ -53,9 +54,18 @@ function ScanLogin({ notice }: { notice: Notice }) {
   const failure = qr.error ?? (qr.status === 'start' || qr.status === 'loading' ? notice : null);
   return (
     <section aria-label="scan" data-login-mode="scan" className="flex flex-col items-center gap-3">
-      <div style={{ width: QR_SIZE_PX, height: QR_SIZE_PX }} className="flex items-center justify-center">
+      <div
+        style={{ width: QR_SIZE_PX, height: QR_SIZE_PX }}
+        className="flex items-center justify-center"
+      >
         {qr.image && qr.status !== 'reject' && qr.status !== 'error' ? (
-          <img src={qr.image} width={QR_SIZE_PX} height={QR_SIZE_PX} alt={t('scanLogin.qrAlt')} data-login-url={qr.url ?? ''} />
+          <img
+            src={qr.image}
+            width={QR_SIZE_PX}
+            height={QR_SIZE_PX}
+            alt={t('scanLogin.qrAlt')}
+            data-login-url={qr.url ?? ''}
+          />
         ) : null}
       </div>
       <p data-qr-status={qr.status} className="text-sm text-slate-600">
@@ -88,8 +98,15 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
   if (!account) return null;
   const busy = remembered.status === 'loading' || remembered.status === 'scan';
   return (
-    <section aria-label="remembered" data-login-mode="remembered" className="flex flex-col items-center gap-3">
-      <div className="flex h-16 w-16 items-center justify-center rounded-full bg-slate-200 text-xl" data-avatar-id={account.avatarId ?? ''}>
+    <section
+      aria-label="remembered"
+      data-login-mode="remembered"
+      className="flex flex-col items-center gap-3"
+    >
+      <div
+        className="flex h-16 w-16 items-center justify-center rounded-full bg-slate-200 text-xl"
+        data-avatar-id={account.avatarId ?? ''}
+      >
         {account.name.slice(0, 1) || '?'}
       </div>
       <p className="text-lg font-medium" data-remembered-account={account.accountId}>
@@ -155,24 +172,35 @@ export function LoginPage() {
   }, []);
 
   useEffect(() => {
-    if (authenticated && !initializing && !sessionHooks().hasPendingDeepLink()) navigate('/', { replace: true });
+    if (authenticated && !initializing && !sessionHooks().hasPendingDeepLink())
+      navigate('/', { replace: true });
   }, [authenticated, initializing, navigate]);
 
   const showScan = useCallback((next: Notice) => setView({ mode: 'scan', notice: next }), []);
 
   return (
-    <div className="relative flex h-full flex-col items-center justify-center gap-6 p-8" data-login-page={mode}>
+    <div
+      className="relative flex h-full flex-col items-center justify-center gap-6 p-8"
+      data-login-page={mode}
+    >
       <h1 className="text-xl font-semibold">{t('loginPage.title')}</h1>
       {mode === 'scan' && <ScanLogin notice={notice} />}
       {mode === 'remembered' && <RememberedLogin onScan={showScan} />}
       {mode === 'phone' && <PhoneLogin onBack={() => showScan(null)} />}
       {mode === 'scan' && appEnvironment.enablePhoneLogin && (
-        <button type="button" onClick={() => setView({ mode: 'phone', notice: null })} className="text-sm text-slate-600 underline">
+        <button
+          type="button"
+          onClick={() => setView({ mode: 'phone', notice: null })}
+          className="text-sm text-slate-600 underline"
+        >
           {t('loginPage.phoneLogin')}
         </button>
       )}
       {initializing && (
-        <div role="status" className="absolute inset-0 flex items-center justify-center bg-white/80 text-slate-700">
+        <div
+          role="status"
+          className="absolute inset-0 flex items-center justify-center bg-white/80 text-slate-700"
+        >
           {t('loginPage.initializing')}
         </div>
       )}

@@ -16,7 +16,14 @@ const messageOf = (error: unknown) => (error instanceof Error ? error.message : 
 export const NAME_MAX = 20;
 export const COMPANY_NAME_MAX = 18;
 
-function Field(props: { label: string; value: string; onChange(value: string): void; name: string; inputMode?: 'numeric' | 'tel' | 'text'; placeholder?: string }) {
+function Field(props: {
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  name: string;
+  inputMode?: 'numeric' | 'tel' | 'text';
+  placeholder?: string;
+}) {
   return (
     <label className="flex flex-col gap-1 text-sm">
       <span>{props.label}</span>
@@ -118,7 +125,8 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     event.preventDefault();
     const companyName = company.name.trim();
     if (!companyName) return setError(t('companyForm.errors.nameRequired'));
-    if ([...companyName].length > COMPANY_NAME_MAX) return setError(t('companyForm.errors.nameTooLong'));
+    if ([...companyName].length > COMPANY_NAME_MAX)
+      return setError(t('companyForm.errors.nameTooLong'));
     if (!pending) return setError(t('phoneOtp.errors.requestOtpFirst'));
     setError(null);
     setBusy(true);
@@ -157,31 +165,84 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     );
   }
   if (step === 'company') {
-    const set = (key: keyof typeof company) => (value: string) => setCompany((current) => ({ ...current, [key]: value }));
+    const set = (key: keyof typeof company) => (value: string) =>
+      setCompany((current) => ({ ...current, [key]: value }));
     return (
       <form onSubmit={submitCompany} aria-label="company" className="flex w-72 flex-col gap-3">
         <h2 className="font-medium">{t('companyForm.title')}</h2>
-        <Field name="companyName" label={t('companyForm.name')} value={company.name} onChange={set('name')} />
-        <Field name="companyWebsite" label={t('companyForm.website')} value={company.website} onChange={set('website')} />
-        <Field name="companyPhone" label={t('companyForm.phone')} value={company.phone} onChange={set('phone')} inputMode="tel" />
-        <Field name="companyAddress" label={t('companyForm.address')} value={company.address} onChange={set('address')} />
+        <Field
+          name="companyName"
+          label={t('companyForm.name')}
+          value={company.name}
+          onChange={set('name')}
+        />
+        <Field
+          name="companyWebsite"
+          label={t('companyForm.website')}
+          value={company.website}
+          onChange={set('website')}
+        />
+        <Field
+          name="companyPhone"
+          label={t('companyForm.phone')}
+          value={company.phone}
+          onChange={set('phone')}
+          inputMode="tel"
+        />
+        <Field
+          name="companyAddress"
+          label={t('companyForm.address')}
+          value={company.address}
+          onChange={set('address')}
+        />
         {errorLine}
-        <button type="submit" disabled={busy} className="rounded bg-sky-600 py-2 text-white disabled:opacity-50">
+        <button
+          type="submit"
+          disabled={busy}
+          className="rounded bg-sky-600 py-2 text-white disabled:opacity-50"
+        >
           {t('companyForm.submit')}
         </button>
       </form>
     );
   }
   return (
-    <form onSubmit={verify} aria-label="phone" data-login-mode="phone" className="flex w-72 flex-col gap-3">
+    <form
+      onSubmit={verify}
+      aria-label="phone"
+      data-login-mode="phone"
+      className="flex w-72 flex-col gap-3"
+    >
       <h2 className="font-medium">{t('phoneOtp.title')}</h2>
-      <Field name="phone" label={t('phoneOtp.phoneLabel')} value={typed} onChange={setTyped} inputMode="tel" placeholder={t('phoneOtp.phonePlaceholder')} />
-      <button type="button" disabled={busy || countdown > 0} onClick={() => void sendCode()} className="rounded border border-sky-600 py-2 text-sky-700 disabled:opacity-50">
+      <Field
+        name="phone"
+        label={t('phoneOtp.phoneLabel')}
+        value={typed}
+        onChange={setTyped}
+        inputMode="tel"
+        placeholder={t('phoneOtp.phonePlaceholder')}
+      />
+      <button
+        type="button"
+        disabled={busy || countdown > 0}
+        onClick={() => void sendCode()}
+        className="rounded border border-sky-600 py-2 text-sky-700 disabled:opacity-50"
+      >
         {countdown > 0 ? t('phoneOtp.resendIn', { seconds: countdown }) : t('phoneOtp.sendCode')}
       </button>
-      <Field name="code" label={t('phoneOtp.codeLabel')} value={code} onChange={setCode} inputMode="numeric" />
+      <Field
+        name="code"
+        label={t('phoneOtp.codeLabel')}
+        value={code}
+        onChange={setCode}
+        inputMode="numeric"
+      />
       {errorLine}
-      <button type="submit" disabled={busy} className="rounded bg-sky-600 py-2 text-white disabled:opacity-50">
+      <button
+        type="submit"
+        disabled={busy}
+        className="rounded bg-sky-600 py-2 text-white disabled:opacity-50"
+      >
         {t('phoneOtp.verify')}
       </button>
       <button type="button" onClick={onBack} className="text-sm text-slate-600 underline">

@@ -1,6 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import AES from 'crypto-js/aes';
-import { AUTH_STORAGE_KEY, ENCRYPTED_PREFIX, createAuthPersistStorage, createAuthStorageCodec } from './authStorage';
+import {
+  AUTH_STORAGE_KEY,
+  ENCRYPTED_PREFIX,
+  createAuthPersistStorage,
+  createAuthStorageCodec,
+} from './authStorage';
 import { migrateAuthState, useAuthStore } from './authStore';
 import { parsePhoneNumber } from './phoneNumber';
 import { readQrLoginResult, sessionFromLoginResult } from './sessionRecord';
@@ -18,7 +23,13 @@ const loginResult = (overrides: Record<string, unknown> = {}) => ({
   lastTenantId: 't-2',
   tenantRelations: [
     { id: 't-1', name: 'One', accountId: 'acc-1', joinTime: 1700000000000 },
-    { id: 't-2', name: 'Two', accountId: 'acc-9', isLastTenant: true, bossServiceNumber: { id: 'sn-2', ownerId: 'acc-9' } },
+    {
+      id: 't-2',
+      name: 'Two',
+      accountId: 'acc-9',
+      isLastTenant: true,
+      bossServiceNumber: { id: 'sn-2', ownerId: 'acc-9' },
+    },
   ],
   ...overrides,
 });
@@ -36,7 +47,11 @@ describe('stored session codec', () => {
 
   it.each([
     ['plain JSON of an older build', JSON.stringify(envelope), envelope],
-    ['a value under another passphrase', ENCRYPTED_PREFIX + AES.encrypt(JSON.stringify(envelope), 'other').toString(), null],
+    [
+      'a value under another passphrase',
+      ENCRYPTED_PREFIX + AES.encrypt(JSON.stringify(envelope), 'other').toString(),
+      null,
+    ],
     ['garbage after the prefix', `${ENCRYPTED_PREFIX}@@not-base64@@`, null],
     ['an encrypted empty text', ENCRYPTED_PREFIX + AES.encrypt('', PASS).toString(), null],
     ['JSON that is no envelope', '[1,2]', null],
@@ -46,7 +61,10 @@ describe('stored session codec', () => {
   });
 
   it('rewrites plain JSON encrypted on the next write', async () => {
-    localStorage.setItem(AUTH_STORAGE_KEY, JSON.stringify({ state: { token: 'tok-old', lastAccount: null }, version: 2 }));
+    localStorage.setItem(
+      AUTH_STORAGE_KEY,
+      JSON.stringify({ state: { token: 'tok-old', lastAccount: null }, version: 2 }),
+    );
     await useAuthStore.persist.rehydrate();
     expect(useAuthStore.getState().token).toBe('tok-old');
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
@@ -78,13 +96,23 @@ describe('stored session codec', () => {
         isLoginInitializing: true,
         tempToken: 'temp',
         user: { id: 'acc-1', name: 'User', phone: '' },
-        authContext: { token: 't', isAuthenticated: true, isNewUser: false, account: { id: 'acc-1', name: 'Acc', avatarId: 'av' } },
+        authContext: {
+          token: 't',
+          isAuthenticated: true,
+          isNewUser: false,
+          account: { id: 'acc-1', name: 'Acc', avatarId: 'av' },
+        },
       }),
     ).toEqual({
       isAuthenticated: false,
       user: { id: 'acc-1', name: 'User', phone: '' },
       token: 't',
-      authContext: { token: 't', isAuthenticated: true, isNewUser: false, account: { id: 'acc-1', name: 'Acc', avatarId: 'av' } },
+      authContext: {
+        token: 't',
+        isAuthenticated: true,
+        isNewUser: false,
+        account: { id: 'acc-1', name: 'Acc', avatarId: 'av' },
+      },
       tenantContext: null,
       lastAccount: { accountId: 'acc-1', name: 'Acc', avatarId: 'av' },
     });
@@ -113,7 +141,11 @@ describe('parsePhoneNumber', () => {
 
 describe('readQrLoginResult', () => {
   it.each([
-    ['no status and no token yet', { loginStatus: null, tokenId: null, accountId: null }, 'waiting'],
+    [
+      'no status and no token yet',
+      { loginStatus: null, tokenId: null, accountId: null },
+      'waiting',
+    ],
     ['Scan', { loginStatus: 'Scan' }, 'scan'],
     ['Reject', { loginStatus: 'Reject' }, 'reject'],
     ['Agree', loginResult(), 'session'],
@@ -125,10 +157,15 @@ describe('readQrLoginResult', () => {
   it.each([
     [{ personRoomId: '  ' }, '扫码登录返回数据不完整：字段值无效 personRoomId'],
     [{ isInitial: 'no' }, '扫码登录返回数据不完整：字段值无效 isInitial'],
-    [{ systemAccountId: undefined, isInitial: null }, '扫码登录返回数据不完整：缺少 key systemAccountId, isInitial'],
+    [
+      { systemAccountId: undefined, isInitial: null },
+      '扫码登录返回数据不完整：缺少 key systemAccountId, isInitial',
+    ],
     [{ tenantRelations: [], lastTenantId: null }, '扫码登录返回数据不完整：缺少 currentTenantId'],
   ])('refuses an incomplete login %o', (overrides, message) => {
-    expect(() => readQrLoginResult(loginResult({ loginStatus: undefined, ...overrides }))).toThrow(message);
+    expect(() => readQrLoginResult(loginResult({ loginStatus: undefined, ...overrides }))).toThrow(
+      message,
+    );
   });
 });
 
@@ -136,19 +173,33 @@ describe('sessionFromLoginResult', () => {
   it('takes the current tenant from lastTenantId and turns join times into text', () => {
     const session = sessionFromLoginResult(loginResult());
     expect(session.tenant?.currentTenantId).toBe('t-2');
-    expect(session.tenant?.currentTenantInfo?.bossServiceNumber).toEqual({ id: 'sn-2', ownerId: 'acc-9' });
+    expect(session.tenant?.currentTenantInfo?.bossServiceNumber).toEqual({
+      id: 'sn-2',
+      ownerId: 'acc-9',
+    });
     expect(session.tenant?.tenants[0].joinTime).toBe('1700000000000');
     expect(session.user).toMatchObject({ id: 'acc-1', tenantId: 't-2', tenantName: 'Two' });
     expect(session.isNewUser).toBe(false);
   });
 
   it.each([
-    ['current tenant info first', { currentTenantInfo: { id: 't-1' }, lastTenantId: 't-2' }, 't-1', 'One'],
+    [
+      'current tenant info first',
+      { currentTenantInfo: { id: 't-1' }, lastTenantId: 't-2' },
+      't-1',
+      'One',
+    ],
     ['then lastTenantId', {}, 't-2', 'Two'],
     ['then the relation marked last', { lastTenantId: null }, 't-2', 'Two'],
     [
       'then the first relation',
-      { lastTenantId: null, tenantRelations: [{ id: 't-1', name: '' }, { id: 't-3', name: 'Three' }] },
+      {
+        lastTenantId: null,
+        tenantRelations: [
+          { id: 't-1', name: '' },
+          { id: 't-3', name: 'Three' },
+        ],
+      },
       't-1',
       '团队',
     ],

@@ -37,7 +37,11 @@ export interface AuthServerSource {
   verifyOtp(input: { phone: PhoneNumber; code: string; requestId: string }): Promise<AuthSession>;
   loginWithQrCode(input: { onceToken: string }): Promise<LoginPoll>;
   checkRememberMeLumo(): Promise<{ onceToken: string; rememberMe: boolean }>;
-  loginWithAutoLumo(input: { accountId: string; onceToken: string; tokenId: string }): Promise<LoginPoll>;
+  loginWithAutoLumo(input: {
+    accountId: string;
+    onceToken: string;
+    tokenId: string;
+  }): Promise<LoginPoll>;
   lineLogin(input: { lineId: string }): Promise<AuthSession>;
   logout(): Promise<void>;
   /** True when the server accepts the session's token. */
@@ -61,7 +65,9 @@ function pollOf(outcome: QrPollOutcome): LoginPoll {
 
 export const authServerSource: AuthServerSource = {
   async requestQrCodeLogin() {
-    const token = await callOperation<unknown>(accountLogin.requestQrCodeLogin, undefined, { fallbackText: AUTH_TEXTS.qrCode });
+    const token = await callOperation<unknown>(accountLogin.requestQrCodeLogin, undefined, {
+      fallbackText: AUTH_TEXTS.qrCode,
+    });
     if (typeof token !== 'string' || !token.trim()) throw new ServerError(AUTH_TEXTS.qrCode);
     return token;
   },
@@ -73,7 +79,10 @@ export const authServerSource: AuthServerSource = {
     );
     const requestId = typeof data.onceToken === 'string' ? data.onceToken : '';
     if (!requestId) throw new ServerError(AUTH_TEXTS.requestOtp);
-    return { requestId, expiresInSeconds: typeof data.validSecond === 'number' ? data.validSecond : 60 };
+    return {
+      requestId,
+      expiresInSeconds: typeof data.validSecond === 'number' ? data.validSecond : 60,
+    };
   },
   async verifyOtp({ phone, code, requestId }) {
     const data = await callOperation<Raw>(
@@ -84,17 +93,27 @@ export const authServerSource: AuthServerSource = {
     return sessionFromLoginResult(data, { phone: phone.mobile });
   },
   async loginWithQrCode({ onceToken }) {
-    const data = await callOperation<Raw>(accountLogin.loginWithQRcode, { request: { onceToken } }, { fallbackText: AUTH_TEXTS.qrLogin });
+    const data = await callOperation<Raw>(
+      accountLogin.loginWithQRcode,
+      { request: { onceToken } },
+      { fallbackText: AUTH_TEXTS.qrLogin },
+    );
     return pollOf(readQrLoginResult(data));
   },
   async checkRememberMeLumo() {
-    const data = await callOperation<Raw>(accountLogin.checkRememberMeLumo, undefined, { fallbackText: AUTH_TEXTS.rememberMe });
+    const data = await callOperation<Raw>(accountLogin.checkRememberMeLumo, undefined, {
+      fallbackText: AUTH_TEXTS.rememberMe,
+    });
     const onceToken = typeof data.onceToken === 'string' ? data.onceToken : '';
     if (!onceToken) throw new ServerError(AUTH_TEXTS.rememberMe);
     return { onceToken, rememberMe: data.rememberMe === true };
   },
   async loginWithAutoLumo(request) {
-    const data = await callOperation<Raw>(accountLogin.loginWithAutoLumo, { request }, { fallbackText: AUTH_TEXTS.autoLogin });
+    const data = await callOperation<Raw>(
+      accountLogin.loginWithAutoLumo,
+      { request },
+      { fallbackText: AUTH_TEXTS.autoLogin },
+    );
     return pollOf(readQrLoginResult(data));
   },
   async lineLogin({ lineId }) {
@@ -106,11 +125,16 @@ export const authServerSource: AuthServerSource = {
     return sessionFromLoginResult(data, { lineId });
   },
   async logout() {
-    const envelope = await callOperationEnvelope(accountLogin.logout, undefined, { fallbackText: AUTH_TEXTS.logout });
-    if (envelope.success === false) throw new ServerError(envelope.msg?.trim() || AUTH_TEXTS.logout);
+    const envelope = await callOperationEnvelope(accountLogin.logout, undefined, {
+      fallbackText: AUTH_TEXTS.logout,
+    });
+    if (envelope.success === false)
+      throw new ServerError(envelope.msg?.trim() || AUTH_TEXTS.logout);
   },
   async tokenCheck() {
-    const envelope = await callOperationEnvelope(accountLogin.tokenCheck, undefined, { fallbackText: AUTH_TEXTS.login });
+    const envelope = await callOperationEnvelope(accountLogin.tokenCheck, undefined, {
+      fallbackText: AUTH_TEXTS.login,
+    });
     return envelope.success === true && envelope.data !== false;
   },
 };

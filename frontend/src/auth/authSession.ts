@@ -70,7 +70,9 @@ export async function commitAuthSession(input: AuthSession): Promise<void> {
 }
 
 /** Logout from the tenant panel: the server and the local copy, then the store, whatever happened. */
-export async function logoutUser(navigate: (path: string, options: { replace: boolean }) => void): Promise<void> {
+export async function logoutUser(
+  navigate: (path: string, options: { replace: boolean }) => void,
+): Promise<void> {
   try {
     await authRepository().logout();
   } catch (error) {

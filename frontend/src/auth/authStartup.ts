@@ -8,7 +8,7 @@ import { loginScreen } from '@/app/routes';
 import * as localSession from '@/db/statements/session';
 import { registerUnreadSeeding } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
-import { projectUnreadCount } from '@/shell/unreadProjection';
+import { projectUnreadCount } from '@/shell';
 import { tenantInfoOf } from '@/tenant/tenantContext';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import type { CurrentTenantInfo, TenantContext, TenantRelation } from '@/tenant/tenantTypes';
@@ -76,7 +76,10 @@ function completedTenants(stored: TenantRelation[], own: TenantRelation[]): Tena
   });
 }
 
-function mergedInfo(stored: CurrentTenantInfo | null, own: CurrentTenantInfo | null): CurrentTenantInfo | null {
+function mergedInfo(
+  stored: CurrentTenantInfo | null,
+  own: CurrentTenantInfo | null,
+): CurrentTenantInfo | null {
   if (!stored) return own;
   if (!own || own.id !== stored.id) return stored;
   return {
@@ -125,7 +128,11 @@ async function refreshedSnapshot(session: AuthSession): Promise<AuthSession> {
     if (!tenant || !relation) return session;
     const refreshed: AuthSession = {
       ...session,
-      tenant: { ...tenant, tenants: relations, currentTenantInfo: tenantInfoOf(relation, tenant.currentEmployee) },
+      tenant: {
+        ...tenant,
+        tenants: relations,
+        currentTenantInfo: tenantInfoOf(relation, tenant.currentEmployee),
+      },
     };
     await localSession.persistSession(refreshed);
     return refreshed;

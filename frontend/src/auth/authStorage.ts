@@ -17,7 +17,9 @@ const log = createLogger('AuthStorage');
  * end is built: 33 printable ASCII characters). It is the same for every installation, so that a
  * stored session stays readable across updates.
  */
-export const AUTH_STORAGE_PASSPHRASE = String(import.meta.env.VITE_LUMO_AUTH_STORAGE_PASSPHRASE ?? '');
+export const AUTH_STORAGE_PASSPHRASE = String(
+  import.meta.env.VITE_LUMO_AUTH_STORAGE_PASSPHRASE ?? '',
+);
 
 export interface AuthStorageCodec {
   encode(envelope: StorageValue<unknown>): string;
@@ -32,13 +34,18 @@ function envelopeOf(json: string): StorageValue<unknown> | null {
     if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return null;
     const record = parsed as { state?: unknown; version?: unknown };
     if (!record.state || typeof record.state !== 'object') return null;
-    return { state: record.state, version: typeof record.version === 'number' ? record.version : 0 };
+    return {
+      state: record.state,
+      version: typeof record.version === 'number' ? record.version : 0,
+    };
   } catch {
     return null;
   }
 }
 
-export function createAuthStorageCodec(passphrase: string = AUTH_STORAGE_PASSPHRASE): AuthStorageCodec {
+export function createAuthStorageCodec(
+  passphrase: string = AUTH_STORAGE_PASSPHRASE,
+): AuthStorageCodec {
   return {
     encode(envelope) {
       return ENCRYPTED_PREFIX + AES.encrypt(JSON.stringify(envelope), passphrase).toString();
@@ -47,7 +54,9 @@ export function createAuthStorageCodec(passphrase: string = AUTH_STORAGE_PASSPHR
       if (text === null) return null;
       if (!text.startsWith(ENCRYPTED_PREFIX)) return envelopeOf(text);
       try {
-        return envelopeOf(AES.decrypt(text.slice(ENCRYPTED_PREFIX.length), passphrase).toString(Utf8));
+        return envelopeOf(
+          AES.decrypt(text.slice(ENCRYPTED_PREFIX.length), passphrase).toString(Utf8),
+        );
       } catch {
         // malformed cipher text or bytes that are not UTF-8: no stored session
         return null;

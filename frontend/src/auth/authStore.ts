@@ -4,7 +4,7 @@ import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { bindAuthStatus } from '@/app/authStatus';
-import { projectUnreadCount } from '@/shell/unreadProjection';
+import { projectUnreadCount } from '@/shell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { TenantContext } from '@/tenant/tenantTypes';
 import { AUTH_STORAGE_KEY, createAuthPersistStorage } from './authStorage';
@@ -87,7 +87,10 @@ export const INITIAL_AUTH_DATA: AuthData = {
   isNewUser: false,
 };
 
-type Persisted = Pick<AuthData, 'isAuthenticated' | 'user' | 'token' | 'authContext' | 'tenantContext' | 'lastAccount'>;
+type Persisted = Pick<
+  AuthData,
+  'isAuthenticated' | 'user' | 'token' | 'authContext' | 'tenantContext' | 'lastAccount'
+>;
 
 function persistedOf(state: Partial<AuthData>): Persisted {
   return {
@@ -111,7 +114,9 @@ export function migrateAuthState(stored: unknown): Persisted {
       kept.lastAccount = {
         accountId: id,
         name: account?.name || kept.user?.name || '',
-        ...((account?.avatarId ?? kept.user?.avatar) ? { avatarId: account?.avatarId ?? kept.user?.avatar } : {}),
+        ...((account?.avatarId ?? kept.user?.avatar)
+          ? { avatarId: account?.avatarId ?? kept.user?.avatar }
+          : {}),
       };
     }
   }
@@ -125,7 +130,12 @@ function resetAll(set: (data: AuthData) => void): void {
   set({ ...INITIAL_AUTH_DATA });
 }
 
-function sessionData(session: AuthSession): Pick<AuthData, 'user' | 'token' | 'authContext' | 'tenantContext' | 'lastAccount' | 'isNewUser'> {
+function sessionData(
+  session: AuthSession,
+): Pick<
+  AuthData,
+  'user' | 'token' | 'authContext' | 'tenantContext' | 'lastAccount' | 'isNewUser'
+> {
   const complete = completeSession(session);
   return {
     user: complete.user,
@@ -173,8 +183,16 @@ export const useAuthStore = create<AuthState>()(
         set({ isNewUser, tempToken: token, authStep: isNewUser ? 'name_input' : 'completed' }),
       updateTempProfile: (partial) => set({ tempProfile: { ...get().tempProfile, ...partial } }),
       completeRegistration: (user, token) =>
-        set({ user, token, isAuthenticated: true, isNewUser: false, authStep: 'completed', ...TEMPORARIES }),
-      login: (user, token) => set({ user, token, isAuthenticated: true, authStep: 'completed', ...TEMPORARIES }),
+        set({
+          user,
+          token,
+          isAuthenticated: true,
+          isNewUser: false,
+          authStep: 'completed',
+          ...TEMPORARIES,
+        }),
+      login: (user, token) =>
+        set({ user, token, isAuthenticated: true, authStep: 'completed', ...TEMPORARIES }),
     }),
     {
       name: AUTH_STORAGE_KEY,

@@ -7,7 +7,13 @@ import { resetDataClientForTests } from '@/api/dataClient';
 import { bootstrapApp } from '@/app/bootstrap';
 import { resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
-import { installPlatformShell, control, requestsOf, startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import {
+  installPlatformShell,
+  control,
+  requestsOf,
+  startPlatform,
+  type DevPlatform,
+} from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { resetAuthInstallForTests } from './authStartup';
 import { INITIAL_AUTH_DATA, useAuthStore } from './authStore';
@@ -74,17 +80,35 @@ describe('QR login', () => {
   it('commits the session the phone agrees to: the session rows, then the application', async () => {
     await startApp();
     const onceToken = await shownQrToken();
-    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Scan' });
-    expect(await screen.findByText('已掃碼，請在手機 App 上確認登入', {}, { timeout: 5000 })).toBeInTheDocument();
-    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Agree' });
+    await control(platform, 'qr', 'POST', {
+      onceToken,
+      accountId: 'acc-demo-owner',
+      status: 'Scan',
+    });
+    expect(
+      await screen.findByText('已掃碼，請在手機 App 上確認登入', {}, { timeout: 5000 }),
+    ).toBeInTheDocument();
+    await control(platform, 'qr', 'POST', {
+      onceToken,
+      accountId: 'acc-demo-owner',
+      status: 'Agree',
+    });
     await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
 
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
     const [session] = rows('SELECT account_id, current_tenant_id, token FROM auth_sessions');
-    expect(session).toMatchObject({ account_id: 'acc-demo-owner', current_tenant_id: 'tenant-demo' });
+    expect(session).toMatchObject({
+      account_id: 'acc-demo-owner',
+      current_tenant_id: 'tenant-demo',
+    });
     expect(session.token).toBe(useAuthStore.getState().token);
-    expect(rows("SELECT value FROM user_config WHERE key = 'current_user_id'")).toEqual([{ value: 'acc-demo-owner' }]);
-    expect(rows('SELECT id FROM tenant_relations ORDER BY id')).toEqual([{ id: 'tenant-demo' }, { id: 'tenant-partner' }]);
+    expect(rows("SELECT value FROM user_config WHERE key = 'current_user_id'")).toEqual([
+      { value: 'acc-demo-owner' },
+    ]);
+    expect(rows('SELECT id FROM tenant_relations ORDER BY id')).toEqual([
+      { id: 'tenant-demo' },
+      { id: 'tenant-partner' },
+    ]);
     // the stored value is encrypted: the token never appears in local storage
     expect(localStorage.getItem('lumo_auth_session')).not.toContain(String(session.token));
   }, 20000);
@@ -92,7 +116,11 @@ describe('QR login', () => {
   it('shows the rejection and stops polling', async () => {
     await startApp();
     const onceToken = await shownQrToken();
-    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Reject' });
+    await control(platform, 'qr', 'POST', {
+      onceToken,
+      accountId: 'acc-demo-owner',
+      status: 'Reject',
+    });
     expect(await screen.findByText('手機端已拒絕登入', {}, { timeout: 5000 })).toBeInTheDocument();
     const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
     await new Promise((resolve) => setTimeout(resolve, 2500));
@@ -100,7 +128,12 @@ describe('QR login', () => {
   }, 20000);
 
   it('does not send a second poll while a slow one runs', async () => {
-    await control(platform, 'failures', 'POST', { kind: 'slow', operationName: 'LoginWithQRcode', times: 1, delayMs: 5000 });
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'LoginWithQRcode',
+      times: 1,
+      delayMs: 5000,
+    });
     try {
       await startApp();
       await shownQrToken();
@@ -118,11 +151,19 @@ describe('restore after a restart', () => {
   async function signInByQr(): Promise<void> {
     await startApp();
     const onceToken = await shownQrToken();
-    await control(platform, 'qr', 'POST', { onceToken, accountId: 'acc-demo-owner', status: 'Agree' });
-    await waitFor(() => expect(useAuthStore.getState().isAuthenticated).toBe(true), { timeout: 6000 });
+    await control(platform, 'qr', 'POST', {
+      onceToken,
+      accountId: 'acc-demo-owner',
+      status: 'Agree',
+    });
+    await waitFor(() => expect(useAuthStore.getState().isAuthenticated).toBe(true), {
+      timeout: 6000,
+    });
     await waitFor(() => expect(window.location.hash).toBe('#/messages'));
     // the login's background call-configuration fetch has been answered
-    await waitFor(async () => expect((await requestsOf(platform, 'TenantCallConfig')).length).toBe(1));
+    await waitFor(async () =>
+      expect((await requestsOf(platform, 'TenantCallConfig')).length).toBe(1),
+    );
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 
@@ -161,12 +202,20 @@ describe('restore after a restart', () => {
     expect(await screen.findByText('等待手機端確認')).toBeInTheDocument();
     const [check] = await requestsOf(platform, 'CheckRememberMeLumo');
     expect(check).toBeDefined();
-    await waitFor(async () => expect((await requestsOf(platform, 'LoginWithAutoLumo')).length).toBeGreaterThan(0), {
-      timeout: 5000,
-    });
-    const onceToken = (await requestsOf(platform, 'LoginWithAutoLumo'))[0].variables?.request as { onceToken: string };
+    await waitFor(
+      async () =>
+        expect((await requestsOf(platform, 'LoginWithAutoLumo')).length).toBeGreaterThan(0),
+      {
+        timeout: 5000,
+      },
+    );
+    const onceToken = (await requestsOf(platform, 'LoginWithAutoLumo'))[0].variables?.request as {
+      onceToken: string;
+    };
     await control(platform, 'qr', 'POST', { onceToken: onceToken.onceToken, status: 'Reject' });
-    expect(await screen.findByText('手機端已拒絕登入，請掃碼登入', {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(
+      await screen.findByText('手機端已拒絕登入，請掃碼登入', {}, { timeout: 5000 }),
+    ).toBeInTheDocument();
     await shownQrToken();
   }, 30000);
 });

@@ -11,6 +11,11 @@ export async function loginQrUrl(onceToken: string): Promise<string> {
 
 /** An image URL of the code (SVG, 192 px wide, margin 1). */
 export async function loginQrImage(url: string): Promise<string> {
-  const svg = await QRCode.toString(url, { type: 'svg', width: QR_SIZE_PX, margin: 1, errorCorrectionLevel: 'M' });
+  const svg = await QRCode.toString(url, {
+    type: 'svg',
+    width: QR_SIZE_PX,
+    margin: 1,
+    errorCorrectionLevel: 'M',
+  });
   return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
 }

@@ -2,7 +2,8 @@
 // with an optional "+886" and an optional leading 0.
 import type { PhoneNumber } from './authRepository';
 
-export type PhoneParse = { ok: true; phone: PhoneNumber } | { ok: false; error: 'phoneRequired' | 'phoneInvalid' };
+export type PhoneParse =
+  { ok: true; phone: PhoneNumber } | { ok: false; error: 'phoneRequired' | 'phoneInvalid' };
 
 const MAINLAND = /^\+86(1[3-9]\d{9})$/;
 const TAIWAN = /^0?(9\d{8})$/;

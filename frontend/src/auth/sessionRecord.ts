@@ -20,7 +20,8 @@ type Raw = Record<string, unknown>;
 
 const text = (value: unknown): string | undefined =>
   typeof value === 'string' && value.trim() ? value : undefined;
-const bool = (value: unknown): boolean | undefined => (typeof value === 'boolean' ? value : undefined);
+const bool = (value: unknown): boolean | undefined =>
+  typeof value === 'boolean' ? value : undefined;
 
 export interface LoginExtras {
   /** The number typed at login: the account's mobile when the answer has none. */
@@ -49,7 +50,12 @@ export function accountFromLoginResult(result: Raw, extras: LoginExtras = {}): A
   });
 }
 
-function userFacts(account: AuthAccount, tenant: TenantContext, extras: LoginExtras, lastTenantId?: string): SessionUserFacts {
+function userFacts(
+  account: AuthAccount,
+  tenant: TenantContext,
+  extras: LoginExtras,
+  lastTenantId?: string,
+): SessionUserFacts {
   const named = userTenantOf(tenant, lastTenantId);
   return withoutAbsent({
     id: account.id,
@@ -105,7 +111,12 @@ export function completeSession(session: AuthSession): AuthSession {
     tenants: tenantId ? [{ id: tenantId, name: user.tenantName || DEFAULT_TENANT_NAME }] : [],
     currentTenantId: tenantId ?? null,
     currentTenantInfo: tenantId
-      ? { id: tenantId, name: user.tenantName || DEFAULT_TENANT_NAME, bossServiceNumber: null, employeeInfo: null }
+      ? {
+          id: tenantId,
+          name: user.tenantName || DEFAULT_TENANT_NAME,
+          bossServiceNumber: null,
+          employeeInfo: null,
+        }
       : null,
     currentEmployee: null,
   };
@@ -127,7 +138,13 @@ export function lastAccountFromSession(session: AuthSession): LastAccount {
   });
 }
 
-const QR_REQUIRED_KEYS = ['accountId', 'tokenId', 'personRoomId', 'systemAccountId', 'isInitial'] as const;
+const QR_REQUIRED_KEYS = [
+  'accountId',
+  'tokenId',
+  'personRoomId',
+  'systemAccountId',
+  'isInitial',
+] as const;
 
 export type QrPollOutcome =
   | { kind: 'waiting' }
@@ -156,6 +173,7 @@ export function readQrLoginResult(data: unknown): QrPollOutcome {
   if (typeof result.isInitial !== 'boolean') invalid.push('isInitial');
   if (invalid.length) throw new Error(`扫码登录返回数据不完整：字段值无效 ${invalid.join(', ')}`);
   const session = sessionFromLoginResult(result);
-  if (!session.tenant?.currentTenantId) throw new Error('扫码登录返回数据不完整：缺少 currentTenantId');
+  if (!session.tenant?.currentTenantId)
+    throw new Error('扫码登录返回数据不完整：缺少 currentTenantId');
   return { kind: 'session', session };
 }

@@ -13,7 +13,8 @@ const log = createLogger('LoginPage');
 
 export type QrStatus = 'loading' | 'start' | 'scan' | 'reject' | 'success' | 'error';
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ''));
+const messageOf = (error: unknown) =>
+  error instanceof Error ? error.message : String(error ?? '');
 const isValidationMessage = (text: string) => text.startsWith('扫码登录返回数据不完整');
 
 export interface QrLoginState {
@@ -90,7 +91,9 @@ export function useQrLogin(): QrLoginState {
             });
             setStatus('error');
             const text = messageOf(failure);
-            setError(isValidationMessage(text) ? { text } : { key: 'loginPage.scanStatusCheckFailed' });
+            setError(
+              isValidationMessage(text) ? { text } : { key: 'loginPage.scanStatusCheckFailed' },
+            );
           })
           .finally(() => {
             inFlight = false;
@@ -148,13 +151,20 @@ export function useRememberedLogin({ fallBackToScan, onError }: RememberedLoginO
     } catch (failure) {
       if (!live()) return;
       setStatus('idle');
-      fallBackToScan({ text: messageOf(failure) || undefined, key: 'rememberedLogin.status.error' });
+      fallBackToScan({
+        text: messageOf(failure) || undefined,
+        key: 'rememberedLogin.status.error',
+      });
       return;
     }
     const poll = async (): Promise<void> => {
       if (!live()) return;
       try {
-        const answer = await authApi().loginWithAutoLumo({ accountId: account.accountId, onceToken, tokenId: token });
+        const answer = await authApi().loginWithAutoLumo({
+          accountId: account.accountId,
+          onceToken,
+          tokenId: token,
+        });
         if (!live()) return;
         if (answer.loginStatus === 'Reject') {
           setStatus('idle');

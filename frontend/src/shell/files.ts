@@ -62,3 +62,17 @@ export async function readMediaFileForUpload(path: string): Promise<MediaFileRea
   const file = await invokeRequired<MediaFileForUpload>('read_media_file_for_upload', { path });
   return { status: 'ok', file };
 }
+
+export interface OpenDialogOptions {
+  title?: string;
+  multiple?: boolean;
+  filters?: Array<{ name: string; extensions: string[] }>;
+}
+
+/** The system file dialog ("plugin:dialog|open"): the chosen path, or null when cancelled or outside the shell. */
+export async function openFileDialog(options: OpenDialogOptions = {}): Promise<string | null> {
+  if (!isDesktopShell()) return null;
+  const answer = await invokeRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: false } });
+  if (Array.isArray(answer)) return answer[0] ?? null;
+  return answer ?? null;
+}

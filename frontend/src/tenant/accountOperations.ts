@@ -77,7 +77,8 @@ function currentScope(missingText: string, pending?: AuthSession): SessionScope 
   if (source?.auth) return { account: source.auth.account, token: source.token, session: source };
   const state = useAuthStore.getState();
   const account = state.authContext?.account;
-  if (!state.isAuthenticated || !account?.id || !state.token || !state.user) throw new ServerError(missingText);
+  if (!state.isAuthenticated || !account?.id || !state.token || !state.user)
+    throw new ServerError(missingText);
   return {
     account,
     token: state.token,
@@ -92,14 +93,18 @@ function currentScope(missingText: string, pending?: AuthSession): SessionScope 
 }
 
 /** Headers naming a session other than the store's (a new account before it is committed). */
-function sessionHeaders(token: string, tenantId: string | null | undefined): Record<string, string> {
+function sessionHeaders(
+  token: string,
+  tenantId: string | null | undefined,
+): Record<string, string> {
   const headers: Record<string, string> = { authorization: `Bearer ${token}`, satoken: token };
   if (tenantId) headers['x-tenant-id'] = tenantId;
   return headers;
 }
 
 function emailOf(data: Raw): AccountEmail {
-  const text = (value: unknown) => (typeof value === 'string' && value.trim() ? value.trim() : undefined);
+  const text = (value: unknown) =>
+    typeof value === 'string' && value.trim() ? value.trim() : undefined;
   return withoutAbsent({
     email: text(data.email),
     accountId: text(data.accountId),
@@ -113,7 +118,8 @@ function scopeItemOf(raw: unknown): AccountScopeItem | null {
   const record = raw as Raw;
   if (typeof record.id !== 'string' || !record.id) return null;
   const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
-  const time = (value: unknown) => (typeof value === 'number' || typeof value === 'string' ? value : undefined);
+  const time = (value: unknown) =>
+    typeof value === 'number' || typeof value === 'string' ? value : undefined;
   return withoutAbsent({
     id: record.id,
     createTime: time(record.createTime),
@@ -135,7 +141,10 @@ function mergeRelation(base: TenantRelation | undefined, update: TenantRelation)
   return merged as unknown as TenantRelation;
 }
 
-async function employeeProfile(token: string | null, tenantId: string): Promise<TenantEmployeeProfile | null> {
+async function employeeProfile(
+  token: string | null,
+  tenantId: string,
+): Promise<TenantEmployeeProfile | null> {
   const headers = token ? sessionHeaders(token, tenantId) : { 'x-tenant-id': tenantId };
   const data = await callOperation<unknown>(tenantOps.employeeProfile, undefined, {
     fallbackText: ACCOUNT_TEXTS.profileFailed,
@@ -158,9 +167,13 @@ export function createAccountOperations() {
 
     async switchTenant(tenantId: string): Promise<AuthSession> {
       const scope = currentScope(ACCOUNT_TEXTS.noSessionSwitch);
-      const answer = await callOperation<unknown>(tenantOps.switchTenant, { tenantId }, {
-        fallbackText: ACCOUNT_TEXTS.switchFailed,
-      });
+      const answer = await callOperation<unknown>(
+        tenantOps.switchTenant,
+        { tenantId },
+        {
+          fallbackText: ACCOUNT_TEXTS.switchFailed,
+        },
+      );
       const switched = normalizeTenantRelation(answer);
       if (!switched) throw new ServerError(ACCOUNT_TEXTS.noTenantReturned);
       // The new tenant's relations and profile, asked with its id; a failure of either leaves both out.
@@ -174,7 +187,9 @@ export function createAccountOperations() {
       const index = base.findIndex((relation) => relation.id === switched.id);
       const tenants =
         index >= 0
-          ? base.map((relation, at) => (at === index ? mergeRelation(relation, switched) : relation))
+          ? base.map((relation, at) =>
+              at === index ? mergeRelation(relation, switched) : relation,
+            )
           : [...base, switched];
       const relation = tenants.find((item) => item.id === switched.id) ?? switched;
       const currentEmployee = employee ?? null;
@@ -202,33 +217,50 @@ export function createAccountOperations() {
      * Renames the account and/or replaces its avatar. `pending` names a session not yet current
      * (a new phone account): its token and tenant go with the requests.
      */
-    async updateProfile(input: { name?: string; file?: Blob }, pending?: AuthSession): Promise<AuthSession> {
+    async updateProfile(
+      input: { name?: string; file?: Blob },
+      pending?: AuthSession,
+    ): Promise<AuthSession> {
       const scope = currentScope(ACCOUNT_TEXTS.noSessionProfile, pending);
       const tenant = scope.session.tenant;
       const headers = pending ? sessionHeaders(scope.token, tenant?.currentTenantId) : undefined;
       const account: AuthAccount = { ...scope.account };
       if (input.name !== undefined) {
-        await callOperation<unknown>(accountLogin.updateAccountName, { request: { name: input.name } }, {
-          fallbackText: ACCOUNT_TEXTS.profileFailed,
-          headers,
-        });
+        await callOperation<unknown>(
+          accountLogin.updateAccountName,
+          { request: { name: input.name } },
+          {
+            fallbackText: ACCOUNT_TEXTS.profileFailed,
+            headers,
+          },
+        );
         account.name = input.name;
       }
       if (input.file) {
-        const avatarId = await callOperation<unknown>(accountLogin.updateAccountAvatar, { input: { file: null } }, {
-          fallbackText: ACCOUNT_TEXTS.profileFailed,
-          files: [input.file],
-        });
+        const avatarId = await callOperation<unknown>(
+          accountLogin.updateAccountAvatar,
+          { input: { file: null } },
+          {
+            fallbackText: ACCOUNT_TEXTS.profileFailed,
+            files: [input.file],
+          },
+        );
         if (typeof avatarId === 'string' && avatarId) account.avatarId = avatarId;
       }
       const tenantId = tenant?.currentTenantId ?? tenant?.tenants[0]?.id ?? null;
       let employee = tenant?.currentEmployee ?? null;
       if (tenantId) {
-        employee = (await employeeProfile(pending ? scope.token : null, tenantId).catch(() => null)) ?? employee;
+        employee =
+          (await employeeProfile(pending ? scope.token : null, tenantId).catch(() => null)) ??
+          employee;
       }
       const isNewUser = account.name.trim() === '';
       const info = tenant?.currentTenantInfo ?? null;
-      const facts = { ...scope.session.user, name: account.name, avatar: employee?.avatarId ?? account.avatarId };
+      const facts = {
+        ...scope.session.user,
+        name: account.name,
+        avatar: employee?.avatarId ?? account.avatarId,
+      };
       delete facts.profile;
       const session: AuthSession = {
         user: { ...withoutAbsent(facts), profile: { ...withoutAbsent(facts) } },
@@ -248,12 +280,19 @@ export function createAccountOperations() {
       return completeSession(session);
     },
 
-    async requestChangeEmailOtp(email: string): Promise<{ onceToken?: string; validSecond?: number; retryAfter?: number }> {
-      const data = await callOperation<Raw>(accountLogin.requestChangeEmailOtp, { request: { email: email.trim() } }, {
-        fallbackText: ACCOUNT_TEXTS.emailOtpFailed,
-      });
+    async requestChangeEmailOtp(
+      email: string,
+    ): Promise<{ onceToken?: string; validSecond?: number; retryAfter?: number }> {
+      const data = await callOperation<Raw>(
+        accountLogin.requestChangeEmailOtp,
+        { request: { email: email.trim() } },
+        {
+          fallbackText: ACCOUNT_TEXTS.emailOtpFailed,
+        },
+      );
       return withoutAbsent({
-        onceToken: typeof data.onceToken === 'string' && data.onceToken ? data.onceToken : undefined,
+        onceToken:
+          typeof data.onceToken === 'string' && data.onceToken ? data.onceToken : undefined,
         validSecond: typeof data.validSecond === 'number' ? data.validSecond : undefined,
         retryAfter: typeof data.retryAfter === 'number' ? data.retryAfter : undefined,
       });
@@ -261,18 +300,30 @@ export function createAccountOperations() {
 
     async completeEmailBinding(input: { onceToken: string; otp: string }): Promise<AccountEmail> {
       return emailOf(
-        await callOperation<Raw>(accountLogin.completeEmailBinding, { request: input }, {
-          fallbackText: ACCOUNT_TEXTS.bindEmailFailed,
-        }),
+        await callOperation<Raw>(
+          accountLogin.completeEmailBinding,
+          { request: input },
+          {
+            fallbackText: ACCOUNT_TEXTS.bindEmailFailed,
+          },
+        ),
       );
     },
 
     async getAccountMe(): Promise<AccountEmail> {
-      return emailOf(await callOperation<Raw>(accountLogin.accountMe, undefined, { fallbackText: ACCOUNT_TEXTS.accountMeFailed }));
+      return emailOf(
+        await callOperation<Raw>(accountLogin.accountMe, undefined, {
+          fallbackText: ACCOUNT_TEXTS.accountMeFailed,
+        }),
+      );
     },
 
     async unbindEmail(): Promise<AccountEmail> {
-      return emailOf(await callOperation<Raw>(accountLogin.unbindEmail, undefined, { fallbackText: ACCOUNT_TEXTS.unbindEmailFailed }));
+      return emailOf(
+        await callOperation<Raw>(accountLogin.unbindEmail, undefined, {
+          fallbackText: ACCOUNT_TEXTS.unbindEmailFailed,
+        }),
+      );
     },
 
     /** Local only: the account row and the store take the e-mail. */
@@ -287,10 +338,18 @@ export function createAccountOperations() {
       });
       return (Array.isArray(data) ? data : [])
         .map(scopeItemOf)
-        .filter((item): item is AccountScopeItem => item !== null && (!item.accountId || item.accountId === accountId));
+        .filter(
+          (item): item is AccountScopeItem =>
+            item !== null && (!item.accountId || item.accountId === accountId),
+        );
     },
 
-    async bindAccountScope(input: { accountId: string; channel: string; scopeId: string; name?: string }): Promise<AccountScopeItem> {
+    async bindAccountScope(input: {
+      accountId: string;
+      channel: string;
+      scopeId: string;
+      name?: string;
+    }): Promise<AccountScopeItem> {
       const data = await callOperation<unknown>(
         accountLogin.bindAccountScope,
         { request: { ...input, name: input.name ?? '' } },
@@ -302,13 +361,22 @@ export function createAccountOperations() {
     },
 
     async unbindAccountScope(input: { accountId: string; channel: string }): Promise<boolean> {
-      const data = await callOperation<unknown>(accountLogin.unbindAccountScope, { request: input }, {
-        fallbackText: ACCOUNT_TEXTS.unbindFailed,
-      });
+      const data = await callOperation<unknown>(
+        accountLogin.unbindAccountScope,
+        { request: input },
+        {
+          fallbackText: ACCOUNT_TEXTS.unbindFailed,
+        },
+      );
       return data === true;
     },
 
-    async reportIssue(input: { category: ReportCategory; title: string; description: string; files: readonly Blob[] }): Promise<void> {
+    async reportIssue(input: {
+      category: ReportCategory;
+      title: string;
+      description: string;
+      files: readonly Blob[];
+    }): Promise<void> {
       const envelope = await callOperationEnvelope(
         accountLogin.baseRepair,
         {
@@ -321,7 +389,8 @@ export function createAccountOperations() {
         },
         { fallbackText: ACCOUNT_TEXTS.reportFailed, files: input.files },
       );
-      if (envelope.success !== true) throw new ServerError(envelope.msg?.trim() || ACCOUNT_TEXTS.reportFailed);
+      if (envelope.success !== true)
+        throw new ServerError(envelope.msg?.trim() || ACCOUNT_TEXTS.reportFailed);
     },
   };
 }

@@ -14,10 +14,14 @@ const lastFetched = new Map<string, number>();
 
 export async function fetchTenantCallConfig(tenantId: string): Promise<CallConfig | null> {
   try {
-    const data = await callOperation<unknown>(operationCatalogue.tenant.tenantCallConfig, { tenantId }, {
-      fallbackText: '取得通話設定失敗',
-      headers: { 'x-tenant-id': tenantId },
-    });
+    const data = await callOperation<unknown>(
+      operationCatalogue.tenant.tenantCallConfig,
+      { tenantId },
+      {
+        fallbackText: '取得通話設定失敗',
+        headers: { 'x-tenant-id': tenantId },
+      },
+    );
     return normalizeCallConfig(data);
   } catch (error) {
     log.warn('fetchTenantCallConfig failed', error);
@@ -34,7 +38,8 @@ export async function syncTenantCallConfig(
   if (!id) return;
   try {
     const previous = lastFetched.get(id);
-    if (!options.force && previous !== undefined && now() - previous < CALL_CONFIG_REFRESH_MS) return;
+    if (!options.force && previous !== undefined && now() - previous < CALL_CONFIG_REFRESH_MS)
+      return;
     const config = await fetchTenantCallConfig(id);
     lastFetched.set(id, now());
     if (config) useTenantStore.getState().setCallConfig(id, config);

@@ -41,9 +41,24 @@ const DEFAULT_CHANNELS: Record<keyof PersonalTenantChannelList, string> = {
 };
 
 const TEXT_FIELDS = [
-  'code', 'status', 'channelId', 'channelSecret', 'botBasicId', 'providerId', 'memberId', 'serviceNumberId',
-  'tenantId', 'channelType', 'liffId', 'businessCardLiffId', 'joinLumoLiffId', 'webhookUrl', 'pageId',
-  'pageName', 'name', 'pictureUrl',
+  'code',
+  'status',
+  'channelId',
+  'channelSecret',
+  'botBasicId',
+  'providerId',
+  'memberId',
+  'serviceNumberId',
+  'tenantId',
+  'channelType',
+  'liffId',
+  'businessCardLiffId',
+  'joinLumoLiffId',
+  'webhookUrl',
+  'pageId',
+  'pageName',
+  'name',
+  'pictureUrl',
 ] as const;
 const NUMBER_FIELDS = ['messageTotalCount', 'messageRemainCount', 'messageUsedCount'] as const;
 
@@ -58,12 +73,16 @@ function channelOf(raw: unknown, fallback: string): TenantChannel | null {
   for (const key of NUMBER_FIELDS) {
     if (typeof record[key] === 'number' && Number.isFinite(record[key])) target[key] = record[key];
   }
-  if (typeof record.allowLineGroupSend === 'boolean') channel.allowLineGroupSend = record.allowLineGroupSend;
+  if (typeof record.allowLineGroupSend === 'boolean')
+    channel.allowLineGroupSend = record.allowLineGroupSend;
   return channel;
 }
 
 export function normalizeChannelList(data: unknown): PersonalTenantChannelList {
-  const record = data && typeof data === 'object' && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
+  const record =
+    data && typeof data === 'object' && !Array.isArray(data)
+      ? (data as Record<string, unknown>)
+      : {};
   return {
     line: channelOf(record.line, DEFAULT_CHANNELS.line),
     lineLogin: channelOf(record.lineLogin, DEFAULT_CHANNELS.lineLogin),

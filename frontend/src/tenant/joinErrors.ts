@@ -1,8 +1,27 @@
 // Classification of invitation-code failures, checked in this order.
-export type JoinErrorKind = 'alreadyJoined' | 'expired' | 'notFound' | 'permissionDenied' | 'invalid' | 'unknown';
+export type JoinErrorKind =
+  'alreadyJoined' | 'expired' | 'notFound' | 'permissionDenied' | 'invalid' | 'unknown';
 
 const RULES: ReadonlyArray<[JoinErrorKind, readonly string[]]> = [
-  ['alreadyJoined', ['already', 'joined', 'exists', 'duplicate', '已加入', '已在', '已是', '已經', '已经', '成員', '成员', '已有', '已属', '已屬']],
+  [
+    'alreadyJoined',
+    [
+      'already',
+      'joined',
+      'exists',
+      'duplicate',
+      '已加入',
+      '已在',
+      '已是',
+      '已經',
+      '已经',
+      '成員',
+      '成员',
+      '已有',
+      '已属',
+      '已屬',
+    ],
+  ],
   ['expired', ['expired', 'expire', '過期', '过期', '失效']],
   ['notFound', ['not_found', 'not found', '不存在', '找不到']],
   ['permissionDenied', ['permission', 'forbidden', 'unauthorized', '無權', '无权']],

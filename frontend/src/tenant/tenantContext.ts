@@ -1,6 +1,6 @@
 // The tenant context of a session, built from login, switch and refresh answers.
+import { tenantInfoFromRelation } from '@/db/statements/session';
 import type {
-  BossServiceNumber,
   CallConfig,
   CurrentTenantInfo,
   TenantContext,
@@ -21,13 +21,21 @@ const text = (value: unknown): string | undefined => {
 };
 const count = (value: unknown): number | undefined =>
   typeof value === 'number' && Number.isFinite(value) ? value : undefined;
-const bool = (value: unknown): boolean | undefined => (typeof value === 'boolean' ? value : undefined);
+const bool = (value: unknown): boolean | undefined =>
+  typeof value === 'boolean' ? value : undefined;
 
 export function withoutAbsent<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
 }
 
-const CALL_CONFIG_KEYS = ['enableCall', 'enableRecording', 'available', 'syncStatus', 'providerCode', 'failureCode'] as const;
+const CALL_CONFIG_KEYS = [
+  'enableCall',
+  'enableRecording',
+  'available',
+  'syncStatus',
+  'providerCode',
+  'failureCode',
+] as const;
 
 /** Only the known keys of a call configuration are kept. */
 export function normalizeCallConfig(value: unknown): CallConfig | null {
@@ -64,7 +72,8 @@ export function normalizeTenantRelation(raw: unknown): TenantRelation | null {
     bossServiceNumberName: text(boss.name) ?? text(raw.bossServiceNumberName),
     bossServiceNumberAvatarId: text(boss.avatarId) ?? text(raw.bossServiceNumberAvatarId),
     bossServiceNumberDescription: text(boss.description) ?? text(raw.bossServiceNumberDescription),
-    bossServiceNumberMemberRoomId: text(boss.memberRoomId) ?? text(raw.bossServiceNumberMemberRoomId),
+    bossServiceNumberMemberRoomId:
+      text(boss.memberRoomId) ?? text(raw.bossServiceNumberMemberRoomId),
     officialServiceNumberId: text(raw.officialServiceNumberId),
     manageServiceNumberId: text(raw.manageServiceNumberId),
     systemRoomId: text(raw.systemRoomId),
@@ -75,10 +84,15 @@ export function normalizeTenantRelation(raw: unknown): TenantRelation | null {
 }
 
 export function normalizeTenantRelations(raw: unknown): TenantRelation[] {
-  return Array.isArray(raw) ? raw.map(normalizeTenantRelation).filter((r): r is TenantRelation => r !== null) : [];
+  return Array.isArray(raw)
+    ? raw.map(normalizeTenantRelation).filter((r): r is TenantRelation => r !== null)
+    : [];
 }
 
-export function normalizeEmployeeProfile(raw: unknown, tenantId?: string | null): TenantEmployeeProfile | null {
+export function normalizeEmployeeProfile(
+  raw: unknown,
+  tenantId?: string | null,
+): TenantEmployeeProfile | null {
   if (!isRecord(raw)) return null;
   const id = text(raw.id);
   if (!id) return null;
@@ -95,33 +109,8 @@ export function normalizeEmployeeProfile(raw: unknown, tenantId?: string | null)
   });
 }
 
-function bossOf(relation: TenantRelation): BossServiceNumber | null {
-  if (!relation.bossServiceNumberId) return null;
-  return withoutAbsent({
-    id: relation.bossServiceNumberId,
-    accountId: relation.bossServiceNumberAccountId,
-    ownerId: relation.bossServiceNumberOwnerId,
-    name: relation.bossServiceNumberName,
-    avatarId: relation.bossServiceNumberAvatarId,
-    description: relation.bossServiceNumberDescription,
-    memberRoomId: relation.bossServiceNumberMemberRoomId,
-  });
-}
-
 /** The current tenant info of a relation, the boss service number nested. */
-export function tenantInfoOf(relation: TenantRelation, employee: TenantEmployeeProfile | null): CurrentTenantInfo {
-  const {
-    bossServiceNumberId: _id,
-    bossServiceNumberAccountId: _account,
-    bossServiceNumberOwnerId: _owner,
-    bossServiceNumberName: _name,
-    bossServiceNumberAvatarId: _avatar,
-    bossServiceNumberDescription: _description,
-    bossServiceNumberMemberRoomId: _room,
-    ...facts
-  } = relation;
-  return { ...facts, bossServiceNumber: bossOf(relation), employeeInfo: employee };
-}
+export const tenantInfoOf = tenantInfoFromRelation;
 
 /** A relation's facts missing from the info are taken from the relation. */
 function completeInfo(
@@ -149,14 +138,23 @@ export function buildTenantContext(result: LoginTenantFacts): TenantContext {
   const infoRelation = rawInfo ? normalizeTenantRelation(rawInfo) : null;
   const lastTenantId = text(result.lastTenantId);
   const currentTenantId =
-    infoRelation?.id ?? lastTenantId ?? tenants.find((t) => t.isLastTenant)?.id ?? tenants[0]?.id ?? null;
+    infoRelation?.id ??
+    lastTenantId ??
+    tenants.find((t) => t.isLastTenant)?.id ??
+    tenants[0]?.id ??
+    null;
   const relation = tenants.find((t) => t.id === currentTenantId);
   const fromEmployee = normalizeEmployeeProfile(result.currentEmployeeInfo, currentTenantId);
   const currentEmployee =
-    fromEmployee ?? (rawInfo ? normalizeEmployeeProfile(rawInfo.employeeInfo, currentTenantId) : null);
+    fromEmployee ??
+    (rawInfo ? normalizeEmployeeProfile(rawInfo.employeeInfo, currentTenantId) : null);
   let currentTenantInfo: CurrentTenantInfo | null = null;
   if (infoRelation) currentTenantInfo = completeInfo(infoRelation, relation, currentEmployee);
-  else if (relation) currentTenantInfo = tenantInfoOf({ ...relation, name: relation.name || DEFAULT_TENANT_NAME }, currentEmployee);
+  else if (relation)
+    currentTenantInfo = tenantInfoOf(
+      { ...relation, name: relation.name || DEFAULT_TENANT_NAME },
+      currentEmployee,
+    );
   if (currentTenantInfo && rawInfo?.callConfig !== undefined) {
     currentTenantInfo.callConfig = normalizeCallConfig(rawInfo.callConfig);
   }
@@ -176,7 +174,10 @@ export function buildTenantContext(result: LoginTenantFacts): TenantContext {
 }
 
 /** The tenant the short user record names. */
-export function userTenantOf(context: TenantContext, lastTenantId?: string): { id: string; name: string } {
+export function userTenantOf(
+  context: TenantContext,
+  lastTenantId?: string,
+): { id: string; name: string } {
   const info = context.currentTenantInfo;
   if (info) return { id: info.id, name: info.name || DEFAULT_TENANT_NAME };
   const named = lastTenantId ? context.tenants.find((t) => t.id === lastTenantId) : undefined;
@@ -188,6 +189,9 @@ export function userTenantOf(context: TenantContext, lastTenantId?: string): { i
 export type TenantRole = 'owner' | 'secretary';
 
 /** "owner" when the tenant's account is the context's account. */
-export function roleOf(tenant: Pick<TenantRelation, 'accountId'>, context: Pick<TenantContext, 'accountId'>): TenantRole {
+export function roleOf(
+  tenant: Pick<TenantRelation, 'accountId'>,
+  context: Pick<TenantContext, 'accountId'>,
+): TenantRole {
   return tenant.accountId && tenant.accountId === context.accountId ? 'owner' : 'secretary';
 }

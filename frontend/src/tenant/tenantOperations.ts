@@ -12,7 +12,10 @@ import { useTenantStore } from './tenantStore';
 
 const log = createLogger('PersonalTenantChannelList');
 const { tenant: tenantOps, channels } = operationCatalogue;
-const unreadStatistics = entryFromText('TenantUnreadStatistics', directOperationText('TenantUnreadStatistics'));
+const unreadStatistics = entryFromText(
+  'TenantUnreadStatistics',
+  directOperationText('TenantUnreadStatistics'),
+);
 
 export const INVITATION_FAILED = '邀請碼驗證失敗';
 
@@ -35,7 +38,8 @@ export interface InvitationCheck {
   expireTime?: number | string;
 }
 
-const countOf = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0);
+const countOf = (value: unknown): number =>
+  typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0;
 
 export function unreadSummaryOf(data: Record<string, unknown>): TenantUnreadSummary {
   const service = countOf(data.serviceUnreadCount);
@@ -56,13 +60,20 @@ export function createTenantOperations() {
   const channelRequests = new Map<string, Promise<PersonalTenantChannelList | null>>();
 
   return {
-    async getTenantUnreadSummary(input: { tenantId: string; serviceNumberId?: string | null }): Promise<TenantUnreadSummary | null> {
+    async getTenantUnreadSummary(input: {
+      tenantId: string;
+      serviceNumberId?: string | null;
+    }): Promise<TenantUnreadSummary | null> {
       const serviceNumberId = input.serviceNumberId?.trim();
       if (!serviceNumberId) return null;
-      const data = await callOperation<Record<string, unknown>>(unreadStatistics, { request: { serviceNumberId } }, {
-        fallbackText: '取得未讀統計失敗',
-        headers: input.tenantId ? { 'x-tenant-id': input.tenantId } : undefined,
-      });
+      const data = await callOperation<Record<string, unknown>>(
+        unreadStatistics,
+        { request: { serviceNumberId } },
+        {
+          fallbackText: '取得未讀統計失敗',
+          headers: input.tenantId ? { 'x-tenant-id': input.tenantId } : undefined,
+        },
+      );
       return unreadSummaryOf(data && typeof data === 'object' ? data : {});
     },
 
@@ -70,9 +81,13 @@ export function createTenantOperations() {
     getPersonalTenantChannelList(tenantId: string): Promise<PersonalTenantChannelList | null> {
       const running = channelRequests.get(tenantId);
       if (running) return running;
-      const request = callOperation<unknown>(channels.personalTenantChannelList, { request: { tenantId } }, {
-        fallbackText: 'PersonalTenantChannelList 載入失敗',
-      })
+      const request = callOperation<unknown>(
+        channels.personalTenantChannelList,
+        { request: { tenantId } },
+        {
+          fallbackText: 'PersonalTenantChannelList 載入失敗',
+        },
+      )
         .then((data) => {
           const list = normalizeChannelList(data);
           useTenantStore.getState().setPersonalTenantChannelList(tenantId, list);
@@ -88,10 +103,15 @@ export function createTenantOperations() {
     },
 
     async verifyInvitationCode(code: string): Promise<InvitationCheck | null> {
-      const data = await callOperation<Record<string, unknown> | null>(tenantOps.verifyInvitationCode, { request: { code } }, {
-        fallbackText: INVITATION_FAILED,
-      }).catch((error: unknown) => {
-        if (error instanceof ServerError && error.message === INVITATION_FAILED && !error.msg) return null;
+      const data = await callOperation<Record<string, unknown> | null>(
+        tenantOps.verifyInvitationCode,
+        { request: { code } },
+        {
+          fallbackText: INVITATION_FAILED,
+        },
+      ).catch((error: unknown) => {
+        if (error instanceof ServerError && error.message === INVITATION_FAILED && !error.msg)
+          return null;
         throw error;
       });
       if (!data || typeof data !== 'object') return null;
@@ -102,7 +122,10 @@ export function createTenantOperations() {
         tenantName: text(data.tenantName),
         serviceNumberId: text(data.serviceNumberId),
         type: text(data.type),
-        expireTime: typeof data.expireTime === 'number' || typeof data.expireTime === 'string' ? data.expireTime : undefined,
+        expireTime:
+          typeof data.expireTime === 'number' || typeof data.expireTime === 'string'
+            ? data.expireTime
+            : undefined,
       };
     },
 

@@ -10,7 +10,14 @@ import { resetSessionHooksForTests } from '@/auth/sessionHooks';
 import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
 import { clearLogEntries, recordLogEntry } from '@/lib/logger';
-import { control, installPlatformShell, platformFetch, requestsOf, startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import {
+  control,
+  installPlatformShell,
+  platformFetch,
+  requestsOf,
+  startPlatform,
+  type DevPlatform,
+} from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { classifyJoinError } from './joinErrors';
 import { tenantOperations } from './tenantOperations';
@@ -30,8 +37,15 @@ afterAll(async () => {
 
 async function signIn(mobile = '0912345678'): Promise<void> {
   const repo = authRepository();
-  const { requestId } = await repo.requestOtp({ countryCode: '+886', mobile: mobile.replace(/^0/, '') });
-  const session = await repo.verifyOtp({ phone: { countryCode: '+886', mobile }, code: '123456', requestId });
+  const { requestId } = await repo.requestOtp({
+    countryCode: '+886',
+    mobile: mobile.replace(/^0/, ''),
+  });
+  const session = await repo.verifyOtp({
+    phone: { countryCode: '+886', mobile },
+    code: '123456',
+    requestId,
+  });
   await commitAuthSession(session);
 }
 
@@ -61,7 +75,9 @@ describe('switching tenants', () => {
   it('makes the other tenant current: its id goes with every later request', async () => {
     expect(await switchTenantFromUi('tenant-partner')).toBe(true);
     expect(useAuthStore.getState().tenantContext?.currentTenantId).toBe('tenant-partner');
-    expect(ownerRows('SELECT current_tenant_id FROM auth_sessions')).toEqual([{ current_tenant_id: 'tenant-partner' }]);
+    expect(ownerRows('SELECT current_tenant_id FROM auth_sessions')).toEqual([
+      { current_tenant_id: 'tenant-partner' },
+    ]);
     await authRepository().getAccountMe();
     const [me] = await requestsOf(platform, 'AccountMe');
     expect(me.headers['x-tenant-id']).toBe('tenant-partner');
@@ -76,7 +92,10 @@ describe('switching tenants', () => {
     });
     expect(await switchTenantFromUi('tenant-partner')).toBe(false);
     const switches = await requestsOf(platform, 'SwitchTenant');
-    expect(switches.map((entry) => entry.variables?.tenantId)).toEqual(['tenant-partner', 'tenant-demo']);
+    expect(switches.map((entry) => entry.variables?.tenantId)).toEqual([
+      'tenant-partner',
+      'tenant-demo',
+    ]);
     expect(useAuthStore.getState().tenantContext?.currentTenantId).toBe('tenant-demo');
     expect(error).toHaveBeenCalledWith(SWITCH_TEXTS.failed);
   });
@@ -90,11 +109,21 @@ describe('switching tenants', () => {
   });
 
   it('keeps the session after a SwitchTenant refusal naming an expired token, and logs out on the same from AccountMe', async () => {
-    await control(platform, 'failures', 'POST', { kind: 'refusal', operationName: 'SwitchTenant', times: 1, msg: 'token expired' });
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'SwitchTenant',
+      times: 1,
+      msg: 'token expired',
+    });
     expect(await switchTenantFromUi('tenant-partner')).toBe(false);
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
 
-    await control(platform, 'failures', 'POST', { kind: 'refusal', operationName: 'AccountMe', times: 1, msg: 'token expired' });
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'AccountMe',
+      times: 1,
+      msg: 'token expired',
+    });
     await expect(authRepository().getAccountMe()).rejects.toThrow('token expired');
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(useAuthStore.getState().token).toBeNull();
@@ -110,7 +139,9 @@ describe('personal-tenant channel list', () => {
     ]);
     expect(first).toBe(second);
     expect(await requestsOf(platform, 'PersonalTenantChannelList')).toHaveLength(1);
-    expect(useTenantStore.getState().personalTenantChannelLists['tenant-demo'].line?.channelSecret).toBe('line-secret-tenant-demo');
+    expect(
+      useTenantStore.getState().personalTenantChannelLists['tenant-demo'].line?.channelSecret,
+    ).toBe('line-secret-tenant-demo');
     const stored = localStorage.getItem(TENANT_STORAGE_KEY) ?? '';
     expect(stored).toContain('line-tenant-demo');
     expect(stored).not.toContain('line-secret-tenant-demo');
@@ -131,7 +162,9 @@ describe('invitation errors', () => {
   });
 
   it('classifies what the server answers for a tenant already joined', async () => {
-    const failure = await tenantOperations().verifyInvitationCode('DEMO').catch((error: unknown) => error);
+    const failure = await tenantOperations()
+      .verifyInvitationCode('DEMO')
+      .catch((error: unknown) => error);
     expect(classifyJoinError(failure)).toBe('alreadyJoined');
   });
 });
@@ -148,7 +181,11 @@ describe('profile and report', () => {
     useAuthStore.getState().clearSession();
     const repo = authRepository();
     const { requestId } = await repo.requestOtp({ countryCode: '+886', mobile: '955000111' });
-    const pending = await repo.verifyOtp({ phone: { countryCode: '+886', mobile: '955000111' }, code: '123456', requestId });
+    const pending = await repo.verifyOtp({
+      phone: { countryCode: '+886', mobile: '955000111' },
+      code: '123456',
+      requestId,
+    });
     expect(pending.isNewUser).toBe(true);
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     const session = await repo.updateProfile({ name: '新帳號' }, pending);
@@ -162,12 +199,22 @@ describe('profile and report', () => {
 
   it('uploads the log snapshot with secrets redacted', async () => {
     clearLogEntries();
-    recordLogEntry('info', ['relay answered', { token: 'tok-planted-secret', channelSecret: 'cs-planted' }]);
+    recordLogEntry('info', [
+      'relay answered',
+      { token: 'tok-planted-secret', channelSecret: 'cs-planted' },
+    ]);
     const { logSnapshotFile } = await import('./problemReport');
     const log = await logSnapshotFile(new Date('2026-01-02T03:04:05.678Z'));
     expect(log?.name).toBe('desktop-log-2026-01-02T03-04-05-678Z.txt');
-    await authRepository().reportIssue({ category: 'call', title: '通話斷線', description: '說明', files: log ? [log] : [] });
-    const [report] = await control<Array<{ type: string; files: Array<{ filename: string; text: string }> }>>(platform, 'reports');
+    await authRepository().reportIssue({
+      category: 'call',
+      title: '通話斷線',
+      description: '說明',
+      files: log ? [log] : [],
+    });
+    const [report] = await control<
+      Array<{ type: string; files: Array<{ filename: string; text: string }> }>
+    >(platform, 'reports');
     expect(report.type).toBe('Call');
     expect(report.files[0].filename).toBe('desktop-log-2026-01-02T03-04-05-678Z.txt');
     expect(report.files[0].text).toContain('[REDACTED]');

@@ -20,15 +20,19 @@ export interface TenantStoreState {
 
 type Persisted = Pick<TenantStoreState, 'context' | 'personalTenantChannelLists'>;
 
-function withoutSecrets(lists: Record<string, PersonalTenantChannelList>): Record<string, PersonalTenantChannelList> {
+function withoutSecrets(
+  lists: Record<string, PersonalTenantChannelList>,
+): Record<string, PersonalTenantChannelList> {
   return Object.fromEntries(
     Object.entries(lists).map(([tenantId, list]) => [
       tenantId,
       Object.fromEntries(
         Object.entries(list).map(([name, channel]) => {
           if (!channel) return [name, channel];
-          const { channelSecret: _secret, ...rest } = channel;
-          return [name, rest];
+          return [
+            name,
+            Object.fromEntries(Object.entries(channel).filter(([key]) => key !== 'channelSecret')),
+          ];
         }),
       ) as unknown as PersonalTenantChannelList,
     ]),
@@ -50,11 +54,18 @@ export const useTenantStore = create<TenantStoreState>()(
         if (context) set({ context: { ...context, currentEmployee: profile } });
       },
       setPersonalTenantChannelList: (tenantId, list) =>
-        set({ personalTenantChannelLists: { ...get().personalTenantChannelLists, [tenantId]: list } }),
+        set({
+          personalTenantChannelLists: { ...get().personalTenantChannelLists, [tenantId]: list },
+        }),
       setCallConfig: (tenantId, config) => {
         const { context } = get();
         if (!context?.currentTenantInfo || context.currentTenantId !== tenantId) return;
-        set({ context: { ...context, currentTenantInfo: { ...context.currentTenantInfo, callConfig: config } } });
+        set({
+          context: {
+            ...context,
+            currentTenantInfo: { ...context.currentTenantInfo, callConfig: config },
+          },
+        });
       },
       clearTenantContext: () => set({ context: null, personalTenantChannelLists: {} }),
     }),

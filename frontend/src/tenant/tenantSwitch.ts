@@ -9,7 +9,7 @@ import { completeSession } from '@/auth/sessionRecord';
 import { sessionHooks } from '@/auth/sessionHooks';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
-import { projectUnreadCount } from '@/shell/unreadProjection';
+import { projectUnreadCount } from '@/shell';
 import { syncTenantCallConfig } from './callConfigSync';
 import { tenantInfoOf } from './tenantContext';
 import type { TenantRelation } from './tenantTypes';
@@ -36,7 +36,10 @@ interface SwitchState {
   selectedTenantId: string | null;
 }
 
-export const useTenantSwitchStore = create<SwitchState>(() => ({ switching: false, selectedTenantId: null }));
+export const useTenantSwitchStore = create<SwitchState>(() => ({
+  switching: false,
+  selectedTenantId: null,
+}));
 
 /** What the switch tells the features around it; each is filled by its feature. */
 export interface SwitchParticipants {
@@ -152,7 +155,8 @@ export async function refreshTenantSnapshot(): Promise<void> {
       ? { ...tenant, unreadCount: held.get(tenant.id) }
       : tenant,
   );
-  const current = tenants.find((tenant) => tenant.id === session.tenant?.currentTenantId) ?? tenants[0];
+  const current =
+    tenants.find((tenant) => tenant.id === session.tenant?.currentTenantId) ?? tenants[0];
   if (!current) return;
   const employee = session.tenant.currentEmployee;
   useAuthStore.getState().setSession({
@@ -162,7 +166,10 @@ export async function refreshTenantSnapshot(): Promise<void> {
       ...session.tenant,
       tenants,
       currentTenantId: current.id,
-      currentTenantInfo: { ...tenantInfoOf(current, employee), callConfig: session.tenant.currentTenantInfo?.callConfig },
+      currentTenantInfo: {
+        ...tenantInfoOf(current, employee),
+        callConfig: session.tenant.currentTenantInfo?.callConfig,
+      },
     },
   });
   const total = tenants.reduce((sum, tenant) => sum + (tenant.unreadCount ?? 0), 0);

@@ -26,7 +26,12 @@ export async function startPlatform(): Promise<DevPlatform> {
   return (await startDevPlatform({ port: 0 })) as unknown as DevPlatform;
 }
 
-export async function control<T = unknown>(platform: DevPlatform, path: string, method = 'GET', body?: unknown): Promise<T> {
+export async function control<T = unknown>(
+  platform: DevPlatform,
+  path: string,
+  method = 'GET',
+  body?: unknown,
+): Promise<T> {
   const response = await fetch(`${platform.url}/__control/${path}`, {
     method,
     headers: { 'content-type': 'application/json' },
@@ -35,7 +40,10 @@ export async function control<T = unknown>(platform: DevPlatform, path: string, 
   return (await response.json()) as T;
 }
 
-export async function requestsOf(platform: DevPlatform, operationName: string): Promise<LoggedRequest[]> {
+export async function requestsOf(
+  platform: DevPlatform,
+  operationName: string,
+): Promise<LoggedRequest[]> {
   const all = await control<LoggedRequest[]>(platform, 'requests');
   return all.filter((entry) => entry.operationName === operationName);
 }
@@ -58,7 +66,9 @@ async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: str
       text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
     } else {
       const file = value as File;
-      text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"; filename="${file.name}"\r\nContent-Type: ${file.type || 'application/octet-stream'}\r\n\r\n`);
+      text(
+        `--${boundary}\r\nContent-Disposition: form-data; name="${name}"; filename="${file.name}"\r\nContent-Type: ${file.type || 'application/octet-stream'}\r\n\r\n`,
+      );
       parts.push(new Uint8Array(await file.arrayBuffer()));
       text('\r\n');
     }
@@ -74,7 +84,10 @@ async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: str
 }
 
 /** Requests that bypass the relay (multipart uploads) reach the platform through this fetch. */
-export function platformFetch(platform: DevPlatform, nodeFetch: typeof fetch = fetch): typeof fetch {
+export function platformFetch(
+  platform: DevPlatform,
+  nodeFetch: typeof fetch = fetch,
+): typeof fetch {
   return (async (input: RequestInfo | URL, init: RequestInit = {}) => {
     const url = String(input).replace(DEV_PLATFORM_ORIGIN, platform.url);
     if (!(init.body instanceof FormData)) return nodeFetch(url, init);
@@ -89,12 +102,21 @@ export async function installPlatformShell(platform: DevPlatform): Promise<FakeS
   shell.on('http_request', async (args) => {
     const request = (args as { request: RelayRequest }).request;
     const url = request.url.replace(DEV_PLATFORM_ORIGIN, platform.url);
-    const response = await fetch(url, { method: request.method, headers: request.headers, body: request.body });
+    const response = await fetch(url, {
+      method: request.method,
+      headers: request.headers,
+      body: request.body,
+    });
     const headers: Record<string, string> = {};
     response.headers.forEach((value, name) => {
       headers[name] = value;
     });
-    return { status: response.status, statusText: response.statusText, headers, body: await response.text() };
+    return {
+      status: response.status,
+      statusText: response.statusText,
+      headers,
+      body: await response.text(),
+    };
   });
   shell.on('update_unread_count', () => null);
   shell.on('set_widget_session_enabled', () => null);

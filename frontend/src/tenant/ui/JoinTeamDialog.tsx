@@ -5,7 +5,15 @@ import { tenantApi } from '@/auth/authApi';
 import { classifyJoinError } from '../joinErrors';
 import { SmallDialog } from './TenantPanel';
 
-export function JoinTeamDialog({ open, onClose, onJoined }: { open: boolean; onClose(): void; onJoined(tenantId: string): void }) {
+export function JoinTeamDialog({
+  open,
+  onClose,
+  onJoined,
+}: {
+  open: boolean;
+  onClose(): void;
+  onJoined(tenantId: string): void;
+}) {
   const { t } = useTranslation('layout');
   const [code, setCode] = useState('');
   const [error, setError] = useState<string | null>(null);
@@ -37,14 +45,23 @@ export function JoinTeamDialog({ open, onClose, onJoined }: { open: boolean; onC
       <form onSubmit={submit} className="flex flex-col gap-3">
         <label className="flex flex-col gap-1 text-sm">
           <span>{t('joinTeam.codeLabel')}</span>
-          <input name="invitationCode" value={code} onChange={(e) => setCode(e.target.value)} className="rounded border px-3 py-2" />
+          <input
+            name="invitationCode"
+            value={code}
+            onChange={(e) => setCode(e.target.value)}
+            className="rounded border px-3 py-2"
+          />
         </label>
         {error && (
           <p role="alert" className="text-sm text-red-600">
             {error}
           </p>
         )}
-        <button type="submit" disabled={busy} className="self-end rounded bg-sky-600 px-4 py-1.5 text-sm text-white disabled:opacity-50">
+        <button
+          type="submit"
+          disabled={busy}
+          className="self-end rounded bg-sky-600 px-4 py-1.5 text-sm text-white disabled:opacity-50"
+        >
           {t('joinTeam.submit')}
         </button>
       </form>

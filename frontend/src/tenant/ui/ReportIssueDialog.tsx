@@ -7,7 +7,14 @@ import type { ReportCategory } from '../accountOperations';
 import { logSnapshotFile } from '../problemReport';
 import { SmallDialog } from './TenantPanel';
 
-const CATEGORIES: readonly ReportCategory[] = ['room', 'contact', 'message', 'call', 'channel', 'other'];
+const CATEGORIES: readonly ReportCategory[] = [
+  'room',
+  'contact',
+  'message',
+  'call',
+  'channel',
+  'other',
+];
 
 export function ReportIssueDialog({ open, onClose }: { open: boolean; onClose(): void }) {
   const { t } = useTranslation('layout');
@@ -39,7 +46,9 @@ export function ReportIssueDialog({ open, onClose }: { open: boolean; onClose():
       onClose();
     } catch (failure) {
       // what was typed stays in the form
-      setError(failure instanceof Error && failure.message ? failure.message : t('reportIssue.failed'));
+      setError(
+        failure instanceof Error && failure.message ? failure.message : t('reportIssue.failed'),
+      );
     } finally {
       setBusy(false);
     }
@@ -50,7 +59,12 @@ export function ReportIssueDialog({ open, onClose }: { open: boolean; onClose():
       <form onSubmit={submit} className="flex flex-col gap-3 text-sm">
         <label className="flex flex-col gap-1">
           <span>{t('reportIssue.category')}</span>
-          <select name="category" value={category} onChange={(e) => setCategory(e.target.value as ReportCategory)} className="rounded border px-2 py-1.5">
+          <select
+            name="category"
+            value={category}
+            onChange={(e) => setCategory(e.target.value as ReportCategory)}
+            className="rounded border px-2 py-1.5"
+          >
             {CATEGORIES.map((item) => (
               <option key={item} value={item}>
                 {t(`reportIssue.categories.${item}`)}
@@ -60,22 +74,42 @@ export function ReportIssueDialog({ open, onClose }: { open: boolean; onClose():
         </label>
         <label className="flex flex-col gap-1">
           <span>{t('reportIssue.titleLabel')}</span>
-          <input name="title" value={title} onChange={(e) => setTitle(e.target.value)} className="rounded border px-3 py-2" />
+          <input
+            name="title"
+            value={title}
+            onChange={(e) => setTitle(e.target.value)}
+            className="rounded border px-3 py-2"
+          />
         </label>
         <label className="flex flex-col gap-1">
           <span>{t('reportIssue.description')}</span>
-          <textarea name="description" value={description} onChange={(e) => setDescription(e.target.value)} rows={4} className="rounded border px-3 py-2" />
+          <textarea
+            name="description"
+            value={description}
+            onChange={(e) => setDescription(e.target.value)}
+            rows={4}
+            className="rounded border px-3 py-2"
+          />
         </label>
         <label className="flex flex-col gap-1">
           <span>{t('reportIssue.attachments')}</span>
-          <input name="files" type="file" multiple onChange={(e) => setFiles([...(e.target.files ?? [])])} />
+          <input
+            name="files"
+            type="file"
+            multiple
+            onChange={(e) => setFiles([...(e.target.files ?? [])])}
+          />
         </label>
         {error && (
           <p role="alert" className="text-red-600">
             {error}
           </p>
         )}
-        <button type="submit" disabled={busy} className="self-end rounded bg-sky-600 px-4 py-1.5 text-white disabled:opacity-50">
+        <button
+          type="submit"
+          disabled={busy}
+          className="self-end rounded bg-sky-600 px-4 py-1.5 text-white disabled:opacity-50"
+        >
           {t('reportIssue.submit')}
         </button>
       </form>

@@ -9,7 +9,12 @@ import { activeViewFromPath, VIEW_PATHS, type AppView } from '@/app/views';
 import { createLogger } from '@/lib/logger';
 import type { TenantUnreadSummary } from '../tenantOperations';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
-import { registerSidebarSwitcher, registerSwitchParticipants, switchTenantFromUi, useTenantSwitchStore } from '../tenantSwitch';
+import {
+  registerSidebarSwitcher,
+  registerSwitchParticipants,
+  switchTenantFromUi,
+  useTenantSwitchStore,
+} from '../tenantSwitch';
 import { TenantAvatar } from './TenantAvatar';
 import { TenantPanel } from './TenantPanel';
 
@@ -49,7 +54,10 @@ export function Sidebar() {
     }
     try {
       setFailed(false);
-      const next = await tenantApi().getTenantUnreadSummary({ tenantId: current.id, serviceNumberId: bossId });
+      const next = await tenantApi().getTenantUnreadSummary({
+        tenantId: current.id,
+        serviceNumberId: bossId,
+      });
       if (paused.current) return;
       setSummary(next);
       if (next) {
@@ -82,9 +90,16 @@ export function Sidebar() {
 
   useEffect(() => {
     const onUnread = (event: Event) => {
-      const detail = (event as CustomEvent<{ tenantId?: string; navId?: NavId; unreadCount?: number }>).detail;
+      const detail = (
+        event as CustomEvent<{ tenantId?: string; navId?: NavId; unreadCount?: number }>
+      ).detail;
       if (!detail?.tenantId || !detail.navId || typeof detail.unreadCount !== 'number') return;
-      if (detail.navId === 'messages' && detail.unreadCount === 0 && !announced.has(key(detail.tenantId, 'messages'))) return;
+      if (
+        detail.navId === 'messages' &&
+        detail.unreadCount === 0 &&
+        !announced.has(key(detail.tenantId, 'messages'))
+      )
+        return;
       announced.set(key(detail.tenantId, detail.navId), detail.unreadCount);
       setTick((value) => value + 1);
     };
@@ -94,7 +109,10 @@ export function Sidebar() {
 
   if (!context || !current) {
     return (
-      <nav aria-label={t('sidebar.label')} className="flex w-16 flex-col items-center gap-2 border-r bg-slate-50 py-3 text-xs">
+      <nav
+        aria-label={t('sidebar.label')}
+        className="flex w-16 flex-col items-center gap-2 border-r bg-slate-50 py-3 text-xs"
+      >
         <p>{t('sidebar.states.noTenant')}</p>
         <button type="button" onClick={() => window.location.reload()} className="underline">
           {t('sidebar.states.reload')}
@@ -103,16 +121,25 @@ export function Sidebar() {
     );
   }
 
-  const otherUnread = context.tenants.some((tenant) => tenant.id !== current.id && (tenant.unreadCount ?? 0) > 0);
+  const otherUnread = context.tenants.some(
+    (tenant) => tenant.id !== current.id && (tenant.unreadCount ?? 0) > 0,
+  );
   const active = activeViewFromPath(location.pathname);
   const countOf = (nav: NavId): number => {
     if (nav === 'customers' || nav === 'todo') return 0;
-    const fresh = summary ? (nav === 'messages' ? summary.messageTabUnread : summary.taskTabUnread) : undefined;
+    const fresh = summary
+      ? nav === 'messages'
+        ? summary.messageTabUnread
+        : summary.taskTabUnread
+      : undefined;
     return announced.get(key(current.id, nav)) ?? fresh ?? 0;
   };
 
   return (
-    <nav aria-label={t('sidebar.label')} className="relative flex w-16 flex-col items-center gap-3 border-r bg-slate-50 py-3">
+    <nav
+      aria-label={t('sidebar.label')}
+      className="relative flex w-16 flex-col items-center gap-3 border-r bg-slate-50 py-3"
+    >
       <button
         type="button"
         aria-label={t('sidebar.openTenantPanel', { name: tenantDisplayOf(current).name })}
@@ -122,7 +149,10 @@ export function Sidebar() {
       >
         <TenantAvatar tenant={current} />
         {otherUnread && (
-          <span title={t('sidebar.otherTenantUnread')} className="absolute -right-1 -top-1 h-2.5 w-2.5 rounded-full bg-red-500" />
+          <span
+            title={t('sidebar.otherTenantUnread')}
+            className="absolute -right-1 -top-1 h-2.5 w-2.5 rounded-full bg-red-500"
+          />
         )}
       </button>
       {NAV_ITEMS.map((item) => {
@@ -137,7 +167,10 @@ export function Sidebar() {
           >
             {t(`sidebar.nav.${item.id}`)}
             {badge && (
-              <span data-badge={item.id} className="absolute -right-1 -top-1 rounded-full bg-red-500 px-1 text-[10px] text-white">
+              <span
+                data-badge={item.id}
+                className="absolute -right-1 -top-1 rounded-full bg-red-500 px-1 text-[10px] text-white"
+              >
                 {badge}
               </span>
             )}
@@ -145,12 +178,20 @@ export function Sidebar() {
         );
       })}
       {failed && (
-        <button type="button" onClick={() => void loadSummary()} className="text-[10px] text-red-600 underline" title={t('sidebar.states.loadFailed')}>
+        <button
+          type="button"
+          onClick={() => void loadSummary()}
+          className="text-[10px] text-red-600 underline"
+          title={t('sidebar.states.loadFailed')}
+        >
           {t('sidebar.states.retry')}
         </button>
       )}
       {switching && (
-        <div role="status" className="fixed inset-0 z-40 flex items-center justify-center bg-white/70 text-slate-700">
+        <div
+          role="status"
+          className="fixed inset-0 z-40 flex items-center justify-center bg-white/70 text-slate-700"
+        >
           {t('sidebar.states.switchingTenant')}
         </div>
       )}
@@ -158,4 +199,3 @@ export function Sidebar() {
     </nav>
   );
 }
-

@@ -33,7 +33,9 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
 
   useEffect(() => {
     if (!open) return;
-    refreshTenantSnapshot().catch((error: unknown) => log.warn('refreshTenantSnapshot failed', error));
+    refreshTenantSnapshot().catch((error: unknown) =>
+      log.warn('refreshTenantSnapshot failed', error),
+    );
   }, [open]);
 
   if (!context) return null;
@@ -60,7 +62,10 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
                 <TenantAvatar tenant={current} size={48} />
                 <div className="min-w-0">
                   <p className="truncate font-medium">{tenantDisplayOf(current).name}</p>
-                  <span data-role={roleOf(current, context)} className="rounded bg-slate-100 px-1.5 text-xs text-slate-600">
+                  <span
+                    data-role={roleOf(current, context)}
+                    className="rounded bg-slate-100 px-1.5 text-xs text-slate-600"
+                  >
                     {t(`switcher.roles.${roleOf(current, context)}`)}
                   </span>
                 </div>
@@ -70,7 +75,11 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
               {others.length === 0 ? (
                 <div className="flex flex-col items-start gap-2 text-sm text-slate-600">
                   <p>{t('joinTeam.emptyTitle')}</p>
-                  <button type="button" onClick={() => setSub('join')} className="text-sky-700 underline">
+                  <button
+                    type="button"
+                    onClick={() => setSub('join')}
+                    className="text-sky-700 underline"
+                  >
                     {t('joinTeam.entry')}
                   </button>
                 </div>
@@ -89,16 +98,29 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
                       >
                         <TenantAvatar tenant={tenant} size={36} />
                         <span className="min-w-0 flex-1">
-                          <span className="block truncate text-sm">{tenantDisplayOf(tenant).name}</span>
-                          <span data-role={roleOf(tenant, context)} className="text-xs text-slate-500">
+                          <span className="block truncate text-sm">
+                            {tenantDisplayOf(tenant).name}
+                          </span>
+                          <span
+                            data-role={roleOf(tenant, context)}
+                            className="text-xs text-slate-500"
+                          >
                             {t(`switcher.roles.${roleOf(tenant, context)}`)}
                           </span>
                         </span>
-                        {badge && <span className="rounded-full bg-red-500 px-1.5 text-xs text-white">{badge}</span>}
+                        {badge && (
+                          <span className="rounded-full bg-red-500 px-1.5 text-xs text-white">
+                            {badge}
+                          </span>
+                        )}
                       </button>
                     );
                   })}
-                  <button type="button" onClick={() => setSub('join')} className="self-start text-sm text-sky-700 underline">
+                  <button
+                    type="button"
+                    onClick={() => setSub('join')}
+                    className="self-start text-sm text-sky-700 underline"
+                  >
                     {t('joinTeam.entry')}
                   </button>
                 </>
@@ -106,12 +128,20 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
             </section>
             <ul className="flex flex-col gap-1 border-t pt-3 text-sm">
               <li>
-                <button type="button" onClick={() => setSub('report')} className="w-full rounded p-2 text-left hover:bg-slate-100">
+                <button
+                  type="button"
+                  onClick={() => setSub('report')}
+                  className="w-full rounded p-2 text-left hover:bg-slate-100"
+                >
                   {t('switcher.reportIssue')}
                 </button>
               </li>
               <li>
-                <button type="button" onClick={() => setSub('about')} className="w-full rounded p-2 text-left hover:bg-slate-100">
+                <button
+                  type="button"
+                  onClick={() => setSub('about')}
+                  className="w-full rounded p-2 text-left hover:bg-slate-100"
+                >
                   {t('switcher.about')}
                 </button>
               </li>
@@ -128,7 +158,11 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
                 </button>
               </li>
               <li>
-                <button type="button" onClick={() => setSub('logout')} className="w-full rounded p-2 text-left text-red-600 hover:bg-red-50">
+                <button
+                  type="button"
+                  onClick={() => setSub('logout')}
+                  className="w-full rounded p-2 text-left text-red-600 hover:bg-red-50"
+                >
                   {t('switcher.logout')}
                 </button>
               </li>
@@ -148,12 +182,22 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
       <ReportIssueDialog open={sub === 'report'} onClose={() => setSub(null)} />
       <SmallDialog open={sub === 'about'} title={t('switcher.about')} onClose={() => setSub(null)}>
         <p className="font-medium">{appVersionInfo.appName}</p>
-        <p className="text-sm text-slate-600">{aboutVersionText(appVersionInfo.version, appVersionInfo.build)}</p>
+        <p className="text-sm text-slate-600">
+          {aboutVersionText(appVersionInfo.version, appVersionInfo.build)}
+        </p>
       </SmallDialog>
-      <SmallDialog open={sub === 'logout'} title={t('switcher.logoutDialog.title')} onClose={() => setSub(null)}>
+      <SmallDialog
+        open={sub === 'logout'}
+        title={t('switcher.logoutDialog.title')}
+        onClose={() => setSub(null)}
+      >
         <p className="text-sm">{t('switcher.logoutDialog.message')}</p>
         <div className="flex justify-end gap-2">
-          <button type="button" onClick={() => setSub(null)} className="rounded border px-3 py-1.5 text-sm">
+          <button
+            type="button"
+            onClick={() => setSub(null)}
+            className="rounded border px-3 py-1.5 text-sm"
+          >
             {t('switcher.logoutDialog.cancel')}
           </button>
           <button
@@ -173,7 +217,12 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
   );
 }
 
-export function SmallDialog(props: { open: boolean; title: string; onClose(): void; children: React.ReactNode }) {
+export function SmallDialog(props: {
+  open: boolean;
+  title: string;
+  onClose(): void;
+  children: React.ReactNode;
+}) {
   return (
     <Dialog.Root open={props.open} onOpenChange={(next) => !next && props.onClose()}>
       <Dialog.Portal>
