@@ -13,7 +13,10 @@ const PASSPHRASE_SETTING = 'VITE_LUMO_AUTH_STORAGE_PASSPHRASE';
 const TEST_PASSPHRASE = 'lumo-vitest-auth-storage-phrase-1';
 
 function checkedPassphrase(mode: string): string {
-  const value = process.env[PASSPHRASE_SETTING] ?? loadEnv(mode, process.cwd(), 'VITE_')[PASSPHRASE_SETTING] ?? '';
+  const value =
+    process.env[PASSPHRASE_SETTING] ??
+    loadEnv(mode, process.cwd(), 'VITE_')[PASSPHRASE_SETTING] ??
+    '';
   if (mode === 'test' && value === '') return TEST_PASSPHRASE;
   if (!/^[\x21-\x7e]{33}$/.test(value)) {
     throw new Error(

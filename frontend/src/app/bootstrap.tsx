@@ -4,7 +4,12 @@
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { initializeDataClient, registerDataClientHooks } from '@/api/dataClient';
-import { hydrateAuthContext, initAuth, loadStoredSession, validateAuthSession } from '@/auth/authStartup';
+import {
+  hydrateAuthContext,
+  initAuth,
+  loadStoredSession,
+  validateAuthSession,
+} from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';

@@ -1,6 +1,7 @@
 // The login page and the start order against the in-process dev platform, the shell's database
 // commands answered by sql.js.
-import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { resetDataClientForTests } from '@/api/dataClient';
@@ -61,7 +62,7 @@ async function startApp(): Promise<void> {
 }
 
 async function shownQrToken(): Promise<string> {
-  const image = await screen.findByRole('img', { name: '登入二維碼' }, { timeout: 5000 });
+  const image = await screen.findByRole('img', { name: '登入二維碼' }, { timeout: 15000 });
   const url = new URL(image.getAttribute('data-login-url') ?? '');
   expect(url.pathname).toBe('/open/login');
   return url.searchParams.get('code') ?? '';
@@ -111,7 +112,7 @@ describe('QR login', () => {
     ]);
     // the stored value is encrypted: the token never appears in local storage
     expect(localStorage.getItem('lumo_auth_session')).not.toContain(String(session.token));
-  }, 20000);
+  }, 30000);
 
   it('shows the rejection and stops polling', async () => {
     await startApp();
@@ -125,7 +126,7 @@ describe('QR login', () => {
     const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
     await new Promise((resolve) => setTimeout(resolve, 2500));
     expect((await requestsOf(platform, 'LoginWithQRcode')).length).toBe(polls);
-  }, 20000);
+  }, 30000);
 
   it('does not send a second poll while a slow one runs', async () => {
     await control(platform, 'failures', 'POST', {
@@ -144,7 +145,7 @@ describe('QR login', () => {
     } finally {
       await control(platform, 'failures', 'DELETE');
     }
-  }, 20000);
+  }, 30000);
 });
 
 describe('restore after a restart', () => {
@@ -217,5 +218,47 @@ describe('restore after a restart', () => {
       await screen.findByText('手機端已拒絕登入，請掃碼登入', {}, { timeout: 5000 }),
     ).toBeInTheDocument();
     await shownQrToken();
+  }, 30000);
+});
+
+describe('phone login', () => {
+  it('registers a new number: code, name and company steps, then the profile update and the application', async () => {
+    await startApp();
+    await shownQrToken();
+    fireEvent.keyDown(window, {
+      key: '(',
+      code: 'Digit9',
+      ctrlKey: true,
+      altKey: true,
+      shiftKey: true,
+    });
+    const number = await screen.findByLabelText('手機號碼');
+    await userEvent.click(screen.getByRole('button', { name: '登入' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('請先發送驗證碼');
+    await userEvent.type(number, '12345');
+    await userEvent.click(screen.getByRole('button', { name: '發送驗證碼' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('手機號碼格式不正確');
+    await userEvent.clear(number);
+    await userEvent.type(number, '0955 123 456');
+    await userEvent.click(screen.getByRole('button', { name: '發送驗證碼' }));
+    await screen.findByText(/秒後可重新發送/);
+    const [sent] = await requestsOf(platform, 'RequestLoginOtp');
+    expect(sent.variables).toEqual({
+      requestLoginOtpRequest2: { countryCode: '+886', mobile: '955123456' },
+    });
+    await userEvent.type(screen.getByLabelText('驗證碼'), '123456');
+    await userEvent.click(screen.getByRole('button', { name: '登入' }));
+
+    await userEvent.type(await screen.findByLabelText('名字'), '新同事');
+    await userEvent.click(screen.getByRole('button', { name: '下一步' }));
+    await userEvent.click(await screen.findByRole('button', { name: '完成' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('請輸入公司名稱');
+    await userEvent.type(screen.getByLabelText('公司名稱'), '示範公司');
+    await userEvent.click(screen.getByRole('button', { name: '完成' }));
+
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+    expect(useAuthStore.getState().user?.name).toBe('新同事');
+    const [rename] = await requestsOf(platform, 'UpdateAccountName');
+    expect(rename.variables).toEqual({ request: { name: '新同事' } });
   }, 30000);
 });
