@@ -194,6 +194,18 @@ describe('restore after a restart', () => {
     expect(useAuthStore.getState().lastAccount).toBeNull();
   }, 30000);
 
+  it('shows the error screen when the server cannot be reached at start with a stored token', async () => {
+    await signInByQr();
+    restartPage();
+    shell.on('http_request', () => {
+      throw 'error sending request: connection refused';
+    });
+    await startApp();
+    expect(await screen.findByText('應用初始化失敗')).toBeInTheDocument();
+    // nothing was given up: the stored session is still there for the next start
+    expect(useAuthStore.getState().token).not.toBeNull();
+  }, 30000);
+
   it('waits for the phone when the device is not remembered, and falls back to QR on Reject', async () => {
     await signInByQr();
     restartPage();
