@@ -1,21 +1,19 @@
 // Tenant switching, the session-loss rule on refusals, the channel list, the profile update and
 // the problem report, against the in-process dev platform.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
-import { initializeDataClient, resetDataClientForTests } from '@/api/dataClient';
-import { authRepository, commitAuthSession, setAuthRepositoryForTests } from '@/auth/authSession';
-import { resetAuthInstallForTests, installAuth } from '@/auth/authStartup';
-import { INITIAL_AUTH_DATA, useAuthStore } from '@/auth/authStore';
-import { resetSessionHooksForTests } from '@/auth/sessionHooks';
-import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
-import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
+import { initializeDataClient } from '@/api/dataClient';
+import { authRepository, commitAuthSession } from '@/auth/authSession';
+import { installAuth } from '@/auth/authStartup';
+import { useAuthStore } from '@/auth/authStore';
+import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { initDatabase } from '@/db/dbLayer';
 import { clearLogEntries, recordLogEntry } from '@/lib/logger';
 import {
   control,
   installPlatformShell,
   platformFetch,
   requestsOf,
-  startPlatform,
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
@@ -24,42 +22,16 @@ import { tenantOperations } from './tenantOperations';
 import { TENANT_STORAGE_KEY, useTenantStore } from './tenantStore';
 import { registerSwitchParticipants, switchTenantFromUi, SWITCH_TEXTS } from './tenantSwitch';
 
+const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
 const realFetch = globalThis.fetch;
 
-beforeAll(async () => {
-  platform = await startPlatform();
-});
-afterAll(async () => {
-  await platform.close();
-});
-
-async function signIn(mobile = '0912345678'): Promise<void> {
-  const repo = authRepository();
-  const { requestId } = await repo.requestOtp({
-    countryCode: '+886',
-    mobile: mobile.replace(/^0/, ''),
-  });
-  const session = await repo.verifyOtp({
-    phone: { countryCode: '+886', mobile },
-    code: '123456',
-    requestId,
-  });
-  await commitAuthSession(session);
-}
-
 const ownerRows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
 
 beforeEach(async () => {
-  useAuthStore.setState({ ...INITIAL_AUTH_DATA });
-  useTenantStore.getState().clearTenantContext();
-  resetDbLayerForTests();
-  resetSessionDataLayerForTests();
-  resetDataClientForTests();
-  resetAuthInstallForTests();
-  resetSessionHooksForTests();
-  setAuthRepositoryForTests(null);
+  restartPage();
+  platform = devPlatform();
   registerSwitchParticipants({ resetScopedData: () => undefined });
   vi.stubGlobal('fetch', platformFetch(platform, realFetch));
   shell = await installPlatformShell(platform);
@@ -67,9 +39,9 @@ beforeEach(async () => {
   await initDatabase();
   await initializeDataClient({ dataMode: 'real' });
   await control(platform, 'failures', 'DELETE');
-  await signIn();
+  await signInWithOtp();
   await control(platform, 'requests', 'DELETE');
-});
+}, 30000);
 
 describe('switching tenants', () => {
   it('makes the other tenant current: its id goes with every later request', async () => {

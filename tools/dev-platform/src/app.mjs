@@ -86,6 +86,8 @@ export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
       return sendJson(res, 500, { message: error.message });
     }
   });
+  // Clients keep connections open between test steps that may be slow: do not close them first.
+  server.keepAliveTimeout = 65_000;
   const io = attachSocket(server, state);
   await new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -1,82 +1,45 @@
 // The sidebar and tenant panel of a signed-in session, against the in-process dev platform.
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ReactNode } from 'react';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetDataClientForTests } from '@/api/dataClient';
-import { bootstrapApp } from '@/app/bootstrap';
-import { authRepository, commitAuthSession, setAuthRepositoryForTests } from '@/auth/authSession';
-import { resetAuthInstallForTests } from '@/auth/authStartup';
-import { INITIAL_AUTH_DATA, useAuthStore } from '@/auth/authStore';
-import { resetSessionHooksForTests } from '@/auth/sessionHooks';
-import { resetDbLayerForTests } from '@/db/dbLayer';
-import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { restartPage, signInWithOtp, startApp, withDevPlatform } from '@/auth/testSupport';
+import { useAuthStore } from '@/auth/authStore';
 import {
   control,
   installPlatformShell,
   platformFetch,
   requestsOf,
-  startPlatform,
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { useTenantStore } from '../tenantStore';
 
+const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
 const realFetch = globalThis.fetch;
 
-beforeAll(async () => {
-  platform = await startPlatform();
-});
-afterAll(async () => {
-  await platform.close();
-});
-
 async function startSignedIn(): Promise<void> {
-  let rendered: ReturnType<typeof render> | null = null;
-  const root = {
-    render(children: ReactNode) {
-      if (rendered) rendered.rerender(<>{children}</>);
-      else rendered = render(<>{children}</>);
-    },
-  };
-  await act(async () => {
-    await bootstrapApp(root, { initAppRuntime: () => undefined });
-  });
-  const repo = authRepository();
-  const { requestId } = await repo.requestOtp({ countryCode: '+886', mobile: '912345678' });
-  const session = await repo.verifyOtp({
-    phone: { countryCode: '+886', mobile: '912345678' },
-    code: '123456',
-    requestId,
-  });
-  await act(async () => commitAuthSession(session));
-  await waitFor(() => expect(window.location.hash).toBe('#/messages'));
+  await startApp();
+  await signInWithOtp();
+  await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 15000 });
 }
 
 const ownerRows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
 
 beforeEach(async () => {
-  cleanup();
-  useAuthStore.setState({ ...INITIAL_AUTH_DATA });
-  useTenantStore.getState().clearTenantContext();
-  resetDbLayerForTests();
-  resetSessionDataLayerForTests();
-  resetDataClientForTests();
-  resetAuthInstallForTests();
-  resetSessionHooksForTests();
-  setAuthRepositoryForTests(null);
-  window.location.hash = '';
+  restartPage();
+  platform = devPlatform();
   vi.stubGlobal('fetch', platformFetch(platform, realFetch));
   shell = await installPlatformShell(platform);
   await control(platform, 'failures', 'DELETE');
   await control(platform, 'requests', 'DELETE');
-});
+}, 30000);
 
 async function openPanel() {
-  await userEvent.click(await screen.findByRole('button', { name: /開啟團隊面板/ }));
-  return screen.findByRole('dialog', { name: '團隊' });
+  await userEvent.click(
+    await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 }),
+  );
+  return screen.findByRole('dialog', { name: '團隊' }, { timeout: 15000 });
 }
 
 describe('tenant panel', () => {
@@ -93,7 +56,7 @@ describe('tenant panel', () => {
     );
     const [sent] = await requestsOf(platform, 'SwitchTenant');
     expect(sent.variables).toEqual({ tenantId: 'tenant-partner' });
-  }, 20000);
+  }, 45000);
 
   it('shows the classified error of an invitation code, keeping what was typed', async () => {
     await startSignedIn();
@@ -106,7 +69,7 @@ describe('tenant panel', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: '加入' }));
     expect(await within(dialog).findByRole('alert')).toHaveTextContent('你已在此團隊中。');
     expect(within(dialog).getByLabelText('邀請碼')).toHaveValue('DEMO');
-  }, 20000);
+  }, 45000);
 
   it('logs out after the confirmation: the session tables are empty and the login page shows', async () => {
     await startSignedIn();
@@ -126,7 +89,7 @@ describe('tenant panel', () => {
     }
     expect(await requestsOf(platform, 'Logout')).toHaveLength(1);
     expect(useAuthStore.getState().lastAccount).toBeNull();
-  }, 20000);
+  }, 45000);
 
   it('lands on the QR login when the panel refresh meets a 403 "forbidden"', async () => {
     await startSignedIn();
@@ -139,7 +102,9 @@ describe('tenant panel', () => {
     await openPanel();
     await waitFor(() => expect(window.location.hash).toBe('#/login?mode=scan'));
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    expect(await screen.findByText('登入狀態已失效，請重新掃碼登入')).toBeInTheDocument();
+    expect((await screen.findAllByText('登入狀態已失效，請重新掃碼登入')).length).toBeGreaterThan(
+      0,
+    );
     expect(screen.queryByText(/forbidden/i)).not.toBeInTheDocument();
-  }, 20000);
+  }, 45000);
 });

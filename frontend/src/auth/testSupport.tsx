@@ -1,0 +1,72 @@
+// Shared set-up of the sign-in tests: the in-process dev platform for a test file, a page
+// restart that keeps storage and databases, the start order rendered, and an OTP sign-in.
+import { act, cleanup, render } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterAll, beforeAll } from 'vitest';
+import { resetDataClientForTests } from '@/api/dataClient';
+import { bootstrapApp } from '@/app/bootstrap';
+import { resetDbLayerForTests } from '@/db/dbLayer';
+import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
+import { startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { AUTH_STORAGE_KEY } from './authStorage';
+import { authRepository, commitAuthSession, setAuthRepositoryForTests } from './authSession';
+import { resetAuthInstallForTests } from './authStartup';
+import { INITIAL_AUTH_DATA, useAuthStore } from './authStore';
+import { resetSessionHooksForTests } from './sessionHooks';
+
+/** Starts the dev platform once for the file; the getter answers it inside tests. */
+export function withDevPlatform(): () => DevPlatform {
+  let platform: DevPlatform | null = null;
+  beforeAll(async () => {
+    platform = await startPlatform();
+  });
+  afterAll(async () => {
+    await platform?.close();
+  });
+  return () => {
+    if (!platform) throw new Error('dev platform not started');
+    return platform;
+  };
+}
+
+/** Forgets everything a page load holds in memory; storage and the databases stay (a restart). */
+export function restartPage(): void {
+  cleanup();
+  // the stores write every change through: keep what a real restart would find in storage
+  const stored = localStorage.getItem(AUTH_STORAGE_KEY);
+  useAuthStore.setState({ ...INITIAL_AUTH_DATA });
+  useTenantStore.getState().clearTenantContext();
+  if (stored === null) localStorage.removeItem(AUTH_STORAGE_KEY);
+  else localStorage.setItem(AUTH_STORAGE_KEY, stored);
+  resetDbLayerForTests();
+  resetSessionDataLayerForTests();
+  resetDataClientForTests();
+  resetAuthInstallForTests();
+  resetSessionHooksForTests();
+  setAuthRepositoryForTests(null);
+  window.location.hash = '';
+}
+
+/** Runs the start order of the window "main" into the test's document. */
+export async function startApp(): Promise<void> {
+  let rendered: ReturnType<typeof render> | null = null;
+  const root = {
+    render(children: ReactNode) {
+      if (rendered) rendered.rerender(<>{children}</>);
+      else rendered = render(<>{children}</>);
+    },
+  };
+  await act(async () => {
+    await bootstrapApp(root, { initAppRuntime: () => undefined });
+  });
+}
+
+/** Signs the demo owner (or another number) in with the one-time code and commits the session. */
+export async function signInWithOtp(mobile = '912345678'): Promise<void> {
+  const repo = authRepository();
+  const phone = { countryCode: '+886', mobile };
+  const { requestId } = await repo.requestOtp(phone);
+  const session = await repo.verifyOtp({ phone, code: '123456', requestId });
+  await act(async () => commitAuthSession(session));
+}
