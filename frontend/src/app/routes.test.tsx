@@ -63,6 +63,16 @@ describe('route guard', () => {
     expect(screen.getByTestId('where')).toHaveTextContent('/');
   });
 
+  it('draws a view whose screen has not landed as the shell with the sidebar and an empty area', () => {
+    bindAuthStatus(signedIn);
+    for (const path of PENDING_ROUTES) {
+      const { container, unmount } = renderAt(path);
+      expect(screen.getByRole('navigation', { name: '團隊與導覽' })).toBeInTheDocument();
+      expect(container.querySelector('main')).toBeEmptyDOMElement();
+      unmount();
+    }
+  });
+
   it('lists every view without a screen as pending', () => {
     expect(PENDING_ROUTES).toEqual([
       '/messages',

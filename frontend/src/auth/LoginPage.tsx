@@ -53,7 +53,7 @@ function ScanLogin({ notice }: { notice: Notice }) {
           : t('scanLogin.hint');
   const failure = qr.error ?? (qr.status === 'start' || qr.status === 'loading' ? notice : null);
   return (
-    <section aria-label="scan" data-login-mode="scan" className="flex flex-col items-center gap-3">
+    <section data-login-mode="scan" className="flex flex-col items-center gap-3">
       <div
         style={{ width: QR_SIZE_PX, height: QR_SIZE_PX }}
         className="flex items-center justify-center"
@@ -98,11 +98,7 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
   if (!account) return null;
   const busy = remembered.status === 'loading' || remembered.status === 'scan';
   return (
-    <section
-      aria-label="remembered"
-      data-login-mode="remembered"
-      className="flex flex-col items-center gap-3"
-    >
+    <section data-login-mode="remembered" className="flex flex-col items-center gap-3">
       <div
         className="flex h-16 w-16 items-center justify-center rounded-full bg-slate-200 text-xl"
         data-avatar-id={account.avatarId ?? ''}

@@ -154,7 +154,7 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
 
   if (step === 'name') {
     return (
-      <form onSubmit={submitName} aria-label="name" className="flex w-72 flex-col gap-3">
+      <form onSubmit={submitName} className="flex w-72 flex-col gap-3">
         <h2 className="font-medium">{t('nameForm.title')}</h2>
         <Field name="name" label={t('nameForm.label')} value={name} onChange={setName} />
         {errorLine}
@@ -168,7 +168,7 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     const set = (key: keyof typeof company) => (value: string) =>
       setCompany((current) => ({ ...current, [key]: value }));
     return (
-      <form onSubmit={submitCompany} aria-label="company" className="flex w-72 flex-col gap-3">
+      <form onSubmit={submitCompany} className="flex w-72 flex-col gap-3">
         <h2 className="font-medium">{t('companyForm.title')}</h2>
         <Field
           name="companyName"
@@ -207,12 +207,7 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     );
   }
   return (
-    <form
-      onSubmit={verify}
-      aria-label="phone"
-      data-login-mode="phone"
-      className="flex w-72 flex-col gap-3"
-    >
+    <form onSubmit={verify} data-login-mode="phone" className="flex w-72 flex-col gap-3">
       <h2 className="font-medium">{t('phoneOtp.title')}</h2>
       <Field
         name="phone"

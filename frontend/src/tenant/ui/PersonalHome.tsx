@@ -165,7 +165,6 @@ function EmailBinding({ open, onClose }: { open: boolean; onClose(): void }) {
           name="email"
           value={email}
           onChange={(e) => setEmail(e.target.value)}
-          placeholder="name@example.com"
           className="rounded border px-3 py-2"
         />
         <button
