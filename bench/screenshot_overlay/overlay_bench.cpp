@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "../screenshot/ratio_reporter.h"
+#include "ratio_reporter.h"
 #include "screenshot_overlay/overlay_drawing.h"
 #include "screenshot_overlay/overlay_interaction.h"
 #include "screenshot_overlay/overlay_result.h"
