@@ -24,7 +24,8 @@ after(async () => {
 });
 
 it('renders the application into the React root of index.html', async () => {
-  // The loading screen gives way to the router, which sends a signed-out start to the login route.
+  // The loading screen gives way to the router, which sends a signed-out start to the login page
+  // (rendered beside the toaster).
   const state = await waitFor(
     () =>
       app.driver.execute(`
@@ -37,7 +38,7 @@ it('renders the application into the React root of index.html', async () => {
         };`),
     'the login route',
   );
-  assert.deepEqual(state, { path: '/index.html', hash: '#/login', title: 'LumoClient个人版', toaster: true, children: 1 });
+  assert.deepEqual(state, { path: '/index.html', hash: '#/login', title: 'LumoClient个人版', toaster: true, children: 2 });
 });
 
 const captures = [];
