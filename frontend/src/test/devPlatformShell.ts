@@ -57,7 +57,7 @@ interface RelayRequest {
 
 // jsdom's FormData is not encoded by Node's fetch: write the multipart body by hand, as a
 // browser would send it.
-async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: string }> {
+export async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: string }> {
   const boundary = `----lumo${Math.random().toString(16).slice(2)}`;
   const parts: Uint8Array[] = [];
   const text = (value: string) => parts.push(new TextEncoder().encode(value));

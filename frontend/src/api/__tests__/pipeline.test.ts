@@ -6,6 +6,7 @@ import { NO_AUTH_HEADER, SKIP_TOKEN_GUARD_HEADER } from '@/graphql/transportOpti
 import { ApiClient } from '../apiClient';
 import { createGraphqlClient } from '../graphqlClient';
 import { SessionGuard } from '../sessionGuard';
+import { encodeForm } from '@/test/devPlatformShell';
 import { registerSessionAccess } from '../sessionAccess';
 
 interface LoggedRequest {
@@ -37,32 +38,6 @@ async function control(path: string, method: string, body?: unknown): Promise<un
 
 const logged = async (operationName: string) =>
   ((await control('requests', 'GET')) as LoggedRequest[]).filter((r) => r.operationName === operationName);
-
-// The test page's FormData is jsdom's, which Node's fetch does not encode: write the multipart
-// body by hand so the form reaches the server as a browser would send it.
-async function encodeForm(form: FormData): Promise<{ body: Uint8Array; type: string }> {
-  const boundary = `----lumo${Math.random().toString(16).slice(2)}`;
-  const parts: Uint8Array[] = [];
-  const text = (value: string) => parts.push(new TextEncoder().encode(value));
-  for (const [name, value] of form.entries()) {
-    if (typeof value === 'string') {
-      text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`);
-    } else {
-      const file = value as File;
-      text(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"; filename="${file.name}"\r\nContent-Type: ${file.type || 'application/octet-stream'}\r\n\r\n`);
-      parts.push(new TextEncoder().encode(await file.text()));
-      text('\r\n');
-    }
-  }
-  text(`--${boundary}--\r\n`);
-  const body = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    body.set(part, offset);
-    offset += part.length;
-  }
-  return { body, type: `multipart/form-data; boundary=${boundary}` };
-}
 
 const pageFetch = async (input: string, init: RequestInit): Promise<Response> => {
   if (!(init.body instanceof FormData)) return fetch(input, init);
