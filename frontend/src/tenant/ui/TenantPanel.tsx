@@ -8,6 +8,8 @@ import { appVersionInfo } from '@/api/versionInfo';
 import { logoutUser } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import { createLogger } from '@/lib/logger';
+import { useQuickSettingsStore } from '@/settings/quickSettingsStore';
+import { checkAndPromptManually } from '@/update/versionCheck';
 import { roleOf } from '../tenantContext';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
 import { refreshTenantSnapshot, switchToTenant, useTenantSwitchStore } from '../tenantSwitch';
@@ -127,6 +129,30 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
               )}
             </section>
             <ul className="flex flex-col gap-1 border-t pt-3 text-sm">
+              <li>
+                <button
+                  type="button"
+                  onClick={() => {
+                    onClose();
+                    useQuickSettingsStore.getState().show();
+                  }}
+                  className="w-full rounded p-2 text-left hover:bg-slate-100"
+                >
+                  {t('switcher.settingsModal.title')}
+                </button>
+              </li>
+              <li>
+                <button
+                  type="button"
+                  onClick={() => {
+                    onClose();
+                    void checkAndPromptManually();
+                  }}
+                  className="w-full rounded p-2 text-left hover:bg-slate-100"
+                >
+                  {t('switcher.checkUpdates')}
+                </button>
+              </li>
               <li>
                 <button
                   type="button"
