@@ -64,7 +64,9 @@ describe('version order', () => {
     const data = { version: '9.9.9', upgradeKind: 'Force', description: null, fileId: 'f' };
     expect(promptFor({ success: false, data }, '5.1.16-26102914')).toBeNull();
     expect(promptFor({ success: true, data }, '5.1.16-26102914')?.version).toBe('9.9.9');
-    expect(promptFor({ success: true, data: { ...data, version: ' 5.1.16 ' } }, '5.1.16-1')).toBeNull();
+    expect(
+      promptFor({ success: true, data: { ...data, version: ' 5.1.16 ' } }, '5.1.16-1'),
+    ).toBeNull();
   });
 
   it('takes a newer installed copy as the current version', async () => {
@@ -164,11 +166,17 @@ describe('update dialog', () => {
     expect(screen.getByRole('dialog', { name: '需要更新' })).toBeInTheDocument();
 
     fail!('更新包校验失败：sha256 mismatch');
-    expect(await within(dialog).findByRole('alert')).toHaveTextContent('更新包校验失败：sha256 mismatch');
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent(
+      '更新包校验失败：sha256 mismatch',
+    );
     await userEvent.click(within(dialog).getByRole('button', { name: '重試' }));
-    await waitFor(() => expect(shell.commandCalls('download_and_open_update_installer')).toHaveLength(2));
+    await waitFor(() =>
+      expect(shell.commandCalls('download_and_open_update_installer')).toHaveLength(2),
+    );
     finish!({ path: '/cache/update/LumoDesktop-5.1.17.deb', fileName: 'LumoDesktop-5.1.17.deb' });
-    expect(await within(dialog).findByRole('status')).toHaveTextContent('下載完成，應用程式即將關閉並自動安裝更新');
+    expect(await within(dialog).findByRole('status')).toHaveTextContent(
+      '下載完成，應用程式即將關閉並自動安裝更新',
+    );
     expect(within(dialog).getByRole('button', { name: '下載更新' })).toBeDisabled();
   }, 60000);
 });
