@@ -1,0 +1,128 @@
+// The desktop update end to end: a release on the dev platform, downloaded and handed to the
+// installer helper from the main window; the stand-in pkexec (tests/services/fake_bin) installs
+// it into a dpkg root inside the test's HOME.
+//   node update_install_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { appPids, freshHome, LumoApp, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: update_install_test.mjs <LumoDesktop> <repository root>');
+
+const fakeBin = path.join(repoRoot, 'tests/services/fake_bin');
+const work = mkdtempSync(path.join(tmpdir(), 'lumo-e2e-update-'));
+process.on('exit', () => rmSync(work, { recursive: true, force: true }));
+
+function buildDeb() {
+  const tree = path.join(work, 'tree');
+  mkdirSync(path.join(tree, 'DEBIAN'), { recursive: true });
+  mkdirSync(path.join(tree, 'usr/bin'), { recursive: true });
+  writeFileSync(
+    path.join(tree, 'DEBIAN/control'),
+    'Package: lumo-desktop\nVersion: 5.1.17\nArchitecture: all\nMaintainer: Lumo <dev@lumo.test>\nDescription: desktop client\n',
+  );
+  writeFileSync(path.join(tree, 'usr/bin/lumo-desktop'), '#!/bin/sh\n');
+  chmodSync(path.join(tree, 'usr/bin/lumo-desktop'), 0o755);
+  const deb = path.join(work, 'lumo-desktop.deb');
+  execFileSync('dpkg-deb', ['--root-owner-group', '--build', tree, deb], { stdio: 'ignore' });
+  return readFileSync(deb);
+}
+
+let platform;
+let deb;
+let fileUrl;
+before(async () => {
+  deb = buildDeb();
+  platform = await startDevPlatform(repoRoot);
+  const posted = await fetch(`${platform.base}/__control/release`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      version: '5.1.17',
+      upgradeKind: 'Force',
+      fileName: 'LumoDesktop-5.1.17.deb',
+      contentBase64: deb.toString('base64'),
+    }),
+  });
+  const { fileId } = await posted.json();
+  fileUrl = `${platform.base}/files/${fileId}`;
+});
+after(() => platform?.stop());
+
+// The stand-in pkexec installs into <cache>/root, beside the cache's update folder.
+function prepareRoot(home) {
+  const root = path.join(home.home, '.cache/root');
+  mkdirSync(path.join(root, 'var/lib/dpkg/updates'), { recursive: true });
+  mkdirSync(path.join(root, 'var/lib/dpkg/info'), { recursive: true });
+  writeFileSync(path.join(root, 'var/lib/dpkg/status'), '');
+  return root;
+}
+
+const withFakes = { PATH: `${fakeBin}:${process.env.PATH}` };
+
+it('downloads the release, ends the application and installs the package', async () => {
+  const home = freshHome();
+  const root = prepareRoot(home);
+  const app = await LumoApp.start(appBinary, home, withFakes);
+  const sha256 = createHash('sha256').update(deb).digest('hex');
+  const answer = await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17', sha256 });
+  assert.equal(answer.ok, true, JSON.stringify(answer.error));
+  // The address names no file: the package is named after the version.
+  assert.equal(answer.value.fileName, 'LumoDesktop-5.1.17.deb');
+
+  for (let i = 0; i < 100 && appPids(appBinary, home.home).length; i += 1) await sleep(100);
+  assert.deepEqual(appPids(appBinary, home.home), [], 'the application still runs after the installer started');
+  await app.driver.stop().catch(() => undefined);
+
+  const log = path.join(home.logDir, 'update-install.log');
+  await waitFor(() => {
+    try {
+      return readFileSync(log, 'utf8').includes(' event=open-updated-app ');
+    } catch {
+      return false;
+    }
+  }, 'the helper to finish');
+  const events = readFileSync(log, 'utf8')
+    .trim()
+    .split('\n')
+    .map((line) => /event=(\S+)/.exec(line)[1]);
+  assert.deepEqual(events, [
+    'command-start',
+    'download-start',
+    'download-success',
+    'installer-launch-scheduled',
+    'auto-install-start',
+    'auto-install-success',
+    'open-updated-app',
+  ]);
+  const status = readFileSync(path.join(root, 'var/lib/dpkg/status'), 'utf8');
+  assert.match(status, /Package: lumo-desktop\nStatus: install ok installed\n[\s\S]*Version: 5\.1\.17\n/);
+  assert.equal(
+    readFileSync(path.join(home.home, '.cache/pkexec-argv'), 'utf8'),
+    `/usr/bin/apt-get\ninstall\n--yes\n--no-remove\n${answer.value.path}\n`,
+  );
+});
+
+it('refuses an address off the list and keeps running', async () => {
+  const home = freshHome();
+  prepareRoot(home);
+  const app = await LumoApp.start(appBinary, home, withFakes);
+  try {
+    const answer = await app.invoke('download_and_open_update_installer', {
+      url: `http://downloads.lumo.test:${platform.port}/files/x/LumoDesktop-5.1.17.deb`,
+      version: '5.1.17',
+    });
+    assert.deepEqual(answer, { ok: false, error: '更新地址不被允许：downloads.lumo.test/files/x/LumoDesktop-5.1.17.deb' });
+    await sleep(1500);
+    assert.equal(appPids(appBinary, home.home).length, 1);
+    assert.equal((await app.invoke('get_installed_desktop_version')).ok, true);
+  } finally {
+    await app.stop();
+  }
+});
