@@ -113,6 +113,28 @@ describe('start-up check', () => {
   }, 45000);
 });
 
+describe('manual check', () => {
+  it('reports the latest version and a failed check from the tenant panel', async () => {
+    await startApp();
+    await signInWithOtp();
+    await waitFor(() => expect(sessionStorage.getItem(VERSION_CHECK_COMPLETED_KEY)).toBe('1'));
+    const openPanel = async () => {
+      await userEvent.click(
+        await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 }),
+      );
+      const panel = await screen.findByRole('dialog', { name: '團隊' });
+      await userEvent.click(within(panel).getByRole('button', { name: '檢查更新' }));
+    };
+    await openPanel();
+    expect(await screen.findByText('目前已是最新版本')).toBeInTheDocument();
+    await control(platform, 'failures', 'POST', { kind: 'errors', operationName: 'CheckVersion' });
+    await openPanel();
+    expect(await screen.findByText('檢查更新失敗，請稍後再試')).toBeInTheDocument();
+    // A manual check runs whatever the session flag says.
+    expect(await requestsOf(platform, 'CheckVersion')).toHaveLength(3);
+  }, 60000);
+});
+
 describe('release description', () => {
   it('keeps text tags and safe links only', () => {
     const html = sanitizeDescription(
@@ -137,7 +159,11 @@ describe('release description', () => {
 
 describe('update dialog', () => {
   it('opens after login, cannot close while downloading, and retries after a failure', async () => {
-    const { fileId } = await release('5.1.17', '<p>修正<img src=x onerror="alert(1)"></p>');
+    const { fileId } = await release(
+      '5.1.17',
+      '<p>修正<img src=x onerror="alert(1)"></p><a href="https://lumo.test/notes">說明</a>',
+    );
+    shell.on('open_path', () => null);
     let finish: ((value: unknown) => void) | null = null;
     let fail: ((error: unknown) => void) | null = null;
     shell.on(
@@ -153,7 +179,14 @@ describe('update dialog', () => {
     const dialog = await screen.findByRole('dialog', { name: '需要更新' }, { timeout: 15000 });
     expect(within(dialog).getByText('目前版本：5.1.16-26102914')).toBeInTheDocument();
     expect(within(dialog).getByText('新版本：5.1.17')).toBeInTheDocument();
-    expect(within(dialog).getByTestId('desktop-update-description').innerHTML).toBe('<p>修正</p>');
+    expect(within(dialog).getByTestId('desktop-update-description').innerHTML).toBe(
+      '<p>修正</p><a href="https://lumo.test/notes" target="_blank" rel="noopener noreferrer">說明</a>',
+    );
+    // Inside the shell a link goes to the system's opener, not a new web view.
+    await userEvent.click(within(dialog).getByRole('link', { name: '說明' }));
+    expect(shell.commandCalls('open_path').map((call) => call.args)).toEqual([
+      { path: 'https://lumo.test/notes' },
+    ]);
 
     await userEvent.click(within(dialog).getByRole('button', { name: '下載更新' }));
     await waitFor(() => expect(finish).not.toBeNull());
