@@ -4,6 +4,7 @@ import { create } from 'zustand';
 import { DEFAULT_LANGUAGE, isAppLanguage, type AppLanguage } from '@/i18n/languages';
 import { isReservedAccelerator } from './accelerators';
 import { isMacPlatform } from './platform';
+import { readStoredJson, writeStoredJson } from './storedJson';
 
 export const DESKTOP_SETTINGS_KEY = 'desktop-settings';
 
@@ -63,23 +64,8 @@ export function normalizeDesktopSettings(
   };
 }
 
-function parseStored(text: string | null): unknown {
-  if (text === null) return null;
-  try {
-    return JSON.parse(text) as unknown;
-  } catch {
-    return null;
-  }
-}
-
 export function readDesktopSettings(mac: boolean = isMacPlatform()): DesktopSettings {
-  let text: string | null = null;
-  try {
-    text = localStorage.getItem(DESKTOP_SETTINGS_KEY);
-  } catch {
-    text = null;
-  }
-  const stored = parseStored(text);
+  const stored = readStoredJson(DESKTOP_SETTINGS_KEY).value;
   const settings = normalizeDesktopSettings(stored, mac);
   const storedToggle = (stored as { toggleMainWindowShortcut?: unknown } | null)
     ?.toggleMainWindowShortcut;
@@ -95,11 +81,7 @@ export function writeDesktopSettings(
   mac: boolean = isMacPlatform(),
 ): DesktopSettings {
   const next = normalizeDesktopSettings({ ...readDesktopSettings(mac), ...patch }, mac);
-  try {
-    localStorage.setItem(DESKTOP_SETTINGS_KEY, JSON.stringify(next));
-  } catch {
-    // storage unavailable: the settings still apply for this page
-  }
+  writeStoredJson(DESKTOP_SETTINGS_KEY, next);
   useDesktopSettingsStore.setState({ settings: next });
   return next;
 }

@@ -1,6 +1,7 @@
 // The device's message-sound settings under "device-notification-settings"; a device without
 // them takes the older per-tenant "notificationSound" choice.
 import { create } from 'zustand';
+import { readStoredJson, writeStoredJson } from './storedJson';
 
 export const DEVICE_NOTIFICATION_SETTINGS_KEY = 'device-notification-settings';
 export const TENANT_SETTINGS_PREFIX = 'tenant-settings-';
@@ -28,27 +29,12 @@ export function normalizeNotificationSettings(value: unknown): DeviceNotificatio
   };
 }
 
-function readJson(key: string): { present: boolean; value: unknown } {
-  let text: string | null = null;
-  try {
-    text = localStorage.getItem(key);
-  } catch {
-    text = null;
-  }
-  if (text === null) return { present: false, value: null };
-  try {
-    return { present: true, value: JSON.parse(text) as unknown };
-  } catch {
-    return { present: true, value: null };
-  }
-}
-
 export function readNotificationSettings(tenantId?: string | null): DeviceNotificationSettings {
-  const stored = readJson(DEVICE_NOTIFICATION_SETTINGS_KEY);
+  const stored = readStoredJson(DEVICE_NOTIFICATION_SETTINGS_KEY);
   if (stored.present) return normalizeNotificationSettings(stored.value);
   const settings = normalizeNotificationSettings(null);
   if (tenantId) {
-    const tenant = readJson(TENANT_SETTINGS_PREFIX + tenantId).value as {
+    const tenant = readStoredJson(TENANT_SETTINGS_PREFIX + tenantId).value as {
       notificationSound?: unknown;
     } | null;
     if (typeof tenant?.notificationSound === 'boolean')
@@ -62,11 +48,7 @@ export function writeNotificationSettings(
   tenantId?: string | null,
 ): DeviceNotificationSettings {
   const next = normalizeNotificationSettings({ ...readNotificationSettings(tenantId), ...patch });
-  try {
-    localStorage.setItem(DEVICE_NOTIFICATION_SETTINGS_KEY, JSON.stringify(next));
-  } catch {
-    // storage unavailable
-  }
+  writeStoredJson(DEVICE_NOTIFICATION_SETTINGS_KEY, next);
   useNotificationSettingsStore.setState({ settings: next });
   return next;
 }
