@@ -121,7 +121,10 @@ it('refuses an address off the list and keeps running', async () => {
     assert.deepEqual(answer, { ok: false, error: '更新地址不被允许：downloads.lumo.test/files/x/LumoDesktop-5.1.17.deb' });
     await sleep(1500);
     assert.equal(appPids(appBinary, home.home).length, 1);
-    assert.equal((await app.invoke('get_installed_desktop_version')).ok, true);
+    // Nothing installed in the system's dpkg database: the running build itself.
+    const installed = await app.value('get_installed_desktop_version');
+    assert.equal(installed.appPath, path.resolve(appBinary));
+    assert.equal(installed.fullVersion, '5.1.16-26102914');
   } finally {
     await app.stop();
   }
