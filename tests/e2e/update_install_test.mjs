@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
@@ -71,11 +72,12 @@ it('downloads the release, ends the application and installs the package', async
   const root = prepareRoot(home);
   const app = await LumoApp.start(appBinary, home, withFakes);
   const sha256 = createHash('sha256').update(deb).digest('hex');
-  const answer = await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17', sha256 });
-  assert.equal(answer.ok, true, JSON.stringify(answer.error));
-  // The address names no file: the package is named after the version.
-  assert.equal(answer.value.fileName, 'LumoDesktop-5.1.17.deb');
-
+  // The application ends 600 ms after answering, which may be before the answer reaches this
+  // test: what it did is read from its update log and the dpkg root instead.
+  await app.driver.execute(
+    `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: '5.1.17', sha256: arguments[1] }).catch(() => {});`,
+    [fileUrl, sha256],
+  );
   for (let i = 0; i < 100 && appPids(appBinary, home.home).length; i += 1) await sleep(100);
   assert.deepEqual(appPids(appBinary, home.home), [], 'the application still runs after the installer started');
   await app.driver.stop().catch(() => undefined);
@@ -101,11 +103,15 @@ it('downloads the release, ends the application and installs the package', async
     'auto-install-success',
     'open-updated-app',
   ]);
+  // The address names no file: the package is named after the version.
+  const packagePath = path.join(home.home, '.cache/com.lumo.desktop/update/LumoDesktop-5.1.17.deb');
+  const scheduled = ` event=installer-launch-scheduled targetVersion="5.1.17" fileName="LumoDesktop-5.1.17.deb" path="${packagePath}"`;
+  assert.ok(readFileSync(log, 'utf8').includes(scheduled), readFileSync(log, 'utf8'));
   const status = readFileSync(path.join(root, 'var/lib/dpkg/status'), 'utf8');
   assert.match(status, /Package: lumo-desktop\nStatus: install ok installed\n[\s\S]*Version: 5\.1\.17\n/);
   assert.equal(
     readFileSync(path.join(home.home, '.cache/pkexec-argv'), 'utf8'),
-    `/usr/bin/apt-get\ninstall\n--yes\n--no-remove\n${answer.value.path}\n`,
+    `/usr/bin/apt-get\ninstall\n--yes\n--no-remove\n${packagePath}\n`,
   );
 });
 
@@ -121,6 +127,26 @@ it('refuses an address off the list and keeps running', async () => {
     assert.deepEqual(answer, { ok: false, error: '更新地址不被允许：downloads.lumo.test/files/x/LumoDesktop-5.1.17.deb' });
     await sleep(1500);
     assert.equal(appPids(appBinary, home.home).length, 1);
+    // One update at a time: while a download hangs, a second one is refused at once.
+    const held = [];
+    const slow = http.createServer((request, response) => held.push(response));
+    await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
+    try {
+      const hanging = `http://127.0.0.1:${slow.address().port}/LumoDesktop-5.1.17.deb`;
+      await app.driver.execute(
+        `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: '5.1.17' }).catch(() => {});`,
+        [hanging],
+      );
+      await waitFor(() => held.length === 1, 'the download at the slow server');
+      assert.deepEqual(await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17' }), {
+        ok: false,
+        error: '已有更新正在进行',
+      });
+    } finally {
+      for (const response of held) response.destroy();
+      slow.close();
+    }
+
     // Nothing installed in the system's dpkg database: the running build itself.
     const installed = await app.value('get_installed_desktop_version');
     assert.equal(installed.appPath, path.resolve(appBinary));
