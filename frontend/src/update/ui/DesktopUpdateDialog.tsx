@@ -38,7 +38,7 @@ function Description({ html }: { html: string }) {
   return (
     <div
       data-testid="desktop-update-description"
-      className="max-h-60 overflow-y-auto text-sm text-slate-700 [&_a]:text-sky-700 [&_a]:underline"
+      className="max-h-60 overflow-y-auto text-sm text-slate-700 [&_a]:text-sky-700 [&_a]:underline [&_h1]:font-semibold [&_h2]:font-semibold [&_h3]:font-semibold [&_ol]:list-decimal [&_ol]:pl-5 [&_ul]:list-disc [&_ul]:pl-5"
       onClick={onClick}
       dangerouslySetInnerHTML={{ __html: sanitizeDescription(html) }}
     />
