@@ -131,10 +131,10 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, so that every hop is checked before it is contacted.
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  if (options.stall_timeout) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kTimeoutSeconds);
+  if (options.stall_seconds > 0) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.stall_seconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stall_seconds);
   } else {
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
   }

@@ -17,8 +17,9 @@ struct DownloadOptions {
   // Asked about the first URL and every redirect target before anything is resolved or sent;
   // a failure ends the download with its text.
   std::function<Result<void>(const std::string& url)> check_url;
-  // Ends the transfer once no byte has moved for 30 s instead of after 30 s in all.
-  bool stall_timeout = false;
+  // When set, the transfer ends once no byte has moved for this many seconds, however long it
+  // takes in all; otherwise it ends after 30 s in all.
+  long stall_seconds = 0;
   // Host overrides for curl's resolver ("host:port:address").
   std::vector<std::string> resolve;
 };

@@ -83,7 +83,7 @@ Result<DownloadedFile> download_and_open_update_installer(const UpdateRequest& r
   options.check_url = [&](const std::string& url) {
     return check_update_url(url, environment.policy);
   };
-  options.stall_timeout = true;
+  options.stall_seconds = environment.stall_seconds;
   options.resolve = environment.resolve;
   if (auto written = write_downloaded_file_atomically(request.url, package, options); !written)
     return failed(std::move(written.error()));

@@ -29,6 +29,8 @@ struct UpdateEnvironment {
   UpdateUrlPolicy policy;
   // curl resolver overrides ("host:port:address").
   std::vector<std::string> resolve;
+  // A download that moves no byte for this long ends.
+  long stall_seconds = 30;
   PackageIdentity identity;
   InstallerSettings installer;
   // Ends the application (called once the helper runs).

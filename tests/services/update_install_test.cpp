@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "desktop_update/desktop_update_atomic_writer.h"
 #include "desktop_update/update_install.h"
 #include "desktop_update/update_package.h"
 #include "desktop_update/update_version.h"
@@ -270,6 +271,43 @@ TEST_F(UpdateInstallTest, OtherFormatsAreRefusedBeforeAnyLogLine) {
   }
   EXPECT_FALSE(fs::exists(log()));
   EXPECT_TRUE(server.seen().empty());
+}
+
+// A body that arrives a piece at a time: `pieces` writes of "x", `pause` apart.
+void serve_trickle(httplib::Server& server, const std::string& path, int pieces,
+                   std::chrono::milliseconds pause) {
+  server.Get(path, [pieces, pause](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [pieces, pause](size_t offset, httplib::DataSink& sink) {
+                                            std::this_thread::sleep_for(pause);
+                                            sink.write("x", 1);
+                                            if (static_cast<int>(offset) + 1 >= pieces)
+                                              sink.done();
+                                            return true;
+                                          });
+  });
+}
+
+TEST(UpdateDownloadTest, OnlyAStallEndsTheDownload) {
+  testing::TempDir dir;
+  testing::LoopbackServer server;
+  // Longer than the stall limit in all, but never a second without a byte.
+  serve_trickle(server.server(), "/trickle.deb", 8, std::chrono::milliseconds(300));
+  // A first byte, then silence for longer than the limit.
+  serve_trickle(server.server(), "/stall.deb", 2, std::chrono::milliseconds(2500));
+  server.start();
+  DownloadOptions options;
+  options.stall_seconds = 1;
+
+  const auto trickled = dir.path() / "trickle.deb";
+  ASSERT_TRUE(write_downloaded_file_atomically(server.url("/trickle.deb"), trickled, options));
+  EXPECT_EQ(testing::read_file(trickled), "xxxxxxxx");
+
+  const auto stalled = dir.path() / "stall.deb";
+  auto result = write_downloaded_file_atomically(server.url("/stall.deb"), stalled, options);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("Timeout"), std::string::npos) << result.error();
+  EXPECT_EQ(testing::entries(dir.path()), std::vector<std::string>{"trickle.deb"});
 }
 
 TEST(UpdateClaimTest, OneUpdateAtATime) {
