@@ -157,9 +157,10 @@ export function sqliteRows(file, sql) {
   return out.trim() === '' ? [] : JSON.parse(out);
 }
 
-// The dev platform server on a free loopback port.
-export async function startDevPlatform(repoRoot) {
-  const port = await freePort();
+// The dev platform server on a free loopback port, or on `port` (the one a build's front end
+// talks to).
+export async function startDevPlatform(repoRoot, port = 0) {
+  if (!port) port = await freePort();
   const child = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(port)], {
     stdio: ['ignore', 'inherit', 'inherit'],
   });
