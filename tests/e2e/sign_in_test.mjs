@@ -119,12 +119,17 @@ it('switches tenant: later requests carry the new x-tenant-id', async () => {
   await openTenantPanel();
   await page(`document.querySelector('[role="dialog"] button[data-tenant-id="tenant-partner"]').click();`);
   await waitFor(async () => (await sidebarTenant()) === 'tenant-partner', 'the partner tenant in the sidebar');
-  const log = await platform.requests();
-  const switched = log.find((entry) => entry.operationName === 'SwitchTenant');
+  const switched = (await platform.requests()).find((entry) => entry.operationName === 'SwitchTenant');
   assert.ok(switched, 'SwitchTenant sent');
   assert.equal(switched.headers['x-tenant-id'], 'tenant-demo');
-  const later = log.slice(log.indexOf(switched) + 1).filter((entry) => entry.kind === 'graphql');
-  assert.ok(later.length > 0, 'requests after the switch');
+
+  // What the page asks from now on (the panel's refresh) goes to the new tenant.
+  const seen = (await platform.requests()).length;
+  await openTenantPanel();
+  const later = await waitFor(async () => {
+    const fresh = (await platform.requests()).slice(seen).filter((entry) => entry.kind === 'graphql');
+    return fresh.some((entry) => entry.operationName === 'TenantRelations') ? fresh : null;
+  }, 'the panel refresh after the switch');
   for (const entry of later) assert.equal(entry.headers['x-tenant-id'], 'tenant-partner', entry.operationName);
 });
 
