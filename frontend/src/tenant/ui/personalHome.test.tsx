@@ -2,19 +2,10 @@
 // name edit and what it writes to the account database, and the errors the page shows.
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { useAuthStore } from '@/auth/authStore';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { restartPage, signedInSession, withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
 import { PersonalHome } from './PersonalHome';
@@ -22,21 +13,13 @@ import { PersonalHome } from './PersonalHome';
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
-const realFetch = globalThis.fetch;
 
 const ownerRows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
 
 beforeEach(async () => {
   restartPage();
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  shell = await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await signInWithOtp();
-  await control(platform, 'requests', 'DELETE');
+  shell = await signedInSession(platform);
 }, 30000);
 
 function renderProfile() {
