@@ -168,7 +168,8 @@ it('lands on the QR login when the tenant panel meets a 403 "forbidden"', async 
   await scanAndAgree('again');
   await waitFor(sidebarTenant, 'the sidebar');
   await control('failures', 'POST', { kind: 'http403', operationName: 'TenantRelations', times: 1, msg: 'forbidden' });
-  await openTenantPanel();
+  // The panel may close again before a poll sees it, so only the click is awaited here.
+  await page(`document.querySelector('nav button[data-tenant-id]').click();`);
   await waitFor(async () => (await hash()) === '#/login?mode=scan', 'the QR login after the 403');
   const text = await page('return document.body.innerText;');
   assert.match(text, /登入狀態已失效，請重新掃碼登入/);
