@@ -395,6 +395,11 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
   for (std::uint32_t y = 0; y < image->height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     const std::uint8_t* p = image->pixel(0, y);
+    if (opaque) {
+      for (std::uint32_t x = 0; x < image->width; ++x, p += 4)
+        row[x] = 0xFF000000U | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      continue;
+    }
     for (std::uint32_t x = 0; x < image->width; ++x, p += 4) {
       const std::uint32_t a = p[3];
       auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
