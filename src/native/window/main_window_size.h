@@ -9,9 +9,9 @@
 
 namespace lumo::native::window {
 
-[[nodiscard]] LogicalSize get_active_main_window_min_size();
+[[nodiscard]] LogicalSize get_active_main_window_min_size(const WindowState& state);
 // Stores the floored (and GTK-range clamped) pair and returns it; the latest request wins.
-LogicalSize set_active_main_window_min_size(double width, double height);
+LogicalSize set_active_main_window_min_size(WindowState& state, double width, double height);
 
 Result<void> apply_main_window_min_size(WindowPort& window);
 // Applies the active minimum to "main" when it exists.

@@ -145,7 +145,7 @@ void log_window_state(std::string_view phase, WindowPort& window) {
 
 void log_window_diagnostics(std::string_view phase, WindowPort& window) {
   const WindowSizeSnapshot snapshot = collect_window_size_snapshot(window);
-  const LogicalSize min = get_active_main_window_min_size();
+  const LogicalSize min = get_active_main_window_min_size(window.state());
   logging::info(
       kLogTarget, "{}",
       format_window_diagnostics_log(phase, window.label(), min.width, min.height, snapshot));

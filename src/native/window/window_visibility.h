@@ -16,9 +16,6 @@ namespace lumo::native::window {
 
 inline constexpr std::string_view kTaskbarHiddenChangedEvent = "main-window-taskbar-hidden-changed";
 
-// On while a user is signed in (set by the front end); the widget never shows while off.
-extern std::atomic<bool> WIDGET_SESSION_ENABLED;
-
 // The window with the label; a configured window that no longer exists is built again first.
 Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label);
 
