@@ -8,6 +8,7 @@
 
 #include "fake_window_port.h"
 #include "log_capture.h"
+#include "native/window/main_window_request.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
 #include "native/window/widget_placement.h"

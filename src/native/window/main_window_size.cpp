@@ -4,7 +4,6 @@
 
 #include "logging/logging.h"
 #include "native/window/window_diagnostics.h"
-#include "native/window/window_visibility.h"
 
 namespace lumo::native::window {
 namespace {
@@ -52,41 +51,6 @@ Result<void> sync_existing_main_window_min_size(AppPort& app) {
   logging::info(kLogTarget,
                 "[window-min-size] phase=sync_existing_main_window label=main window_exists=true");
   return apply_main_window_min_size(*main);
-}
-
-Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeRequest& request) {
-  auto found = get_window(app, "main");
-  if (!found)
-    return fail(found.error());
-  WindowPort& main = **found;
-  const std::string& label = main.label();
-  logging::info(
-      kLogTarget, "{}",
-      format_window_diagnostics_log("ensure_main_window_size_before", label, request.min_width,
-                                    request.min_height, collect_window_size_snapshot(main)));
-  logging::info(kLogTarget,
-                "[window-resize] phase=ensure_main_window_size_request label={} min_width={} "
-                "min_height={} target_width={} target_height={}",
-                label, format_float(request.min_width), format_float(request.min_height),
-                format_float(request.target_width), format_float(request.target_height));
-  const LogicalSize applied =
-      set_active_main_window_min_size(app.state(), request.min_width, request.min_height);
-  logging::info(kLogTarget,
-                "[window-min-size] phase=ensure_main_window_size_active_min label={} "
-                "active_min_width={} active_min_height={}",
-                label, format_float(applied.width), format_float(applied.height));
-  if (auto done = main.set_min_inner_size(applied); !done)
-    return done;
-  if (auto done = ensure_main_window_logical_size(main, applied.width, applied.height,
-                                                  request.target_width, request.target_height);
-      !done) {
-    return done;
-  }
-  logging::info(
-      kLogTarget, "{}",
-      format_window_diagnostics_log("ensure_main_window_size_after", label, request.min_width,
-                                    request.min_height, collect_window_size_snapshot(main)));
-  return {};
 }
 
 Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,

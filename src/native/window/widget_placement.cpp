@@ -5,7 +5,7 @@
 #include "logging/logging.h"
 #include "native/window/window_diagnostics.h"
 #include "native/window/window_geometry.h"
-#include "native/window/window_visibility.h"
+#include "native/window/window_lookup.h"
 
 namespace lumo::native::window {
 namespace {

@@ -5,10 +5,10 @@
 #include "logging/logging.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
-#include "native/window/widget_placement.h"
 #include "native/window/widget_preference.h"
 #include "native/window/window_diagnostics.h"
 #include "native/window/window_geometry.h"
+#include "native/window/window_lookup.h"
 
 namespace lumo::native::window {
 
@@ -71,39 +71,6 @@ Result<void> hide_main_window_to_widget(AppPort& app, WidgetManualPreference pre
 }
 
 }  // namespace
-
-Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label) {
-  if (app.find_window(label)) {
-    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=true",
-                  label);
-  } else {
-    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=false",
-                  label);
-    const bool is_widget = label == "widget";
-    if (auto built = app.build_window_from_config(label, is_widget); !built) {
-      if (built.error().kind == BuildWindowError::Kind::ConfigNotFound) {
-        return fail(fmt::format("window config not found: {}", label));
-      }
-      return fail(std::move(built.error().message));
-    }
-    auto created = app.find_window(label);
-    if (!created)
-      return fail(fmt::format("window not found after build: {}", label));
-    if (label == "main") {
-      log_window_diagnostics("after_build_main_window", *created);
-      if (auto done = apply_main_window_min_size(*created); !done)
-        return fail(done.error());
-      (void)fit_main_window_to_work_area(*created);
-    } else if (is_widget) {
-      forget_widget_requested_position(app.state());
-      (void)created->set_focus();
-    }
-  }
-  auto window = app.find_window(label);
-  if (!window)
-    return fail(fmt::format("window not found: {}", label));
-  return window;
-}
 
 Result<void> sync_widget_visibility_for_main_window_state(AppPort& app) {
   auto main = get_window(app, "main");
