@@ -200,10 +200,10 @@ struct FrameworkLines {
 };
 FrameworkLines g_framework_lines;
 
-bool framework_logged(const std::string& part) {
+bool framework_logged(const std::string& text) {
   std::lock_guard lock(g_framework_lines.mutex);
   for (const std::string& line : g_framework_lines.lines) {
-    if (line.find(part) != std::string::npos)
+    if (line.find(text) != std::string::npos)
       return true;
   }
   return false;
