@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -267,6 +268,21 @@ TEST_F(FrameworkWindows, FocusingAHiddenWidgetNeverShowsIt) {
   settle();
   EXPECT_FALSE(is_mapped("widget"));
   EXPECT_EQ(g_app.get_window("widget")->is_visible(), false);
+}
+
+TEST_F(FrameworkWindows, AnAcceleratorRunsWhenItsKeysArePressedInTheWindow) {
+  auto main = g_app.get_window("main");
+  ASSERT_TRUE(main);
+  auto pressed = std::make_shared<std::atomic<int>>(0);
+  ASSERT_TRUE(main->add_accelerator("<Control>F7", [pressed] { ++*pressed; }));
+  EXPECT_FALSE(main->add_accelerator("<Control>not-a-key", [] {}));
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(eventually([&] { return main->is_focused().value_or(false); }));
+  (void)run("timeout 10 xdotool key ctrl+F7 2>/dev/null");
+  EXPECT_TRUE(eventually([&] { return pressed->load() == 1; }));
+  (void)run("timeout 10 xdotool key F7 2>/dev/null");
+  settle();
+  EXPECT_EQ(pressed->load(), 1);
 }
 
 // _MOTIF_WM_HINTS of a mapped window: its second field, the functions the window manager offers.
