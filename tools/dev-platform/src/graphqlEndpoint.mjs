@@ -5,9 +5,10 @@ import { schema } from './schema.mjs';
 import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
+import { realtimeHandlers } from './handlers/realtime.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
@@ -77,7 +78,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control }) {
+export async function handleGraphql(req, res, body, { store, control, realtime }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -107,7 +108,7 @@ export async function handleGraphql(req, res, body, { store, control }) {
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, token: bearerToken(req.headers), headers: req.headers };
+  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (failure?.kind === 'refusal' && result.data) {
     for (const field of Object.keys(result.data)) {
