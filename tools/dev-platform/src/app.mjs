@@ -82,6 +82,45 @@ function handleSocketControl(path, method, input, query, state) {
     realtime.restore();
     return ok({});
   }
+  if (path === '/__control/memo' && method === 'POST') {
+    // a memo changed on another device: stored, and its notice pushed
+    const account = store.accountById(input.accountId);
+    if (!account) return bad('memo needs a known accountId');
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const { memo, created } = store.accountData.saveMemo(account.accountId, tenantId, input.memo ?? {});
+    const event = input.event ?? (created ? 'Add' : memo.status === 'Done' ? 'Complete' : 'Update');
+    const notice = { name: 'Lumo.Notice', code: 'ToDo', event, tenantId, content: { ...memo } };
+    return ok({ memo, push: realtime.push(account.accountId, notice) });
+  }
+  if (path === '/__control/favorite' && method === 'POST') {
+    const account = store.accountById(input.accountId);
+    if (!account || !input.objectId || !input.serviceNumberId) return bad('favorite needs accountId, objectId and serviceNumberId');
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const added = input.remove !== true;
+    const favorite = store.accountData.saveFavorite(account.accountId, { ...input, tenantId, status: added ? 'Enable' : 'Disable' });
+    const notice = {
+      name: 'Lumo.Notice',
+      code: 'Favorite',
+      event: added ? 'Add' : 'Remove',
+      tenantId,
+      content: { objectId: favorite.objectId, ownerId: account.accountId, serviceNumberId: favorite.serviceNumberId, createTime: favorite.createTime, tenantId },
+    };
+    return ok({ favorite, push: realtime.push(account.accountId, notice) });
+  }
+  if (path === '/__control/employee' && method === 'POST') {
+    // an employee joined or left a tenant: the notice goes to every account of the tenant
+    const event = input.event === 'Delete' ? 'Delete' : 'Join';
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const notice = {
+      name: 'Lumo.Notice',
+      code: 'Employee',
+      event,
+      tenantId,
+      content: { tenantId, accountId: input.accountId, employeeId: input.employeeId },
+    };
+    const pushes = store.accounts.filter((a) => store.isMember(a.accountId, tenantId) || a.accountId === input.accountId).map((a) => realtime.push(a.accountId, notice));
+    return ok({ pushes });
+  }
   const onlineIdOf = () => input.onlineId ?? store.accountById(input.accountId)?.onlineId;
   if (path === '/__control/offline' && method === 'GET') {
     return { status: 200, body: store.offline.items(query.get('onlineId') ?? '') };

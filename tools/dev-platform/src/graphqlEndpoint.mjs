@@ -6,9 +6,10 @@ import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
 import { realtimeHandlers } from './handlers/realtime.mjs';
+import { memoHandlers } from './handlers/memos.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
@@ -110,6 +111,15 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
 
   const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
+    // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing
+    const asked = Number(variables?.request?.refreshTime) || 0;
+    for (const value of Object.values(result.data)) {
+      if (!value?.data || typeof value.data !== 'object') continue;
+      value.data.hasNextPage = true;
+      value.data.refreshTime = failure.kind === 'stall' ? asked : asked + 1;
+    }
+  }
   if (failure?.kind === 'refusal' && result.data) {
     for (const field of Object.keys(result.data)) {
       result.data[field] = refusalEnvelope(Date.now(), {

@@ -52,7 +52,10 @@ export function createOfflineQueue({ now = Date.now } = {}) {
       const waiting = (byKey.get(key) ?? [])
         .filter((item) => (item.createTime ?? 0) > after)
         .sort((a, b) => (a.createTime ?? 0) - (b.createTime ?? 0));
-      const items = waiting.slice(0, pageSize);
+      // a page never splits items of one createTime: the next page starts after the last one
+      let end = Math.min(pageSize, waiting.length);
+      while (end < waiting.length && end > 0 && waiting[end].createTime === waiting[end - 1].createTime) end += 1;
+      const items = waiting.slice(0, end);
       const last = items.length ? Math.max(...items.map((item) => item.createTime ?? 0)) : after;
       return {
         count: items.length,

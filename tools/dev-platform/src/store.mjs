@@ -1,6 +1,7 @@
 // In-memory data of the dev platform: one fixed demo tenant with two accounts, and the sessions
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
+import { createAccountData } from './accountData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
@@ -197,6 +198,8 @@ export function createStore() {
     reports: [],
     /** Notices of accounts that had no connected socket. */
     offline: createOfflineQueue(),
+    /** Memos and favourites of the accounts. */
+    accountData: createAccountData(),
     accountById,
     tenantById,
     tenantsOf,
