@@ -1,9 +1,11 @@
 // The socket session of a signed-in demo owner against the in-process dev platform: replay,
 // recovery after a cut, the force-offline notice, the tenant notices and the memo sync.
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initializeDataClient } from '@/api/dataClient';
 import { installAuth } from '@/auth/authStartup';
 import { useAuthStore } from '@/auth/authStore';
+import { useTokenChecks } from '@/auth/useTokenChecks';
 import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { initDatabase } from '@/db/dbLayer';
 import {
@@ -243,5 +245,34 @@ describe('memo synchronisation', { timeout: 20000 }, () => {
         "SELECT value FROM user_config WHERE key = 'sync.cursor.todos.todoList:tenant-demo:acc-demo-owner'",
       ),
     ).toEqual([cursor]);
+  });
+});
+
+describe('triggers while signed in', { timeout: 20000 }, () => {
+  const runs = () =>
+    ownerRows(
+      "SELECT last_sync_version AS reason FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt'",
+    );
+
+  it('runs "authenticated-startup" at mount, "foreground" when the page shows again, "network-online" when the network returns', async () => {
+    await signIn();
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    const hook = renderHook(() => useTokenChecks(true));
+    await waitFor(() => runs()[0]?.reason === 'authenticated-startup');
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    const visibility = vi.spyOn(document, 'visibilityState', 'get');
+    visibility.mockReturnValue('hidden');
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    visibility.mockReturnValue('visible');
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    await waitFor(() => runs()[0]?.reason === 'foreground');
+    // the reconnect that the foreground trigger caused falls inside the run's cool-down
+    await waitFor(() => client.getConnectionState() === 'connected');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(runs()[0]?.reason).toBe('foreground');
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    act(() => void window.dispatchEvent(new Event('online')));
+    await waitFor(() => runs()[0]?.reason === 'network-online');
+    hook.unmount();
   });
 });

@@ -69,6 +69,11 @@ function handleSocketControl(path, method, input, query, state) {
   if (path === '/__control/socket/push' && method === 'POST') {
     const accountId = input.accountId ?? store.accounts.find((a) => a.onlineId === input.onlineId)?.accountId;
     if (!store.accountById(accountId)) return bad('push needs a known accountId or onlineId');
+    if (Array.isArray(input.payloads)) {
+      // a burst: every payload in order, as separate pushes
+      const results = input.payloads.map((payload) => realtime.push(accountId, payload));
+      return ok({ delivered: results.reduce((n, r) => n + r.delivered, 0), queued: results.filter((r) => r.queued).length });
+    }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
   }
