@@ -1,6 +1,7 @@
 // Favourite and VIP notices: the favourite row is added or removed, the VIP binding written or
 // removed, and the customer views are told.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
+import { createCoalescedWriter } from './coalescedWriter';
 import { NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
 
 export const CUSTOMER_CHANGED_EVENT = 'lumo:crm-customers-changed';
@@ -96,6 +97,7 @@ function vipStatements(envelope: SocketEnvelope, scope: CustomerScope, now: numb
 
 export function createCustomerListener(deps: CustomerListenerDeps) {
   const now = deps.now ?? Date.now;
+  const write = createCoalescedWriter(deps.db);
   return async (envelope: SocketEnvelope): Promise<void> => {
     if (envelope.name !== NOTICE_NAME) return;
     let statements: DbStatement[] = [];
@@ -104,7 +106,7 @@ export function createCustomerListener(deps: CustomerListenerDeps) {
     else if (envelope.code === 'LabelObject')
       statements = vipStatements(envelope, deps.scope(), now());
     if (statements.length === 0) return;
-    await (await deps.db()).executeBatch(statements);
+    await write(statements);
     window.dispatchEvent(
       new CustomEvent(CUSTOMER_CHANGED_EVENT, { detail: { code: envelope.code } }),
     );
