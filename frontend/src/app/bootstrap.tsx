@@ -15,6 +15,7 @@ import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
 import { startSocketSession } from '@/realtime/socketSession';
+import { syncCrmData } from '@/sync/crmJobs';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -84,7 +85,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initSocket: async () => {
     await startSocketSession();
   },
-  syncCrmData: skipped('syncCrmData'),
+  syncCrmData: () => syncCrmData(),
   checkVersionOnStartup: skipped('checkVersionOnStartup'),
   router: () => <App />,
 };

@@ -7,9 +7,10 @@ import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
 import { realtimeHandlers } from './handlers/realtime.mjs';
 import { memoHandlers } from './handlers/memos.mjs';
+import { favoriteHandlers } from './handlers/favorites.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(

@@ -1,0 +1,28 @@
+// The incremental customer synchronisation of the start-up. This build has the favourites stream.
+import { useAuthStore } from '@/auth/authStore';
+import { listFavorites } from '@/crm/favoriteServer';
+import { getDbClient } from '@/db/dbLayer';
+import { CUSTOMER_CHANGED_EVENT } from '@/realtime/customerListener';
+import { tenantSessionActions } from '@/realtime/tenantSessionActions';
+import { runFavoriteStream, type FavoriteScope } from './favoriteStream';
+
+function favoriteScope(): FavoriteScope | null {
+  const state = useAuthStore.getState();
+  const tenantId = state.tenantContext?.currentTenantId ?? '';
+  const serviceNumberId = tenantSessionActions.bossServiceNumber().id ?? '';
+  const userId = state.authContext?.account.id ?? state.user?.id ?? '';
+  return tenantId && serviceNumberId && userId ? { tenantId, serviceNumberId, userId } : null;
+}
+
+const tellCustomerViews = () =>
+  window.dispatchEvent(new CustomEvent(CUSTOMER_CHANGED_EVENT, { detail: { code: 'Favorite' } }));
+
+export async function syncCrmData(options: { forceResync?: boolean } = {}): Promise<void> {
+  const scope = favoriteScope();
+  if (!scope) return;
+  await runFavoriteStream(await getDbClient(), scope, {
+    fetchPage: listFavorites,
+    forceResync: options.forceResync,
+    onWritten: tellCustomerViews,
+  });
+}
