@@ -20,6 +20,9 @@ describe('createCoalescedWriter', () => {
       write([insert('c')]),
     ]);
     expect(results.map((r) => r.status)).toEqual(['fulfilled', 'rejected', 'fulfilled']);
-    expect(shell.database!.raw('SELECT id FROM todos ORDER BY id', [], 'lumo-acc-1')).toEqual([{ id: 'a' }, { id: 'c' }]);
+    expect(shell.database!.raw('SELECT id FROM todos ORDER BY id', [], 'lumo-acc-1')).toEqual([
+      { id: 'a' },
+      { id: 'c' },
+    ]);
   });
 });

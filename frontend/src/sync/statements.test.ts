@@ -6,6 +6,7 @@ import type { DbClient } from '@/db/dbTypes';
 import { freshDataLayer } from '@/db/testSupport';
 import type { FakeShell } from '@/test/fakeShell';
 import type { TodoPage } from '@/todos/todoServer';
+import { EMPLOYEE_CURSOR_KEY, syncColleagues } from './colleagues';
 import { memoRowStatement, syncMemos, TODO_CURSOR_KEY } from './memoStatements';
 import { queueSyncRetry } from './recoveryRecords';
 import { cursorValue } from './valueRules';
@@ -166,6 +167,54 @@ describe('retry rows', () => {
         synced_at: null,
         retry_count: 0,
       },
+    ]);
+  });
+});
+
+describe('colleagues', () => {
+  it('clears every tenant at cursor 0, pages while it advances, and keeps the rows from a later cursor', async () => {
+    await db.execute(
+      "INSERT INTO tenant_employees (id, tenant_id, name, is_deleted) VALUES ('old', 'other-tenant', 'Old', 0)",
+    );
+    const asked: number[] = [];
+    const owners = await syncColleagues(
+      db,
+      async ({ refreshTime }) => {
+        asked.push(refreshTime);
+        if (refreshTime === 0)
+          return {
+            items: [{ id: 'e1', accountId: 'a1', name: 'One', tenantId: 't1' }],
+            refreshTime: 10,
+            hasNextPage: true,
+          };
+        return {
+          items: [{ id: 'e2', name: 'Two', tenantId: 't1', avatarId: 'av' }],
+          refreshTime: 20,
+          hasNextPage: false,
+        };
+      },
+      () => 99,
+    );
+    expect(asked).toEqual([0, 10]);
+    expect(
+      rows('SELECT id, account_id, updated_at, synced_at FROM tenant_employees ORDER BY id'),
+    ).toEqual([
+      { id: 'e1', account_id: 'a1', updated_at: 99, synced_at: 20 },
+      { id: 'e2', account_id: null, updated_at: 99, synced_at: 20 },
+    ]);
+    expect([...owners.keys()]).toEqual(['e1', 'a1', 'e2']);
+    await syncColleagues(db, async () => ({
+      items: [{ id: 'e3', tenantId: 't2' }],
+      refreshTime: 20,
+      hasNextPage: true,
+    }));
+    expect(rows('SELECT id FROM tenant_employees ORDER BY id')).toEqual([
+      { id: 'e1' },
+      { id: 'e2' },
+      { id: 'e3' },
+    ]);
+    expect(rows(`SELECT value FROM user_config WHERE key = '${EMPLOYEE_CURSOR_KEY}'`)).toEqual([
+      { value: '20' },
     ]);
   });
 });

@@ -2,6 +2,8 @@
 // database. The steps this build has run in their order; a failing memo step ends the job.
 import type { DbClient } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
+import { listTenantEmployees } from '@/tenant/employeeServer';
+import { syncColleagues, type OwnerMap } from './colleagues';
 import { syncMemoStep } from './memoJobs';
 
 const log = createLogger('Sync');
@@ -12,6 +14,13 @@ export interface FullSyncOptions {
 }
 
 export async function syncBffToSqlite(db: DbClient, options: FullSyncOptions = {}): Promise<void> {
+  let owners: OwnerMap = new Map();
+  try {
+    owners = await syncColleagues(db, listTenantEmployees);
+  } catch (error) {
+    log.warn('Tenant employees 未接入，略過同步', error);
+  }
+  log.debug(`colleagues: ${owners.size} names`);
   try {
     await options.onTasksSynced?.();
   } catch (error) {
