@@ -2,24 +2,16 @@
 // recovery after a cut, the force-offline notice, the tenant notices and the memo sync.
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
 import { useAuthStore } from '@/auth/authStore';
 import { useTokenChecks } from '@/auth/useTokenChecks';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installRealtime } from './installRealtime';
 import type { SocketClient } from './socketClient';
 import type { SocketEnvelope } from './socketEnvelope';
 import { triggerSocketRecovery, useSocketClientForTests } from './socketSession';
-import { push, socketLog, testSocketClient, waitFor } from './testSupport';
+import { platformPage, push, socketLog, testSocketClient, waitFor } from './testSupport';
 
 const devPlatform = withDevPlatform();
 const OWNER = 'acc-demo-owner';
@@ -50,18 +42,14 @@ async function signIn(): Promise<void> {
 }
 
 beforeEach(async () => {
-  restartPage();
   platform = devPlatform();
-  shell = await installPlatformShell(platform);
-  installAuth();
-  client = testSocketClient(platform, { reconnectionDelay: 100, reconnectionDelayMax: 300 });
-  useSocketClientForTests(client);
-  installRealtime();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
+  shell = await platformPage(platform, () => {
+    client = testSocketClient(platform, { reconnectionDelay: 100, reconnectionDelayMax: 300 });
+    useSocketClientForTests(client);
+    installRealtime();
+  });
   await control(platform, 'socket/restore', 'POST');
   await control(platform, 'offline/page-size', 'POST', { pageSize: 100 });
-  await control(platform, 'failures', 'DELETE');
   await control(platform, 'requests', 'DELETE');
 }, 30000);
 

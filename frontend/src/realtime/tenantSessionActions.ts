@@ -3,24 +3,12 @@
 import { authRepository, commitAuthSession } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import type { AuthSession } from '@/auth/authTypes';
-import { completeSession } from '@/auth/sessionRecord';
 import { createLogger } from '@/lib/logger';
+import { currentSession } from '@/tenant/tenantSwitch';
 import type { TenantRelation } from '@/tenant/tenantTypes';
 import type { TenantSessionActions } from './tenantListener';
 
 const log = createLogger('Realtime');
-
-function currentSession(): AuthSession | null {
-  const state = useAuthStore.getState();
-  if (!state.user || !state.token) return null;
-  return completeSession({
-    user: state.user,
-    token: state.token,
-    isNewUser: state.isNewUser,
-    auth: state.authContext ?? undefined,
-    tenant: state.tenantContext ?? undefined,
-  });
-}
 
 function withTenants(session: AuthSession, tenants: TenantRelation[]): AuthSession | null {
   if (!session.tenant) return null;

@@ -1,7 +1,12 @@
 // Shared pieces of the real-time tests: a demo login straight against the platform, a socket
 // client on the platform's port with short timings, and waiting for a condition.
 import type { DeviceData } from '@/api/deviceData';
-import { control, type DevPlatform } from '@/test/devPlatformShell';
+import { initializeDataClient } from '@/api/dataClient';
+import { installAuth } from '@/auth/authStartup';
+import { restartPage } from '@/auth/testSupport';
+import { initDatabase } from '@/db/dbLayer';
+import { control, installPlatformShell, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
 import {
   SocketClient,
   type ConnectionStateChange,
@@ -119,4 +124,22 @@ export async function push(
   payload: unknown,
 ): Promise<unknown> {
   return control(platform, 'socket/push', 'POST', { accountId, payload });
+}
+
+/**
+ * A restarted page over the platform: the shell relaying to it, sign-in installed, the data layer
+ * open in data mode "real", no failures set. `beforeSignIn` runs after the sign-in install.
+ */
+export async function platformPage(
+  platform: DevPlatform,
+  beforeSignIn: () => void = () => undefined,
+): Promise<FakeShell> {
+  restartPage();
+  const shell = await installPlatformShell(platform);
+  installAuth();
+  beforeSignIn();
+  await initDatabase();
+  await initializeDataClient({ dataMode: 'real' });
+  await control(platform, 'failures', 'DELETE');
+  return shell;
 }

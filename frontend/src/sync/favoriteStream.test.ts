@@ -1,16 +1,9 @@
 // The favourites stream against the dev platform: rows from the pages, a stalled server that
 // keeps the old cursor, and removals marking the row deleted.
 import { beforeEach, describe, expect, it } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { platformPage } from '@/realtime/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { syncCrmData } from './crmJobs';
 
@@ -28,13 +21,8 @@ const favorite = (objectId: string, remove = false) =>
   });
 
 beforeEach(async () => {
-  restartPage();
   platform = devPlatform();
-  shell = await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
+  shell = await platformPage(platform);
   await signInWithOtp();
   await control(platform, 'requests', 'DELETE');
 }, 30000);
