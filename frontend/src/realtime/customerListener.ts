@@ -1,10 +1,9 @@
 // Favourite and VIP notices: the favourite row is added or removed, the VIP binding written or
 // removed, and the customer views are told.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
+import { notifyClientChanges } from '@/crm/clientChanges';
 import { createCoalescedWriter } from './coalescedWriter';
 import { NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
-
-export const CUSTOMER_CHANGED_EVENT = 'lumo:crm-customers-changed';
 
 export interface CustomerScope {
   userId: string | null;
@@ -107,8 +106,6 @@ export function createCustomerListener(deps: CustomerListenerDeps) {
       statements = vipStatements(envelope, deps.scope(), now());
     if (statements.length === 0) return;
     await write(statements);
-    window.dispatchEvent(
-      new CustomEvent(CUSTOMER_CHANGED_EVENT, { detail: { code: envelope.code } }),
-    );
+    notifyClientChanges();
   };
 }

@@ -7,6 +7,7 @@ import { useTokenChecks } from '@/auth/useTokenChecks';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
+import { subscribeClientChanges } from '@/crm/clientChanges';
 import { installRealtime } from './installRealtime';
 import type { SocketClient } from './socketClient';
 import type { SocketEnvelope } from './socketEnvelope';
@@ -117,6 +118,8 @@ describe('offline replay', () => {
 describe('recovery after a cut', { timeout: 20000 }, () => {
   it('reconnects by itself, logs in again and stores what changed meanwhile', async () => {
     await signIn();
+    let customerViewsTold = 0;
+    const unsubscribe = subscribeClientChanges(() => (customerViewsTold += 1));
     await control(platform, 'socket/cut', 'POST', { mode: 'transport' });
     await waitFor(() => client.getConnectionState() !== 'connected');
     await control(platform, 'memo', 'POST', {
@@ -154,6 +157,8 @@ describe('recovery after a cut', { timeout: 20000 }, () => {
     expect(ownerRows('SELECT * FROM sync_queue')).toEqual([]);
     expect(await offlineItems()).toEqual([]);
     expect(await socketLog(platform, 'auth:login')).toHaveLength(2);
+    expect(customerViewsTold).toBe(1);
+    unsubscribe();
   });
 
   it('logs out on a force-offline notice named "Notice"', async () => {

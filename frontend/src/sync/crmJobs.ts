@@ -2,7 +2,7 @@
 import { useAuthStore } from '@/auth/authStore';
 import { listFavorites } from '@/crm/favoriteServer';
 import { getDbClient } from '@/db/dbLayer';
-import { CUSTOMER_CHANGED_EVENT } from '@/realtime/customerListener';
+import { notifyClientChanges } from '@/crm/clientChanges';
 import { tenantSessionActions } from '@/realtime/tenantSessionActions';
 import { runFavoriteStream, type FavoriteScope } from './favoriteStream';
 
@@ -14,15 +14,12 @@ function favoriteScope(): FavoriteScope | null {
   return tenantId && serviceNumberId && userId ? { tenantId, serviceNumberId, userId } : null;
 }
 
-const tellCustomerViews = () =>
-  window.dispatchEvent(new CustomEvent(CUSTOMER_CHANGED_EVENT, { detail: { code: 'Favorite' } }));
-
 export async function syncCrmData(options: { forceResync?: boolean } = {}): Promise<void> {
   const scope = favoriteScope();
   if (!scope) return;
   await runFavoriteStream(await getDbClient(), scope, {
     fetchPage: listFavorites,
     forceResync: options.forceResync,
-    onWritten: tellCustomerViews,
+    onWritten: notifyClientChanges,
   });
 }
