@@ -14,6 +14,9 @@ import {
 
 export const TODO_CURSOR_KEY = 'sync.cursor.todos.todoList';
 export const TODO_PAGE_SIZE = 500;
+// the task step's limits
+export const MEMO_MAX_PAGES = 20;
+export const MEMO_MAX_DURATION_MS = 30_000;
 const COMPLETED = new Set(['done', 'complete', 'completed', 'finish', 'finished']);
 
 export function isCompletedTodo(todo: ServerTodo): boolean {
@@ -77,6 +80,8 @@ export interface MemoSyncOptions {
   now?: () => number;
   /** Pages while the answer has a next page and advances its refreshTime, at most this many. */
   maxPages?: number;
+  /** ... and for at most this long (ms) in all. */
+  maxDurationMs?: number;
 }
 
 export interface MemoSyncOutcome {
@@ -105,7 +110,8 @@ export async function syncMemos(db: DbClient, options: MemoSyncOptions): Promise
   const scope = await readAccountScope(db);
   const key = scopedCursorKey(TODO_CURSOR_KEY, scope);
   const stored = options.forceFullSync ? 0 : await readCursor(db, key);
-  const maxPages = options.maxPages ?? 20;
+  const maxPages = options.maxPages ?? MEMO_MAX_PAGES;
+  const deadline = now() + (options.maxDurationMs ?? MEMO_MAX_DURATION_MS);
   const todos: ServerTodo[] = [];
   let cursor = stored;
   for (let page = 0; page < maxPages; page += 1) {
@@ -117,7 +123,7 @@ export async function syncMemos(db: DbClient, options: MemoSyncOptions): Promise
         : cursor;
     const advanced = next > cursor;
     cursor = next;
-    if (!answer.hasNextPage || !advanced) break;
+    if (!answer.hasNextPage || !advanced || now() >= deadline) break;
   }
   const t = now();
   const statements: DbStatement[] = stored === 0 ? clearStatements(scope) : [];
