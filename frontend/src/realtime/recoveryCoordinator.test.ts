@@ -154,6 +154,17 @@ describe('a run', () => {
     ).toEqual([{ last_sync_version: 'foreground' }]);
   });
 
+  it('drops a clean-only mark when the trigger it was armed for starts no run of its own', async () => {
+    const c = coordinator({ refreshes: [] });
+    await c.triggerSocketRecovery('authenticated-startup', { force: true });
+    c.armNextSocketRecoveryAsCleanOnly();
+    clock += 300;
+    await c.triggerSocketRecovery('socket-connect');
+    clock += 5000;
+    await c.triggerSocketRecovery('socket-reconnect');
+    expect(calls).toEqual(['replay', 'replay']);
+  });
+
   it.each([
     ['authenticated-startup', ['task-refresh', 'todo-refresh', 'crm-refresh']],
     ['socket-reconnect', ['chat-room-refresh', 'task-refresh', 'todo-refresh', 'crm-refresh']],

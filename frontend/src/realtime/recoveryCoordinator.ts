@@ -118,10 +118,18 @@ export function createRecoveryCoordinator(deps: RecoveryDeps) {
     triggerSocketRecovery(reason: string, options: { force?: boolean } = {}): Promise<void> {
       const context = deps.context();
       if (!context) return Promise.resolve();
-      if (inFlight) return inFlight;
+      // A trigger that starts no run of its own (shared or cooled down) ends the clean-only mark:
+      // the run that is going, or has just gone, supplies the data, and a mark left for a later
+      // run would clear that run's queue without replaying it.
+      if (inFlight) {
+        cleanOnlyArmed = false;
+        return inFlight;
+      }
       const startedAt = now();
-      if (!options.force && lastStartedAt > 0 && startedAt - lastStartedAt < cooldownMs)
+      if (!options.force && lastStartedAt > 0 && startedAt - lastStartedAt < cooldownMs) {
+        cleanOnlyArmed = false;
         return Promise.resolve();
+      }
       lastStartedAt = startedAt;
       const current = run(context, reason, startedAt).finally(() => {
         if (inFlight === current) inFlight = null;
