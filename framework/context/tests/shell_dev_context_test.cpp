@@ -12,6 +12,8 @@ namespace {
 TEST(ShellDevContext, ConnectSrcAddsTheLoopbackForms) {
   auto result = lumo_generated_context();
   ASSERT_TRUE(result.has_value()) << result.error();
+  // only the policy: pages still come from the asset table
+  EXPECT_FALSE(result->development);
   const auto& csp = result->csp;
   const auto connect = std::find_if(csp.begin(), csp.end(),
                                     [](const CspDirective& d) { return d.name == "connect-src"; });
