@@ -1,6 +1,5 @@
 // The start order of the window "main", from the loading screen to the running application.
-// Each step is replaceable; steps owned by features that are not part of this build log that
-// they were skipped instead of pretending to have run.
+// Each step is replaceable.
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { initializeDataClient, registerDataClientHooks } from '@/api/dataClient';
@@ -11,6 +10,8 @@ import {
   validateAuthSession,
 } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
+import { registerSessionHooks } from '@/auth/sessionHooks';
+import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
@@ -57,10 +58,6 @@ export interface RenderTarget {
   render(children: ReactNode): void;
 }
 
-const skipped = (step: string) => async () => {
-  log.info(`${step} skipped: not part of this build`);
-};
-
 /** Opens the local database (with the data profile of the data mode), then the data client. */
 export async function initDataLayer(): Promise<void> {
   registerDataClientHooks({
@@ -86,7 +83,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     await startSocketSession();
   },
   syncCrmData: () => syncCrmData(),
-  checkVersionOnStartup: skipped('checkVersionOnStartup'),
+  checkVersionOnStartup: () => checkAndPromptOnStartup(),
   router: () => <App />,
 };
 
@@ -101,6 +98,8 @@ export async function bootstrapApp(
   overrides: Partial<BootstrapSteps> = {},
 ): Promise<BootstrapOutcome> {
   const steps: BootstrapSteps = { ...defaultBootstrapSteps, ...overrides };
+  // The update check runs after every committed login.
+  registerSessionHooks({ startUpdateCheck: () => steps.checkVersionOnStartup() });
   let outcome: BootstrapOutcome = 'rendered';
   let sessionPrepared = false;
   try {

@@ -51,6 +51,19 @@ async function handleControl(req, res, body, state) {
     const expired = state.store.expireSessions({ token: input.token, accountId: input.accountId });
     return sendJson(res, 200, { ok: true, expired });
   }
+  if (path === '/__control/release' && req.method === 'POST') {
+    // a desktop release: the package becomes a file and CheckVersion answers its version
+    const bytes = Buffer.from(String(input.contentBase64 ?? ''), 'base64');
+    const fileName = String(input.fileName ?? 'LumoDesktop.deb');
+    const fileId = state.files.add(fileName, 'application/vnd.debian.binary-package', bytes);
+    state.store.setRelease({
+      version: String(input.version ?? ''),
+      upgradeKind: input.upgradeKind ?? null,
+      description: input.description ?? null,
+      fileId,
+    });
+    return sendJson(res, 200, { ok: true, fileId });
+  }
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
