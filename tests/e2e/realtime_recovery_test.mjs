@@ -26,7 +26,10 @@ const control = async (route, body) => {
   });
   return response.json();
 };
-const socketLog = async (event) => (await control('requests')).filter((e) => e.kind === 'socket' && e.event === event);
+// Other clients may use the platform's port too: count the application's own logins only.
+const appToken = () => rows('SELECT token FROM auth_sessions')[0]?.token ?? null;
+const logins = async () =>
+  (await control('requests')).filter((e) => e.kind === 'socket' && e.event === 'auth:login' && e.payload?.tokenId === appToken());
 const ownerDb = () => path.join(app.dataDir, 'lumo-acc-demo-owner.db');
 const rows = (sql) => {
   try {
@@ -61,7 +64,7 @@ it('signs the demo owner in through the QR login', async () => {
   }, 'the login page polling its QR code');
   assert.deepEqual(await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' }), { ok: true });
   await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route');
-  await waitFor(async () => (await socketLog('auth:login')).length === 1, 'the channel logged in');
+  await waitFor(async () => appToken() && (await logins()).length === 1, 'the channel logged in');
   // the login's own recovery run ("authenticated-startup") has ended
   await waitFor(
     () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'authenticated-startup'").length === 1,
@@ -88,7 +91,7 @@ it('stores what changed while the channel was cut once it reconnects by itself',
   assert.equal(rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastOfflineRefreshTime.online-demo-owner'").length, 1);
   assert.deepEqual(rows('SELECT * FROM sync_queue'), []);
   assert.deepEqual(await control('offline?onlineId=online-demo-owner'), []);
-  assert.equal((await socketLog('auth:login')).length, 2);
+  assert.equal((await logins()).length, 2);
 });
 
 it('runs one "foreground" recovery when "main" is hidden and shown', async () => {
@@ -102,7 +105,7 @@ it('runs one "foreground" recovery when "main" is hidden and shown', async () =>
   const [foreground] = runs();
   assert.ok(foreground.last_sync_at > before.last_sync_at);
   // the reconnect that the trigger caused falls inside the run's cool-down: no second run
-  await waitFor(async () => (await socketLog('auth:login')).length === 3, 'the reconnection');
+  await waitFor(async () => (await logins()).length === 3, 'the reconnection');
   await sleep(1500);
   assert.deepEqual(runs(), [foreground]);
 });
