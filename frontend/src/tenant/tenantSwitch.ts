@@ -58,7 +58,8 @@ export function registerSwitchParticipants(next: Partial<SwitchParticipants>): v
   participants = { ...participants, ...next };
 }
 
-function currentSession(): AuthSession | null {
+/** The signed-in session as the auth store holds it, completed; null when signed out. */
+export function currentSession(): AuthSession | null {
   const state = useAuthStore.getState();
   if (!state.user || !state.token) return null;
   return completeSession({

@@ -1,6 +1,8 @@
 // In-memory data of the dev platform: one fixed demo tenant with two accounts, and the sessions
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
+import { createAccountData } from './accountData.mjs';
+import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -196,6 +198,10 @@ export function createStore() {
     accounts,
     /** Problem reports received (BaseRepair). */
     reports: [],
+    /** Notices of accounts that had no connected socket. */
+    offline: createOfflineQueue(),
+    /** Memos and favourites of the accounts. */
+    accountData: createAccountData(),
     accountById,
     tenantById,
     tenantsOf,
