@@ -51,6 +51,18 @@ async function handleControl(req, res, body, state) {
     const expired = state.store.expireSessions({ token: input.token, accountId: input.accountId });
     return sendJson(res, 200, { ok: true, expired });
   }
+  if (path === '/__control/chat/reseed' && req.method === 'POST') {
+    return sendJson(res, 200, state.store.chat.reseed(input));
+  }
+  if (path === '/__control/chat/messages' && req.method === 'POST') {
+    // appends one server message to a room's history: { roomId, message }
+    const list = state.store.chat.messagesOf(input.roomId);
+    const sequence = (list[list.length - 1]?.sequence ?? 0) + 1;
+    const message = { sequence, sendTime: Date.now(), tenantId: 'tenant-demo', ...input.message, roomId: input.roomId };
+    list.push(message);
+    return sendJson(res, 200, message);
+  }
+  if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });

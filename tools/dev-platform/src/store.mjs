@@ -1,6 +1,7 @@
 // In-memory data of the dev platform: one fixed demo tenant with two accounts, and the sessions
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
+import { createChatData } from './chatData.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -192,6 +193,10 @@ export function createStore() {
     tenant,
     tenants,
     accounts,
+    /** Seeded chat rooms and messages. */
+    chat: createChatData(),
+    /** Set by the socket channel: `push` sends the pushes of chat operations. */
+    chatHooks: {},
     /** Problem reports received (BaseRepair). */
     reports: [],
     accountById,
