@@ -5,6 +5,7 @@ import { freshDataLayer } from '@/db/testSupport';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { FakeShell } from '@/test/fakeShell';
 import { SqliteChatRepository } from './chatLocal';
+import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
 import { SqliteMessageStore } from './messageStore';
 
@@ -299,5 +300,31 @@ describe('chat repository, local side', { timeout: 30000 }, () => {
       ['a', false, true],
       ['b', true, false],
     ]);
+  });
+});
+
+describe('sending without a session', { timeout: 30000 }, () => {
+  it('stores "sending", then "sent" at 300 ms and "delivered" at 800 ms', async () => {
+    room('svc', 'SERVICES', 't1');
+    const timers: Array<{ ms: number; run: () => void }> = [];
+    const chat = new ChatRepository({
+      now: () => 4242,
+      schedule: (run, ms) => timers.push({ ms, run }),
+    });
+    const sent = await chat.sendMessage({ roomId: 'svc', type: 'text', text: 'offline' });
+    expect(sent.id).toMatch(/^msg-svc-4242-[0-9a-z]{6}$/);
+    const status = () => sql(`SELECT status FROM messages WHERE id = '${sent.id}'`);
+    expect(status()).toEqual([{ status: 'sending' }]);
+    expect(sql("SELECT last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { last_message: 'offline' },
+    ]);
+    expect(timers.map((t) => t.ms)).toEqual([300, 800]);
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    timers[0]!.run();
+    await settle();
+    expect(status()).toEqual([{ status: 'sent' }]);
+    timers[1]!.run();
+    await settle();
+    expect(status()).toEqual([{ status: 'delivered' }]);
   });
 });

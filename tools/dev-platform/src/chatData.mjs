@@ -3,23 +3,23 @@
 // served by each account, a left LINE group and a room with a long history. `seedChat` can also
 // seed at scale.
 
-const TENANT = "tenant-demo";
-const SERVICE_NUMBER = "sn-demo-boss";
+const TENANT = 'tenant-demo';
+const SERVICE_NUMBER = 'sn-demo-boss';
 const BASE_TIME = Date.UTC(2026, 11, 1, 8, 0, 0);
 const MINUTE = 60000;
 
-export const OWNER_EMPLOYEE = "emp-demo-owner";
-export const AGENT_EMPLOYEE = "emp-demo-agent";
-export const LONG_HISTORY_ROOM = "room-svc-history";
-export const BOTH_LISTS_ROOM = "room-svc-both";
+export const OWNER_EMPLOYEE = 'emp-demo-owner';
+export const AGENT_EMPLOYEE = 'emp-demo-agent';
+export const LONG_HISTORY_ROOM = 'room-svc-history';
+export const BOTH_LISTS_ROOM = 'room-svc-both';
 
 function serviceRoom(id, name, index, fields = {}) {
   return {
     id,
     tenantId: TENANT,
     name,
-    type: "Services",
-    status: "serving",
+    type: 'Services',
+    status: 'serving',
     unreadCount: 0,
     serviceNumberId: SERVICE_NUMBER,
     updateTime: BASE_TIME + index * MINUTE,
@@ -28,14 +28,14 @@ function serviceRoom(id, name, index, fields = {}) {
       id: `contact-${id}`,
       name,
       alias: [],
-      avatarId: "",
-      contactType: "Line",
-      status: "Enable",
+      avatarId: '',
+      contactType: 'Line',
+      status: 'Enable',
     },
     lastMessage: {
-      type: "Text",
+      type: 'Text',
       content: { text: `${name} 的最新訊息` },
-      sourceType: "Customer",
+      sourceType: 'Customer',
       sendTime: BASE_TIME + index * MINUTE,
       senderId: `contact-${id}`,
       senderName: name,
@@ -50,7 +50,7 @@ function basicRoom(id, type, name, index) {
     tenantId: TENANT,
     name,
     type,
-    status: "my_chat_room",
+    status: 'my_chat_room',
     unreadCount: 0,
     serviceNumberId: SERVICE_NUMBER,
     updateTime: BASE_TIME + index * MINUTE,
@@ -58,66 +58,47 @@ function basicRoom(id, type, name, index) {
   };
 }
 
-const pad = (n) => String(n).padStart(2, "0");
+const pad = (n) => String(n).padStart(2, '0');
 
 /** Rooms of the demo tenant; `scale` multiplies the rooms of every family. */
 export function seedRooms({ perFamily = 18 } = {}) {
   const rooms = [
-    basicRoom("room-demo-owner-person", "my_chat_room", "我的聊天室", 1),
-    basicRoom("room-demo-agent-person", "my_chat_room", "我的聊天室", 2),
-    basicRoom("room-demo-system", "system_chat_room", "系統聊天室", 3),
-    basicRoom("room-demo-members", "service_member", "團隊聊天室", 4),
+    basicRoom('room-demo-owner-person', 'my_chat_room', '我的聊天室', 1),
+    basicRoom('room-demo-agent-person', 'my_chat_room', '我的聊天室', 2),
+    basicRoom('room-demo-system', 'system_chat_room', '系統聊天室', 3),
+    basicRoom('room-demo-members', 'service_member', '團隊聊天室', 4),
   ];
   let index = 10;
   for (let i = 1; i <= perFamily; i += 1) {
     // in service: alternately served by the owner and the agent, every third one distributing
     const distributing = i % 3 === 0;
-    const agentId = distributing
-      ? undefined
-      : i % 2 === 0
-        ? OWNER_EMPLOYEE
-        : AGENT_EMPLOYEE;
+    const agentId = distributing ? undefined : i % 2 === 0 ? OWNER_EMPLOYEE : AGENT_EMPLOYEE;
     rooms.push(
-      serviceRoom(
-        `room-svc-active-${pad(i)}`,
-        `服務客戶 ${pad(i)}`,
-        (index += 1),
-        {
-          sessionStatus: distributing ? "DistributeActive" : "AgentActive",
-          sessionId: `session-active-${i}`,
-          agentId,
-          weight: i * 10,
-          unreadCount: i % 4 === 0 ? i : 0,
-        },
-      ),
+      serviceRoom(`room-svc-active-${pad(i)}`, `服務客戶 ${pad(i)}`, (index += 1), {
+        sessionStatus: distributing ? 'DistributeActive' : 'AgentActive',
+        sessionId: `session-active-${i}`,
+        agentId,
+        weight: i * 10,
+        unreadCount: i % 4 === 0 ? i : 0,
+      }),
     );
   }
   for (let i = 1; i <= perFamily; i += 1) {
     rooms.push(
-      serviceRoom(
-        `room-svc-done-${pad(i)}`,
-        `已處理客戶 ${pad(i)}`,
-        (index += 1),
-        {
-          status: "completed",
-          sessionStatus: i % 2 === 0 ? "AgentStop" : "Timeout",
-          sessionId: `session-done-${i}`,
-        },
-      ),
+      serviceRoom(`room-svc-done-${pad(i)}`, `已處理客戶 ${pad(i)}`, (index += 1), {
+        status: 'completed',
+        sessionStatus: i % 2 === 0 ? 'AgentStop' : 'Timeout',
+        sessionId: `session-done-${i}`,
+      }),
     );
   }
   for (let i = 1; i <= perFamily; i += 1) {
     rooms.push(
-      serviceRoom(
-        `room-svc-robot-${pad(i)}`,
-        `機器人客戶 ${pad(i)}`,
-        (index += 1),
-        {
-          status: "robot_serving",
-          sessionStatus: "RobotActive",
-          sessionId: `session-robot-${i}`,
-        },
-      ),
+      serviceRoom(`room-svc-robot-${pad(i)}`, `機器人客戶 ${pad(i)}`, (index += 1), {
+        status: 'robot_serving',
+        sessionStatus: 'RobotActive',
+        sessionId: `session-robot-${i}`,
+      }),
     );
   }
   for (let i = 1; i <= perFamily; i += 1) {
@@ -125,8 +106,8 @@ export function seedRooms({ perFamily = 18 } = {}) {
       id: `room-group-${pad(i)}`,
       tenantId: TENANT,
       name: `LINE 群組 ${pad(i)}`,
-      type: "LINE_GROUP",
-      status: i === 1 ? "Delete" : "serving",
+      type: 'LINE_GROUP',
+      status: i === 1 ? 'Delete' : 'serving',
       unreadCount: i % 5 === 0 ? 2 : 0,
       serviceNumberId: SERVICE_NUMBER,
       updateTime: BASE_TIME + (index += 1) * MINUTE,
@@ -135,16 +116,17 @@ export function seedRooms({ perFamily = 18 } = {}) {
   }
   // one session listed as in service and as processed: the processed copy has stopped
   rooms.push(
-    serviceRoom(BOTH_LISTS_ROOM, "兩邊都有的客戶", (index += 1), {
-      sessionStatus: "AgentActive",
-      sessionId: "session-both",
+    serviceRoom(BOTH_LISTS_ROOM, '兩邊都有的客戶', (index += 1), {
+      sessionStatus: 'AgentActive',
+      sessionId: 'session-both',
       agentId: AGENT_EMPLOYEE,
       weight: 5,
-      alsoDone: { status: "completed", sessionStatus: "AgentStop" },
+      // its processed copy is the oldest, so it is on the first processed page
+      alsoDone: { status: 'completed', sessionStatus: 'AgentStop', updateTime: BASE_TIME },
     }),
-    serviceRoom(LONG_HISTORY_ROOM, "長歷史客戶", (index += 1), {
-      sessionStatus: "AgentActive",
-      sessionId: "session-history",
+    serviceRoom(LONG_HISTORY_ROOM, '長歷史客戶', (index += 1), {
+      sessionStatus: 'AgentActive',
+      sessionId: 'session-history',
       agentId: AGENT_EMPLOYEE,
       weight: 1,
       lastSequence: 120,
@@ -157,14 +139,13 @@ export function seedMessages(rooms) {
   const messages = new Map();
   for (const room of rooms) {
     const list = [];
-    const count =
-      room.id === LONG_HISTORY_ROOM ? 120 : room.type === "Services" ? 1 : 0;
+    const count = room.id === LONG_HISTORY_ROOM ? 120 : room.type === 'Services' ? 1 : 0;
     for (let seq = 1; seq <= count; seq += 1) {
       list.push({
         id: `${room.id}-msg-${seq}`,
-        type: "Text",
-        sourceType: seq % 2 === 0 ? "Agent" : "Customer",
-        senderName: seq % 2 === 0 ? "示範秘書" : room.name,
+        type: 'Text',
+        sourceType: seq % 2 === 0 ? 'Agent' : 'Customer',
+        senderName: seq % 2 === 0 ? '示範秘書' : room.name,
         senderId: seq % 2 === 0 ? AGENT_EMPLOYEE : `contact-${room.id}`,
         sendTime: BASE_TIME + seq * 1000,
         roomId: room.id,

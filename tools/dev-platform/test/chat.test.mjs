@@ -1,20 +1,20 @@
-import { after, before, describe, it } from "node:test";
-import assert from "node:assert/strict";
-import { startDevPlatform } from "../src/app.mjs";
-import { DEMO_OTP } from "../src/store.mjs";
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDevPlatform } from '../src/app.mjs';
+import { DEMO_OTP } from '../src/store.mjs';
 
 let platform;
 
 const post = (path, body, headers = {}) =>
   fetch(`${platform.url}${path}`, {
-    method: "POST",
-    headers: { "content-type": "application/json", ...headers },
+    method: 'POST',
+    headers: { 'content-type': 'application/json', ...headers },
     body: JSON.stringify(body),
   });
 
 async function gql(token, operationName, query, variables = {}) {
   const response = await post(
-    "/graphql",
+    '/graphql',
     { query, variables, operationName },
     { authorization: `Bearer ${token}` },
   );
@@ -22,16 +22,16 @@ async function gql(token, operationName, query, variables = {}) {
 }
 
 async function login(mobile) {
-  const otp = await post("/graphql", {
-    operationName: "RequestLoginOtp",
+  const otp = await post('/graphql', {
+    operationName: 'RequestLoginOtp',
     query:
-      "mutation RequestLoginOtp($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }",
-    variables: { r: { countryCode: "+886", mobile } },
+      'mutation RequestLoginOtp($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
+    variables: { r: { countryCode: '+886', mobile } },
   }).then((r) => r.json());
-  const result = await post("/graphql", {
-    operationName: "LoginWithOtp",
+  const result = await post('/graphql', {
+    operationName: 'LoginWithOtp',
     query:
-      "mutation LoginWithOtp($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }",
+      'mutation LoginWithOtp($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
     variables: {
       r: {
         onceToken: otp.data.requestLoginOtp.data.onceToken,
@@ -43,70 +43,68 @@ async function login(mobile) {
 }
 
 const WEIGHT =
-  "query WeightSyncRoomList($request: WeightSyncRoomListRequest!) { weightSyncRoomList(request: $request) { success data { weight hasNextPage totalCount items { id agentId sessionStatus } } } }";
+  'query WeightSyncRoomList($request: WeightSyncRoomListRequest!) { weightSyncRoomList(request: $request) { success data { weight hasNextPage totalCount items { id agentId sessionStatus } } } }';
 const END =
-  "query EndRoomList($request: EndRoomListRequest!) { endRoomList(request: $request) { success data { refreshTime hasNextPage totalCount items { id sessionStatus sessionId } } } }";
+  'query EndRoomList($request: EndRoomListRequest!) { endRoomList(request: $request) { success data { refreshTime hasNextPage totalCount items { id sessionStatus sessionId } } } }';
 const LESS =
-  "query getLessThanSquenceMessages($request: MessageRequest) { getLessThanSquenceMessages(request: $request) { success data { items { id sequence } } } }";
+  'query getLessThanSquenceMessages($request: MessageRequest) { getLessThanSquenceMessages(request: $request) { success data { items { id sequence } } } }';
 
 before(async () => {
   platform = await startDevPlatform({ port: 0 });
 });
 after(() => platform.close());
 
-describe("chat operations", () => {
+describe('chat operations', () => {
   it('pages the in-service list by weight, "mine" by member id', async () => {
-    const token = await login("0912000111");
+    const token = await login('0912000111');
     const first = (
-      await gql(token, "WeightSyncRoomList", WEIGHT, {
+      await gql(token, 'WeightSyncRoomList', WEIGHT, {
         request: { pageSize: 15, weight: 0 },
       })
     ).weightSyncRoomList.data;
     assert.equal(first.items.length, 15);
     assert.equal(first.hasNextPage, true);
     const second = (
-      await gql(token, "WeightSyncRoomList", WEIGHT, {
+      await gql(token, 'WeightSyncRoomList', WEIGHT, {
         request: { pageSize: 15, weight: first.weight },
       })
     ).weightSyncRoomList.data;
     assert.equal(first.items.length + second.items.length, first.totalCount);
     const mine = (
-      await gql(token, "WeightSyncRoomList", WEIGHT, {
-        request: { pageSize: 50, weight: 0, memberId: "emp-demo-agent" },
+      await gql(token, 'WeightSyncRoomList', WEIGHT, {
+        request: { pageSize: 50, weight: 0, memberId: 'emp-demo-agent' },
       })
     ).weightSyncRoomList.data;
     assert.ok(
       mine.items.every(
-        (room) =>
-          room.agentId === "emp-demo-agent" ||
-          room.sessionStatus === "DistributeActive",
+        (room) => room.agentId === 'emp-demo-agent' || room.sessionStatus === 'DistributeActive',
       ),
     );
     assert.ok(mine.items.length < first.totalCount);
   });
 
-  it("lists the shared session in the processed list as stopped", async () => {
-    const token = await login("0912000111");
+  it('lists the shared session in the processed list as stopped', async () => {
+    const token = await login('0912000111');
     const done = (
-      await gql(token, "EndRoomList", END, {
+      await gql(token, 'EndRoomList', END, {
         request: { pageSize: 100, refreshTime: 0 },
       })
     ).endRoomList.data;
     assert.deepEqual(
-      done.items.find((room) => room.id === "room-svc-both"),
+      done.items.find((room) => room.id === 'room-svc-both'),
       {
-        id: "room-svc-both",
-        sessionStatus: "AgentStop",
-        sessionId: "session-both",
+        id: 'room-svc-both',
+        sessionStatus: 'AgentStop',
+        sessionId: 'session-both',
       },
     );
   });
 
-  it("pages a long history below a sequence", async () => {
-    const token = await login("0912000111");
+  it('pages a long history below a sequence', async () => {
+    const token = await login('0912000111');
     const page = (
-      await gql(token, "getLessThanSquenceMessages", LESS, {
-        request: { roomId: "room-svc-history", sequence: 101, pageSize: 10 },
+      await gql(token, 'getLessThanSquenceMessages', LESS, {
+        request: { roomId: 'room-svc-history', sequence: 101, pageSize: 10 },
       })
     ).getLessThanSquenceMessages.data.items;
     assert.deepEqual(

@@ -1,7 +1,7 @@
 // Chat operations over the seeded rooms of the demo tenant: the four room lists (paged by weight
 // or by refresh time), one room, message pages and batches, sends, read marks, retracts and the
 // service operations.
-import { Refusal } from "../refusal.mjs";
+import { Refusal } from '../refusal.mjs';
 
 const DEFAULT_PAGE = 15;
 
@@ -10,20 +10,13 @@ function tenantRooms(chat, session) {
 }
 
 function listItem(room) {
-  const {
-    weight: _weight,
-    alsoDone: _alsoDone,
-    members: _members,
-    ...item
-  } = room;
+  const { weight: _weight, alsoDone: _alsoDone, members: _members, ...item } = room;
   return item;
 }
 
 const isGroup = (room) =>
-  ["group", "linegroup", "discuss"].includes(
-    String(room.type).replace(/_/g, "").toLowerCase(),
-  );
-const isService = (room) => String(room.type).toLowerCase() === "services";
+  ['group', 'linegroup', 'discuss'].includes(String(room.type).replace(/_/g, '').toLowerCase());
+const isService = (room) => String(room.type).toLowerCase() === 'services';
 
 /** Rooms after `refreshTime`, oldest first; the next cursor is the last room's update time. */
 function pageByRefreshTime(rooms, request) {
@@ -44,7 +37,7 @@ function pageByRefreshTime(rooms, request) {
 function requireRoom(chat, session, roomId) {
   const room = chat.roomById(roomId);
   if (!room || room.tenantId !== session.tenantId)
-    throw new Refusal("聊天室不存在", { code: "ROOM_NOT_FOUND" });
+    throw new Refusal('聊天室不存在', { code: 'ROOM_NOT_FOUND' });
   return room;
 }
 
@@ -61,9 +54,9 @@ export function chatHandlers(chat, hooks = {}) {
     const account = store.accountById(session.accountId);
     const message = {
       id: request.id || `${room.id}-sent-${sequence}-${Date.now()}`,
-      type: request.type ?? "Text",
-      sourceType: "Agent",
-      senderName: account?.name ?? "",
+      type: request.type ?? 'Text',
+      sourceType: 'Agent',
+      senderName: account?.name ?? '',
       senderId: account?.employeeId ?? session.accountId,
       accountId: session.accountId,
       sendTime: Date.now(),
@@ -80,7 +73,7 @@ export function chatHandlers(chat, hooks = {}) {
     room.lastMessage = {
       type: message.type,
       content: message.content,
-      sourceType: "Agent",
+      sourceType: 'Agent',
       sendTime: message.sendTime,
       senderId: message.senderId,
       senderName: message.senderName,
@@ -103,10 +96,8 @@ export function chatHandlers(chat, hooks = {}) {
       const rooms = tenantRooms(chat, session).filter(
         (room) =>
           isService(room) &&
-          ["AgentActive", "DistributeActive"].includes(room.sessionStatus) &&
-          (!memberId ||
-            room.agentId === memberId ||
-            room.sessionStatus === "DistributeActive"),
+          ['AgentActive', 'DistributeActive'].includes(room.sessionStatus) &&
+          (!memberId || room.agentId === memberId || room.sessionStatus === 'DistributeActive'),
       );
       const size = request?.pageSize || DEFAULT_PAGE;
       const after = Number(request?.weight) || 0;
@@ -122,35 +113,22 @@ export function chatHandlers(chat, hooks = {}) {
       };
     },
     EndRoomList({ request }, { session }) {
-      const stopped = [
-        "AgentStop",
-        "Timeout",
-        "CustomerStop",
-        "RobotStop",
-        "NoWorkTimeStop",
-      ];
+      const stopped = ['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop'];
       const rooms = tenantRooms(chat, session)
         .filter(
-          (room) =>
-            isService(room) &&
-            (stopped.includes(room.sessionStatus) || room.alsoDone),
+          (room) => isService(room) && (stopped.includes(room.sessionStatus) || room.alsoDone),
         )
         .map((room) => (room.alsoDone ? { ...room, ...room.alsoDone } : room));
       return pageByRefreshTime(rooms, request);
     },
     RobotRoomList({ request }, { session }) {
       return pageByRefreshTime(
-        tenantRooms(chat, session).filter(
-          (room) => room.sessionStatus === "RobotActive",
-        ),
+        tenantRooms(chat, session).filter((room) => room.sessionStatus === 'RobotActive'),
         request,
       );
     },
     LineGroupList({ request }, { session }) {
-      return pageByRefreshTime(
-        tenantRooms(chat, session).filter(isGroup),
-        request,
-      );
+      return pageByRefreshTime(tenantRooms(chat, session).filter(isGroup), request);
     },
     RoomItem({ request }, { store, session }) {
       const room = requireRoom(chat, session, request?.roomId);
@@ -159,11 +137,10 @@ export function chatHandlers(chat, hooks = {}) {
         store.accounts.slice(0, 2).map((account) => ({
           id: `${room.id}:${account.employeeId}`,
           memberId: account.employeeId,
-          type: "User",
-          status: "Enable",
-          privilege:
-            account.accountId === "acc-demo-owner" ? "Owner" : "Member",
-          userInfo: { id: account.accountId, name: account.name, avatarId: "" },
+          type: 'User',
+          status: 'Enable',
+          privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
+          userInfo: { id: account.accountId, name: account.name, avatarId: '' },
         }));
       return { ...listItem(room), businessId: null, members, call: null };
     },
@@ -171,9 +148,7 @@ export function chatHandlers(chat, hooks = {}) {
       const room = requireRoom(chat, session, request?.roomId);
       const below = Number(request?.sequence) || Number.MAX_SAFE_INTEGER;
       const size = request?.pageSize || 100;
-      const older = chat
-        .messagesOf(room.id)
-        .filter((message) => message.sequence < below);
+      const older = chat.messagesOf(room.id).filter((message) => message.sequence < below);
       const items = older.slice(-size).reverse().map(messageRecord);
       return {
         items,
@@ -183,11 +158,8 @@ export function chatHandlers(chat, hooks = {}) {
     },
     FindMessage({ request }, { session }) {
       const room = requireRoom(chat, session, request?.roomId);
-      const found = chat
-        .messagesOf(room.id)
-        .find((message) => message.id === request?.id);
-      if (!found)
-        throw new Refusal("訊息不存在", { code: "MESSAGE_NOT_FOUND" });
+      const found = chat.messagesOf(room.id).find((message) => message.id === request?.id);
+      if (!found) throw new Refusal('訊息不存在', { code: 'MESSAGE_NOT_FOUND' });
       return messageRecord(found);
     },
     RoomsMessageBatch({ request }, { session }) {
@@ -219,23 +191,21 @@ export function chatHandlers(chat, hooks = {}) {
     RetractMessage({ request }, { session }) {
       const room = requireRoom(chat, session, request?.roomId);
       const list = chat.messagesOf(room.id);
-      const index = list.findIndex(
-        (message) => message.id === request?.messageId,
-      );
+      const index = list.findIndex((message) => message.id === request?.messageId);
       if (index < 0) return false;
       list[index] = {
         ...list[index],
-        type: "Event",
-        content: { eventName: "MessageRetract" },
+        type: 'Event',
+        content: { eventName: 'MessageRetract' },
       };
       return true;
     },
     AgentStart({ request }, context) {
       const room = requireRoom(chat, context.session, request?.roomId);
       const account = context.store.accountById(context.session.accountId);
-      room.sessionStatus = "AgentActive";
+      room.sessionStatus = 'AgentActive';
       room.agentId = account?.employeeId;
-      hooks.push?.sessionNotice(room, "AgentStart");
+      hooks.push?.sessionNotice(room, 'AgentStart');
       return {
         id: room.sessionId,
         roomId: room.id,
@@ -243,15 +213,15 @@ export function chatHandlers(chat, hooks = {}) {
         customerId: room.contactInfo?.id,
         serviceNumberId: room.serviceNumberId,
         startTime: Date.now(),
-        status: "AgentActive",
+        status: 'AgentActive',
       };
     },
-    AgentStop: sessionNotice("AgentStop"),
-    TransferMake: sessionNotice("SessionMakeTransfer"),
-    TransferRobotMake: sessionNotice("SessionTransfer"),
-    TransferStart: sessionNotice("TransferStart"),
-    TransferCancel: sessionNotice("TransferCancel"),
-    TransferComplete: sessionNotice("TransferComplete"),
+    AgentStop: sessionNotice('AgentStop'),
+    TransferMake: sessionNotice('SessionMakeTransfer'),
+    TransferRobotMake: sessionNotice('SessionTransfer'),
+    TransferStart: sessionNotice('TransferStart'),
+    TransferCancel: sessionNotice('TransferCancel'),
+    TransferComplete: sessionNotice('TransferComplete'),
     TransferList() {
       return [];
     },

@@ -1,0 +1,213 @@
+// The chat store: the merge rules, and its lists against the in-process dev platform signed in as
+// the demo secretary.
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { initializeDataClient } from '@/api/dataClient';
+import { installAuth } from '@/auth/authStartup';
+import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { initDatabase } from '@/db/dbLayer';
+import {
+  control,
+  installPlatformShell,
+  platformFetch,
+  requestsOf,
+  type DevPlatform,
+} from '@/test/devPlatformShell';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { resetChatRepositoryForTests } from './chatRepository';
+import {
+  refreshFromServer,
+  refreshProcessingFromServer,
+  resetChatStore,
+  upsertRoomSnapshot,
+  useChatStore,
+} from './chatStore';
+import type { ChatRoom } from './chatTypes';
+import { mergeRoom, splitProcessingAndDone } from './roomMerge';
+
+const room = (overrides: Partial<ChatRoom> = {}): ChatRoom => ({
+  id: 'r',
+  roomType: 'SERVICES',
+  status: 'serving',
+  ...overrides,
+});
+
+describe('merging a snapshot into the store copy', () => {
+  const agentActive = room({
+    sessionStatus: 'AgentActive',
+    sessionId: 's1',
+    agentId: 'e1',
+    agentName: 'Ann',
+    serviceStartedAt: 100,
+  });
+  it.each<[string, ChatRoom, ChatRoom, Partial<ChatRoom>, { open?: boolean }?]>([
+    [
+      'a placeholder preview keeps the real one',
+      room({ lastMessage: 'real', updateTime: 't1' }),
+      room({ lastMessage: JSON.stringify({ content: '系統消息' }), updateTime: 't2' }),
+      { lastMessage: 'real', updateTime: 't1' },
+    ],
+    [
+      'a real preview replaces the old one',
+      room({ lastMessage: 'old' }),
+      room({ lastMessage: 'new' }),
+      { lastMessage: 'new' },
+    ],
+    [
+      'favourite from the incoming copy, pin from the store',
+      room({ isFavorite: true, isPinned: true }),
+      room({ isFavorite: false, isPinned: false }),
+      { isFavorite: false, isPinned: true },
+    ],
+    [
+      'an empty member list never replaces members',
+      room({ members: [{ memberId: 'm' }] }),
+      room({ members: [] }),
+      { members: [{ memberId: 'm' }] },
+    ],
+    [
+      'members with sequences are kept',
+      room({ members: [{ memberId: 'm', lastReadSequence: 3 }] }),
+      room({ members: [{ memberId: 'm' }, { memberId: 'n' }] }),
+      { members: [{ memberId: 'm', lastReadSequence: 3 }] },
+    ],
+    [
+      'an open room keeps its read state',
+      room({ unreadCount: 0, isRead: true }),
+      room({ unreadCount: 5, isRead: false }),
+      { unreadCount: 0, isRead: true },
+      { open: true },
+    ],
+    [
+      'a closed room takes the new count',
+      room({ unreadCount: 0 }),
+      room({ unreadCount: 5 }),
+      { unreadCount: 5 },
+    ],
+    [
+      'robot state does not undo a claim',
+      agentActive,
+      room({ sessionStatus: 'RobotActive' }),
+      { sessionStatus: 'AgentActive', agentId: 'e1' },
+    ],
+    [
+      'a stop of the same session wins, agent filled',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's1' }),
+      { sessionStatus: 'AgentStop', agentId: 'e1' },
+    ],
+    [
+      'a stop of an older session loses',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's0', serviceStartedAt: 50 }),
+      { sessionStatus: 'AgentActive', sessionId: 's1' },
+    ],
+    [
+      'a stop of a newer session wins',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's2', serviceStartedAt: 200 }),
+      { sessionStatus: 'AgentStop', sessionId: 's2' },
+    ],
+  ])('%s', (_label, existing, incoming, expected, options) => {
+    expect(mergeRoom(existing, incoming, options)).toMatchObject(expected);
+  });
+
+  it('moves a session both lists return to the processed list', () => {
+    const split = splitProcessingAndDone(
+      [
+        room({ id: 'a', sessionStatus: 'AgentActive', sessionId: 's' }),
+        room({ id: 'b', sessionStatus: 'AgentActive', sessionId: 'x' }),
+      ],
+      [
+        room({ id: 'a', sessionStatus: 'AgentStop', sessionId: 's' }),
+        room({ id: 'b', sessionStatus: 'AgentStop', sessionId: 'y', serviceStartedAt: 0 }),
+      ],
+    );
+    expect(split.active.map((r) => r.id)).toEqual(['b']);
+    expect(split.done.map((r) => r.id)).toEqual(['a']);
+    expect(split.movedToDone).toBe(1);
+  });
+});
+
+describe('counts between refreshes', () => {
+  beforeEach(() => resetChatStore());
+  it('never go below zero however many transitions arrive', () => {
+    useChatStore.setState({ robotTotalCount: 0, doneTotalCount: 0 });
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
+    useChatStore.setState({ doneTotalCount: 0 });
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive', status: 'Delete' }));
+    expect(useChatStore.getState()).toMatchObject({ doneTotalCount: 0, robotTotalCount: 0 });
+    expect(useChatStore.getState().rooms).toEqual([]);
+  });
+});
+
+const devPlatform = withDevPlatform();
+let platform: DevPlatform;
+const realFetch = globalThis.fetch;
+
+describe('lists from the server', { timeout: 30000 }, () => {
+  beforeEach(async () => {
+    restartPage();
+    resetChatStore();
+    resetChatRepositoryForTests();
+    platform = devPlatform();
+    vi.stubGlobal('fetch', platformFetch(platform, realFetch));
+    await installPlatformShell(platform);
+    installAuth();
+    await initDatabase();
+    await initializeDataClient({ dataMode: 'real' });
+    await control(platform, 'failures', 'DELETE');
+    await control(platform, 'chat/reseed', 'POST', {});
+    await signInWithOtp('912000111');
+    await control(platform, 'requests', 'DELETE');
+  }, 30000);
+
+  it('shows the shared session under processed only, one fewer in service', async () => {
+    await refreshFromServer();
+    const state = useChatStore.getState();
+    const both = state.rooms.find((r) => r.id === 'room-svc-both');
+    expect(both?.sessionStatus).toBe('AgentStop');
+    expect(state.processingScopeSnapshot?.roomIds).not.toContain('room-svc-both');
+    expect(state.processingTotalCount).toBe(19);
+    expect(state.status).toBe('success');
+  });
+
+  it('drops the answer of a superseded in-service refresh', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'WeightSyncRoomList',
+      delayMs: 400,
+      times: 1,
+    });
+    const slow = refreshProcessingFromServer({ scope: 'all' });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    await refreshProcessingFromServer({ scope: 'mine', memberId: 'emp-demo-agent' });
+    await slow;
+    const snapshot = useChatStore.getState().processingScopeSnapshot;
+    expect(snapshot?.scope).toBe('mine');
+    expect(useChatStore.getState().processingScopeKey).toMatch(/:mine:emp-demo-agent$/);
+  });
+
+  it('asks for "mine" only once the member id is known', async () => {
+    const context = useTenantStore.getState().context!;
+    const info = context.currentTenantInfo!;
+    useTenantStore.setState({
+      context: {
+        ...context,
+        currentEmployee: null,
+        currentTenantInfo: { ...info, employeeInfo: null },
+      },
+    });
+    await refreshProcessingFromServer({ scope: 'mine' });
+    expect(await requestsOf(platform, 'WeightSyncRoomList')).toEqual([]);
+    useTenantStore.setState({ context });
+    await refreshProcessingFromServer({ scope: 'mine' });
+    const [request] = await requestsOf(platform, 'WeightSyncRoomList');
+    expect((request?.variables?.request as { memberId?: string }).memberId).toBe(
+      context.currentEmployee?.id ?? info.employeeInfo?.id,
+    );
+  });
+});
