@@ -13,6 +13,8 @@ import {
 import { appEnvironment } from '@/api/environment';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
+import { installRealtime } from '@/realtime/installRealtime';
+import { startSocketSession } from '@/realtime/socketSession';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -68,7 +70,10 @@ export async function initDataLayer(): Promise<void> {
 
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
-  initAuth,
+  initAuth: async () => {
+    installRealtime();
+    await initAuth();
+  },
   validateAuthSession,
   hydrateAuthContext,
   initDataLayer,
@@ -76,7 +81,9 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   prepareSessionDataLayer: async (session) => {
     await prepareSessionDataLayer(session);
   },
-  initSocket: skipped('initSocket'),
+  initSocket: async () => {
+    await startSocketSession();
+  },
   syncCrmData: skipped('syncCrmData'),
   checkVersionOnStartup: skipped('checkVersionOnStartup'),
   router: () => <App />,

@@ -63,11 +63,55 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, message);
   }
   if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
+  const query = new URLSearchParams(req.url.split('?')[1] ?? '');
+  const socketAnswer = handleSocketControl(path, req.method, input, query, state);
+  if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }
   return sendJson(res, 404, { message: `no such control path: ${path}` });
+}
+
+// The channel's control paths: pushes, the offline queue, and cutting the channel.
+function handleSocketControl(path, method, input, query, state) {
+  const ok = (body) => ({ status: 200, body: { ok: true, ...body } });
+  const bad = (message) => ({ status: 400, body: { message } });
+  const { store, realtime } = state;
+  if (path === '/__control/socket/push' && method === 'POST') {
+    const accountId = input.accountId ?? store.accounts.find((a) => a.onlineId === input.onlineId)?.accountId;
+    if (!store.accountById(accountId)) return bad('push needs a known accountId or onlineId');
+    if (input.payload === undefined) return bad('push needs a payload (object or text)');
+    return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/socket/cut' && method === 'POST') {
+    const mode = input.mode ?? 'transport';
+    if (mode !== 'transport' && mode !== 'namespace') return bad(`unknown cut mode: ${mode}`);
+    realtime.cut(mode);
+    return ok({ mode });
+  }
+  if (path === '/__control/socket/restore' && method === 'POST') {
+    realtime.restore();
+    return ok({});
+  }
+  const onlineIdOf = () => input.onlineId ?? store.accountById(input.accountId)?.onlineId;
+  if (path === '/__control/offline' && method === 'GET') {
+    return { status: 200, body: store.offline.items(query.get('onlineId') ?? '') };
+  }
+  if (path === '/__control/offline/seed' && method === 'POST') {
+    if (!onlineIdOf() || !Array.isArray(input.items)) return bad('seed needs onlineId (or accountId) and items');
+    store.offline.seed(onlineIdOf(), input.items);
+    return ok({});
+  }
+  if (path === '/__control/offline/page-size' && method === 'POST') {
+    try {
+      store.offline.setPageSize(input.pageSize);
+    } catch (error) {
+      return bad(error.message);
+    }
+    return ok({ pageSize: store.offline.pageSize });
+  }
+  return null;
 }
 
 function withCors(req, res) {
@@ -76,9 +120,12 @@ function withCors(req, res) {
   res.setHeader('access-control-allow-methods', 'GET, POST, PUT, DELETE, PATCH, OPTIONS');
 }
 
-/** Starts the server on 127.0.0.1 (port 0 picks a free one). */
-export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
-  const state = { store: createStore(), control: createControl(), files: createFiles() };
+/**
+ * Starts the server on 127.0.0.1 (port 0 picks a free one). Passing the store of a closed server
+ * restarts the platform with the same data.
+ */
+export async function startDevPlatform({ port = DEFAULT_PORT, store = createStore() } = {}) {
+  const state = { store, control: createControl(), files: createFiles(), realtime: null };
   const server = createServer(async (req, res) => {
     const control = req.url.startsWith('/__control/');
     if (!control) withCors(req, res);
@@ -100,7 +147,8 @@ export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
   });
   // Clients keep connections open between test steps that may be slow: do not close them first.
   server.keepAliveTimeout = 65_000;
-  const io = attachSocket(server, state);
+  state.realtime = attachSocket(server, state);
+  const { io } = state.realtime;
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, HOST, resolve);

@@ -6,9 +6,10 @@ import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
 import { chatHandlers } from './handlers/chat.mjs';
+import { realtimeHandlers } from './handlers/realtime.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
@@ -84,7 +85,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control }) {
+export async function handleGraphql(req, res, body, { store, control, realtime }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -114,7 +115,7 @@ export async function handleGraphql(req, res, body, { store, control }) {
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, token: bearerToken(req.headers), headers: req.headers };
+  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (failure?.kind === 'refusal' && result.data) {
     for (const field of Object.keys(result.data)) {

@@ -2,6 +2,7 @@
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
 import { createChatData } from './chatData.mjs';
+import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -199,6 +200,8 @@ export function createStore() {
     chatHooks: {},
     /** Problem reports received (BaseRepair). */
     reports: [],
+    /** Notices of accounts that had no connected socket. */
+    offline: createOfflineQueue(),
     accountById,
     tenantById,
     tenantsOf,

@@ -1,0 +1,21 @@
+// The full synchronisation after a login or a start with a stored session, on the account's
+// database. The steps this build has run in their order; a failing memo step ends the job.
+import type { DbClient } from '@/db/dbTypes';
+import { createLogger } from '@/lib/logger';
+import { syncMemoStep } from './memoJobs';
+
+const log = createLogger('Sync');
+
+export interface FullSyncOptions {
+  /** Run after the task step; its failure is logged and ignored. */
+  onTasksSynced?: () => void | Promise<void>;
+}
+
+export async function syncBffToSqlite(db: DbClient, options: FullSyncOptions = {}): Promise<void> {
+  try {
+    await options.onTasksSynced?.();
+  } catch (error) {
+    log.warn('Tasks synced callback failed', error);
+  }
+  await syncMemoStep(db);
+}
