@@ -14,6 +14,7 @@ import { appEnvironment } from '@/api/environment';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
+import { installChat } from '@/chat/chatStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -72,6 +73,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
   initAuth: async () => {
     installRealtime();
+    installChat();
     await initAuth();
   },
   validateAuthSession,

@@ -4,6 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterAll, beforeAll } from 'vitest';
 import { resetDataClientForTests } from '@/api/dataClient';
+import { resetChatStore } from '@/chat/chatStore';
 import { bootstrapApp } from '@/app/bootstrap';
 import { resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
@@ -42,6 +43,7 @@ export function restartPage(): void {
   resetDbLayerForTests();
   resetSessionDataLayerForTests();
   resetDataClientForTests();
+  resetChatStore();
   resetAuthInstallForTests();
   resetSessionHooksForTests();
   setAuthRepositoryForTests(null);

@@ -146,6 +146,20 @@ let lineGroupReloadTimer: ReturnType<typeof setTimeout> | null = null;
 const busy = { processing: false, robot: false, done: false, lineGroup: false };
 const prefetched = new Map<string, { sequence: number; at: number }>();
 let snapshotListener: ((event: Event) => void) | null = null;
+const background = new Set<Promise<unknown>>();
+
+/** Keeps a background run in the set `whenChatIdle` waits for. */
+function tracked<T>(run: Promise<T>): Promise<T> {
+  background.add(run);
+  const release = () => background.delete(run);
+  run.then(release, release);
+  return run;
+}
+
+/** Resolves once no list load, refresh, sync or prefetch is running. */
+export async function whenChatIdle(): Promise<void> {
+  while (background.size > 0) await Promise.allSettled([...background]);
+}
 
 // ---- placement and counts ----
 
@@ -324,12 +338,14 @@ function applyLineGroups(
 }
 
 function runLineGroupSync(force = false): void {
-  chatRepository()
-    .syncLineGroupRooms({ forceFullSync: force })
-    .then(() => reloadLineGroupRoomsFromDb())
-    .catch((error: unknown) =>
-      log.warn('[LineGroupSync] background sync failed', { error: errorText(error, '') }),
-    );
+  void tracked(
+    chatRepository()
+      .syncLineGroupRooms({ forceFullSync: force })
+      .then(() => reloadLineGroupRoomsFromDb())
+      .catch((error: unknown) =>
+        log.warn('[LineGroupSync] background sync failed', { error: errorText(error, '') }),
+      ),
+  );
 }
 
 // ---- loading ----
@@ -369,7 +385,7 @@ export function loadRooms(options: { silent?: boolean; source?: string } = {}): 
         errorMessage: null,
       });
       applyLineGroups(groups.rooms, groups.hasMore, groupCount, key, true);
-      void prefetchMessages(rooms);
+      void tracked(prefetchMessages(rooms));
     } catch (error) {
       log.error('local room load failed', { error: errorText(error, '') });
       if (get().rooms.length === 0)
@@ -383,7 +399,7 @@ export function loadRooms(options: { silent?: boolean; source?: string } = {}): 
     loadFlight = null;
   });
   loadFlight = run;
-  return run;
+  return tracked(run);
 }
 
 async function basicRoomsFromServer(): Promise<ChatRoom[]> {
@@ -527,7 +543,7 @@ export function refreshFromServer(
         robot: get().robotTotalCount,
         movedToDone: split.movedToDone,
       });
-      void prefetchMessages(merged);
+      void tracked(prefetchMessages(merged));
       runLineGroupSync(Boolean(options.resetPagination));
     } catch (error) {
       log.error('server refresh failed', { error: errorText(error, '') });
@@ -541,7 +557,7 @@ export function refreshFromServer(
     refreshFlight = null;
   });
   refreshFlight = run;
-  return run;
+  return tracked(run);
 }
 
 export async function refreshProcessingFromServer(
@@ -599,7 +615,7 @@ export async function refreshProcessingFromServer(
     processingFlights.delete(key);
   });
   processingFlights.set(key, run);
-  return run;
+  return tracked(run);
 }
 
 // ---- paging ----
