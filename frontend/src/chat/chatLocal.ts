@@ -599,6 +599,18 @@ export class SqliteChatRepository {
     return (await this.withMembers(db, [roomFromRow(row)]))[0] ?? null;
   }
 
+  /** An employee's name by employee, account or personal room id. */
+  async employeeName(id: string): Promise<string | undefined> {
+    const tenant = currentTenantId();
+    const row = await (
+      await this.db()
+    ).queryOne(
+      'SELECT name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
+      [id, id, id, tenant, tenant],
+    );
+    return readText(row?.name) || undefined;
+  }
+
   async readConfig(key: string): Promise<string | null> {
     const row = await (
       await this.db()

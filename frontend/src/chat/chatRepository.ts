@@ -24,6 +24,8 @@ import type { ChatMessage, ChatRoom, MessageStatus } from './chatTypes';
 import { cardStatusOf, isRecord, nonBlank, processCardOf } from './messageContent';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
+import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
+import { realtimeClient } from '@/realtime/socketSession';
 
 const log = createLogger('ChatRepository');
 
@@ -317,6 +319,37 @@ export class ChatRepository {
     }
   }
 
+  employeeName(id: string): Promise<string | undefined> {
+    return this.local.employeeName(id);
+  }
+
+  /** Real-time delivery (set at start-up: it needs the socket channel). */
+  delivery: ChatDelivery | null = null;
+
+  subscribeAllRoomMessages(onMessage: (message: ChatMessage) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] 全域 Socket 訂閱失敗', { reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeAllRoomMessages(onMessage);
+  }
+
+  subscribeRoomMessages(roomId: string, onMessage: (message: ChatMessage) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] Socket 訂閱失敗', { roomId, reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeRoomMessages(roomId, onMessage);
+  }
+
+  subscribeRoomMessageAcks(roomId: string, onAck: (ack: MessageAck) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] Socket ack 訂閱失敗', { roomId, reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeRoomMessageAcks(roomId, onAck);
+  }
+
   searchAttachments(keyword: string) {
     return this.messages.searchAttachments(keyword);
   }
@@ -539,8 +572,22 @@ export class ChatRepository {
 
 let instance: ChatRepository | null = null;
 
+/** The page's socket channel as delivery uses it. */
+const pageChannel = (): DeliveryChannel => {
+  const client = realtimeClient();
+  return {
+    on: (event, handler) => client.on(event, handler),
+    off: (event, handler) => client.off(event, handler),
+    emit: (event, ...args) => client.emit(event, ...args),
+  };
+};
+
 export function chatRepository(): ChatRepository {
-  instance ??= new ChatRepository();
+  if (!instance) {
+    const created = new ChatRepository();
+    created.delivery = new ChatDelivery({ channel: pageChannel, repository: () => created });
+    instance = created;
+  }
   return instance;
 }
 

@@ -161,6 +161,33 @@ export async function whenChatIdle(): Promise<void> {
   while (background.size > 0) await Promise.allSettled([...background]);
 }
 
+// ---- real-time ----
+
+let realtimeUsers = 0;
+let realtimeStop: (() => void) | null = null;
+
+/** Opens the one all-rooms subscription (counted); delivered rooms arrive as snapshot events. */
+export function startRealtimeSync(): void {
+  realtimeUsers += 1;
+  if (realtimeStop) return;
+  realtimeStop = chatRepository().subscribeAllRoomMessages((message) => {
+    log.debug('message delivered', { roomId: message.roomId, id: message.id });
+  });
+}
+
+export function stopRealtimeSync(): void {
+  realtimeUsers = Math.max(0, realtimeUsers - 1);
+  if (realtimeUsers > 0 || !realtimeStop) return;
+  realtimeStop();
+  realtimeStop = null;
+}
+
+function dropRealtime(): void {
+  realtimeStop?.();
+  realtimeStop = null;
+  realtimeUsers = 0;
+}
+
 // ---- placement and counts ----
 
 function inRooms(room: ChatRoom): boolean {
@@ -359,6 +386,7 @@ export function loadRooms(options: { silent?: boolean; source?: string } = {}): 
   const run = (async () => {
     const hadRooms = get().rooms.length > 0;
     if (!hadRooms) set({ status: 'loading' });
+    if (!realtimeStop) startRealtimeSync();
     const chat = chatRepository();
     const key = familyScopeKey('lineGroup');
     try {
@@ -894,6 +922,7 @@ export async function reinitializeForScopeChange(
     tenantSwitchReinitializeSuppressed: state.tenantSwitchReinitializeSuppressed,
     roomSnapshotsById: Object.fromEntries(kept.map((room) => [room.id, room])),
   });
+  dropRealtime();
   log.info('scope reinitialised', { source: options.source, signature: options.scopeSignature });
   await loadRooms({ silent: true, source: options.source }).catch(() => undefined);
   await refreshProcessingFromServer({ scope: 'all', source: options.source }).catch(
@@ -938,5 +967,6 @@ export function resetChatStore(): void {
   processingGeneration += 1;
   lineGroupGeneration += 1;
   busy.processing = busy.robot = busy.done = busy.lineGroup = false;
+  dropRealtime();
   set({ ...INITIAL });
 }
