@@ -18,8 +18,14 @@ import type { RoomStateChanges } from './chatLocal';
 import { messageFromServer } from './chatMappers';
 import type { ChatRepository } from './chatRepository';
 import { bossOwnerId, currentTenantId, ownIds } from './chatScope';
-import { isServiceRoom, type ChatMessage, type ChatRoom, type MessageStatus } from './chatTypes';
-import { nonBlank, parseObject } from './messageContent';
+import {
+  MESSAGE_STATUSES,
+  isServiceRoom,
+  type ChatMessage,
+  type ChatRoom,
+  type MessageStatus,
+} from './chatTypes';
+import { nonBlank, parseObject, repeatsLocalStop } from './messageContent';
 
 const log = createLogger('ChatRepository');
 
@@ -27,15 +33,6 @@ export const ROOM_SNAPSHOTS_EVENT = 'lumo:chat-room-snapshots-updated';
 export const SIDEBAR_UNREAD_EVENT = 'lumo:sidebar-unread-updated';
 export const RAW_MESSAGE_EVENT = 'chat:message';
 export const RAW_ACK_EVENT = 'chat:message:ack';
-const STOP_WINDOW_MS = 60000;
-const MESSAGE_STATUSES = new Set<MessageStatus>([
-  'sending',
-  'sent',
-  'delivered',
-  'read',
-  'failed',
-  'cancelled',
-]);
 
 type Raw = Record<string, unknown>;
 type Handler = (...args: unknown[]) => void;
@@ -55,7 +52,6 @@ export interface MessageAck {
 }
 
 const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());
-const stopText = (text: string) => text.replace(/\s*服務時長.*$/, '').trim();
 
 function roomIdOf(...sources: Array<Raw | null | undefined>): string | undefined {
   for (const source of sources) {
@@ -466,15 +462,7 @@ export class ChatDelivery {
     if (roomUnread !== undefined) message = { ...message, roomUnreadCount: roomUnread };
     if (message.event?.eventName === 'AgentStop') {
       const recent = await this.repo.messages.listRoomMessages(roomId, { pageSize: 20 });
-      const text = stopText(message.text);
-      const duplicate = recent.some(
-        (own) =>
-          own.id !== message.id &&
-          own.event?.eventName === 'AgentStop' &&
-          stopText(own.text) === text &&
-          Math.abs(own.createdAt - message.createdAt) <= STOP_WINDOW_MS,
-      );
-      if (duplicate) return;
+      if (repeatsLocalStop(message, recent)) return;
     }
     await this.deliverAndStore(message, roomUnread);
     const eventName = message.event?.eventName;

@@ -1,39 +1,21 @@
 // The chat facade against the in-process dev platform, signed in as the demo secretary.
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { ChatRepository } from './chatRepository';
+import { SECRETARY_DB, signedInSecretary } from './testSupport';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
-const realFetch = globalThis.fetch;
 const HISTORY = 'room-svc-history';
 
-const rows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-agent');
+const rows = (sql: string) => shell.database!.raw(sql, [], SECRETARY_DB);
 
 beforeEach(async () => {
-  restartPage();
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  shell = await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await control(platform, 'chat/reseed', 'POST', {});
-  await signInWithOtp('912000111');
-  await control(platform, 'requests', 'DELETE');
+  shell = await signedInSecretary(platform);
 }, 30000);
 
 describe('message pages', { timeout: 30000 }, () => {

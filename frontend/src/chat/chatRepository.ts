@@ -21,7 +21,13 @@ import {
   currentTenantId,
 } from './chatScope';
 import type { ChatMessage, ChatRoom, MessageStatus } from './chatTypes';
-import { cardStatusOf, isRecord, nonBlank, processCardOf } from './messageContent';
+import {
+  cardStatusOf,
+  isRecord,
+  nonBlank,
+  processCardOf,
+  repeatsLocalStop,
+} from './messageContent';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
 import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
@@ -31,12 +37,10 @@ const log = createLogger('ChatRepository');
 
 export const LINE_GROUP_SYNC_PAGE_SIZE = 50;
 export const LINE_GROUP_SYNC_MAX_PAGES = 100;
-const STOP_DUPLICATE_WINDOW_MS = 60000;
 const LOCAL_SENT_AFTER_MS = 300;
 const LOCAL_DELIVERED_AFTER_MS = 800;
 
 const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());
-const stopText = (text: string) => text.replace(/\s*服務時長.*$/, '').trim();
 const byTime = (a: ChatMessage, b: ChatMessage) =>
   (a.sequence ?? a.createdAt) - (b.sequence ?? b.createdAt);
 
@@ -151,6 +155,13 @@ export class ChatRepository {
     }
   }
 
+  /** A mapped server page, stored; its cursor is the page's weight or refresh time. */
+  private async storedPage(page: RoomPage, cursor: number): Promise<RoomListPage> {
+    const mapped = this.mapPage(page, cursor);
+    await this.storeRooms(mapped.rooms);
+    return mapped;
+  }
+
   /** One in-service page by weight; "mine" pages name the member. */
   async fetchProcessingRooms(request: {
     weight: number;
@@ -161,29 +172,19 @@ export class ChatRepository {
       weight: request.weight,
       memberId: request.memberId,
     });
-    const mapped = this.mapPage(page, page.weight ?? 0);
-    await this.storeRooms(mapped.rooms);
-    return mapped;
+    return this.storedPage(page, page.weight ?? 0);
   }
 
   async fetchDoneRooms(refreshTime: number): Promise<RoomListPage> {
-    const page = await this.remote.endRoomList({
-      refreshTime,
-      serviceNumberId: currentServiceNumberId(),
-    });
-    const mapped = this.mapPage(page, page.refreshTime ?? 0);
-    await this.storeRooms(mapped.rooms);
-    return mapped;
+    const serviceNumberId = currentServiceNumberId();
+    const page = await this.remote.endRoomList({ refreshTime, serviceNumberId });
+    return this.storedPage(page, page.refreshTime ?? 0);
   }
 
   async fetchRobotRooms(refreshTime: number): Promise<RoomListPage> {
-    const page = await this.remote.robotRoomList({
-      refreshTime,
-      serviceNumberId: currentServiceNumberId(),
-    });
-    const mapped = this.mapPage(page, page.refreshTime ?? 0);
-    await this.storeRooms(mapped.rooms);
-    return mapped;
+    const serviceNumberId = currentServiceNumberId();
+    const page = await this.remote.robotRoomList({ refreshTime, serviceNumberId });
+    return this.storedPage(page, page.refreshTime ?? 0);
   }
 
   /** One room from the server, stored; null when it could not be fetched. */
@@ -226,18 +227,7 @@ export class ChatRepository {
 
   /** A server message that would undo local state is not stored. */
   private downgrades(message: ChatMessage, local: readonly ChatMessage[]): boolean {
-    if (message.event?.eventName === 'AgentStop') {
-      const text = stopText(message.text);
-      const duplicate = local.some(
-        (own) =>
-          own.id !== message.id &&
-          own.roomId === message.roomId &&
-          own.event?.eventName === 'AgentStop' &&
-          stopText(own.text) === text &&
-          Math.abs(own.createdAt - message.createdAt) <= STOP_DUPLICATE_WINDOW_MS,
-      );
-      if (duplicate) return true;
-    }
+    if (repeatsLocalStop(message, local)) return true;
     const card = processCardOf(message.structuredContent);
     if (card && cardStatusOf(card.card.status) === 'Start') {
       const stored = local.find((own) => own.id === message.id);

@@ -1,19 +1,9 @@
 // The chat store: the merge rules, and its lists against the in-process dev platform signed in as
 // the demo secretary.
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { resetChatRepositoryForTests } from './chatRepository';
 import {
   refreshFromServer,
   refreshProcessingFromServer,
@@ -23,6 +13,7 @@ import {
 } from './chatStore';
 import type { ChatRoom } from './chatTypes';
 import { mergeRoom, splitProcessingAndDone } from './roomMerge';
+import { signedInSecretary } from './testSupport';
 
 const room = (overrides: Partial<ChatRoom> = {}): ChatRoom => ({
   id: 'r',
@@ -146,23 +137,11 @@ describe('counts between refreshes', () => {
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
-const realFetch = globalThis.fetch;
 
 describe('lists from the server', { timeout: 30000 }, () => {
   beforeEach(async () => {
-    restartPage();
-    resetChatStore();
-    resetChatRepositoryForTests();
     platform = devPlatform();
-    vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-    await installPlatformShell(platform);
-    installAuth();
-    await initDatabase();
-    await initializeDataClient({ dataMode: 'real' });
-    await control(platform, 'failures', 'DELETE');
-    await control(platform, 'chat/reseed', 'POST', {});
-    await signInWithOtp('912000111');
-    await control(platform, 'requests', 'DELETE');
+    await signedInSecretary(platform);
   }, 30000);
 
   it('shows the shared session under processed only, one fewer in service', async () => {

@@ -144,6 +144,15 @@ export type MessageType =
 
 export type MessageStatus = 'sending' | 'sent' | 'delivered' | 'read' | 'failed' | 'cancelled';
 
+export const MESSAGE_STATUSES: ReadonlySet<string> = new Set<MessageStatus>([
+  'sending',
+  'sent',
+  'delivered',
+  'read',
+  'failed',
+  'cancelled',
+]);
+
 export interface MessageAttachment {
   fileId?: string;
   fileKey?: string;

@@ -339,3 +339,38 @@ export function processCardOf(value: unknown): { content: Raw; card: Raw } | nul
   if (!card || card.status === undefined) return null;
   return { content, card };
 }
+
+const STOP_DUPLICATE_WINDOW_MS = 60000;
+const withoutDuration = (text: string) => text.replace(/\s*服務時長.*$/, '').trim();
+
+/**
+ * A server "AgentStop" that repeats a stop message already shown locally: same room, the same
+ * text without its duration, within a minute.
+ */
+export function repeatsLocalStop(
+  message: {
+    id: string;
+    roomId: string;
+    text: string;
+    createdAt: number;
+    event?: { eventName: string };
+  },
+  local: ReadonlyArray<{
+    id: string;
+    roomId: string;
+    text: string;
+    createdAt: number;
+    event?: { eventName: string };
+  }>,
+): boolean {
+  if (message.event?.eventName !== 'AgentStop') return false;
+  const text = withoutDuration(message.text);
+  return local.some(
+    (own) =>
+      own.id !== message.id &&
+      own.roomId === message.roomId &&
+      own.event?.eventName === 'AgentStop' &&
+      withoutDuration(own.text) === text &&
+      Math.abs(own.createdAt - message.createdAt) <= STOP_DUPLICATE_WINDOW_MS,
+  );
+}

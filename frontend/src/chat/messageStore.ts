@@ -5,6 +5,7 @@ import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
 import {
+  MESSAGE_STATUSES,
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
   normalizeRoomType,
@@ -50,14 +51,6 @@ const MESSAGE_TYPES = new Set<MessageType>([
   'system',
   'recall',
   'location',
-]);
-const MESSAGE_STATUSES = new Set<MessageStatus>([
-  'sending',
-  'sent',
-  'delivered',
-  'read',
-  'failed',
-  'cancelled',
 ]);
 const EXTRA_KEYS = [
   'template',
