@@ -5,7 +5,9 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import {
+  loadRooms,
   refreshFromServer,
+  whenChatIdle,
   refreshProcessingFromServer,
   resetChatStore,
   upsertRoomSnapshot,
@@ -13,7 +15,12 @@ import {
 } from './chatStore';
 import type { ChatRoom } from './chatTypes';
 import { mergeRoom, splitProcessingAndDone } from './roomMerge';
-import { signedInSecretary } from './testSupport';
+import { SECRETARY_DB, signedInSecretary } from './testSupport';
+import type { FakeShell } from '@/test/fakeShell';
+import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
+import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
+import { orderedTabRooms, type ListContext } from './roomListRules';
+import { ownIds } from './chatScope';
 
 const room = (overrides: Partial<ChatRoom> = {}): ChatRoom => ({
   id: 'r',
@@ -137,11 +144,12 @@ describe('counts between refreshes', () => {
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
+let shell: FakeShell;
 
 describe('lists from the server', { timeout: 30000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
-    await signedInSecretary(platform);
+    shell = await signedInSecretary(platform);
   }, 30000);
 
   it('shows the shared session under processed only, one fewer in service', async () => {
@@ -188,5 +196,69 @@ describe('lists from the server', { timeout: 30000 }, () => {
     expect((request?.variables?.request as { memberId?: string }).memberId).toBe(
       context.currentEmployee?.id ?? info.employeeInfo?.id,
     );
+  });
+
+  it('moves a room by the in-service order when a Create is pushed to it, stored with its tenant', async () => {
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    await loadRooms();
+    await whenChatIdle();
+    await startSocketSession();
+    await until(() => client.getConnectionState() === 'connected');
+    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+    const context = (): ListContext => ({
+      tenantId: 'tenant-demo',
+      serviceNumberId: 'sn-demo-boss',
+      role: 'secretary',
+      scope: 'all',
+      snapshot: null,
+      ownIds: ownIds(),
+    });
+    const order = () =>
+      orderedTabRooms('processing', useChatStore.getState(), context()).map((r) => r.id);
+    const target = 'room-svc-active-02';
+    const before = order().indexOf(target);
+    const sendTime = Date.now();
+    await control(platform, 'socket/push', 'POST', {
+      accountId: 'acc-demo-agent',
+      payload: {
+        name: 'Lumo.Message',
+        code: 'Message',
+        event: 'Create',
+        tenantId: 'tenant-demo',
+        content: {
+          message: {
+            id: 'pushed-1',
+            roomId: target,
+            type: 'Text',
+            sourceType: 'Customer',
+            sendTime,
+            content: { text: '新訊息' },
+          },
+          unread: { roomUnreadCount: 1 },
+        },
+      },
+    });
+    await until(() => useChatStore.getState().roomSnapshotsById[target]?.unreadCount === 1);
+    const room = useChatStore.getState().roomSnapshotsById[target]!;
+    expect(JSON.parse(room.lastMessage!)).toEqual({ text: '新訊息' });
+    expect(room.updateTime).toBe(new Date(sendTime).toISOString());
+    expect(
+      shell.database!.raw(
+        "SELECT tenant_id, content FROM messages WHERE id = 'pushed-1'",
+        [],
+        SECRETARY_DB,
+      ),
+    ).toEqual([{ tenant_id: 'tenant-demo', content: JSON.stringify({ text: '新訊息' }) }]);
+    const after = order().indexOf(target);
+    expect(before).toBeGreaterThan(0);
+    expect(after).toBeLessThan(before);
+    await until(async () => (await socketLog(platform, 'ack')).length > 0);
+    expect((await socketLog(platform, 'ack'))[0]?.ack).toEqual({
+      name: 'Lumo.Message',
+      ack: true,
+      action: 'received',
+    });
+    client.disconnect();
   });
 });

@@ -387,6 +387,7 @@ export function loadRooms(options: { silent?: boolean; source?: string } = {}): 
     const hadRooms = get().rooms.length > 0;
     if (!hadRooms) set({ status: 'loading' });
     if (!realtimeStop) startRealtimeSync();
+    startRoomSnapshotListener();
     const chat = chatRepository();
     const key = familyScopeKey('lineGroup');
     try {
@@ -968,5 +969,6 @@ export function resetChatStore(): void {
   lineGroupGeneration += 1;
   busy.processing = busy.robot = busy.done = busy.lineGroup = false;
   dropRealtime();
+  stopRoomSnapshotListener();
   set({ ...INITIAL });
 }
