@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { ChatRepository } from './chatRepository';
+import { ChatRepository, lineGroupCursorKey } from './chatRepository';
 import { SECRETARY_DB, signedInSecretary } from './testSupport';
 
 const devPlatform = withDevPlatform();
@@ -134,6 +134,33 @@ describe('sending', { timeout: 30000 }, () => {
       roomId: HISTORY,
       type: 'Text',
       content: { text: '<b>hi</b>' },
+    });
+  });
+});
+
+describe('LINE group sync', { timeout: 30000 }, () => {
+  const key = lineGroupCursorKey('tenant-demo', 'sn-demo-boss');
+  const cursor = () => rows(`SELECT value FROM user_config WHERE key = '${key}'`);
+  const groups = () => rows("SELECT COUNT(*) AS n FROM chat_rooms WHERE room_type = 'LINE_GROUP'");
+
+  it('stores every page and the reached cursor; a failing page keeps the old cursor', async () => {
+    const chat = new ChatRepository();
+    await chat.syncLineGroupRooms();
+    expect(groups()).toEqual([{ n: 18 }]);
+    const [stored] = cursor() as Array<{ value: string }>;
+    expect(Number(stored?.value)).toBeGreaterThan(0);
+    const [first] = await requestsOf(platform, 'LineGroupList');
+    expect(first?.variables?.request).toMatchObject({ pageSize: 50, refreshTime: 0 });
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'LineGroupList',
+      msg: '',
+    });
+    await expect(chat.syncLineGroupRooms()).rejects.toThrow('获取群组聊天室列表失败');
+    expect(cursor()).toEqual([stored]);
+    const asked = await requestsOf(platform, 'LineGroupList');
+    expect(asked[asked.length - 1]?.variables?.request).toMatchObject({
+      refreshTime: Number(stored?.value),
     });
   });
 });

@@ -13,9 +13,11 @@ import {
   upsertRoomSnapshot,
   useChatStore,
 } from './chatStore';
-import type { ChatRoom } from './chatTypes';
+import { roomBucket, type ChatRoom } from './chatTypes';
 import { mergeRoom, splitProcessingAndDone } from './roomMerge';
 import { SECRETARY_DB, signedInSecretary } from './testSupport';
+import { installChat, resetChatInstallForTests } from './chatStartup';
+import { switchTenantFromUi } from '@/tenant/tenantSwitch';
 import type { FakeShell } from '@/test/fakeShell';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
@@ -260,5 +262,36 @@ describe('lists from the server', { timeout: 30000 }, () => {
       action: 'received',
     });
     client.disconnect();
+  });
+
+  it('reinitialises once for a tenant switch, suppressed while the switch runs', async () => {
+    shell = await signedInSecretary(platform, '912345678');
+    resetChatInstallForTests();
+    installChat();
+    await loadRooms();
+    await whenChatIdle();
+    const flags: boolean[] = [];
+    const stop = useChatStore.subscribe((state, previous) => {
+      if (
+        state.tenantSwitchReinitializeSuppressed !== previous.tenantSwitchReinitializeSuppressed
+      ) {
+        flags.push(state.tenantSwitchReinitializeSuppressed);
+      }
+    });
+    expect(await switchTenantFromUi('tenant-partner')).toBe(true);
+    await until(() =>
+      Boolean(useChatStore.getState().processingScopeKey?.includes('tenant-partner')),
+    );
+    await whenChatIdle();
+    stop();
+    expect(flags).toEqual([true, false]);
+    // the local lists keep the account's rooms of every tenant; none counts under the new one
+    const partner = { tenantId: 'tenant-partner', serviceNumberId: 'sn-partner-boss' };
+    expect(useChatStore.getState().rooms.filter((r) => roomBucket(r, partner) !== 'none')).toEqual(
+      [],
+    );
+    expect(useChatStore.getState().processingScopeKey).toBe(
+      'processing:tenant-partner:sn-partner-boss:all:all',
+    );
   });
 });

@@ -17,7 +17,11 @@ import { resetChatRepositoryForTests } from './chatRepository';
 const realFetch = globalThis.fetch;
 export const SECRETARY_DB = 'lumo-acc-demo-agent';
 
-export async function signedInSecretary(platform: DevPlatform): Promise<FakeShell> {
+/** The demo secretary by default; another demo number signs that account in. */
+export async function signedInSecretary(
+  platform: DevPlatform,
+  mobile = '912000111',
+): Promise<FakeShell> {
   restartPage();
   resetChatRepositoryForTests();
   vi.stubGlobal('fetch', platformFetch(platform, realFetch));
@@ -27,7 +31,7 @@ export async function signedInSecretary(platform: DevPlatform): Promise<FakeShel
   await initializeDataClient({ dataMode: 'real' });
   await control(platform, 'failures', 'DELETE');
   await control(platform, 'chat/reseed', 'POST', {});
-  await signInWithOtp('912000111');
+  await signInWithOtp(mobile);
   await control(platform, 'requests', 'DELETE');
   return shell;
 }
