@@ -611,6 +611,44 @@ export class SqliteChatRepository {
     return readText(row?.name) || undefined;
   }
 
+  /**
+   * Names by id for status tags and previews: employees (by id and account id), service-number
+   * members and room members (by member id).
+   */
+  async nameDirectory(): Promise<Record<string, string>> {
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const [employees, members, roomMembers] = await Promise.all([
+      db.query(
+        'SELECT id, account_id, name FROM tenant_employees WHERE COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ?)',
+        [tenant, tenant],
+      ),
+      db.query(
+        'SELECT member_id, account_id, name FROM tenant_members WHERE (? IS NULL OR tenant_id = ?)',
+        [tenant, tenant],
+      ),
+      db.query(
+        "SELECT DISTINCT member_id, user_info_name FROM room_members WHERE COALESCE(user_info_name, '') != ''",
+      ),
+    ]);
+    const names: Record<string, string> = {};
+    const put = (id: unknown, name: unknown) => {
+      const key = readText(id);
+      const value = readText(name);
+      if (key && value && !(key in names)) names[key] = value;
+    };
+    for (const row of employees) {
+      put(row.id, row.name);
+      put(row.account_id, row.name);
+    }
+    for (const row of members) {
+      put(row.member_id, row.name);
+      put(row.account_id, row.name);
+    }
+    for (const row of roomMembers) put(row.member_id, row.user_info_name);
+    return names;
+  }
+
   async readConfig(key: string): Promise<string | null> {
     const row = await (
       await this.db()

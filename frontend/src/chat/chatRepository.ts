@@ -309,6 +309,10 @@ export class ChatRepository {
     }
   }
 
+  nameDirectory(): Promise<Record<string, string>> {
+    return this.local.nameDirectory();
+  }
+
   employeeName(id: string): Promise<string | undefined> {
     return this.local.employeeName(id);
   }

@@ -162,6 +162,9 @@ describe('lists from the server', { timeout: 30000 }, () => {
     expect(state.processingScopeSnapshot?.roomIds).not.toContain('room-svc-both');
     expect(state.processingTotalCount).toBe(19);
     expect(state.status).toBe('success');
+    // the team room's members name the owner, whose rooms the tags then name
+    await whenChatIdle();
+    expect(useChatStore.getState().employeeNames['emp-demo-owner']).toBe('示範擁有者');
   });
 
   it('drops the answer of a superseded in-service refresh', async () => {

@@ -68,6 +68,8 @@ export interface ChatStoreState {
   lineGroupTotalCount: number | null;
   lineGroupTotalCountByScope: Record<string, number>;
   tenantSwitchReinitializeSuppressed: boolean;
+  /** Names of employees and members by id (status tags, previews). */
+  employeeNames: Record<string, string>;
 }
 
 const INITIAL: ChatStoreState = {
@@ -107,6 +109,7 @@ const INITIAL: ChatStoreState = {
   lineGroupTotalCount: null,
   lineGroupTotalCountByScope: {},
   tenantSwitchReinitializeSuppressed: false,
+  employeeNames: {},
 };
 
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
@@ -375,6 +378,25 @@ function runLineGroupSync(force = false): void {
   );
 }
 
+// ---- names ----
+
+let directoryRun: Promise<void> | null = null;
+
+/** Reloads the name directory from the local tables (once at a time). */
+export function refreshEmployeeDirectory(): Promise<void> {
+  if (directoryRun) return directoryRun;
+  directoryRun = tracked(
+    chatRepository()
+      .nameDirectory()
+      .then((employeeNames) => set({ employeeNames }))
+      .catch((error: unknown) => log.warn('name directory failed', { error: errorText(error, '') }))
+      .finally(() => {
+        directoryRun = null;
+      }),
+  );
+  return directoryRun;
+}
+
 // ---- loading ----
 
 function withoutDeleted(rooms: ChatRoom[]): ChatRoom[] {
@@ -415,6 +437,7 @@ export function loadRooms(options: { silent?: boolean; source?: string } = {}): 
       });
       applyLineGroups(groups.rooms, groups.hasMore, groupCount, key, true);
       void tracked(prefetchMessages(rooms));
+      void refreshEmployeeDirectory();
     } catch (error) {
       log.error('local room load failed', { error: errorText(error, '') });
       if (get().rooms.length === 0)
@@ -573,6 +596,7 @@ export function refreshFromServer(
         movedToDone: split.movedToDone,
       });
       void tracked(prefetchMessages(merged));
+      void refreshEmployeeDirectory();
       runLineGroupSync(Boolean(options.resetPagination));
     } catch (error) {
       log.error('server refresh failed', { error: errorText(error, '') });

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { useAuthStore } from '@/auth/authStore';
+import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
@@ -17,8 +18,10 @@ import {
   loadMoreRobotRooms,
   loadRooms,
   markRoomAsRead,
+  refreshEmployeeDirectory,
   refreshProcessingFromServer,
   refreshRoom,
+  reloadLineGroupRoomsFromDb,
   reinitializeForScopeChange,
   setActiveRoom,
   startRoomSnapshotListener,
@@ -38,6 +41,7 @@ import {
 import { RoomRow } from './RoomRow';
 
 const log = createLogger('ChatRoomList');
+const IDENTITY_PROJECTIONS_EVENT = 'lumo:identity-projections-updated';
 const LOAD_MORE = {
   robot: loadMoreRobotRooms,
   processing: loadMoreProcessingRooms,
@@ -96,11 +100,34 @@ export function MessagesScreen() {
   const robotKey = useChatStore((state) => state.robotScopeKey);
   const activeRoomId = useChatStore((state) => state.activeRoomId);
   const suppressed = useChatStore((state) => state.tenantSwitchReinitializeSuppressed);
+  const names = useChatStore((state) => state.employeeNames);
   const signature = `${facts.tenantId ?? ''}:${facts.serviceNumberId ?? ''}`;
   const lastSignature = useRef<string | null>(null);
   const listRef = useRef<HTMLUListElement>(null);
 
   useEffect(() => startRoomSnapshotListener(), []);
+
+  // Synchronised or re-projected local data: the rooms (silently), the groups and the names.
+  useEffect(() => {
+    let running = false;
+    const reload = () => {
+      if (running) return;
+      running = true;
+      void Promise.allSettled([
+        loadRooms({ silent: true }),
+        reloadLineGroupRoomsFromDb(),
+        refreshEmployeeDirectory(),
+      ]).finally(() => {
+        running = false;
+      });
+    };
+    window.addEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
+    window.addEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+    return () => {
+      window.removeEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
+      window.removeEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+    };
+  }, []);
 
   // The first known scope loads the rooms; a later change reinitialises them.
   useEffect(() => {
@@ -252,6 +279,7 @@ export function MessagesScreen() {
               now={now}
               selected={room.id === activeRoomId}
               ownIds={ids}
+              names={names}
               onOpen={open}
               onMarkRead={markRead}
               onTogglePin={(target) => togglePinned(target.id)}

@@ -63,6 +63,8 @@ export interface RoomRowProps {
   now: Date;
   selected: boolean;
   ownIds: ReadonlySet<string>;
+  /** Names by employee or member id. */
+  names?: Readonly<Record<string, string>>;
   onOpen(room: ChatRoom): void;
   onMarkRead(room: ChatRoom): void;
   onTogglePin(room: ChatRoom): void;
@@ -86,6 +88,10 @@ export function RoomRow({
   const unread = room.unreadCount ?? 0;
   const showBadge = unread > 0 && tab !== 'robot' && room.sessionStatus !== 'RobotActive';
   const tag = statusTagOf(room, tab, ownIds);
+  const servingName =
+    tag?.kind === 'servedBy'
+      ? (tag.name ?? (room.agentId ? names[room.agentId] : undefined))
+      : undefined;
   const draft = room.hasDraft && room.draftText?.trim() ? room.draftText : null;
   const initial = basic
     ? (room.avatarText ?? Array.from(name)[0] ?? '')
@@ -144,7 +150,7 @@ export function RoomRow({
           )}
           {tag?.kind === 'servedBy' && (
             <span className="rounded bg-emerald-100 px-1 text-[10px]" data-testid="room-status-tag">
-              {tag.name ? t('roomList.servedBy', { name: tag.name }) : t('roomList.serving')}
+              {servingName ? t('roomList.servedBy', { name: servingName }) : t('roomList.serving')}
             </span>
           )}
           {room.isMuted && (
