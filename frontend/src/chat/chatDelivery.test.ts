@@ -6,6 +6,7 @@ import { freshDataLayer } from '@/db/testSupport';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useTenantStore } from '@/tenant/tenantStore';
+import { useAuthStore } from '@/auth/authStore';
 import type { FakeShell } from '@/test/fakeShell';
 import { ChatDelivery, ROOM_SNAPSHOTS_EVENT, type DeliveryChannel } from './chatDelivery';
 import { ChatRepository } from './chatRepository';
@@ -221,5 +222,50 @@ describe('envelopes', { timeout: 30000 }, () => {
     expect(sql("SELECT unread_count FROM chat_rooms WHERE id = 'svc'")).toEqual([
       { unread_count: 0 },
     ]);
+  });
+
+  it('carries the tenant unread counts of a Create into the stores, the tables and the sidebar', async () => {
+    useAuthStore.setState({ user: { id: 'acc-1', name: 'Me', phone: '' } });
+    useTenantStore.setState({
+      context: {
+        accountId: 'acc-1',
+        tenants: [{ id: 't1', name: 'T', unreadCount: 0 }],
+        currentTenantId: 't1',
+        currentTenantInfo: null,
+        currentEmployee: null,
+      },
+    });
+    sql(
+      "INSERT INTO tenant_relations (id, account_id, name, unread_count) VALUES ('t1', 'acc-1', 'T', 0)",
+    );
+    delivery.subscribeAllRoomMessages(() => undefined);
+    const announced: unknown[] = [];
+    const listen = (event: Event) => announced.push((event as CustomEvent).detail);
+    window.addEventListener('lumo:sidebar-unread-updated', listen);
+    await push({
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Create',
+      tenantId: 't1',
+      content: {
+        message: { id: 'u1', roomId: 'svc', type: 'Text', content: { text: 'x' } },
+        unread: {
+          roomUnreadCount: 4,
+          tenantUnreadCount: 9,
+          serviceUnreadCount: 4,
+          lineGroupUnreadCount: 1,
+        },
+      },
+    });
+    window.removeEventListener('lumo:sidebar-unread-updated', listen);
+    expect(announced).toEqual([{ tenantId: 't1', navId: 'messages', unreadCount: 5 }]);
+    expect(useTenantStore.getState().context?.tenants[0]?.unreadCount).toBe(9);
+    expect(sql("SELECT unread_count FROM tenant_relations WHERE id = 't1'")).toEqual([
+      { unread_count: 9 },
+    ]);
+    expect(sql("SELECT unread_count FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 4 },
+    ]);
+    useAuthStore.setState({ user: null });
   });
 });

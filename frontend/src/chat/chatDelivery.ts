@@ -526,7 +526,7 @@ export class ChatDelivery {
     if (typeof window !== 'undefined') {
       window.dispatchEvent(
         new CustomEvent(SIDEBAR_UNREAD_EVENT, {
-          detail: { tenantId, nav: 'messages', count: messageTab },
+          detail: { tenantId, navId: 'messages', unreadCount: messageTab },
         }),
       );
     }
