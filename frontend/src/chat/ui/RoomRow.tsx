@@ -76,6 +76,7 @@ export function RoomRow({
   now,
   selected,
   ownIds,
+  names = {},
   onOpen,
   onMarkRead,
   onTogglePin,
