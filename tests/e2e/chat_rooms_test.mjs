@@ -61,7 +61,11 @@ it('signs the secretary in and lists her in-service rooms in order, "我的列�
     return polls.at(-1)?.variables?.request?.onceToken ?? null;
   }, 'the QR login poll');
   await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
-  await waitFor(async () => (await rows()).length >= 6, 'the in-service rows', 30000);
+  // the in-service page comes first; the processed page then takes the shared stopped session
+  await waitFor(async () => {
+    const ids = (await rows()).map((row) => row.id);
+    return ids.length >= 6 && !ids.includes('room-svc-both');
+  }, 'the in-service rows without the processed shared session', 30000);
   const scope = await app.driver.execute(
     `return document.querySelector('[role="radio"][aria-checked="true"]')?.textContent ?? null;`,
   );
@@ -70,7 +74,6 @@ it('signs the secretary in and lists her in-service rooms in order, "我的列�
   // distributing rooms first (the one with unread messages ahead), newest first among the rest
   assert.deepEqual(ids.slice(0, 6), [12, 18, 15, 9, 6, 3].map((i) => `room-svc-active-${String(i).padStart(2, '0')}`));
   assert.ok(!ids.includes('room-svc-active-02'), 'a room the owner serves is not mine');
-  assert.ok(!ids.includes('room-svc-both'), 'the stopped shared session is processed');
 });
 
 it('adds the owner\'s rooms under "全部列表", tagged with her name', async () => {
