@@ -99,7 +99,10 @@ describe('tenant panel', () => {
       times: 1,
       msg: 'forbidden',
     });
-    await openPanel();
+    // the refusal may end the session before the panel is looked for: only the click matters
+    await userEvent.click(
+      await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 }),
+    );
     await waitFor(() => expect(window.location.hash).toBe('#/login?mode=scan'));
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect((await screen.findAllByText('登入狀態已失效，請重新掃碼登入')).length).toBeGreaterThan(
