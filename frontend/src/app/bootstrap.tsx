@@ -15,6 +15,7 @@ import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
+import { installChat } from '@/chat/chatStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { getI18n } from '@/i18n';
@@ -70,6 +71,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
   initAuth: async () => {
     installRealtime();
+    installChat();
     await initAuth();
   },
   validateAuthSession,

@@ -46,12 +46,15 @@ export interface SwitchParticipants {
   pauseSidebarUnread(): void;
   suppressChatReinit(suppressed: boolean): void;
   resetScopedData(tenantId: string): void;
+  /** The room lists start over for the new tenant. */
+  reinitializeChat(tenantId: string): void;
 }
 
 let participants: SwitchParticipants = {
   pauseSidebarUnread: () => undefined,
   suppressChatReinit: () => undefined,
   resetScopedData: () => undefined,
+  reinitializeChat: () => undefined,
 };
 
 export function registerSwitchParticipants(next: Partial<SwitchParticipants>): void {
@@ -109,6 +112,7 @@ export async function switchTenantFromUi(tenantId: string): Promise<boolean> {
     useAuthStore.getState().setSession(session);
     useTenantSwitchStore.setState({ selectedTenantId: tenantId });
     participants.resetScopedData(tenantId);
+    participants.reinitializeChat(tenantId);
     backgroundAfterSwitch(session);
     return true;
   } catch (error) {

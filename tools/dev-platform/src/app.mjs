@@ -6,6 +6,7 @@ import { handleGraphql } from './graphqlEndpoint.mjs';
 import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
+import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
 
 export const DEFAULT_PORT = 4180;
@@ -64,6 +65,18 @@ async function handleControl(req, res, body, state) {
     });
     return sendJson(res, 200, { ok: true, fileId });
   }
+  if (path === '/__control/chat/reseed' && req.method === 'POST') {
+    return sendJson(res, 200, state.store.chat.reseed(input));
+  }
+  if (path === '/__control/chat/messages' && req.method === 'POST') {
+    // appends one server message to a room's history: { roomId, message }
+    const list = state.store.chat.messagesOf(input.roomId);
+    const sequence = (list[list.length - 1]?.sequence ?? 0) + 1;
+    const message = { sequence, sendTime: Date.now(), tenantId: 'tenant-demo', ...input.message, roomId: input.roomId };
+    list.push(message);
+    return sendJson(res, 200, message);
+  }
+  if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
@@ -89,6 +102,15 @@ function handleSocketControl(path, method, input, query, state) {
     }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/socket/chat-message' && method === 'POST') {
+    // a raw "chat:message" to an account: { accountId, payload }
+    if (!store.accountById(input.accountId)) return bad('chat-message needs a known accountId');
+    return ok(realtime.emitRaw(input.accountId, 'chat:message', input.payload));
+  }
+  if (path === '/__control/socket/chat-ack' && method === 'POST') {
+    if (!store.accountById(input.accountId)) return bad('chat-ack needs a known accountId');
+    return ok(realtime.emitRaw(input.accountId, 'chat:message:ack', input.payload));
   }
   if (path === '/__control/socket/cut' && method === 'POST') {
     const mode = input.mode ?? 'transport';
@@ -193,6 +215,7 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
   // Clients keep connections open between test steps that may be slow: do not close them first.
   server.keepAliveTimeout = 65_000;
   state.realtime = attachSocket(server, state);
+  store.chatHooks.push = chatPushes(store, state.realtime);
   const { io } = state.realtime;
   await new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -5,6 +5,7 @@ import { schema } from './schema.mjs';
 import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
+import { chatHandlers } from './handlers/chat.mjs';
 import { realtimeHandlers } from './handlers/realtime.mjs';
 import { memoHandlers } from './handlers/memos.mjs';
 import { favoriteHandlers } from './handlers/favorites.mjs';
@@ -23,6 +24,12 @@ for (const name of ['tokenCheck', 'getLessThanSquenceMessages', 'getMoreThanSque
   operationByRootField.set(name, name);
 }
 
+const chatByStore = new WeakMap();
+function chatOperations(store) {
+  if (!chatByStore.has(store)) chatByStore.set(store, chatHandlers(store.chat, store.chatHooks));
+  return chatByStore.get(store);
+}
+
 function envelope(started, data) {
   return { status: 200, success: true, data, msg: '', code: '', timeCost: Date.now() - started };
 }
@@ -34,7 +41,7 @@ function refusalEnvelope(started, { msg, code, status }) {
 async function resolveField(fieldName, args, context) {
   const started = Date.now();
   const operation = operationByRootField.get(fieldName) ?? fieldName;
-  const handler = handlers[operation];
+  const handler = handlers[operation] ?? chatOperations(context.store)[operation];
   try {
     if (!handler) {
       throw new Refusal(`dev platform: ${operation} is not served yet`, { code: 'NOT_IMPLEMENTED', status: 501 });

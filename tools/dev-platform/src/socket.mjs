@@ -29,6 +29,10 @@ export function attachSocket(httpServer, { store, control }) {
       socket.join(`account:${session.accountId}`);
       if (payload?.tenantId) socket.join(`tenant:${payload.tenantId}`);
     });
+    // the chat window's room subscriptions only reach the log
+    for (const event of ['chat:room:join', 'chat:room:leave']) {
+      socket.on(event, (payload) => control.log({ kind: 'socket', event, payload }));
+    }
   });
 
   const socketsOf = (accountId) => [...lumo.sockets.values()].filter((s) => s.data.accountId === accountId && s.connected);
@@ -51,6 +55,12 @@ export function attachSocket(httpServer, { store, control }) {
         });
       }
       return { delivered: sockets.length, queued: false };
+    },
+    /** Sends a raw event (no acknowledgement) to the account's connected sockets. */
+    emitRaw(accountId, event, payload) {
+      const sockets = socketsOf(accountId);
+      for (const socket of sockets) socket.emit(event, payload);
+      return { delivered: sockets.length };
     },
     /** "transport": the connection drops and the client reconnects; "namespace": the server disconnects it. */
     cut(mode = 'transport') {

@@ -2,6 +2,7 @@
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
 import { createAccountData } from './accountData.mjs';
+import { createChatData } from './chatData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
@@ -196,6 +197,10 @@ export function createStore() {
     tenant,
     tenants,
     accounts,
+    /** Seeded chat rooms and messages. */
+    chat: createChatData(),
+    /** Set by the socket channel: `push` sends the pushes of chat operations. */
+    chatHooks: {},
     /** Problem reports received (BaseRepair). */
     reports: [],
     /** Notices of accounts that had no connected socket. */
