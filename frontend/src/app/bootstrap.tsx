@@ -114,6 +114,7 @@ export async function bootstrapApp(
     if (validation === 'invalid') {
       await steps.initDataLayer();
       root.render(steps.router());
+      log.info('start rendered: signed-out');
       return 'signed-out';
     }
     await steps.hydrateAuthContext();
@@ -125,6 +126,7 @@ export async function bootstrapApp(
       outcome = 'session-prepared';
     }
     root.render(steps.router());
+    log.info(`start rendered: ${outcome}`);
   } catch (error) {
     log.error('start failed', error);
     root.render(withTexts(<ErrorScreen error={error} />));
