@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "http/http_curl.h"
-#include "http/http_encoding.h"
 #include "http/http_status.h"
 #include "http/http_url.h"
 #include "lumo/shutdown.h"
+#include "lumo/text.h"
 
 namespace lumo::http {
 namespace {
@@ -48,11 +48,11 @@ Result<CurlUrl> parse_allowed_url(std::string_view text, const AllowList& allow_
       curl_url_set(url.get(), CURLUPART_URL, prepared.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (parsed != CURLUE_OK)
     return fail("Invalid HTTP URL: " + std::string(curl_url_strerror(parsed)));
-  const std::string scheme = ascii_lower(url_part(url.get(), CURLUPART_SCHEME));
+  const std::string scheme = text::ascii_lower(url_part(url.get(), CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https")
     return fail(std::string("Unsupported HTTP URL scheme"));
   curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0);
-  const std::string host = ascii_lower(url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
+  const std::string host = text::ascii_lower(url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
   if (host.empty())
     return fail(std::string("HTTP URL host is required"));
   if (!is_host_allowed(allow_list, host))
@@ -107,7 +107,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view name = line.substr(0, colon);
   if (!is_token(name))
     return length;
-  exchange.headers.emplace_back(ascii_lower(name), std::string(trim_ows(line.substr(colon + 1))));
+  exchange.headers.emplace_back(text::ascii_lower(name),
+                                std::string(trim_ows(line.substr(colon + 1))));
   return length;
 }
 
@@ -163,7 +164,7 @@ std::string origin_of(CURLU* url) {
   const std::string scheme = url_part(url, CURLUPART_SCHEME);
   if (port.empty())
     port = scheme == "https" ? "443" : "80";
-  return scheme + "://" + ascii_lower(url_part(url, CURLUPART_HOST)) + ":" + port;
+  return scheme + "://" + text::ascii_lower(url_part(url, CURLUPART_HOST)) + ":" + port;
 }
 
 }  // namespace
@@ -243,7 +244,7 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
         return fail("Invalid HTTP header name " + name + ": invalid HTTP header name");
       if (!is_request_header_value(value))
         return fail("Invalid HTTP header value for " + name + ": failed to parse header value");
-      const std::string lowered = ascii_lower(name);
+      const std::string lowered = text::ascii_lower(name);
       std::erase_if(headers, [&](const auto& entry) { return entry.first == lowered; });
       headers.emplace_back(lowered, value);
     }
@@ -359,7 +360,7 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
     if (is_response_header_value(value))
       response.headers[name] = std::move(value);
   }
-  response.body = utf8_lossy(exchange.body);
+  response.body = text::utf8_lossy(exchange.body);
   return response;
 }
 
