@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
-#include "http/http_curl.h"
 #include "http/http_status.h"
+#include "http/http_transfer.h"
 #include "lumo/file_name.h"
 #include "lumo/text.h"
 #include "lumo/unique_fd.h"
@@ -17,8 +17,8 @@ namespace lumo::downloads {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr long kTimeoutSeconds = 30;
-constexpr long kMaxRedirects = 10;
+constexpr auto kTimeout = std::chrono::seconds(30);
+constexpr int kMaxRedirects = 10;
 
 std::string system_message(int error) {
   return std::strerror(error);
@@ -26,7 +26,6 @@ std::string system_message(int error) {
 
 // Receives the body; the temporary file is created with the first bytes of a good answer.
 struct BodySink {
-  CURL* easy = nullptr;
   fs::path path;
   UniqueFd fd;
   bool created = false;
@@ -44,30 +43,27 @@ struct BodySink {
     created = true;
     return true;
   }
+
+  bool take(std::string_view bytes, long status) {
+    if (!created) {
+      if (status >= 400) {
+        refused_status = status;
+        return false;
+      }
+      if (!create())
+        return false;
+    }
+    if (!write_all(fd.get(), bytes.data(), bytes.size())) {
+      write_error = system_message(errno);
+      return false;
+    }
+    return true;
+  }
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& sink = *static_cast<BodySink*>(user);
-  if (!sink.created) {
-    long status = 0;
-    curl_easy_getinfo(sink.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) {
-      sink.refused_status = status;
-      return 0;
-    }
-    if (!sink.create())
-      return 0;
-  }
-  if (!write_all(sink.fd.get(), data, size * count)) {
-    sink.write_error = system_message(errno);
-    return 0;
-  }
-  return size * count;
-}
-
-std::string curl_message(CURLcode code, const char* detail) {
+std::string curl_message(CURLcode code, const std::string& detail) {
   std::string text = curl_easy_strerror(code);
-  if (detail[0] != '\0' && text != detail)
+  if (!detail.empty() && text != detail)
     text += std::string(" (") + detail + ")";
   return text;
 }
@@ -95,30 +91,20 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
       return fail("清理临时更新包失败：" + error.message());
   }
 
-  http::CurlEasy easy = http::make_curl_easy();
-  if (!easy)
+  http::TransferPolicy policy;
+  policy.total_timeout = kTimeout;
+  policy.max_redirects = kMaxRedirects;
+  http::Transfer transfer(std::move(policy));
+  if (!transfer.valid())
     return fail(std::string("下载安装包失败：failed to create a curl handle"));
-  CURL* handle = easy.get();
-  char detail[CURL_ERROR_SIZE];
-  detail[0] = '\0';
   BodySink sink;
-  sink.easy = handle;
   sink.path = temporary;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-  http::abort_on_shutdown(handle);
-
-  const CURLcode code = curl_easy_perform(handle);
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  const http::TransferReport report = transfer.perform(
+      {url},
+      {nullptr, [&sink](std::string_view bytes, long status) { return sink.take(bytes, status); }});
+  const CURLcode code = report.code;
+  const long status = report.status;
+  const std::string& detail = report.detail;
 
   // Anything that goes wrong from here on takes our own temporary file away again.
   const auto discard = [&](std::string text) -> Result<void> {

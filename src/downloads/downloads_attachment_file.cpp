@@ -10,8 +10,8 @@
 
 #include "downloads/downloads_folder.h"
 #include "downloads/downloads_free_names.h"
-#include "http/http_curl.h"
 #include "http/http_status.h"
+#include "http/http_transfer.h"
 #include "lumo/shutdown.h"
 #include "lumo/text.h"
 #include "lumo/unique_fd.h"
@@ -22,10 +22,10 @@ using logging::Level;
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 20;
-constexpr long kRequestTimeoutSeconds = 180;
-constexpr long kMaxRedirects = 10;
-constexpr std::size_t kBufferSize = 512 * 1024;
+constexpr auto kConnectTimeout = std::chrono::seconds(20);
+constexpr auto kRequestTimeout = std::chrono::seconds(180);
+constexpr int kMaxRedirects = 10;
+constexpr long kBufferSize = 512 * 1024;
 
 bool is_retried_status(long status) {
   return status == 408 || status == 429 || (status >= 500 && status <= 599);
@@ -37,7 +37,6 @@ bool is_success(long status) {
 
 // Receives the body of one attempt; the file is created with the first bytes of a 2xx answer.
 struct AttemptSink {
-  CURL* easy = nullptr;
   fs::path target;
   NewFile file;
   bool created = false;
@@ -63,25 +62,32 @@ struct AttemptSink {
       fs::remove(file.path, ignored);
     }
   }
+
+  bool take(std::string_view bytes, long status) {
+    if (!created) {
+      if (!is_success(status)) {
+        refused_status = status;
+        return false;
+      }
+      if (!create())
+        return false;
+    }
+    if (!write_all(file.fd.get(), bytes.data(), bytes.size())) {
+      write_error = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& sink = *static_cast<AttemptSink*>(user);
-  if (!sink.created) {
-    long status = 0;
-    curl_easy_getinfo(sink.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (!is_success(status)) {
-      sink.refused_status = status;
-      return 0;
-    }
-    if (!sink.create())
-      return 0;
-  }
-  if (!write_all(sink.file.fd.get(), data, size * count)) {
-    sink.write_error = std::strerror(errno);
-    return 0;
-  }
-  return size * count;
+http::TransferPolicy attachment_policy() {
+  http::TransferPolicy policy;
+  policy.connect_timeout = kConnectTimeout;
+  policy.total_timeout = kRequestTimeout;
+  policy.max_redirects = kMaxRedirects;
+  policy.user_agent = std::string(kAttachmentUserAgent);
+  policy.buffer_size = kBufferSize;
+  return policy;
 }
 
 bool is_connect_error(CURLcode code) {
@@ -89,19 +95,17 @@ bool is_connect_error(CURLcode code) {
          code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_SSL_CONNECT_ERROR;
 }
 
-std::string request_error_reason(CURL* easy, CURLcode code, const char* detail) {
-  char* effective = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-  const std::string host = effective != nullptr ? summarize_remote_host(effective) : "unknown-host";
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+std::string request_error_reason(const http::TransferReport& report) {
+  const CURLcode code = report.code;
+  const std::string host =
+      report.effective_url.empty() ? "unknown-host" : summarize_remote_host(report.effective_url);
+  const long status = report.status;
   const std::string message = curl_easy_strerror(code);
   std::vector<std::string> causes;
-  if (detail[0] != '\0' && message != detail)
-    causes.push_back(redact_urls(detail));
-  long os_errno = 0;
-  if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
-    causes.push_back(redact_urls(std::strerror(static_cast<int>(os_errno))));
+  if (!report.detail.empty() && message != report.detail)
+    causes.push_back(redact_urls(report.detail));
+  if (report.os_errno != 0)
+    causes.push_back(redact_urls(std::strerror(static_cast<int>(report.os_errno))));
   const std::string source =
       causes.empty() ? std::string("none") : fmt::format("{}", fmt::join(causes, " | "));
   return fmt::format("request error host={} timeout={} connect={} status={} detail={} source={}",
@@ -125,38 +129,22 @@ void pause_after(const AttachmentDownloadHooks& hooks, int attempt) {
 
 Result<fs::path> download_remote_attachment(const std::string& url, const fs::path& target,
                                             const AttachmentDownloadHooks& hooks) {
-  http::CurlEasy easy = http::make_curl_easy();
-  if (!easy)
+  http::Transfer transfer(attachment_policy());
+  if (!transfer.valid())
     return fail(std::string("创建下载客户端失败: failed to create a curl handle"));
-  CURL* handle = easy.get();
   const std::string host = summarize_remote_host(url);
-  char detail[CURL_ERROR_SIZE];
-
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, std::string(kAttachmentUserAgent).c_str());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kBufferSize));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  http::abort_on_shutdown(handle);
 
   for (int attempt = 1; attempt <= kAttachmentAttempts; ++attempt) {
     AttemptSink sink;
-    sink.easy = handle;
     sink.target = target;
-    detail[0] = '\0';
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    const CURLcode code = curl_easy_perform(handle);
+    const http::TransferReport report = transfer.perform(
+        {url}, {nullptr,
+                [&sink](std::string_view bytes, long status) { return sink.take(bytes, status); }});
+    const CURLcode code = report.code;
+    const std::string& detail = report.detail;
     // An application on its way out tries no further.
     const bool last = attempt == kAttachmentAttempts || shutdown::requested();
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const long status = report.status;
 
     if (sink.create_error) {
       emit(hooks, Level::Error,
@@ -165,7 +153,7 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
     }
     if (sink.created && (sink.write_error || code != CURLE_OK)) {
       std::string error = sink.write_error ? *sink.write_error : curl_easy_strerror(code);
-      if (!sink.write_error && detail[0] != '\0' && error != detail)
+      if (!sink.write_error && !detail.empty() && error != detail)
         error += std::string(" (") + detail + ")";
       error = redact_urls(error);
       emit(hooks, Level::Warn,
@@ -194,7 +182,7 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
       continue;
     }
     if (code != CURLE_OK) {
-      const std::string reason = request_error_reason(handle, code, detail);
+      const std::string reason = request_error_reason(report);
       emit(hooks, Level::Warn,
            fmt::format("[attachment-download] event=request-failed attempt={} maxAttempts={} "
                        "host={} reason={}",
