@@ -81,7 +81,8 @@ fs::path temporary_download_path(const fs::path& target) {
   return out;
 }
 
-Result<void> write_downloaded_file_atomically(const std::string& url, const fs::path& target) {
+Result<void> write_downloaded_file_atomically(const std::string& url, const fs::path& target,
+                                              const DownloadOptions& options) {
   const fs::path temporary = temporary_download_path(target);
 
   std::error_code error;
@@ -92,8 +93,15 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
   }
 
   http::TransferPolicy policy;
-  policy.total_timeout = kTimeout;
+  if (options.stall_seconds > 0) {
+    policy.connect_timeout = std::chrono::seconds(options.stall_seconds);
+    policy.stall_timeout = std::chrono::seconds(options.stall_seconds);
+  } else {
+    policy.total_timeout = kTimeout;
+  }
   policy.max_redirects = kMaxRedirects;
+  policy.url_check = options.check_url;
+  policy.resolve = options.resolve;
   http::Transfer transfer(std::move(policy));
   if (!transfer.valid())
     return fail(std::string("下载安装包失败：failed to create a curl handle"));
@@ -102,6 +110,8 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
   const http::TransferReport report = transfer.perform(
       {url},
       {nullptr, [&sink](std::string_view bytes, long status) { return sink.take(bytes, status); }});
+  if (report.refused_url)
+    return fail(*report.refused_url);
   const CURLcode code = report.code;
   const long status = report.status;
   const std::string& detail = report.detail;

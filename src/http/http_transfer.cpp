@@ -160,6 +160,19 @@ TransferReport Transfer::perform(TransferRequest request, const TransferSinks& s
     curl_easy_setopt(handle, CURLOPT_USERAGENT, m_policy.user_agent.c_str());
   if (m_policy.buffer_size > 0)
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, m_policy.buffer_size);
+  if (m_policy.stall_timeout.count() > 0) {
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(m_policy.stall_timeout.count()));
+  }
+  CurlSlist resolve;
+  for (const auto& entry : m_policy.resolve) {
+    if (!append_header_line(resolve, entry)) {
+      report.code = CURLE_OUT_OF_MEMORY;
+      return report;
+    }
+  }
+  curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
 
   // With an allow-list the checked, parsed URL is the one sent; without, libcurl reads the text.
   CurlUrl url;
@@ -172,6 +185,12 @@ TransferReport Transfer::perform(TransferRequest request, const TransferSinks& s
     url = std::move(*parsed);
   }
   std::string current = request.url;
+  if (m_policy.url_check) {
+    if (auto allowed = m_policy.url_check(current); !allowed) {
+      report.refused_url = std::move(allowed.error());
+      return report;
+    }
+  }
 
   for (int hop_count = 0;; ++hop_count) {
     CurlSlist header_list;
@@ -254,6 +273,12 @@ TransferReport Transfer::perform(TransferRequest request, const TransferSinks& s
       return report;
     }
     const std::string target = location;
+    if (m_policy.url_check) {
+      if (auto allowed = m_policy.url_check(target); !allowed) {
+        report.refused_url = std::move(allowed.error());
+        return report;
+      }
+    }
     CurlUrl next;
     if (m_policy.allow_list) {
       auto parsed = parse_allowed_url(target, *m_policy.allow_list);

@@ -25,9 +25,16 @@ struct TransferPolicy {
   std::chrono::milliseconds total_timeout{0};
   // The answer's head may take this long, and then its body as long again.
   std::chrono::milliseconds phase_timeout{0};
+  // The transfer ends once no byte has moved for this long (whole seconds).
+  std::chrono::seconds stall_timeout{0};
   int max_redirects = 10;
   // When set, the first URL and every redirect target must name a host it allows.
   std::optional<AllowList> allow_list;
+  // When set, asked about the first URL and every redirect target before anything is resolved
+  // or sent; a failure ends the transfer with its text (TransferReport::refused_url).
+  std::function<Result<void>(const std::string& url)> url_check;
+  // Host overrides for libcurl's resolver ("host:port:address").
+  std::vector<std::string> resolve;
   // A redirect from https to http ends the transfer.
   bool refuse_https_downgrade = false;
   std::string user_agent;
@@ -62,7 +69,8 @@ struct TransferReport {
   // CURLE_ABORTED_BY_CALLBACK).
   bool timed_out = false;
   bool shutting_down = false;
-  // A redirect target the allow-list refused, with the reason; a refused https to http hop.
+  // A URL the allow-list or the URL check refused, with the reason; a refused https to http
+  // hop.
   std::optional<std::string> refused_url;
   bool refused_downgrade = false;
 

@@ -1,6 +1,7 @@
 #include "lib/app_commands.h"
 
 #include "db/db_commands.h"
+#include "desktop_update/update_commands.h"
 #include "device/device_info.h"
 #include "downloads/downloads_commands.h"
 #include "http/http_commands.h"
@@ -20,7 +21,9 @@ Result<void> register_app_commands(lib::CommandTable& table) {
   for (auto* commands :
        {+[] { return logging::logging_commands(); }, +[] { return device::device_commands(); },
         +[] { return db::db_commands(); }, +[] { return http::http_commands(); },
-        +[] { return downloads::downloads_commands(); }, +[] { return opener::opener_commands(); },
+        +[] { return downloads::downloads_commands(); },
+        +[] { return desktop_update::update_commands(); },
+        +[] { return opener::opener_commands(); },
         +[] { return screenshot::screenshot_commands(); },
         +[] { return screenshot_overlay::overlay_commands(); },
         +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },

@@ -44,8 +44,10 @@ inline const std::vector<Row>& rows() {
       {"open_path", false, {{"path", K::Text}}},
       {"open_screen_recording_settings", false, {}},
       {"download_attachment_to_downloads", true, {{"url", K::Text}, {"fileName", K::Text, false}}},
-      {"get_installed_desktop_version", true, {}},
-      {"download_and_open_update_installer", true, {{"url", K::Text}, {"version", K::Text}}},
+      {"get_installed_desktop_version", false, {}},
+      {"download_and_open_update_installer",
+       false,
+       {{"url", K::Text}, {"version", K::Text}, {"sha256", K::Text, false}}},
       {"read_media_file_for_upload", false, {{"path", K::Text}}},
       {"share_text", false, {{"title", K::Text}, {"text", K::Text}}},
       {"show_main_window", false, {}},
@@ -112,11 +114,7 @@ inline const std::vector<Row>& rows() {
 
 // Commands whose owners have not landed yet.
 inline const std::vector<std::string_view>& not_yet_registered() {
-  static const std::vector<std::string_view> names = {
-      // desktop update
-      "get_installed_desktop_version",
-      "download_and_open_update_installer",
-  };
+  static const std::vector<std::string_view> names = {};
   return names;
 }
 

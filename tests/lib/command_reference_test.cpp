@@ -62,11 +62,11 @@ TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
   EXPECT_EQ(seen.size(), table.size());
 }
 
-TEST(CommandReferenceTest, TableHasSixtyCommandsTwelveSynchronous) {
+TEST(CommandReferenceTest, TableHasSixtyCommandsTenSynchronous) {
   const auto& rows = reference::rows();
   EXPECT_EQ(rows.size(), 60u);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.synchronous; }),
-            12);
+            10);
 }
 
 }  // namespace
