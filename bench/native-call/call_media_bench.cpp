@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <thread>
+#include "lumo/json.h"
 
 #include "engine/engine.h"
 #include "main_loop.h"
@@ -31,7 +31,7 @@ namespace {
 namespace media = lumo::call_core::media;
 namespace presentation = lumo::call_core::presentation;
 namespace testkit = lumo::call_core::testkit;
-using nlohmann::json;
+using json = lumo::Json;
 
 bool have_display() {
   static const bool ok = gtk_init_check(nullptr, nullptr);

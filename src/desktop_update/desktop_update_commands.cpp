@@ -16,7 +16,7 @@ std::vector<lib::Command> desktop_update_commands() {
                                                      user_downloads_dir());
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));
-        return nlohmann::json(*file);
+        return lumo::Json(*file);
       }}};
 }
 

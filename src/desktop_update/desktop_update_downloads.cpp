@@ -22,8 +22,8 @@ fs::path attachments_dir(const fs::path& downloads_dir) {
   return downloads_dir / "LumoDesktop" / "attachments";
 }
 
-void to_json(nlohmann::json& out, const DownloadedFile& file) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const DownloadedFile& file) {
+  out = lumo::Json::object();
   out["path"] = file.path;
   out["fileName"] = file.file_name;
 }

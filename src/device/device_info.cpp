@@ -109,8 +109,8 @@ std::string_view trim_ascii(std::string_view text) {
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const DesktopDeviceInfo& info) {
-  nlohmann::ordered_json out;
+lumo::Json to_json(const DesktopDeviceInfo& info) {
+  lumo::Json out;
   out["deviceName"] = info.device_name;
   out["deviceType"] = info.device_type;
   out["osType"] = info.os_type;
@@ -118,7 +118,7 @@ nlohmann::ordered_json to_json(const DesktopDeviceInfo& info) {
   return out;
 }
 
-Result<DesktopDeviceInfo> device_info_from_json(const nlohmann::json& value) {
+Result<DesktopDeviceInfo> device_info_from_json(const lumo::Json& value) {
   record::RecordReader r(value, "DesktopDeviceInfo",
                          {"deviceName", "deviceType", "osType", "uniqueId"});
   DesktopDeviceInfo info{r.field<std::string>("deviceName"), r.field<std::string>("deviceType"),

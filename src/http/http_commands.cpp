@@ -16,7 +16,7 @@ std::vector<lib::Command> http_commands() {
             context.app, [request = std::move(request)] { return execute_http_request(request); });
         if (!response)
           return fail(lib::CommandError(std::move(response.error())));
-        return nlohmann::json(*response);
+        return lumo::Json(*response);
       }}};
 }
 

@@ -168,8 +168,8 @@ std::string origin_of(CURLU* url) {
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const HttpResponse& response) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const HttpResponse& response) {
+  out = lumo::Json::object();
   out["status"] = response.status;
   out["statusText"] = response.status_text;
   out["headers"] = response.headers;

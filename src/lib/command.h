@@ -8,11 +8,11 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/framework/app_handle.h"
 #include "lumo/record/reader.h"
@@ -20,7 +20,7 @@
 
 namespace lumo::lib {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 enum class CommandMode { Sync, Async };
 

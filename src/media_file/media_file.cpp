@@ -29,8 +29,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kMediaTy
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const MediaFileForUpload& file) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const MediaFileForUpload& file) {
+  out = lumo::Json::object();
   out["name"] = file.name;
   out["mimeType"] = file.mime_type;
   out["size"] = file.size;
@@ -125,7 +125,7 @@ std::vector<lib::Command> media_file_commands() {
         auto file = read_media_file_for_upload(args.get<std::string>("path"));
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));
-        return nlohmann::json(*file);
+        return lumo::Json(*file);
       }}};
 }
 

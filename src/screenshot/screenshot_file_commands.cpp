@@ -25,9 +25,9 @@ lib::CommandResult answer(Result<T> result) {
   if (!result)
     return fail(lib::CommandError(std::move(result.error())));
   if constexpr (std::is_void_v<T>) {
-    return nlohmann::json(nullptr);
+    return lumo::Json(nullptr);
   } else {
-    return nlohmann::json(std::move(*result));
+    return lumo::Json(std::move(*result));
   }
 }
 

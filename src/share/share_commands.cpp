@@ -17,7 +17,7 @@ std::vector<lib::Command> share_commands() {
         });
         if (!written)
           return fail(lib::CommandError(std::move(written.error())));
-        return nlohmann::json(nullptr);
+        return lumo::Json(nullptr);
       }}};
 }
 

@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include "lumo/json.h"
 
 #include "db/db_commands.h"
 #include "db/db_sqlite.h"
 
 namespace lumo::db::testing {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 class TempDir {
  public:

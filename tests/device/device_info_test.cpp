@@ -181,12 +181,12 @@ TEST(DeviceInfo, JsonKeepsTheKeyOrder) {
   EXPECT_EQ(json.dump(),
             "{\"deviceName\":\"Ana's Laptop\",\"deviceType\":\"Linux 12\",\"osType\":\"linux\","
             "\"uniqueId\":\"0123456789abcdef0123456789abcdef\"}");
-  auto back = device_info_from_json(nlohmann::json(json));
+  auto back = device_info_from_json(lumo::Json(json));
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ(*back, info);
 
   auto missing = device_info_from_json(
-      nlohmann::json::parse(R"({"deviceName":"a","deviceType":"b","osType":"linux"})"));
+      lumo::Json::parse(R"({"deviceName":"a","deviceType":"b","osType":"linux"})"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "missing field `uniqueId`");
 }

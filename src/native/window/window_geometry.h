@@ -96,7 +96,7 @@ struct ContentLayoutInset {
   bool operator==(const ContentLayoutInset&) const = default;
 };
 // {"top", "right", "bottom", "left"} in that order.
-[[nodiscard]] nlohmann::ordered_json to_json(const ContentLayoutInset& inset);
+[[nodiscard]] lumo::Json to_json(const ContentLayoutInset& inset);
 
 // The distances between a content view's bounds and its layout rectangle (same coordinates),
 // each at least 0 (NaN gives 0). `flipped`: y grows downwards.
