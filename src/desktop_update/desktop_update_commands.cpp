@@ -7,10 +7,9 @@ namespace lumo::desktop_update {
 std::vector<lib::Command> desktop_update_commands() {
   return {lib::Command{
       "download_attachment_to_downloads",
-      lib::CommandMode::Sync,
+      lib::CommandMode::Blocking,
       {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
       [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        // Synchronous: the download runs while the call is being answered.
         auto file = download_attachment_to_downloads(args.get<std::string>("url"),
                                                      args.get_optional<std::string>("fileName"),
                                                      user_downloads_dir());

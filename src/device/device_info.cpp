@@ -174,15 +174,14 @@ DesktopDeviceInfo collect_desktop_device_info(const DeviceSources& sources) {
 
 std::vector<lib::Command> device_commands() {
   std::vector<lib::Command> commands;
-  commands.push_back(lib::Command{
-      "get_desktop_device_info",
-      lib::CommandMode::Sync,
-      {},
-      [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
-        // The command table's JSON keeps keys sorted; the record's own order happens to be
-        // the sorted one, so the page sees deviceName, deviceType, osType, uniqueId.
-        return lib::Json(to_json(collect_desktop_device_info(system_device_sources())));
-      }});
+  commands.push_back(
+      lib::Command{"get_desktop_device_info",
+                   // Blocking: reading the machine's name and id may start a tool and wait for it.
+                   lib::CommandMode::Blocking,
+                   {},
+                   [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
+                     return to_json(collect_desktop_device_info(system_device_sources()));
+                   }});
   return commands;
 }
 

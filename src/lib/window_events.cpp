@@ -1,8 +1,5 @@
 #include "lib/window_events.h"
 
-#include <chrono>
-#include <thread>
-
 #include "lib/app_lib.h"
 #include "logging/logging.h"
 #include "native/window/framework_window_port.h"
@@ -79,12 +76,13 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
 }  // namespace
 
 void start_widget_visibility_sync_task(const framework::AppHandle& app, std::uint64_t delay_ms) {
-  app.spawn([app, delay_ms] {
-    // The delay holds this worker on purpose: the check runs once the focus change has settled.
-    if (delay_ms != 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    (void)native::window::sync_widget_visibility_for_main_window_state(app);
-  });
+  // The check runs once the focus change has settled; the delay is a timer, not a held worker.
+  auto sync = [app] { (void)native::window::sync_widget_visibility_for_main_window_state(app); };
+  if (delay_ms == 0) {
+    app.spawn(std::move(sync));
+  } else {
+    app.spawn_after(delay_ms, std::move(sync));
+  }
 }
 
 void schedule_widget_visibility_sync(const framework::AppHandle& app) {

@@ -118,10 +118,9 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
 std::vector<lib::Command> media_file_commands() {
   return {lib::Command{
       "read_media_file_for_upload",
-      lib::CommandMode::Async,
+      lib::CommandMode::Blocking,
       {lib::arg<std::string>("path")},
       [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        // Read on this task's worker thread.
         auto file = read_media_file_for_upload(args.get<std::string>("path"));
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));

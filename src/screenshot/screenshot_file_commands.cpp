@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "desktop_update/desktop_update_downloads.h"
-#include "http/http_blocking.h"
 #include "screenshot/screenshot_attachment_download.h"
 #include "screenshot/screenshot_generated_file.h"
 #include "screenshot/screenshot_open_path.h"
@@ -34,51 +33,43 @@ lib::CommandResult answer(Result<T> result) {
 }  // namespace
 
 std::vector<lib::Command> file_commands() {
+  // Each of these touches the disk, the network or a child process: they run on the blocking
+  // pool.
   std::vector<lib::Command> commands;
   commands.push_back(lib::Command{
       "download_attachment_file",
-      lib::CommandMode::Async,
+      lib::CommandMode::Blocking,
       {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
-      [](const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(
-            http::run_blocking(context.app, [url = args.get<std::string>("url"),
-                                             name = args.get_optional<std::string>("fileName")] {
-              return download_attachment_file(url, name, desktop_update::user_downloads_dir(),
-                                              default_attachment_hooks());
-            }));
+      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(download_attachment_file(
+            args.get<std::string>("url"), args.get_optional<std::string>("fileName"),
+            desktop_update::user_downloads_dir(), default_attachment_hooks()));
       }});
   commands.push_back(lib::Command{
       "save_generated_file_to_downloads",
-      lib::CommandMode::Async,
+      lib::CommandMode::Blocking,
       {lib::optional_arg<std::string>("contentBase64"), lib::optional_arg<std::string>("fileName"),
        lib::optional_arg<std::string>("subDirectory")},
-      [](const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(http::run_blocking(
-            context.app, [content = args.get_optional<std::string>("contentBase64"),
-                          name = args.get_optional<std::string>("fileName"),
-                          folder = args.get_optional<std::string>("subDirectory")] {
-              return save_generated_file_to_downloads(content, name, folder,
-                                                      desktop_update::user_downloads_dir());
-            }));
+      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(save_generated_file_to_downloads(
+            args.get_optional<std::string>("contentBase64"),
+            args.get_optional<std::string>("fileName"),
+            args.get_optional<std::string>("subDirectory"), desktop_update::user_downloads_dir()));
       }});
   commands.push_back(lib::Command{
       "open_path",
-      lib::CommandMode::Async,
+      lib::CommandMode::Blocking,
       {lib::arg<std::string>("path")},
-      [](const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(http::run_blocking(context.app, [path = args.get<std::string>("path")] {
-          return open_path(path, launch_default_for_uri);
-        }));
+      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(open_path(args.get<std::string>("path"), launch_default_for_uri));
       }});
-  commands.push_back(lib::Command{
-      "open_screen_recording_settings",
-      lib::CommandMode::Async,
-      {},
-      [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(http::run_blocking(context.app, [] {
-          return open_screen_recording_settings(find_program, spawn_program);
-        }));
-      }});
+  commands.push_back(
+      lib::Command{"open_screen_recording_settings",
+                   lib::CommandMode::Blocking,
+                   {},
+                   [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
+                     return answer(open_screen_recording_settings(find_program, spawn_program));
+                   }});
   return commands;
 }
 

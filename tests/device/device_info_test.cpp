@@ -218,7 +218,7 @@ TEST(DeviceCommand, AnswersTheRecordOfThisMachine) {
   ASSERT_EQ(commands.size(), 1u);
   const auto& command = commands.front();
   EXPECT_EQ(command.name, "get_desktop_device_info");
-  EXPECT_EQ(command.mode, lib::CommandMode::Sync);
+  EXPECT_EQ(command.mode, lib::CommandMode::Blocking);
   EXPECT_TRUE(command.args.empty());
 
   const lib::Json payload = lib::Json::object();

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
-#include "lumo/json.h"
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 #define STUB_MODE_IS(name) (std::strcmp(STUB_MODE, name) == 0)
@@ -30,14 +30,14 @@ std::optional<std::string> g_next_result;
 
 #ifndef STUB_NO_EXECUTE
 std::string command_id(const char* command) {
-  auto parsed = lumo::Json::parse(command, nullptr, false);
+  auto parsed = nlohmann::json::parse(command, nullptr, false);
   if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_string())
     return parsed["id"].get<std::string>();
   return "unknown";
 }
 
 std::string echo(const char* command) {
-  auto parsed = lumo::Json::parse(command);
+  auto parsed = nlohmann::json::parse(command);
   const std::string method = parsed["method"].get<std::string>();
   if (method == "join" && parsed["params"].value("livekitUrl", "") == "sim://slow") {
     {
@@ -48,19 +48,20 @@ std::string echo(const char* command) {
     std::lock_guard lock(g_lock);
     g_join_finished = true;
   }
-  lumo::Json result = parsed;
+  nlohmann::json result = parsed;
   {
     std::lock_guard lock(g_lock);
     if (g_next_result) {
-      result = lumo::Json::parse(*g_next_result);
+      result = nlohmann::json::parse(*g_next_result);
       g_next_result.reset();
     } else if (method == "drainEvents" || method == "listScreenShareSources") {
-      result = lumo::Json::array();
+      result = nlohmann::json::array();
     } else if (method == "listAudioDevices") {
-      result = {{"inputDevices", lumo::Json::array()}, {"outputDevices", lumo::Json::array()}};
+      result = {{"inputDevices", nlohmann::json::array()},
+                {"outputDevices", nlohmann::json::array()}};
     }
   }
-  return lumo::Json{{"id", parsed["id"]}, {"ok", true}, {"result", result}}.dump();
+  return nlohmann::json{{"id", parsed["id"]}, {"ok", true}, {"result", result}}.dump();
 }
 #endif
 
@@ -85,9 +86,9 @@ STUB_EXPORT char* lumo_native_call_core_execute(const char* command) {
     return strdup(R"({"id":"unknown","ok":false,"error":"invalid command json"})");
   const std::string id = command_id(command);
   if (STUB_MODE_IS("no_result"))
-    return strdup(lumo::Json{{"id", id}, {"ok", true}}.dump().c_str());
+    return strdup(nlohmann::json{{"id", id}, {"ok", true}}.dump().c_str());
   if (STUB_MODE_IS("numeric_error"))
-    return strdup(lumo::Json{{"id", id}, {"ok", false}, {"error", 5}}.dump().c_str());
+    return strdup(nlohmann::json{{"id", id}, {"ok", false}, {"error", 5}}.dump().c_str());
   return strdup(echo(command).c_str());
 }
 #endif
