@@ -2,7 +2,8 @@
 //   text_commit: 512 characters arriving in one input-method commit into a draft inside the
 //     selection (each one fitted), beside the same text set on a bare GtkTextBuffer;
 //   drag_frame/scale<n>: one frame painted while a selection is dragged over ten annotations,
-//     beside painting the capture and one rectangle (offscreen cairo surfaces at the GDK scale).
+//     beside painting the capture and one rectangle (offscreen cairo surfaces at the GDK scale;
+//     lumo_screenshot_overlay_window_bench measures the real windows under X).
 // Ratios are printed after the table.
 //
 //   build/bench/bench/screenshot_overlay/lumo_screenshot_overlay_bench

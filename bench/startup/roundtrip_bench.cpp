@@ -1,5 +1,7 @@
 // Command round trip from the page: the framework's invoke() against a trivial synchronous
-// command, beside a bare WebKitGTK script message answered at once (the floor of the design).
+// command, beside a bare WebKitGTK script message answered at once (the floor of the design);
+// and in the same run the mini-app bridge round trip (a child web view's request, main's
+// respond, back to the child: lumo_bench_bridge_roundtrip_app) beside the framework's invoke().
 //
 //   lumo_bench_roundtrip [--rounds N]
 //
@@ -98,8 +100,8 @@ struct Summary {
   std::size_t calls = 0;
 };
 
-std::optional<Summary> measure(const std::string& program, const char* variant) {
-  const auto run = lumo::bench::run_child({program, fmt::format("--child={}", variant)});
+std::optional<Summary> measure(const std::vector<std::string>& args, const char* variant) {
+  const auto run = lumo::bench::run_child(args);
   const std::string line = lumo::bench::tagged_line(run.out, "RESULT");
   if (line.empty()) {
     std::fprintf(stderr, "%s child gave no result (status %d)\n", variant, run.status);
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
   }
   const std::string root = lumo::bench::use_private_xdg_dirs("lumo-bench-roundtrip");
   const std::string program = lumo::bench::own_dir() + "lumo_bench_roundtrip";
+  const std::string bridge_program = lumo::bench::own_dir() + "lumo_bench_bridge_roundtrip_app";
 
   fmt::print("Command round trip from the page, per call, microseconds\n");
   fmt::print("  page: performance.now() over batches of calls; native: gaps between arrivals\n");
@@ -150,18 +153,23 @@ int main(int argc, char** argv) {
   struct Columns {
     std::vector<double> median, p99, mean, native_median, native_p99;
   };
-  Columns app_columns, bare_columns;
+  Columns app_columns, bare_columns, bridge_columns;
   for (int round = 1; round <= rounds; ++round) {
-    for (const char* variant : {"bare", "app"}) {
-      const auto summary = measure(program, variant);
+    for (const char* variant : {"bare", "app", "bridge"}) {
+      const bool app = std::strcmp(variant, "app") == 0;
+      const bool bridge = std::strcmp(variant, "bridge") == 0;
+      const auto summary =
+          measure(bridge ? std::vector<std::string>{bridge_program}
+                         : std::vector<std::string>{program, fmt::format("--child={}", variant)},
+                  variant);
       if (!summary)
         return 1;
-      const bool app = std::strcmp(variant, "app") == 0;
-      fmt::print("{:<6} {:<21} {:>6} {:>11.1f} {:>9.1f} {:>9.1f} {:>13.1f} {:>10.1f} {:>6.0f}\n",
-                 round, app ? "framework invoke()" : "bare script message", summary->calls,
-                 summary->median_us, summary->p99_us, summary->mean_us, summary->native_median_us,
-                 summary->native_p99_us, summary->clock_step_us);
-      Columns& columns = app ? app_columns : bare_columns;
+      fmt::print(
+          "{:<6} {:<21} {:>6} {:>11.1f} {:>9.1f} {:>9.1f} {:>13.1f} {:>10.1f} {:>6.0f}\n", round,
+          bridge ? "bridge round trip" : (app ? "framework invoke()" : "bare script message"),
+          summary->calls, summary->median_us, summary->p99_us, summary->mean_us,
+          summary->native_median_us, summary->native_p99_us, summary->clock_step_us);
+      Columns& columns = bridge ? bridge_columns : (app ? app_columns : bare_columns);
       columns.median.push_back(summary->median_us);
       columns.p99.push_back(summary->p99_us);
       columns.mean.push_back(summary->mean_us);
@@ -179,6 +187,7 @@ int main(int argc, char** argv) {
              "native median", "native p99");
   row("bare script message", bare_columns);
   row("framework invoke()", app_columns);
+  row("bridge round trip", bridge_columns);
   const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
     return median(a) / median(b);
   };
@@ -187,6 +196,11 @@ int main(int argc, char** argv) {
              ratio(app_columns.p99, bare_columns.p99), ratio(app_columns.mean, bare_columns.mean),
              ratio(app_columns.native_median, bare_columns.native_median),
              ratio(app_columns.native_p99, bare_columns.native_p99));
+  // The bridge's native side sees no single call (main's page answers), so only the page columns.
+  fmt::print("{:<28} {:>10.2f}x {:>8.2f}x {:>8.2f}x  (goal: median within 3x)\n",
+             "bridge / framework invoke()", ratio(bridge_columns.median, app_columns.median),
+             ratio(bridge_columns.p99, app_columns.p99),
+             ratio(bridge_columns.mean, app_columns.mean));
   if (!root.empty())
     g_spawn_command_line_sync(fmt::format("rm -rf {}", root).c_str(), nullptr, nullptr, nullptr,
                               nullptr);

@@ -46,11 +46,18 @@ struct BodySink {
   }
 };
 
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& sink = *static_cast<BodySink*>(user);
   if (!sink.created) {
     long status = 0;
     curl_easy_getinfo(sink.easy, CURLINFO_RESPONSE_CODE, &status);
+    // A redirect's own body is not the file.
+    if (is_redirect(status))
+      return size * count;
     if (status >= 400) {
       sink.refused_status = status;
       return 0;
@@ -99,7 +106,8 @@ fs::path temporary_download_path(const fs::path& target) {
   return out;
 }
 
-Result<void> write_downloaded_file_atomically(const std::string& url, const fs::path& target) {
+Result<void> write_downloaded_file_atomically(const std::string& url, const fs::path& target,
+                                              const DownloadOptions& options) {
   const fs::path temporary = temporary_download_path(target);
 
   std::error_code error;
@@ -118,19 +126,50 @@ Result<void> write_downloaded_file_atomically(const std::string& url, const fs::
   BodySink sink;
   sink.easy = handle;
   sink.path = temporary;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
+  // Redirects are followed here, so that every hop is checked before it is contacted.
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  if (options.stall_seconds > 0) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.stall_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stall_seconds);
+  } else {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
+  }
+  http::CurlSlist resolve;
+  for (const auto& entry : options.resolve) {
+    if (!http::append_header_line(resolve, entry))
+      return fail(std::string("下载安装包失败：out of memory"));
+  }
+  if (resolve)
+    curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve.get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   http::abort_on_shutdown(handle);
 
-  const CURLcode code = curl_easy_perform(handle);
+  std::string hop = url;
+  CURLcode code = CURLE_OK;
+  for (long redirects = 0;; ++redirects) {
+    if (options.check_url) {
+      if (auto allowed = options.check_url(hop); !allowed)
+        return fail(std::move(allowed.error()));
+    }
+    curl_easy_setopt(handle, CURLOPT_URL, hop.c_str());
+    code = curl_easy_perform(handle);
+    long hop_status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &hop_status);
+    char* location = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    if (code != CURLE_OK || sink.created || !is_redirect(hop_status) || location == nullptr)
+      break;
+    if (redirects == kMaxRedirects) {
+      code = CURLE_TOO_MANY_REDIRECTS;
+      break;
+    }
+    hop = location;
+  }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 

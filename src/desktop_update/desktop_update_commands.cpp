@@ -1,11 +1,12 @@
 #include "desktop_update/desktop_update_commands.h"
 
 #include "desktop_update/desktop_update_downloads.h"
+#include "desktop_update/update_commands.h"
 
 namespace lumo::desktop_update {
 
 std::vector<lib::Command> desktop_update_commands() {
-  return {lib::Command{
+  std::vector<lib::Command> commands{lib::Command{
       "download_attachment_to_downloads",
       lib::CommandMode::Blocking,
       {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
@@ -17,6 +18,9 @@ std::vector<lib::Command> desktop_update_commands() {
           return fail(lib::CommandError(std::move(file.error())));
         return lumo::Json(*file);
       }}};
+  for (auto& command : update_commands())
+    commands.push_back(std::move(command));
+  return commands;
 }
 
 }  // namespace lumo::desktop_update

@@ -1,5 +1,5 @@
-// The command table entries of the desktop update module that exist so far:
-// "download_attachment_to_downloads".
+// The command table entries of the desktop update module:
+// "download_attachment_to_downloads" and the update commands.
 #pragma once
 
 #include <vector>

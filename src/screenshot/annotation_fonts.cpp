@@ -5,9 +5,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace lumo::screenshot {
@@ -48,6 +50,8 @@ struct AnnotationFace::Handles {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   float size = 0;  // the pixel size set last
+  // Advances measured so far, by glyph and pixel size: text is measured again on every edit.
+  std::unordered_map<std::uint64_t, double> advances;
   ~Handles() {
     if (face != nullptr)
       FT_Done_Face(face);
@@ -88,11 +92,22 @@ std::uint32_t AnnotationFace::glyph_index(char32_t c) const {
 }
 
 double AnnotationFace::advance(std::uint32_t glyph, float pixel_size) const {
+  // Sizes come from requests: past this many entries the table starts again.
+  constexpr std::size_t kMaxCachedAdvances = 65536;
+  const std::uint64_t key =
+      (std::uint64_t{glyph} << 32) | std::uint64_t{std::bit_cast<std::uint32_t>(pixel_size)};
   std::lock_guard lock(m_lock);
+  auto& advances = m_handles->advances;
+  if (const auto found = advances.find(key); found != advances.end())
+    return found->second;
   if (!set_size(pixel_size) ||
       FT_Load_Glyph(m_handles->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
     return 0;
-  return static_cast<double>(m_handles->face->glyph->linearHoriAdvance) / 65536.0;
+  const double measured = static_cast<double>(m_handles->face->glyph->linearHoriAdvance) / 65536.0;
+  if (advances.size() >= kMaxCachedAdvances)
+    advances.clear();
+  advances.emplace(key, measured);
+  return measured;
 }
 
 RenderedGlyph AnnotationFace::render(std::uint32_t glyph, float pixel_size) const {

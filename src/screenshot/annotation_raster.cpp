@@ -341,30 +341,70 @@ Result<void, ScreenshotCommandError> apply_screenshot_annotations(
   return {};
 }
 
+AnnotationTextLayout::AnnotationTextLayout(double max_width, double font_size,
+                                           const AnnotationFonts& fonts)
+    : m_fonts(&fonts),
+      m_max_width(max_width),
+      m_font_size(font_size),
+      m_wraps(max_width > 0 && std::isfinite(font_size) && !fonts.empty()) {
+  m_latin1_advances.fill(-1);
+}
+
+double AnnotationTextLayout::advance(char32_t c) {
+  double* known = nullptr;
+  if (c < m_latin1_advances.size()) {
+    known = &m_latin1_advances[c];
+  } else {
+    known = &m_other_advances.try_emplace(c, -1).first->second;
+  }
+  if (*known < 0) {
+    const FaceGlyph chosen = choose_face(*m_fonts, c);
+    *known = std::max(chosen.face->advance(chosen.glyph, static_cast<float>(m_font_size)), 1.0);
+  }
+  return *known;
+}
+
+bool AnnotationTextLayout::add(char32_t c) {
+  m_ends_with_line_feed = c == U'\n';
+  if (c == U'\n') {
+    ++m_line_feeds;
+    m_line_width = 0;
+    return false;
+  }
+  if (!m_wraps)
+    return false;
+  const double width = advance(c);
+  const bool breaks = m_line_width > 0 && m_line_width + width > m_max_width;
+  if (breaks) {
+    ++m_line_feeds;
+    m_line_width = 0;
+  }
+  m_line_width += width;
+  return breaks;
+}
+
+std::size_t AnnotationTextLayout::lines() const {
+  return std::max<std::size_t>(m_line_feeds + 1 - (m_ends_with_line_feed ? 1 : 0), 1);
+}
+
+bool AnnotationTextLayout::fits_height(double max_height) const {
+  return max_height >=
+         static_cast<double>(annotation_line_height(m_font_size)) * static_cast<double>(lines());
+}
+
 std::string wrap_annotation_text(std::string_view text, double max_width, double font_size,
                                  const AnnotationFonts& fonts) {
   if (text.empty() || !(max_width > 0) || !std::isfinite(font_size) || fonts.empty())
     return std::string(text);
-  const auto pixel_size = static_cast<float>(font_size);
+  AnnotationTextLayout layout(max_width, font_size, fonts);
   std::string out;
   out.reserve(text.size() + 16);
-  double line_width = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     const auto c = text::next_code_point(text, at);
-    if (c == U'\n') {
+    if (layout.add(c.value_or(U'\uFFFD')))
       out.push_back('\n');
-      line_width = 0;
-      continue;
-    }
-    const FaceGlyph chosen = choose_face(fonts, c.value_or(U'\uFFFD'));
-    const double advance = std::max(chosen.face->advance(chosen.glyph, pixel_size), 1.0);
-    if (line_width > 0 && line_width + advance > max_width) {
-      out.push_back('\n');
-      line_width = 0;
-    }
     out.append(text.substr(start, at - start));
-    line_width += advance;
   }
   return out;
 }
@@ -373,14 +413,10 @@ bool annotation_text_fits_bounds(std::string_view text, double max_width, double
                                  double font_size, const AnnotationFonts& fonts) {
   if (!(max_width > 0) || !(max_height > 0))
     return false;
-  const std::string wrapped = wrap_annotation_text(text, max_width, font_size, fonts);
-  std::size_t lines =
-      static_cast<std::size_t>(std::count(wrapped.begin(), wrapped.end(), '\n')) + 1;
-  if (!wrapped.empty() && wrapped.back() == '\n')
-    --lines;
-  lines = std::max<std::size_t>(lines, 1);
-  return max_height >=
-         static_cast<double>(annotation_line_height(font_size)) * static_cast<double>(lines);
+  AnnotationTextLayout layout(max_width, font_size, fonts);
+  for (std::size_t at = 0; at < text.size();)
+    (void)layout.add(text::next_code_point(text, at).value_or(U'\uFFFD'));
+  return layout.fits_height(max_height);
 }
 
 }  // namespace lumo::screenshot

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lumo/result.h"
@@ -32,6 +33,37 @@ inline constexpr std::size_t kMaxTotalTextCharacters = 4096;
 Result<void, ScreenshotCommandError> apply_screenshot_annotations(
     screenshot_capture::RgbaImage& raster, const std::vector<ScreenshotAnnotation>& annotations,
     const AnnotationFonts& fonts = system_annotation_fonts());
+
+// Greedy line breaking, one character at a time, as wrapped text is drawn: a line feed goes
+// before a character when its line already holds something and the character's advance would
+// pass `max_width`. Without a positive width, a finite font size or a font, only the text's own
+// line feeds break lines. Adding a character costs the same however long the text is.
+class AnnotationTextLayout {
+ public:
+  AnnotationTextLayout(double max_width, double font_size,
+                       const AnnotationFonts& fonts = system_annotation_fonts());
+  // Takes the next character; whether a line feed goes before it.
+  bool add(char32_t c);
+  // The lines so far, at least one; an empty last line after a line feed does not count.
+  [[nodiscard]] std::size_t lines() const;
+  // Whether the lines so far fit `max_height`.
+  [[nodiscard]] bool fits_height(double max_height) const;
+
+ private:
+  double advance(char32_t c);
+
+  const AnnotationFonts* m_fonts;
+  double m_max_width;
+  double m_font_size;
+  bool m_wraps;
+  double m_line_width = 0;
+  std::size_t m_line_feeds = 0;
+  bool m_ends_with_line_feed = false;
+  // Advances this layout has looked up: Latin-1 by code point (negative: not yet), the rest by
+  // character.
+  std::array<double, 256> m_latin1_advances;
+  std::unordered_map<char32_t, double> m_other_advances;
+};
 
 // The text with line feeds inserted wherever the next character would pass `max_width`.
 [[nodiscard]] std::string wrap_annotation_text(

@@ -380,8 +380,13 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
       image->width > static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) ||
       image->height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
     return nullptr;
-  CairoSurface surface(cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(image->width), static_cast<int>(image->height)));
+  // An opaque capture (every screen capture) becomes an opaque surface, which paints as a copy.
+  bool opaque = true;
+  for (std::size_t i = 3; i < image->pixels.size() && opaque; i += 4)
+    opaque = image->pixels[i] == 255;
+  CairoSurface surface(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                  static_cast<int>(image->width),
+                                                  static_cast<int>(image->height)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return nullptr;
   cairo_surface_flush(surface.get());
@@ -390,6 +395,11 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
   for (std::uint32_t y = 0; y < image->height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     const std::uint8_t* p = image->pixel(0, y);
+    if (opaque) {
+      for (std::uint32_t x = 0; x < image->width; ++x, p += 4)
+        row[x] = 0xFF000000U | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      continue;
+    }
     for (std::uint32_t x = 0; x < image->width; ++x, p += 4) {
       const std::uint32_t a = p[3];
       auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
@@ -403,13 +413,22 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
 void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture) {
   if (state.finished())
     return;
+  // Black where the capture does not reach; an opaque capture that covers the view is copied in
+  // one pass instead.
+  const double scale = state.scale > 0 && std::isfinite(state.scale) ? state.scale : 1.0;
+  const bool covers = capture != nullptr &&
+                      cairo_image_surface_get_format(capture) == CAIRO_FORMAT_RGB24 &&
+                      cairo_image_surface_get_width(capture) >= state.bounds.width * scale &&
+                      cairo_image_surface_get_height(capture) >= state.bounds.height * scale;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_paint(cr);
+  if (!covers) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   if (capture != nullptr) {
-    const double s = state.scale > 0 && std::isfinite(state.scale) ? state.scale : 1.0;
-    cairo_scale(cr, 1 / s, 1 / s);
+    cairo_scale(cr, 1 / scale, 1 / scale);
     cairo_set_source_surface(cr, capture, 0, 0);
     cairo_paint(cr);
   }

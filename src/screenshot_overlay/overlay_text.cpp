@@ -1,5 +1,6 @@
 #include "screenshot_overlay/overlay_text.h"
 
+#include <optional>
 #include <utility>
 
 #include "lumo/text.h"
@@ -53,23 +54,33 @@ void pop_character(std::string& text) {
 }
 
 // The characters of `text` that may follow `prefix` in the draft: the rejected ones skipped, up
-// to `allowance` of them, and with a selection only while the whole still fits.
-std::string accepted(const OverlayViewState& state, const std::string& prefix,
-                     std::string_view text, std::size_t allowance) {
+// to `allowance` of them, and with a selection only while the whole still fits. The prefix is
+// laid out once and each character is added to that layout, so a long commit costs one pass.
+std::string accepted(const OverlayViewState& state, std::string_view prefix, std::string_view text,
+                     std::size_t allowance) {
   const TextDraft& draft = *state.text_draft;
   std::string added;
   if (allowance == 0)
     return added;
+  std::optional<screenshot::AnnotationTextLayout> layout;
+  double max_height = 0;
+  if (state.selection) {
+    const Rect& s = *state.selection;
+    const double max_width = s.x + s.width - draft.point.x;
+    max_height = s.y + s.height - draft.point.y;
+    if (!(max_width > 0) || !(max_height > 0))
+      return added;
+    layout.emplace(max_width, draft.font_size);
+    for (std::size_t at = 0; at < prefix.size();)
+      (void)layout->add(text::next_code_point(prefix, at).value_or(U'\uFFFD'));
+  }
   for (std::size_t at = 0; at < text.size();) {
     const char32_t c = text::next_code_point(text, at).value_or(U'\uFFFD');
     if (is_rejected_character(c))
       continue;
-    std::string candidate = prefix + added;
-    append_code_point(candidate, c);
-    if (state.selection) {
-      const Rect& s = *state.selection;
-      if (!screenshot::annotation_text_fits_bounds(candidate, s.x + s.width - draft.point.x,
-                                                   s.y + s.height - draft.point.y, draft.font_size))
+    if (layout) {
+      (void)layout->add(c);
+      if (!layout->fits_height(max_height))
         break;
     }
     append_code_point(added, c);

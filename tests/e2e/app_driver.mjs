@@ -157,14 +157,27 @@ export function sqliteRows(file, sql) {
   return out.trim() === '' ? [] : JSON.parse(out);
 }
 
-// The dev platform server on a free loopback port.
-export async function startDevPlatform(repoRoot) {
-  const port = await freePort();
+// The dev platform server on a free loopback port, or on `port` (the one a build's front end
+// talks to).
+export async function startDevPlatform(repoRoot, port = 0) {
+  if (!port) port = await freePort();
   const child = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(port)], {
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
+  // Another server on that port would answer the control paths too: wait for our own to say it
+  // listens.
+  let listening = false;
+  let exited = null;
+  child.stdout.on('data', (chunk) => {
+    if (String(chunk).includes('[dev-platform] listening on')) listening = true;
+    process.stdout.write(chunk);
+  });
+  child.on('exit', (code) => (exited = code));
   const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${base}/__control/requests`)).ok, 'the dev platform server');
+  await waitFor(async () => {
+    if (exited !== null) throw new Error(`the dev platform server ended (status ${exited}): is port ${port} in use?`);
+    return listening && (await fetch(`${base}/__control/requests`)).ok;
+  }, 'the dev platform server');
   return {
     base,
     port,

@@ -28,6 +28,15 @@ const miniScript = (movedUrl) => `${report}
   const title = await api.changePexoTitle('T');
   await post({ step: 'answers', user, custom, title });
 
+  // Main holds "held" until "release": the same callback id again meanwhile, and an answer to it
+  // from this view itself.
+  const held = api.request('held', { n: 1 }, 'held-1');
+  const again = await api.request('held', { n: 2 }, 'held-1');
+  const heldKey = (await api.request('heldKey', null)).data.key;
+  const childRespond = await outcome(window.__LUMO__.invoke('plugin:pexo-bridge|respond', { requestKey: heldKey, response: { code: 'from-child' } }));
+  const released = await api.request('release', null);
+  await post({ step: 'held', again, heldKey, childRespond, released, heldAnswer: await held });
+
   const framed = await new Promise((resolve) => {
     window.addEventListener('message', (event) => { if (event.data && event.data.frameReport) resolve(event.data.frameReport); });
     const frame = document.createElement('iframe');
@@ -133,12 +142,22 @@ it('carries a mini-app child web view\'s requests to main and main\'s answers ba
   const listening = await app.driver.executeAsync(`const done = arguments[0];
     window.__bridgeSeen = [];
     window.__bridgeResponds = [];
+    const respond = (requestKey, response) => window.__LUMO__.invoke('plugin:pexo-bridge|respond', { requestKey, response })
+      .then((v) => window.__bridgeResponds.push({ value: v }), (e) => window.__bridgeResponds.push({ error: String(e) }));
     window.__LUMO__.listen('pexo-bridge-request', (event) => {
       const envelope = event.payload;
+      const method = envelope.payload.method;
       window.__bridgeSeen.push(JSON.stringify(envelope));
-      const response = { code: 'Pexo.OK', data: { method: envelope.payload.method, params: envelope.payload.params } };
-      window.__LUMO__.invoke('plugin:pexo-bridge|respond', { requestKey: envelope.requestKey, response })
-        .then((v) => window.__bridgeResponds.push({ value: v }), (e) => window.__bridgeResponds.push({ error: String(e) }));
+      if (method === 'held') {
+        window.__heldKeys = [...(window.__heldKeys || []), envelope.requestKey];
+        return;
+      }
+      if (method === 'heldKey') {
+        respond(envelope.requestKey, { code: 'Pexo.OK', data: { key: window.__heldKeys[0] } });
+        return;
+      }
+      if (method === 'release') respond(window.__heldKeys[0], { code: 'Pexo.OK', data: { released: true } });
+      respond(envelope.requestKey, { code: 'Pexo.OK', data: { method, params: envelope.payload.params } });
     }).then(() => done(true), (error) => done(String(error)));`);
   assert.equal(listening, true);
 
@@ -171,6 +190,18 @@ it('carries a mini-app child web view\'s requests to main and main\'s answers ba
   assert.deepEqual((await app.driver.execute('return window.__bridgeResponds;')).slice(0, 3), [{ value: null }, { value: null }, { value: null }]);
 });
 
+it('answers a callback id still pending at once, keeps the first request, and takes no answer from the child', async () => {
+  const held = await reported('held');
+  assert.deepEqual(held.again, { code: 'Pexo.RequestFailed', msg: 'PEXO bridge callback id is already pending: held-1' });
+  assert.match(held.heldKey, /^pexo-child-demo:held-1:\d+$/);
+  assert.match(held.childRespond.error, /^plugin:pexo-bridge\|respond not allowed on webview "pexo-child-demo" .*\(needs pexo-bridge:allow-respond\)$/);
+  assert.deepEqual(held.released, { code: 'Pexo.OK', data: { method: 'release', params: null } });
+  // The refused answer left the request pending: main's answer reached the first caller.
+  assert.deepEqual(held.heldAnswer, { code: 'Pexo.OK', data: { released: true } });
+  // The duplicate never left the child.
+  assert.deepEqual(await app.driver.execute('return window.__heldKeys;'), [held.heldKey]);
+});
+
 it('refuses a frame of the child, the application\'s commands, and the child once it moved away', async () => {
   const framed = await reported('frame');
   assert.equal(framed.frameHasApi, true);
@@ -187,5 +218,5 @@ it('refuses a frame of the child, the application\'s commands, and the child onc
   assert.equal(moved.lastError, 'PEXO bridge request source is not allowed');
   // Main saw nothing of the refused requests.
   const seen = await app.driver.execute('return window.__bridgeSeen.map((text) => JSON.parse(text).payload.params);');
-  assert.deepEqual(seen, [{ openId: 'o1', scopeId: '' }, { a: 1 }, { title: 'T' }, { b: 2 }]);
+  assert.deepEqual(seen, [{ openId: 'o1', scopeId: '' }, { a: 1 }, { title: 'T' }, { n: 1 }, null, null, { b: 2 }]);
 });

@@ -52,7 +52,9 @@ inline const std::vector<Row>& rows() {
        M::Blocking,
        {{"url", K::Text}, {"fileName", K::Text, false}}},
       {"get_installed_desktop_version", M::Blocking, {}},
-      {"download_and_open_update_installer", M::Blocking, {{"url", K::Text}, {"version", K::Text}}},
+      {"download_and_open_update_installer",
+       M::Blocking,
+       {{"url", K::Text}, {"version", K::Text}, {"sha256", K::Text, false}}},
       {"read_media_file_for_upload", M::Blocking, {{"path", K::Text}}},
       {"share_text", M::Main, {{"title", K::Text}, {"text", K::Text}}},
       {"show_main_window", M::Worker, {}},
@@ -119,11 +121,7 @@ inline const std::vector<Row>& rows() {
 
 // Commands whose owners have not landed yet.
 inline const std::vector<std::string_view>& not_yet_registered() {
-  static const std::vector<std::string_view> names = {
-      // desktop update
-      "get_installed_desktop_version",
-      "download_and_open_update_installer",
-  };
+  static const std::vector<std::string_view> names = {};
   return names;
 }
 

@@ -453,14 +453,19 @@ TEST_F(OverlayDisplay, ArgumentErrorsComeBackAsTheirTexts) {
   EXPECT_EQ(overlay_count(), 0U);
 }
 
-// Two RandR monitors side by side on one screen (as XRRSetMonitor splits a wide one): a window
-// per monitor, each with its own selection; the confirmation comes from the monitor pressed in
-// last and carries its id and its own selection only.
+// A 3840 × 1080 screen split by XRRSetMonitor into two 1920 × 1080 RandR monitors (run with
+// LUMO_DISPLAY_SIZE=3840x1080): a window per monitor, each with its own selection; the
+// confirmation comes from the monitor pressed in last and carries its id and its own selection
+// only.
 TEST_F(OverlayDisplay, OneOverlayPerMonitorAndTheConfirmingOneAnswers) {
   Display* x11 = XOpenDisplay(nullptr);
   ASSERT_NE(x11, nullptr);
   const int width = DisplayWidth(x11, DefaultScreen(x11));
   const int height = DisplayHeight(x11, DefaultScreen(x11));
+  if (width != 3840 || height != 1080) {
+    XCloseDisplay(x11);
+    GTEST_SKIP() << "runs on a 3840 x 1080 screen";
+  }
   const Atom left = XInternAtom(x11, "LUMO-LEFT", False);
   const Atom right = XInternAtom(x11, "LUMO-RIGHT", False);
   for (auto [name, x] : {std::pair{left, 0}, {right, width / 2}}) {
@@ -516,8 +521,8 @@ TEST_F(OverlayDisplay, OneOverlayPerMonitorAndTheConfirmingOneAnswers) {
   XCloseDisplay(x11);
 }
 
-// At GDK scale 2 (run with GDK_SCALE=2): the overlay works in points, the answer is in pixels,
-// twice the points.
+// At GDK scale 2 (run with GDK_SCALE=2 on a 3840 × 2160 screen): the overlay works in points, the
+// answer is in pixels, twice the points.
 TEST_F(OverlayDisplay, ScaledScreenAnswersPixelsTwiceThePoints) {
   const char* scale = std::getenv("GDK_SCALE");
   if (scale == nullptr || std::string_view(scale) != "2")

@@ -2,9 +2,11 @@
 // machine): limits, skipped controls, composition, ranges in UTF-16 units, and committing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
+#include "lumo/text.h"
 #include "overlay_test_support.h"
 #include "screenshot/annotation_raster.h"
 #include "screenshot_overlay/overlay_text.h"
@@ -61,6 +63,37 @@ TEST(AppendTextDraft, StopsAtTheFirstCharacterThatDoesNotFitTheSelection) {
   EXPECT_EQ(text, std::string(text.size(), 'w'));  // nothing after the first refusal
   EXPECT_TRUE(screenshot::annotation_text_fits_bounds(text, 90, 25, 18));
   EXPECT_FALSE(screenshot::annotation_text_fits_bounds(text + "w", 90, 25, 18));
+}
+
+// Over several wrapped lines, one commit and the same text typed a character at a time (up to
+// the first one refused) give the same draft: the longest beginning of the text that still fits,
+// by the rasteriser's own wrap.
+TEST(AppendTextDraft, OneCommitAndCharacterByCharacterTypingKeepTheSameFittingText) {
+  const Rect selection{0, 0, 120, 75};  // three lines of 25 at 18 points
+  std::string typed;
+  for (int i = 0; i < 200; ++i)
+    typed += (i % 5 == 4) ? " " : (i % 3 == 0 ? "\u4F60" : "w");
+  OverlayViewState at_once = drafting("", selection, {20, 0});
+  insert_text(at_once, typed);
+  OverlayViewState one_by_one = drafting("", selection, {20, 0});
+  for (std::size_t at = 0; at < typed.size();) {
+    const std::size_t start = at;
+    (void)text::next_code_point(typed, at);
+    const std::size_t before = one_by_one.text_draft->text.size();
+    insert_text(one_by_one, typed.substr(start, at - start));
+    if (one_by_one.text_draft->text.size() == before)
+      break;
+  }
+  const std::string& text = at_once.text_draft->text;
+  EXPECT_EQ(one_by_one.text_draft->text, text);
+  ASSERT_LT(text.size(), typed.size());
+  ASSERT_EQ(typed.compare(0, text.size(), text), 0);
+  EXPECT_TRUE(screenshot::annotation_text_fits_bounds(text, 100, 75, 18));
+  std::size_t next = text.size();
+  (void)text::next_code_point(typed, next);
+  EXPECT_FALSE(screenshot::annotation_text_fits_bounds(typed.substr(0, next), 100, 75, 18));
+  const std::string wrapped = screenshot::wrap_annotation_text(text, 100, 18);
+  EXPECT_EQ(std::count(wrapped.begin(), wrapped.end(), '\n'), 2);
 }
 
 TEST(Composition, MarkedTextIsReplacedByTheInsertion) {

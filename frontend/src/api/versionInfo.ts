@@ -1,3 +1,5 @@
+// The build number is one file, which the shell's build reads too.
+import buildNumber from '../../shell/build-number.txt?raw';
 import { buildSettings } from './environment';
 
 export interface AppVersionInfo {
@@ -11,7 +13,7 @@ export const appVersionInfo: AppVersionInfo = {
   appName: 'Lumo Desktop',
   appId: String(buildSettings.VITE_APP_BUNDLE_ID ?? '').trim() || 'com.lumo.desktop',
   version: '5.1.16',
-  build: '26102914',
+  build: buildNumber.trim(),
 };
 
 // digits separated by full stops, then one or more "-<letter or digit>..." parts

@@ -2,6 +2,8 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
+import { QuickSettingsDialog } from '@/settings/ui/QuickSettingsDialog';
+import { DesktopUpdateDialog } from '@/update/ui/DesktopUpdateDialog';
 
 const log = createLogger('AppShellDiagnostics');
 
@@ -49,6 +51,8 @@ export function AppShell({ children, sidebar }: { children: ReactNode; sidebar?:
         {sidebar}
         <main className="min-h-0 min-w-0 flex-1">{children}</main>
       </div>
+      <QuickSettingsDialog />
+      <DesktopUpdateDialog />
     </div>
   );
 }

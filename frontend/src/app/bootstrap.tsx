@@ -11,6 +11,8 @@ import {
   validateAuthSession,
 } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
+import { registerSessionHooks } from '@/auth/sessionHooks';
+import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { getI18n } from '@/i18n';
@@ -78,7 +80,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   },
   initSocket: skipped('initSocket'),
   syncCrmData: skipped('syncCrmData'),
-  checkVersionOnStartup: skipped('checkVersionOnStartup'),
+  checkVersionOnStartup: () => checkAndPromptOnStartup(),
   router: () => <App />,
 };
 
@@ -93,6 +95,8 @@ export async function bootstrapApp(
   overrides: Partial<BootstrapSteps> = {},
 ): Promise<BootstrapOutcome> {
   const steps: BootstrapSteps = { ...defaultBootstrapSteps, ...overrides };
+  // The update check runs after every committed login.
+  registerSessionHooks({ startUpdateCheck: () => steps.checkVersionOnStartup() });
   let outcome: BootstrapOutcome = 'rendered';
   let sessionPrepared = false;
   try {

@@ -5,6 +5,7 @@ import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { appEnvironment } from '@/api/environment';
 import { takeForceOfflineReason } from '@/api/sessionLoss';
+import { createLogger } from '@/lib/logger';
 import { PhoneLogin } from './PhoneLogin';
 import { useAuthStore } from './authStore';
 import { sessionHooks } from './sessionHooks';
@@ -14,6 +15,13 @@ import { useQrLogin, useRememberedLogin } from './useLoginPolling';
 export type LoginMode = 'scan' | 'remembered' | 'phone';
 
 type Notice = { key?: string; text?: string } | null;
+
+const log = createLogger('LoginPage');
+
+/** Logs `what` once the frame that shows it has been drawn (start-up timings read these lines). */
+function logWhenDrawn(what: string): void {
+  requestAnimationFrame(() => setTimeout(() => log.info(what), 0));
+}
 
 export const FORCED_LOGOUT_TEXT = '登入狀態已失效，請重新掃碼登入';
 
@@ -65,6 +73,7 @@ function ScanLogin({ notice }: { notice: Notice }) {
             height={QR_SIZE_PX}
             alt={t('scanLogin.qrAlt')}
             data-login-url={qr.url ?? ''}
+            onLoad={() => logWhenDrawn('QR code shown')}
           />
         ) : null}
       </div>
@@ -95,6 +104,10 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
   useEffect(() => {
     if (!account) onScan(null);
   }, [account, onScan]);
+  const shownAccount = account?.accountId ?? null;
+  useEffect(() => {
+    if (shownAccount) logWhenDrawn('remembered account shown');
+  }, [shownAccount]);
   if (!account) return null;
   const busy = remembered.status === 'loading' || remembered.status === 'scan';
   return (

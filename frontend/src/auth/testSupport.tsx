@@ -2,16 +2,23 @@
 // restart that keeps storage and databases, the start order rendered, and an OTP sign-in.
 import { act, cleanup, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { afterAll, beforeAll } from 'vitest';
-import { resetDataClientForTests } from '@/api/dataClient';
+import { afterAll, beforeAll, vi } from 'vitest';
+import { initializeDataClient, resetDataClientForTests } from '@/api/dataClient';
 import { bootstrapApp } from '@/app/bootstrap';
-import { resetDbLayerForTests } from '@/db/dbLayer';
+import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
-import { startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import {
+  control,
+  installPlatformShell,
+  platformFetch,
+  startPlatform,
+  type DevPlatform,
+} from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { AUTH_STORAGE_KEY } from './authStorage';
 import { authRepository, commitAuthSession, setAuthRepositoryForTests } from './authSession';
-import { resetAuthInstallForTests } from './authStartup';
+import { installAuth, resetAuthInstallForTests } from './authStartup';
 import { INITIAL_AUTH_DATA, useAuthStore } from './authStore';
 import { resetSessionHooksForTests } from './sessionHooks';
 
@@ -60,6 +67,25 @@ export async function startApp(): Promise<void> {
   await act(async () => {
     await bootstrapApp(root, { initAppRuntime: () => undefined });
   });
+}
+
+const realFetch = globalThis.fetch;
+
+/**
+ * A fresh page signed in as the demo owner without the start order: the shell against the
+ * platform, the auth store installed, the data layer up; the platform's failures and request
+ * log are cleared.
+ */
+export async function signedInSession(platform: DevPlatform): Promise<FakeShell> {
+  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
+  const shell = await installPlatformShell(platform);
+  installAuth();
+  await initDatabase();
+  await initializeDataClient({ dataMode: 'real' });
+  await control(platform, 'failures', 'DELETE');
+  await signInWithOtp();
+  await control(platform, 'requests', 'DELETE');
+  return shell;
 }
 
 /** Signs the demo owner (or another number) in with the one-time code and commits the session. */

@@ -11,6 +11,13 @@ export async function getInstalledDesktopVersion(): Promise<InstalledDesktopVers
   }
 }
 
-export function downloadAndOpenUpdateInstaller(url: string, version: string): Promise<DownloadedFile> {
-  return invokeRequired<DownloadedFile>('download_and_open_update_installer', { url, version });
+/** `sha256`, when given, must match the downloaded package. */
+export function downloadAndOpenUpdateInstaller(
+  url: string,
+  version: string,
+  sha256?: string,
+): Promise<DownloadedFile> {
+  const args: Record<string, unknown> = { url, version };
+  if (sha256) args.sha256 = sha256;
+  return invokeRequired<DownloadedFile>('download_and_open_update_installer', args);
 }

@@ -2,20 +2,11 @@
 // the problem report, against the in-process dev platform.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast } from 'sonner';
-import { initializeDataClient } from '@/api/dataClient';
 import { authRepository, commitAuthSession } from '@/auth/authSession';
-import { installAuth } from '@/auth/authStartup';
 import { useAuthStore } from '@/auth/authStore';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
+import { restartPage, signedInSession, withDevPlatform } from '@/auth/testSupport';
 import { clearLogEntries, recordLogEntry } from '@/lib/logger';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { classifyJoinError } from './joinErrors';
 import { tenantOperations } from './tenantOperations';
@@ -25,7 +16,6 @@ import { registerSwitchParticipants, switchTenantFromUi, SWITCH_TEXTS } from './
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
-const realFetch = globalThis.fetch;
 
 const ownerRows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
 
@@ -33,14 +23,7 @@ beforeEach(async () => {
   restartPage();
   platform = devPlatform();
   registerSwitchParticipants({ resetScopedData: () => undefined });
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  shell = await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await signInWithOtp();
-  await control(platform, 'requests', 'DELETE');
+  shell = await signedInSession(platform);
 }, 30000);
 
 describe('switching tenants', () => {

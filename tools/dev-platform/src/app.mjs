@@ -51,6 +51,19 @@ async function handleControl(req, res, body, state) {
     const expired = state.store.expireSessions({ token: input.token, accountId: input.accountId });
     return sendJson(res, 200, { ok: true, expired });
   }
+  if (path === '/__control/release' && req.method === 'POST') {
+    // a desktop release: the package becomes a file and CheckVersion answers its version
+    const bytes = Buffer.from(String(input.contentBase64 ?? ''), 'base64');
+    const fileName = String(input.fileName ?? 'LumoDesktop.deb');
+    const fileId = state.files.add(fileName, 'application/vnd.debian.binary-package', bytes);
+    state.store.setRelease({
+      version: String(input.version ?? ''),
+      upgradeKind: input.upgradeKind ?? null,
+      description: input.description ?? null,
+      fileId,
+    });
+    return sendJson(res, 200, { ok: true, fileId });
+  }
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });

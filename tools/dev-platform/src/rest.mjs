@@ -1,4 +1,5 @@
 // The /base/... REST paths: message upload, file download and its address, sticker packages, themes.
+import { createHash } from 'node:crypto';
 import { zipSync, strToU8 } from 'fflate';
 import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
 
@@ -58,8 +59,10 @@ export async function handleRest(req, res, body, { store, control, files, origin
   const redirect = /^\/base\/attachment\/v1\/file\/download\/redirect\/url\/(.+)$/.exec(path);
   if (req.method === 'GET' && redirect) {
     const fileId = decodeURIComponent(redirect[1]);
-    if (!files.get(fileId)) return sendJson(res, 404, { message: '文件不存在' });
-    return sendJson(res, 200, ok({ url: `${origin}/files/${encodeURIComponent(fileId)}` }));
+    const file = files.get(fileId);
+    if (!file) return sendJson(res, 404, { message: '文件不存在' });
+    const sha256 = createHash('sha256').update(file.bytes).digest('hex');
+    return sendJson(res, 200, ok({ url: `${origin}/files/${encodeURIComponent(fileId)}`, sha256 }));
   }
   const sticker = /^\/base\/sticker\/package\/v1\/download\/(.+)$/.exec(path);
   if (req.method === 'POST' && sticker) {

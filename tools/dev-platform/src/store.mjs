@@ -111,6 +111,8 @@ export function createStore() {
   const onceTokens = new Map();
   /** Whether the server remembers the device (CheckRememberMeLumo), switched through /__control. */
   let deviceRemembered = true;
+  /** The desktop release CheckVersion answers, set through /__control/release. */
+  let release = { version: '5.1.16', upgradeKind: 'None', description: '', fileId: '' };
   let nextAccount = 1;
 
   const accountById = (id) => accounts.find((account) => account.accountId === id) ?? null;
@@ -213,6 +215,12 @@ export function createStore() {
     },
     setDeviceRemembered(value) {
       deviceRemembered = Boolean(value);
+    },
+    get release() {
+      return release;
+    },
+    setRelease(next) {
+      release = next;
     },
     openSession(accountId, tenantId = tenant.id) {
       const token = `tok-${randomUUID()}`;

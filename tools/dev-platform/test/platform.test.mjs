@@ -1,5 +1,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
 import { REQUEST_LOG_LIMIT } from '../src/control.mjs';
@@ -65,6 +66,32 @@ describe('GraphQL gateway', () => {
     assert.equal(body.data.checkVersion.success, true);
     const other = await gql('ExitTenant', 'mutation ExitTenant { exitTenant { success code } }', {}, { satoken: token });
     assert.deepEqual(other.body.data.exitTenant, { success: false, code: 'NOT_IMPLEMENTED' });
+  });
+
+  it('answers CheckVersion with the release posted through control, its package behind the redirect', async () => {
+    const token = await login();
+    const content = Buffer.from('package bytes');
+    const posted = await post('/__control/release', {
+      version: '5.1.17',
+      upgradeKind: 'Force',
+      description: '<p>new</p>',
+      fileName: 'LumoDesktop-5.1.17.deb',
+      contentBase64: content.toString('base64'),
+    });
+    const { fileId } = await posted.json();
+    const { body } = await gql(
+      'CheckVersion',
+      'query CheckVersion { checkVersion { success data { version upgradeKind description fileId } } }',
+      {},
+      { satoken: token },
+    );
+    assert.deepEqual(body.data.checkVersion.data, { version: '5.1.17', upgradeKind: 'Force', description: '<p>new</p>', fileId });
+    const redirect = await fetch(`${platform.url}/base/attachment/v1/file/download/redirect/url/${fileId}`, {
+      headers: { authorization: `Bearer ${token}` },
+    });
+    const { data } = await redirect.json();
+    assert.equal(data.sha256, createHash('sha256').update(content).digest('hex'));
+    assert.deepEqual(Buffer.from(await (await fetch(data.url)).arrayBuffer()), content);
   });
 
   it('rejects a document that does not validate against the schema', async () => {

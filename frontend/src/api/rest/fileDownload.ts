@@ -67,15 +67,38 @@ export function downloadAddressOf(text: string): string | undefined {
   return addressIn(data);
 }
 
-export async function getDownloadAddress(fileId: string, downloadThumbnail = false): Promise<string> {
+export interface DownloadTarget {
+  url: string;
+  /** The file's SHA-256 (hexadecimal) when the answer carries one. */
+  sha256?: string;
+}
+
+function digestOf(text: string): string | undefined {
+  try {
+    const body = parseJsonTolerant(text) as { sha256?: unknown; data?: { sha256?: unknown } } | null;
+    const digest = body?.data?.sha256 ?? body?.sha256;
+    return typeof digest === 'string' && /^[0-9a-fA-F]{64}$/.test(digest.trim()) ? digest.trim() : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** The download address of a file, with its digest when the server gives one. */
+export async function getDownloadTarget(fileId: string, downloadThumbnail = false): Promise<DownloadTarget> {
   const id = requireFileId(fileId);
   await waitForSessionGuard();
   const path = `${DOWNLOAD_REDIRECT_PATH}/${encodeURIComponent(id)}?downloadThumbnail=${downloadThumbnail ? 'true' : 'false'}`;
   const response = await fetchWithCommonHeaders(path, { method: 'GET' });
   await failOnStatus(response, '下載文件失敗：');
-  const address = downloadAddressOf(await response.text());
+  const text = await response.text();
+  const address = downloadAddressOf(text);
   if (!address) throw new ServerError('下載文件失敗：重定向地址為空');
-  return address;
+  const sha256 = digestOf(text);
+  return sha256 ? { url: address, sha256 } : { url: address };
+}
+
+export async function getDownloadAddress(fileId: string, downloadThumbnail = false): Promise<string> {
+  return (await getDownloadTarget(fileId, downloadThumbnail)).url;
 }
 
 /** A direct download address is fetched plainly, without the common headers. */

@@ -8,6 +8,8 @@ import { appVersionInfo } from '@/api/versionInfo';
 import { logoutUser } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import { createLogger } from '@/lib/logger';
+import { useQuickSettingsStore } from '@/settings/quickSettingsStore';
+import { checkAndPromptManually } from '@/update/versionCheck';
 import { roleOf } from '../tenantContext';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
 import { refreshTenantSnapshot, switchToTenant, useTenantSwitchStore } from '../tenantSwitch';
@@ -127,45 +129,35 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
               )}
             </section>
             <ul className="flex flex-col gap-1 border-t pt-3 text-sm">
-              <li>
-                <button
-                  type="button"
-                  onClick={() => setSub('report')}
-                  className="w-full rounded p-2 text-left hover:bg-slate-100"
-                >
-                  {t('switcher.reportIssue')}
-                </button>
-              </li>
-              <li>
-                <button
-                  type="button"
-                  onClick={() => setSub('about')}
-                  className="w-full rounded p-2 text-left hover:bg-slate-100"
-                >
-                  {t('switcher.about')}
-                </button>
-              </li>
-              <li>
-                <button
-                  type="button"
-                  onClick={() => {
-                    onClose();
-                    navigate('/devtools/db');
-                  }}
-                  className="w-full rounded p-2 text-left hover:bg-slate-100"
-                >
-                  {t('switcher.sqliteDebug')}
-                </button>
-              </li>
-              <li>
-                <button
-                  type="button"
-                  onClick={() => setSub('logout')}
-                  className="w-full rounded p-2 text-left text-red-600 hover:bg-red-50"
-                >
-                  {t('switcher.logout')}
-                </button>
-              </li>
+              <MenuItem
+                onClick={() => {
+                  onClose();
+                  useQuickSettingsStore.getState().show();
+                }}
+              >
+                {t('switcher.settingsModal.title')}
+              </MenuItem>
+              <MenuItem
+                onClick={() => {
+                  onClose();
+                  void checkAndPromptManually();
+                }}
+              >
+                {t('switcher.checkUpdates')}
+              </MenuItem>
+              <MenuItem onClick={() => setSub('report')}>{t('switcher.reportIssue')}</MenuItem>
+              <MenuItem onClick={() => setSub('about')}>{t('switcher.about')}</MenuItem>
+              <MenuItem
+                onClick={() => {
+                  onClose();
+                  navigate('/devtools/db');
+                }}
+              >
+                {t('switcher.sqliteDebug')}
+              </MenuItem>
+              <MenuItem danger onClick={() => setSub('logout')}>
+                {t('switcher.logout')}
+              </MenuItem>
             </ul>
           </Dialog.Content>
         </Dialog.Portal>
@@ -214,6 +206,24 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
         </div>
       </SmallDialog>
     </>
+  );
+}
+
+function MenuItem(props: { onClick(): void; danger?: boolean; children: React.ReactNode }) {
+  return (
+    <li>
+      <button
+        type="button"
+        onClick={props.onClick}
+        className={
+          props.danger
+            ? 'w-full rounded p-2 text-left text-red-600 hover:bg-red-50'
+            : 'w-full rounded p-2 text-left hover:bg-slate-100'
+        }
+      >
+        {props.children}
+      </button>
+    </li>
   );
 }
 

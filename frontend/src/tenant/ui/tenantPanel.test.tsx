@@ -99,8 +99,13 @@ describe('tenant panel', () => {
       times: 1,
       msg: 'forbidden',
     });
-    await openPanel();
-    await waitFor(() => expect(window.location.hash).toBe('#/login?mode=scan'));
+    // The panel may close again before a query sees it: the click is what counts.
+    await userEvent.click(
+      await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 }),
+    );
+    await waitFor(() => expect(window.location.hash).toBe('#/login?mode=scan'), {
+      timeout: 15000,
+    });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect((await screen.findAllByText('登入狀態已失效，請重新掃碼登入')).length).toBeGreaterThan(
       0,

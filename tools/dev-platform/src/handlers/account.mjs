@@ -195,7 +195,7 @@ export const accountHandlers = {
     };
   },
 
-  CheckVersion() {
-    return { version: '5.1.16', upgradeKind: 'None', description: '', fileId: '' };
+  CheckVersion(_args, { store }) {
+    return store.release;
   },
 };

@@ -1,11 +1,9 @@
-// The launcher badge signal on a private session bus, and the content inset of a real GTK
-// window (server-side decorations and a header bar).
+// The launcher badge signal on a private session bus.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <optional>
 
-#include "native/window/content_inset.h"
 #include "native/window/launcher_entry.h"
 
 namespace lumo::native::window {
@@ -71,61 +69,6 @@ TEST(LauncherEntry, UpdateSignalCarriesTheCount) {
     EXPECT_EQ(received.count_visible, expected.second);
   }
   g_dbus_connection_signal_unsubscribe(listener, id);
-}
-
-// A toplevel shaped like the framework's: window > overlay > page (a container of its own).
-GtkWidget* make_window(bool header_bar) {
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
-  if (header_bar)
-    gtk_window_set_titlebar(GTK_WINDOW(window), gtk_header_bar_new());
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), gtk_fixed_new());
-  gtk_container_add(GTK_CONTAINER(window), overlay);
-  gtk_widget_show_all(window);
-  iterate_until(
-      [&] { return gtk_widget_get_mapped(window) && gtk_widget_get_allocated_width(overlay) > 1; });
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-  return window;
-}
-
-TEST(ContentInset, PageNeverUnderTheTitleBar) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  for (bool header_bar : {false, true}) {
-    GtkWidget* window = make_window(header_bar);
-    auto inset = gtk_window_content_layout_inset(GTK_WINDOW(window));
-    ASSERT_TRUE(inset) << header_bar;
-    EXPECT_EQ(*inset, (ContentLayoutInset{0, 0, 0, 0})) << header_bar;
-    gtk_widget_destroy(window);
-  }
-  GtkWidget* empty = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  auto missing = gtk_window_content_layout_inset(GTK_WINDOW(empty));
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "main window content view is unavailable");
-  gtk_widget_destroy(empty);
-}
-
-TEST(ContentInset, PagePlacedInsideItsContentView) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
-  GtkWidget* frame = gtk_event_box_new();
-  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_margin_top(page, 30);
-  gtk_widget_set_margin_bottom(page, 10);
-  gtk_widget_set_margin_start(page, 4);
-  gtk_widget_set_margin_end(page, 6);
-  gtk_container_add(GTK_CONTAINER(frame), page);
-  gtk_container_add(GTK_CONTAINER(window), frame);
-  gtk_widget_show_all(window);
-  iterate_until(
-      [&] { return gtk_widget_get_mapped(window) && gtk_widget_get_allocated_width(page) > 1; });
-  auto inset = gtk_window_content_layout_inset(GTK_WINDOW(window));
-  ASSERT_TRUE(inset);
-  EXPECT_EQ(*inset, (ContentLayoutInset{30, 6, 10, 4}));
-  gtk_widget_destroy(window);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "desktop_update/update_installer.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+namespace lumo::desktop_update {
+namespace {
+
+// $1 package, $2 log file, $3 file name, $4 installed executable, $5 opener, $6 seconds to
+// wait; the rest is the install command.
+constexpr const char* kScript = R"sh(
+pkg=$1 log=$2 name=$3 app=$4 opener=$5 pause=$6
+shift 6
+cr=$(printf '\r')
+esc() {
+  printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e "s/$cr/\\\\r/g" |
+    awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }'
+}
+log_event() {
+  line="ts=$(date +%s) scope=desktop-update event=$1"
+  shift
+  while [ $# -ge 2 ]; do
+    line="$line $1=\"$(esc "$2")\""
+    shift 2
+  done
+  printf '%s\n' "$line" >>"$log"
+}
+sleep "$pause"
+log_event auto-install-start fileName "$name" installerTarget / targetApp "$app" package "$pkg"
+out=$(/usr/bin/mktemp -t lumo-desktop-installer.XXXXXX) || out=/dev/null
+"$@" "$pkg" >"$out" 2>&1 </dev/null
+status=$?
+if [ "$status" -ne 0 ]; then
+  summary=$(tail -n 20 "$out" | tr '"\\' '__' | awk 'NR > 1 { printf "|" } { printf "%s", $0 }')
+  log_event auto-install-failed status "$status" fileName "$name" targetApp "$app" output "$summary"
+  [ "$out" = /dev/null ] || rm -f "$out"
+  "$opener" "$pkg" >/dev/null 2>&1 </dev/null
+  opened=$?
+  log_event open-installer-fallback status "$opened" fileName "$name" package "$pkg"
+  exit "$opened"
+fi
+[ "$out" = /dev/null ] || rm -f "$out"
+log_event auto-install-success fileName "$name" targetApp "$app"
+if [ -x "$app" ]; then
+  "$app" >/dev/null 2>&1 </dev/null &
+  started=0
+else
+  started=127
+fi
+log_event open-updated-app status "$started" targetApp "$app"
+)sh";
+
+void start_new_session(gpointer) {
+  ::setsid();
+}
+
+}  // namespace
+
+InstallerSettings default_installer_settings(std::string installed_executable) {
+  return InstallerSettings{{"pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-remove"},
+                           "xdg-open",
+                           2,
+                           std::move(installed_executable)};
+}
+
+const std::string& installer_script() {
+  static const std::string script = kScript;
+  return script;
+}
+
+std::vector<std::string> installer_argv(const InstallerSettings& settings,
+                                        const std::filesystem::path& package,
+                                        const std::string& file_name,
+                                        const std::filesystem::path& log_path) {
+  std::vector<std::string> argv{"sh",
+                                "-c",
+                                installer_script(),
+                                "sh",
+                                std::filesystem::absolute(package).string(),
+                                log_path.string(),
+                                file_name,
+                                settings.installed_executable,
+                                settings.opener,
+                                std::to_string(settings.sleep_seconds)};
+  argv.insert(argv.end(), settings.install_command.begin(), settings.install_command.end());
+  return argv;
+}
+
+Result<void> start_installer(const InstallerSettings& settings,
+                             const std::filesystem::path& package, const std::string& file_name,
+                             const std::filesystem::path& log_path) {
+  const std::vector<std::string> args = installer_argv(settings, package, file_name, log_path);
+  std::vector<gchar*> argv;
+  argv.reserve(args.size() + 1);
+  for (const auto& arg : args)
+    argv.push_back(const_cast<gchar*>(arg.c_str()));
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  // Without DO_NOT_REAP_CHILD GLib starts the helper through an intermediate child, so the
+  // helper is nobody's child once that one has exited and outlives the application.
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, start_new_session, nullptr, nullptr,
+                     &error)) {
+    std::string text = error->message;
+    g_error_free(error);
+    return fail("启动自动安装失败：" + text);
+  }
+  return {};
+}
+
+}  // namespace lumo::desktop_update
