@@ -23,7 +23,7 @@ const commands = new Map((manifest as ManifestCommand[]).map((command) => [comma
 const IGNORED_KEYS: Record<string, string[]> = { write_image_clipboard: ['image_base64'] };
 
 // Wrappers whose commands the table does not have yet; the list shrinks as they land.
-const NOT_YET_IN_TABLE = ['get_installed_desktop_version', 'download_and_open_update_installer'];
+const NOT_YET_IN_TABLE: string[] = [];
 
 interface WrapperCall {
   file: string;
