@@ -107,8 +107,11 @@ void report_launcher_badge_outcome(const Result<void>& outcome) {
 
 class FrameworkAppPort final : public AppPort {
  public:
+  // A handle of no running application (a command called outside one) finds no windows and
+  // keeps its state to itself.
   explicit FrameworkAppPort(AppHandle app)
-      : m_app(std::move(app)), m_state(m_app.manage<WindowState>()) {}
+      : m_app(std::move(app)),
+        m_state(m_app.is_valid() ? m_app.manage<WindowState>() : std::make_shared<WindowState>()) {}
 
   [[nodiscard]] WindowState& state() override { return *m_state; }
 
