@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (message) {
     // What routing and the argument readers do next: look at the names, walk the payload.
     (void)lumo::framework::ipc::split_plugin_command(message->command);
-    (void)message->payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    (void)message->payload.dump(-1, ' ', true, lumo::Json::error_handler_t::replace);
     // A repeat is only ever reported for an argument the payload has (an empty name is a name).
     for (const auto& [key, name] : message->repeated_fields) {
       if (!message->payload.is_object() || !message->payload.contains(key))

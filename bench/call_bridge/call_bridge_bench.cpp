@@ -19,7 +19,7 @@
 namespace {
 
 using lumo::native::call::NativeCallEvent;
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 struct NoWindows final : lumo::native::call_core::CoreWindowPort {
   lumo::Result<std::uintptr_t, lumo::native::call_core::WindowLookupError> native_window(
@@ -64,7 +64,7 @@ const std::string& library_answer() {
   static const std::string text = [] {
     Json events = Json::array();
     for (int i = 0; i < 1000; ++i) {
-      nlohmann::ordered_json event;
+      lumo::Json event;
       event["type"] = i % 2 ? "trackMuted" : "speakingChanged";
       event["participantIdentity"] = "participant-" + std::to_string(i % 7);
       event["participantName"] = "Participant " + std::to_string(i % 7);

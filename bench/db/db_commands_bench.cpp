@@ -9,9 +9,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include "lumo/json.h"
 
 #include "db/db_commands.h"
 #include "db/db_connection.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 constexpr int kRows = 10000;
 constexpr char kInsert[] =
     "INSERT OR REPLACE INTO bench_rows (id, name, amount, note) VALUES (?, ?, ?, ?)";

@@ -9,7 +9,7 @@
 namespace lumo::record {
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 // Builds the value from nlohmann's SAX events (its SAX parser keeps its own stack, so neither
 // parsing nor building recurses), with a bound on nesting.

@@ -13,7 +13,7 @@ TEST(BoundedParse, ParsesOrdinaryValues) {
   ASSERT_TRUE(parsed) << parsed.error();
   EXPECT_EQ(
       parsed->value,
-      nlohmann::json::parse(R"({"a":[1,-2,3.5,"x",true,null,{"b":{}}],"c":18446744073709551615})"));
+      lumo::Json::parse(R"({"a":[1,-2,3.5,"x",true,null,{"b":{}}],"c":18446744073709551615})"));
   EXPECT_TRUE(parsed->repeated.empty());
   EXPECT_EQ(parse_bounded("42", kLimits)->value, 42);
 }

@@ -82,12 +82,6 @@ Result<void> AppHandle::emit_to(const std::string& label, const std::string& eve
   return m_core->emit(label, event, payload);
 }
 
-Result<void> AppHandle::emit_to(const std::string& label, const std::string& event,
-                                const nlohmann::ordered_json& payload) const {
-  return m_core->emit_text(
-      label, event, payload.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace));
-}
-
 const Paths& AppHandle::paths() const {
   return m_core->paths;
 }

@@ -6,7 +6,7 @@ namespace lumo::framework {
 namespace {
 
 template <class T>
-Result<void> read_into(const nlohmann::json& options, const char* key, T& out) {
+Result<void> read_into(const lumo::Json& options, const char* key, T& out) {
   const auto found = options.find(key);
   if (found == options.end() || found->is_null())
     return ok();
@@ -19,7 +19,7 @@ Result<void> read_into(const nlohmann::json& options, const char* key, T& out) {
 
 }  // namespace
 
-Result<ChildWebviewConfig> child_webview_config_from_json(const nlohmann::json& options) {
+Result<ChildWebviewConfig> child_webview_config_from_json(const lumo::Json& options) {
   if (!options.is_object())
     return fail(record::invalid_type(options, "webview options"));
   ChildWebviewConfig config;

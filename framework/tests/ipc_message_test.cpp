@@ -10,7 +10,8 @@ TEST(ParseMessage, JsonPayload) {
   auto message = parse_message(R"({"cmd":"db_query","payload":{"sql":"x","params":[]},"key":"k"})");
   ASSERT_TRUE(message) << message.error();
   EXPECT_EQ(message->command, "db_query");
-  EXPECT_EQ(message->payload, (nlohmann::json{{"sql", "x"}, {"params", nlohmann::json::array()}}));
+  // The payload keeps the order the page wrote its keys in.
+  EXPECT_EQ(message->payload, (lumo::Json{{"sql", "x"}, {"params", lumo::Json::array()}}));
   EXPECT_FALSE(message->is_bytes);
   EXPECT_EQ(message->key, "k");
 }

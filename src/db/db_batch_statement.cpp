@@ -2,8 +2,8 @@
 
 namespace lumo::db {
 
-void to_json(nlohmann::json& out, const BatchStatement& statement) {
-  out = nlohmann::json{{"sql", statement.sql}, {"params", statement.params}};
+void to_json(lumo::Json& out, const BatchStatement& statement) {
+  out = lumo::Json{{"sql", statement.sql}, {"params", statement.params}};
 }
 
 }  // namespace lumo::db

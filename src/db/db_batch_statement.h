@@ -1,9 +1,9 @@
 // `BatchStatement`: one statement of a `db_execute_batch` call.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/record/reader.h"
 
@@ -12,11 +12,11 @@ namespace lumo::db {
 struct BatchStatement {
   std::string sql;
   // Required: a statement without parameters carries [].
-  std::vector<nlohmann::json> params;
+  std::vector<lumo::Json> params;
   bool operator==(const BatchStatement&) const = default;
 };
 
-void to_json(nlohmann::json& out, const BatchStatement& statement);
+void to_json(lumo::Json& out, const BatchStatement& statement);
 
 }  // namespace lumo::db
 

@@ -61,26 +61,33 @@ CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
 
 }  // namespace
 
+// The database commands run on the blocking pool, one call after another for each page: a page
+// that writes and then reads sees its own write.
+constexpr const char* kOrderGroup = "database";
+
 std::vector<Command> db_commands() {
-  return {
-      Command{"db_init", CommandMode::Sync, {optional_arg<std::string>("accountId")}, db_init},
+  std::vector<Command> commands = {
+      Command{"db_init", CommandMode::Blocking, {optional_arg<std::string>("accountId")}, db_init},
       Command{"db_query",
-              CommandMode::Sync,
+              CommandMode::Blocking,
               {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
               db_query},
       Command{"db_query_one",
-              CommandMode::Sync,
+              CommandMode::Blocking,
               {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
               db_query_one},
       Command{"db_execute",
-              CommandMode::Sync,
+              CommandMode::Blocking,
               {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
               db_execute},
       Command{"db_execute_batch",
-              CommandMode::Sync,
+              CommandMode::Blocking,
               {arg<std::vector<BatchStatement>>("statements")},
               db_execute_batch},
   };
+  for (auto& command : commands)
+    command.order_group = kOrderGroup;
+  return commands;
 }
 
 }  // namespace lumo::db

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "db/db_batch_statement.h"
 #include "db/db_pool.h"
@@ -23,7 +23,7 @@
 
 namespace lumo::db {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 // Answers the application data directory, or the platform's reason why there is none.
 using DataDirResolver = std::function<Result<std::filesystem::path>()>;

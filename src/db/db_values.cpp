@@ -1,5 +1,7 @@
 #include "db/db_values.h"
 
+#include <map>
+
 #include <fmt/format.h>
 #include <cmath>
 
@@ -25,8 +27,9 @@ bool is_wrapped_string(const Json& object) {
 }
 
 std::string compact_json(const Json& value) {
-  // Keys of nlohmann::json objects are kept in a std::map, so they come out in byte order.
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The stored text has its object keys in byte order whatever order the page sent them in:
+  // nlohmann::json keeps its object keys in a std::map.
+  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -107,17 +110,17 @@ Result<void> bind_params(sqlite3_stmt* stmt, const std::vector<Json>& params) {
 
 RowMapper::RowMapper(sqlite3_stmt* stmt) : m_stmt(stmt) {
   const int count = sqlite3_column_count(stmt);
-  m_names.reserve(static_cast<std::size_t>(count));
+  std::map<std::string, int> last_column;
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(stmt, i);
-    m_names.emplace_back(name != nullptr ? name : "");
+    last_column[name != nullptr ? name : ""] = i;
   }
+  m_columns.assign(last_column.begin(), last_column.end());
 }
 
 Json RowMapper::row() const {
   Json object = Json::object();
-  for (std::size_t i = 0; i < m_names.size(); ++i) {
-    const int column = static_cast<int>(i);
+  for (const auto& [name, column] : m_columns) {
     Json value;
     switch (sqlite3_column_type(m_stmt, column)) {
       case SQLITE_INTEGER:
@@ -147,7 +150,7 @@ Json RowMapper::row() const {
       default:
         break;
     }
-    object[m_names[i]] = std::move(value);
+    object.emplace(name, std::move(value));
   }
   return object;
 }

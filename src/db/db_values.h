@@ -4,16 +4,16 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
 namespace lumo::db {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 struct SqlNull {
   bool operator==(const SqlNull&) const = default;
@@ -46,7 +46,8 @@ class RowMapper {
 
  private:
   sqlite3_stmt* m_stmt;
-  std::vector<std::string> m_names;
+  // Each distinct column name once, in byte order, with the last column that carries it.
+  std::vector<std::pair<std::string, int>> m_columns;
 };
 
 }  // namespace lumo::db

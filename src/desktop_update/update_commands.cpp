@@ -5,7 +5,6 @@
 #include "desktop_update/update_build.h"
 #include "desktop_update/update_install.h"
 #include "desktop_update/update_version.h"
-#include "lib/blocking.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -43,22 +42,19 @@ UpdateEnvironment update_environment(const framework::AppHandle& app) {
 
 std::vector<lib::Command> update_commands() {
   return {
+      // Both read and write files and start tools: they run on the blocking pool.
       lib::Command{
           "get_installed_desktop_version",
-          lib::CommandMode::Async,
+          lib::CommandMode::Blocking,
           {},
           [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
-            auto found = lib::run_blocking(context.app,
-                                           [sources = version_sources(context.app)]()
-                                               -> Result<std::optional<InstalledDesktopVersion>> {
-                                             return installed_desktop_version(sources);
-                                           });
-            if (!found || !*found)
-              return nlohmann::json();
-            return nlohmann::json(**found);
+            auto found = installed_desktop_version(version_sources(context.app));
+            if (!found)
+              return lumo::Json();
+            return lumo::Json(*found);
           }},
       lib::Command{"download_and_open_update_installer",
-                   lib::CommandMode::Async,
+                   lib::CommandMode::Blocking,
                    {lib::arg<std::string>("url"), lib::arg<std::string>("version"),
                     lib::optional_arg<std::string>("sha256")},
                    [](const lib::CommandArgs& args,
@@ -69,16 +65,13 @@ std::vector<lib::Command> update_commands() {
                      UpdateRequest request{args.get<std::string>("url"),
                                            args.get<std::string>("version"),
                                            args.get_optional<std::string>("sha256")};
-                     auto file = lib::run_blocking(
-                         context.app, [request = std::move(request),
-                                       environment = update_environment(context.app)] {
-                           return download_and_open_update_installer(request, environment);
-                         });
+                     auto file = download_and_open_update_installer(
+                         request, update_environment(context.app));
                      if (!file)
                        return fail(lib::CommandError(std::move(file.error())));
                      // The application ends in a moment; no second update starts before.
                      claim->keep();
-                     return nlohmann::json(*file);
+                     return lumo::Json(*file);
                    }},
   };
 }

@@ -32,11 +32,11 @@ std::string_view trim_ascii_space(std::string_view text) {
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const InstalledDesktopVersion& version) {
-  out = nlohmann::json{{"appPath", version.app_path},
-                       {"version", version.version},
-                       {"build", version.build ? nlohmann::json(*version.build) : nlohmann::json()},
-                       {"fullVersion", version.full_version}};
+void to_json(lumo::Json& out, const InstalledDesktopVersion& version) {
+  out = lumo::Json{{"appPath", version.app_path},
+                   {"version", version.version},
+                   {"build", version.build ? lumo::Json(*version.build) : lumo::Json()},
+                   {"fullVersion", version.full_version}};
 }
 
 std::string full_desktop_version(std::string_view version,

@@ -5,11 +5,11 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 namespace lumo::desktop_update {
 
@@ -21,7 +21,7 @@ struct InstalledDesktopVersion {
 };
 
 // Keys appPath, version, build (null when absent) and fullVersion.
-void to_json(nlohmann::json& out, const InstalledDesktopVersion& version);
+void to_json(lumo::Json& out, const InstalledDesktopVersion& version);
 
 // `version` unchanged when it carries a "-"; else "{version}-{build}" when the build is there
 // and not "N/A"; else `version`.

@@ -110,8 +110,8 @@ std::string_view trim_ascii(std::string_view text) {
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const DesktopDeviceInfo& info) {
-  nlohmann::ordered_json out;
+lumo::Json to_json(const DesktopDeviceInfo& info) {
+  lumo::Json out;
   out["deviceName"] = info.device_name;
   out["deviceType"] = info.device_type;
   out["osType"] = info.os_type;
@@ -119,7 +119,7 @@ nlohmann::ordered_json to_json(const DesktopDeviceInfo& info) {
   return out;
 }
 
-Result<DesktopDeviceInfo> device_info_from_json(const nlohmann::json& value) {
+Result<DesktopDeviceInfo> device_info_from_json(const lumo::Json& value) {
   record::RecordReader r(value, "DesktopDeviceInfo",
                          {"deviceName", "deviceType", "osType", "uniqueId"});
   DesktopDeviceInfo info{r.field<std::string>("deviceName"), r.field<std::string>("deviceType"),
@@ -175,15 +175,14 @@ DesktopDeviceInfo collect_desktop_device_info(const DeviceSources& sources) {
 
 std::vector<lib::Command> device_commands() {
   std::vector<lib::Command> commands;
-  commands.push_back(lib::Command{
-      "get_desktop_device_info",
-      lib::CommandMode::Sync,
-      {},
-      [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
-        // The command table's JSON keeps keys sorted; the record's own order happens to be
-        // the sorted one, so the page sees deviceName, deviceType, osType, uniqueId.
-        return lib::Json(to_json(collect_desktop_device_info(system_device_sources())));
-      }});
+  commands.push_back(
+      lib::Command{"get_desktop_device_info",
+                   // Blocking: reading the machine's name and id may start a tool and wait for it.
+                   lib::CommandMode::Blocking,
+                   {},
+                   [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
+                     return to_json(collect_desktop_device_info(system_device_sources()));
+                   }});
   return commands;
 }
 

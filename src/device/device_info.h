@@ -3,11 +3,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lib/command.h"
 #include "lumo/result.h"
@@ -27,8 +27,8 @@ struct DesktopDeviceInfo {
 };
 
 // {"deviceName", "deviceType", "osType", "uniqueId"}, in that order.
-[[nodiscard]] nlohmann::ordered_json to_json(const DesktopDeviceInfo& info);
-Result<DesktopDeviceInfo> device_info_from_json(const nlohmann::json& value);
+[[nodiscard]] lumo::Json to_json(const DesktopDeviceInfo& info);
+Result<DesktopDeviceInfo> device_info_from_json(const lumo::Json& value);
 
 // Where the device information comes from; tests pass their own.
 struct DeviceSources {

@@ -8,8 +8,8 @@
 namespace lumo::downloads {
 namespace fs = std::filesystem;
 
-void to_json(nlohmann::json& out, const DownloadedFile& file) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const DownloadedFile& file) {
+  out = lumo::Json::object();
   out["path"] = file.path;
   out["fileName"] = file.file_name;
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
@@ -16,7 +16,7 @@ struct DownloadedFile {
   std::string file_name;
 };
 
-void to_json(nlohmann::json& out, const DownloadedFile& file);
+void to_json(lumo::Json& out, const DownloadedFile& file);
 
 // Saves `url` into <downloads>/LumoDesktop/attachments through the atomic writer; a file of the
 // same name is replaced. `downloads_dir` is the resolver's answer. Blocking.

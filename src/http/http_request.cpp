@@ -94,8 +94,8 @@ TransferPolicy relay_policy(const AllowList& allow_list) {
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const HttpResponse& response) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const HttpResponse& response) {
+  out = lumo::Json::object();
   out["status"] = response.status;
   out["statusText"] = response.status_text;
   out["headers"] = response.headers;

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "http/http_allow_list.h"
 #include "lumo/record/reader.h"
@@ -29,7 +29,7 @@ struct HttpResponse {
   std::string body;
 };
 
-void to_json(nlohmann::json& out, const HttpResponse& response);
+void to_json(lumo::Json& out, const HttpResponse& response);
 
 // A failure of the HTTP client: its own message and the chain of causes, outermost first.
 struct ClientError {

@@ -4,15 +4,16 @@
 // them to the command table (src/lib/command_table.h). The dispatcher checks the caller, finds the
 // command by name, reads every declared argument in order (a failure rejects the call with
 // "invalid args `key` for command `name`: ..." before the body runs) and then runs the body, at
-// once on the main thread (Sync) or as a task on the runtime (Async).
+// once on the main thread (Sync), as a task on the runtime (Async), or on the blocking pool
+// (Blocking: anything that touches the disk, the network or a child process).
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/framework/app_handle.h"
 #include "lumo/record/reader.h"
@@ -20,9 +21,9 @@
 
 namespace lumo::lib {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
-enum class CommandMode { Sync, Async };
+enum class CommandMode { Sync, Async, Blocking };
 
 // What a rejected call delivers to the page: an error text for most commands, a record such as
 // {code, message} for the screenshot commands.
@@ -42,7 +43,7 @@ struct CommandError {
 using CommandResult = Result<Json, CommandError>;
 
 // One declared argument. `type` is the reader's name for it ("a string", "u32", "a boolean", ...).
-struct ArgSpec {
+struct ArgDecl {
   std::string key;
   std::string type;
   bool required = true;
@@ -52,8 +53,8 @@ struct ArgSpec {
 };
 
 template <class T>
-ArgSpec arg(std::string key) {
-  return ArgSpec{std::move(key), record::expected_text<T>(), true,
+ArgDecl arg(std::string key) {
+  return ArgDecl{std::move(key), record::expected_text<T>(), true,
                  [](const Json& value) -> Result<void> {
                    auto read = record::read<T>(value);
                    if (!read)
@@ -63,10 +64,10 @@ ArgSpec arg(std::string key) {
 }
 
 template <class T>
-ArgSpec optional_arg(std::string key) {
-  ArgSpec spec = arg<T>(std::move(key));
-  spec.required = false;
-  return spec;
+ArgDecl optional_arg(std::string key) {
+  ArgDecl decl = arg<T>(std::move(key));
+  decl.required = false;
+  return decl;
 }
 
 // The payload of a call whose arguments the dispatcher has already checked.
@@ -107,8 +108,11 @@ using CommandBody = std::function<CommandResult(const CommandArgs&, const Comman
 struct Command {
   std::string name;
   CommandMode mode = CommandMode::Async;
-  std::vector<ArgSpec> args;
+  std::vector<ArgDecl> args;
   CommandBody body;
+  // Calls from one web view to commands of the same non-empty group run one after another, in
+  // the order they arrived (a page that writes and then reads its database sees its write).
+  std::string order_group = {};
 };
 
 }  // namespace lumo::lib

@@ -49,40 +49,40 @@ bool is_application_caller(const framework::Caller& caller) {
 Result<void> read_arguments(
     const Command& command, const Json& payload, bool bytes_payload,
     const std::map<std::string, std::string, std::less<>>& repeated_fields) {
-  for (const auto& spec : command.args) {
+  for (const auto& decl : command.args) {
     if (bytes_payload) {
       return fail(invalid_args(
-          spec.key, command.name,
+          decl.key, command.name,
           fmt::format(
               "command {} expected a value for key {} but the IPC call used a bytes payload",
-              command.name, spec.key)));
+              command.name, decl.key)));
     }
     const Json* value = nullptr;
     if (payload.is_object()) {
-      if (const auto repeated = repeated_fields.find(spec.key); repeated != repeated_fields.end())
+      if (const auto repeated = repeated_fields.find(decl.key); repeated != repeated_fields.end())
         return fail(
-            invalid_args(spec.key, command.name, record::duplicate_field(repeated->second)));
-      const auto found = payload.find(spec.key);
+            invalid_args(decl.key, command.name, record::duplicate_field(repeated->second)));
+      const auto found = payload.find(decl.key);
       if (found != payload.end())
         value = &*found;
     }
-    if (value == nullptr || (!spec.required && value->is_null())) {
-      if (!spec.required)
+    if (value == nullptr || (!decl.required && value->is_null())) {
+      if (!decl.required)
         continue;
       return fail(
-          invalid_args(spec.key, command.name,
-                       fmt::format("command {} missing required key {}", command.name, spec.key)));
+          invalid_args(decl.key, command.name,
+                       fmt::format("command {} missing required key {}", command.name, decl.key)));
     }
-    if (auto checked = spec.check(*value); !checked) {
-      return fail(invalid_args(spec.key, command.name, checked.error()));
+    if (auto checked = decl.check(*value); !checked) {
+      return fail(invalid_args(decl.key, command.name, checked.error()));
     }
   }
   return {};
 }
 
 Dispatcher::Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app,
-                       Spawn spawn)
-    : m_table(std::move(table)), m_app(std::move(app)), m_spawn(std::move(spawn)) {}
+                       Executors executors)
+    : m_table(std::move(table)), m_app(std::move(app)), m_executors(std::move(executors)) {}
 
 bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
   if (!is_application_caller(request.caller)) {
@@ -99,11 +99,21 @@ bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
     return true;
   }
 
+  const std::string lane = command->order_group.empty()
+                               ? std::string()
+                               : command->order_group + '\n' + context.caller.webview_label;
   // The table outlives every task: it is shared, and the command pointer stays valid with it.
-  m_spawn([table = m_table, command, request = std::move(request), context = std::move(context),
-           respond = std::move(respond)]() mutable {
+  auto task = [table = m_table, command, request = std::move(request), context = std::move(context),
+               respond = std::move(respond)]() mutable {
     respond(run_command(*command, request, context));
-  });
+  };
+  const Spawn& executor =
+      command->mode == CommandMode::Blocking ? m_executors.spawn_blocking : m_executors.spawn;
+  if (lane.empty()) {
+    executor(std::move(task));
+  } else {
+    m_executors.lanes->post(lane, std::move(task), executor);
+  }
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "lib/command.h"
 #include "lib/command_table.h"
+#include "lib/serial_lanes.h"
 
 namespace lumo::lib {
 
@@ -28,8 +29,15 @@ struct DispatchRequest {
 // Delivers the outcome to the calling page: a value resolves its promise, an error rejects it.
 using Respond = std::function<void(CommandResult)>;
 
-// Runs a task on the asynchronous runtime.
+// Runs a task on an executor: the asynchronous runtime or the blocking pool.
 using Spawn = std::function<void(std::function<void()>)>;
+
+struct Executors {
+  Spawn spawn;           // asynchronous commands
+  Spawn spawn_blocking;  // blocking commands
+  // Keeps the order of a command group's calls from one web view; shared by every dispatch.
+  std::shared_ptr<SerialLanes> lanes = std::make_shared<SerialLanes>();
+};
 
 // Reads every declared argument of `command` from `payload`, in declaration order.
 // The error is the complete rejection text ("invalid args `key` for command `name`: ...").
@@ -40,17 +48,22 @@ using Spawn = std::function<void(std::function<void()>)>;
 
 class Dispatcher {
  public:
-  Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app, Spawn spawn);
+  Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app,
+             Executors executors);
+  // One executor for asynchronous and blocking commands alike.
+  Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app, Spawn spawn)
+      : Dispatcher(std::move(table), std::move(app), Executors{spawn, spawn}) {}
 
   // Answers false when the name is not in the table (the framework then rejects the call with
-  // "Command {} not found"); otherwise the response reaches `respond`, synchronously for
-  // synchronous commands and from a runtime task for asynchronous ones.
+  // "Command {} not found"); otherwise the response reaches `respond`: at once for synchronous
+  // commands, from a runtime task for asynchronous ones and from a blocking-pool task for
+  // blocking ones.
   bool handle(DispatchRequest request, Respond respond) const;
 
  private:
   std::shared_ptr<const CommandTable> m_table;
   framework::AppHandle m_app;
-  Spawn m_spawn;
+  Executors m_executors;
 };
 
 }  // namespace lumo::lib

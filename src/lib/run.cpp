@@ -22,11 +22,13 @@ using framework::AppHandle;
 framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandTable> table,
                                              const framework::App& app) {
   // The handle is taken per request: it is only valid once the application runs.
-  return [table = std::move(table), &app](framework::InvokeRequest request,
-                                          framework::Resolver resolver) {
+  return [table = std::move(table), &app, lanes = std::make_shared<lib::SerialLanes>()](
+             framework::InvokeRequest request, framework::Resolver resolver) {
     const AppHandle handle = request.app.is_valid() ? request.app : app.handle();
     lib::Dispatcher dispatcher(
-        table, handle, [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
+        table, handle,
+        {[handle](std::function<void()> task) { handle.spawn(std::move(task)); },
+         [handle](std::function<void()> task) { handle.spawn_blocking(std::move(task)); }, lanes});
     return dispatcher.handle(
         {std::move(request.command), std::move(request.payload), request.is_bytes,
          std::move(request.caller), std::move(request.repeated_fields)},

@@ -149,7 +149,7 @@ const std::vector<SetupStep>& setup_steps() {
 
 Result<DeepLinkPayload> read_deep_link_payload(std::string_view payload,
                                                const std::vector<std::string>& schemes) {
-  const auto parsed = nlohmann::json::parse(payload, nullptr, false);
+  const auto parsed = lumo::Json::parse(payload, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_array())
     return fail(std::string("payload_not_an_array"));
   DeepLinkPayload out;

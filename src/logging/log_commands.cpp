@@ -313,7 +313,8 @@ std::vector<lib::Command> logging_commands(LogDirResolver resolve_log_dir) {
       }});
   commands.push_back(lib::Command{
       "read_log_tail",
-      lib::CommandMode::Sync,
+      // Blocking: it reads the whole log file.
+      lib::CommandMode::Blocking,
       {optional_arg<std::uint64_t>("lines")},
       [resolve = std::move(resolve_log_dir)](
           const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {

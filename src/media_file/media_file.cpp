@@ -29,8 +29,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kMediaTy
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const MediaFileForUpload& file) {
-  out = nlohmann::json::object();
+void to_json(lumo::Json& out, const MediaFileForUpload& file) {
+  out = lumo::Json::object();
   out["name"] = file.name;
   out["mimeType"] = file.mime_type;
   out["size"] = file.size;
@@ -118,14 +118,13 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
 std::vector<lib::Command> media_file_commands() {
   return {lib::Command{
       "read_media_file_for_upload",
-      lib::CommandMode::Async,
+      lib::CommandMode::Blocking,
       {lib::arg<std::string>("path")},
       [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        // Read on this task's worker thread.
         auto file = read_media_file_for_upload(args.get<std::string>("path"));
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));
-        return nlohmann::json(*file);
+        return lumo::Json(*file);
       }}};
 }
 

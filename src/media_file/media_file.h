@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lib/command.h"
 #include "lumo/result.h"
@@ -24,7 +24,7 @@ struct MediaFileForUpload {
   std::string base64;
 };
 
-void to_json(nlohmann::json& out, const MediaFileForUpload& file);
+void to_json(lumo::Json& out, const MediaFileForUpload& file);
 
 // The path's last extension, lower-cased; fails when there is none or it is not UTF-8.
 Result<std::string> resolve_extension(const std::filesystem::path& path);

@@ -38,7 +38,7 @@ void run_request(const InvokeRequest& call, const Resolver& resolver) {
   const AppHandle& app = call.app;
   state->request(
       source, *payload,
-      [&app](const OrderedJson& envelope) {
+      [&app](const Json& envelope) {
         return app.emit_to(std::string(kHostLabel), std::string(kRequestEvent), envelope);
       },
       [&app, state](std::uint64_t delay_ms, std::function<void()> task) {

@@ -4,20 +4,20 @@
 
 namespace lumo::pexo_bridge {
 
-OrderedJson to_json(const PexoBridgeRequest& request) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const PexoBridgeRequest& request) {
+  Json out = Json::object();
   out["__lumoPexoBridge"] = request.marker;
   out["type"] = request.type;
   out["callbackId"] = request.callback_id;
   out["method"] = request.method;
   // Through its text, so an object keeps the keys the page sent (sorted by the reader).
-  out["params"] = OrderedJson(request.params);
+  out["params"] = Json(request.params);
   return out;
 }
 
-OrderedJson envelope(std::string_view source_label, std::string_view request_key,
-                     const PexoBridgeRequest& request) {
-  OrderedJson out = OrderedJson::object();
+Json envelope(std::string_view source_label, std::string_view request_key,
+              const PexoBridgeRequest& request) {
+  Json out = Json::object();
   out["sourceLabel"] = source_label;
   out["requestKey"] = request_key;
   out["payload"] = to_json(request);

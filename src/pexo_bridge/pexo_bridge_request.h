@@ -2,17 +2,16 @@
 // window receives, and the answer a request gets when nobody answers it in time.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include "lumo/json.h"
 
 #include "lumo/record/reader.h"
 #include "lumo/result.h"
 
 namespace lumo::pexo_bridge {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
+using Json = lumo::Json;
 
 // The argument "payload" of "plugin:pexo-bridge|request", as an object or as an array of its
 // values in this order ("params" may then be left off).
@@ -25,11 +24,11 @@ struct PexoBridgeRequest {
 };
 
 // The request written out again: exactly its five keys, in declaration order.
-[[nodiscard]] OrderedJson to_json(const PexoBridgeRequest& request);
+[[nodiscard]] Json to_json(const PexoBridgeRequest& request);
 
 // The payload of the event "pexo-bridge-request": "sourceLabel", "requestKey", "payload".
-[[nodiscard]] OrderedJson envelope(std::string_view source_label, std::string_view request_key,
-                                   const PexoBridgeRequest& request);
+[[nodiscard]] Json envelope(std::string_view source_label, std::string_view request_key,
+                            const PexoBridgeRequest& request);
 
 // {"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: <method>"}.
 [[nodiscard]] Json timeout_response(std::string_view method);

@@ -34,7 +34,7 @@ class PexoBridgeState {
   // Settles the page's call once: the answered value, or an error text.
   using Answer = std::function<void(Result<Json>)>;
   // Delivers the envelope to the main window.
-  using Emit = std::function<Result<void>(const OrderedJson& envelope)>;
+  using Emit = std::function<Result<void>(const Json& envelope)>;
   // Runs the task once the delay has passed, on any thread.
   using Timer = std::function<void(std::uint64_t delay_ms, std::function<void()> task)>;
 

@@ -8,14 +8,14 @@ namespace {
 constexpr std::array<std::string_view, 6> kAnnotationTypes = {"arrow", "line", "rectangle",
                                                               "brush", "text", "mosaic"};
 
-OrderedJson points_json(const std::vector<ScreenshotAnnotationPoint>& points) {
-  OrderedJson out = OrderedJson::array();
+Json points_json(const std::vector<ScreenshotAnnotationPoint>& points) {
+  Json out = Json::array();
   for (const auto& point : points)
     out.push_back(to_json(point));
   return out;
 }
 
-void write_path(OrderedJson& out, const ScreenshotAnnotation::Path& path) {
+void write_path(Json& out, const ScreenshotAnnotation::Path& path) {
   out["points"] = points_json(path.points);
   out["color"] = path.color;
   out["stroke_width"] = path.stroke_width;
@@ -27,17 +27,17 @@ std::string_view annotation_type(const ScreenshotAnnotation& annotation) {
   return kAnnotationTypes[annotation.value.index()];
 }
 
-OrderedJson to_json(const ScreenshotCommandError& error) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotCommandError& error) {
+  Json out = Json::object();
   out["code"] = error.code;
   out["message"] = error.message;
   return out;
 }
 
-OrderedJson to_json(const ScreenshotSessionDisplay& display) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotSessionDisplay& display) {
+  Json out = Json::object();
   out["id"] = display.id;
-  out["name"] = display.name ? OrderedJson(*display.name) : OrderedJson(nullptr);
+  out["name"] = display.name ? Json(*display.name) : Json(nullptr);
   out["x"] = display.x;
   out["y"] = display.y;
   out["width"] = display.width;
@@ -48,17 +48,17 @@ OrderedJson to_json(const ScreenshotSessionDisplay& display) {
   return out;
 }
 
-OrderedJson to_json(const StartScreenshotSessionResponse& response) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const StartScreenshotSessionResponse& response) {
+  Json out = Json::object();
   out["sessionId"] = response.session_id;
-  out["displays"] = OrderedJson::array();
+  out["displays"] = Json::array();
   for (const auto& display : response.displays)
     out["displays"].push_back(to_json(display));
   return out;
 }
 
-OrderedJson to_json(const ScreenshotSelectionRect& rect) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotSelectionRect& rect) {
+  Json out = Json::object();
   out["x"] = rect.x;
   out["y"] = rect.y;
   out["width"] = rect.width;
@@ -66,15 +66,15 @@ OrderedJson to_json(const ScreenshotSelectionRect& rect) {
   return out;
 }
 
-OrderedJson to_json(const ScreenshotAnnotationPoint& point) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotAnnotationPoint& point) {
+  Json out = Json::object();
   out["x"] = point.x;
   out["y"] = point.y;
   return out;
 }
 
-OrderedJson to_json(const ScreenshotAnnotationRect& rect) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotAnnotationRect& rect) {
+  Json out = Json::object();
   out["x"] = rect.x;
   out["y"] = rect.y;
   out["width"] = rect.width;
@@ -82,8 +82,8 @@ OrderedJson to_json(const ScreenshotAnnotationRect& rect) {
   return out;
 }
 
-OrderedJson to_json(const ScreenshotAnnotation& annotation) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ScreenshotAnnotation& annotation) {
+  Json out = Json::object();
   out["type"] = std::string(annotation_type(annotation));
   std::visit(
       [&out](const auto& value) {
@@ -108,8 +108,8 @@ OrderedJson to_json(const ScreenshotAnnotation& annotation) {
   return out;
 }
 
-OrderedJson to_json(const NativeScreenshotOverlayLabels& labels) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeScreenshotOverlayLabels& labels) {
+  Json out = Json::object();
   out["confirm"] = labels.confirm;
   out["cancel"] = labels.cancel;
   out["reset"] = labels.reset;
@@ -117,8 +117,8 @@ OrderedJson to_json(const NativeScreenshotOverlayLabels& labels) {
   return out;
 }
 
-OrderedJson to_json(const NativeScreenshotOverlayResponse& response) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeScreenshotOverlayResponse& response) {
+  Json out = Json::object();
   if (std::holds_alternative<NativeScreenshotOverlayResponse::Cancelled>(response.value)) {
     out["status"] = "cancelled";
     return out;
@@ -128,22 +128,22 @@ OrderedJson to_json(const NativeScreenshotOverlayResponse& response) {
   out["action"] = confirmed.action == NativeScreenshotOverlayAction::Send ? "send" : "preview";
   out["displayId"] = confirmed.display_id;
   out["rect"] = to_json(confirmed.rect);
-  out["annotations"] = OrderedJson::array();
+  out["annotations"] = Json::array();
   for (const auto& annotation : confirmed.annotations)
     out["annotations"].push_back(to_json(annotation));
   return out;
 }
 
-OrderedJson to_json(const ConfirmScreenshotSelectionResponse& response) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ConfirmScreenshotSelectionResponse& response) {
+  Json out = Json::object();
   out["imageBase64"] = response.image_base64;
   out["width"] = response.width;
   out["height"] = response.height;
   return out;
 }
 
-OrderedJson to_json(const ClipboardImagePayload& payload) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const ClipboardImagePayload& payload) {
+  Json out = Json::object();
   out["imageBase64"] = payload.image_base64;
   out["mimeType"] = payload.mime_type;
   out["width"] = payload.width;

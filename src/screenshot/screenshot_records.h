@@ -1,16 +1,16 @@
 // The records of the screenshot commands: what they read, what they answer, how they fail.
 //
 // Readers follow lumo::record (objects or arrays in field order, unknown keys skipped, strict
-// u32). Writers give `nlohmann::ordered_json` in each record's field order; floats keep their
+// u32). Writers give `lumo::Json` in each record's field order; floats keep their
 // point ("scaleFactor":2.0) and a non-finite float is written as null.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/record/reader.h"
 #include "lumo/result.h"
@@ -19,7 +19,6 @@
 
 namespace lumo::screenshot {
 
-using OrderedJson = nlohmann::ordered_json;
 using screenshot_capture::ScreenshotError;
 using screenshot_capture::SharedRgbaImage;
 
@@ -164,17 +163,17 @@ struct ClipboardImagePayload {
 };
 
 // Writers.
-[[nodiscard]] OrderedJson to_json(const ScreenshotCommandError& error);
-[[nodiscard]] OrderedJson to_json(const ScreenshotSessionDisplay& display);
-[[nodiscard]] OrderedJson to_json(const StartScreenshotSessionResponse& response);
-[[nodiscard]] OrderedJson to_json(const ScreenshotSelectionRect& rect);
-[[nodiscard]] OrderedJson to_json(const ScreenshotAnnotationPoint& point);
-[[nodiscard]] OrderedJson to_json(const ScreenshotAnnotationRect& rect);
-[[nodiscard]] OrderedJson to_json(const ScreenshotAnnotation& annotation);
-[[nodiscard]] OrderedJson to_json(const NativeScreenshotOverlayLabels& labels);
-[[nodiscard]] OrderedJson to_json(const NativeScreenshotOverlayResponse& response);
-[[nodiscard]] OrderedJson to_json(const ConfirmScreenshotSelectionResponse& response);
-[[nodiscard]] OrderedJson to_json(const ClipboardImagePayload& payload);
+[[nodiscard]] Json to_json(const ScreenshotCommandError& error);
+[[nodiscard]] Json to_json(const ScreenshotSessionDisplay& display);
+[[nodiscard]] Json to_json(const StartScreenshotSessionResponse& response);
+[[nodiscard]] Json to_json(const ScreenshotSelectionRect& rect);
+[[nodiscard]] Json to_json(const ScreenshotAnnotationPoint& point);
+[[nodiscard]] Json to_json(const ScreenshotAnnotationRect& rect);
+[[nodiscard]] Json to_json(const ScreenshotAnnotation& annotation);
+[[nodiscard]] Json to_json(const NativeScreenshotOverlayLabels& labels);
+[[nodiscard]] Json to_json(const NativeScreenshotOverlayResponse& response);
+[[nodiscard]] Json to_json(const ConfirmScreenshotSelectionResponse& response);
+[[nodiscard]] Json to_json(const ClipboardImagePayload& payload);
 
 // "arrow", "line", "rectangle", "brush", "text", "mosaic".
 [[nodiscard]] std::string_view annotation_type(const ScreenshotAnnotation& annotation);

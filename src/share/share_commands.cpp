@@ -1,4 +1,3 @@
-#include "lib/blocking.h"
 #include "share/share_text.h"
 
 namespace lumo::share {
@@ -6,18 +5,15 @@ namespace lumo::share {
 std::vector<lib::Command> share_commands() {
   return {lib::Command{
       "share_text",
-      lib::CommandMode::Async,
+      // The clipboard belongs to the main thread, and setting its text is quick.
+      lib::CommandMode::Sync,
       {lib::arg<std::string>("title"), lib::arg<std::string>("text")},
-      [](const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        const std::string content =
-            share_content(args.get<std::string>("title"), args.get<std::string>("text"));
-        const framework::AppHandle app = context.app;
-        auto written = lib::run_blocking(app, [app, content] {
-          return app.run_on_main_thread_sync([&content] { return write_clipboard_text(content); });
-        });
+      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        auto written = write_clipboard_text(
+            share_content(args.get<std::string>("title"), args.get<std::string>("text")));
         if (!written)
           return fail(lib::CommandError(std::move(written.error())));
-        return nlohmann::json(nullptr);
+        return lumo::Json(nullptr);
       }}};
 }
 

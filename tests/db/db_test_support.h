@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include "lumo/json.h"
 
 #include "db/db_commands.h"
 #include "db/db_sqlite.h"
 
 namespace lumo::db::testing {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 class TempDir {
  public:
@@ -115,16 +115,16 @@ inline lib::CommandResult call_command(const std::string& name, const Json& payl
   for (const auto& command : commands) {
     if (command.name != name)
       continue;
-    for (const auto& spec : command.args) {
-      const auto found = payload.find(spec.key);
-      const bool absent = found == payload.end() || (!spec.required && found->is_null());
+    for (const auto& decl : command.args) {
+      const auto found = payload.find(decl.key);
+      const bool absent = found == payload.end() || (!decl.required && found->is_null());
       if (absent) {
-        if (spec.required)
-          return fail(lib::CommandError("missing required key " + spec.key));
+        if (decl.required)
+          return fail(lib::CommandError("missing required key " + decl.key));
         continue;
       }
-      if (auto checked = spec.check(*found); !checked)
-        return fail(lib::CommandError("invalid args `" + spec.key + "`: " + checked.error()));
+      if (auto checked = decl.check(*found); !checked)
+        return fail(lib::CommandError("invalid args `" + decl.key + "`: " + checked.error()));
     }
     return command.body(lib::CommandArgs(payload), lib::CommandContext{});
   }

@@ -181,12 +181,12 @@ TEST(DeviceInfo, JsonKeepsTheKeyOrder) {
   EXPECT_EQ(json.dump(),
             "{\"deviceName\":\"Ana's Laptop\",\"deviceType\":\"Linux 12\",\"osType\":\"linux\","
             "\"uniqueId\":\"0123456789abcdef0123456789abcdef\"}");
-  auto back = device_info_from_json(nlohmann::json(json));
+  auto back = device_info_from_json(lumo::Json(json));
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ(*back, info);
 
   auto missing = device_info_from_json(
-      nlohmann::json::parse(R"({"deviceName":"a","deviceType":"b","osType":"linux"})"));
+      lumo::Json::parse(R"({"deviceName":"a","deviceType":"b","osType":"linux"})"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "missing field `uniqueId`");
 }
@@ -218,7 +218,7 @@ TEST(DeviceCommand, AnswersTheRecordOfThisMachine) {
   ASSERT_EQ(commands.size(), 1u);
   const auto& command = commands.front();
   EXPECT_EQ(command.name, "get_desktop_device_info");
-  EXPECT_EQ(command.mode, lib::CommandMode::Sync);
+  EXPECT_EQ(command.mode, lib::CommandMode::Blocking);
   EXPECT_TRUE(command.args.empty());
 
   const lib::Json payload = lib::Json::object();

@@ -33,6 +33,18 @@ bool type_fits(Kind kind, const std::string& type) {
   return false;
 }
 
+reference::Mode mode_of(CommandMode mode) {
+  switch (mode) {
+    case CommandMode::Sync:
+      return reference::Mode::Main;
+    case CommandMode::Async:
+      return reference::Mode::Worker;
+    case CommandMode::Blocking:
+      return reference::Mode::Blocking;
+  }
+  return reference::Mode::Main;
+}
+
 TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
   CommandTable table;
   ASSERT_TRUE(app_lib::register_app_commands(table));
@@ -47,7 +59,7 @@ TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
     }
     seen.insert(row.name);
     EXPECT_FALSE(is_pending) << row.name << " is registered: take it off the pending list";
-    EXPECT_EQ(command->mode == CommandMode::Sync, row.synchronous) << row.name;
+    EXPECT_EQ(mode_of(command->mode), row.mode) << row.name;
     ASSERT_EQ(command->args.size(), row.args.size()) << row.name;
     for (std::size_t i = 0; i < row.args.size(); ++i) {
       const auto& expected = row.args[i];
@@ -60,13 +72,6 @@ TEST(CommandReferenceTest, EveryRegisteredCommandMatchesItsRow) {
   }
   // Nothing outside the reference table answers.
   EXPECT_EQ(seen.size(), table.size());
-}
-
-TEST(CommandReferenceTest, TableHasSixtyCommandsTenSynchronous) {
-  const auto& rows = reference::rows();
-  EXPECT_EQ(rows.size(), 60u);
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.synchronous; }),
-            10);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "lib/dispatcher.h"
@@ -80,8 +86,8 @@ struct Fixture {
   Outcome call(std::string name, Json payload, framework::Caller caller = local_page("main"),
                bool bytes = false,
                std::map<std::string, std::string, std::less<>> repeated_fields = {}) {
-    Dispatcher dispatcher(table, {},
-                          [this](std::function<void()> task) { tasks.push_back(std::move(task)); });
+    auto queue = [this](std::function<void()> task) { tasks.push_back(std::move(task)); };
+    Dispatcher dispatcher(table, {}, queue);
     Outcome outcome;
     outcome.handled = dispatcher.handle(
         {std::move(name), std::move(payload), bytes, std::move(caller), std::move(repeated_fields)},
@@ -247,6 +253,109 @@ TEST(DispatcherTest, ScreenshotErrorsRejectWithTheirRecord) {
   ASSERT_FALSE(outcome.result->has_value());
   EXPECT_EQ(outcome.result->error().value.dump(),
             R"({"code":"permissionDenied","message":"denied"})");
+}
+
+// Each executor as a queue of its own, so a test sees where a command's body ran.
+struct Executors3 {
+  std::vector<std::function<void()>> worker;
+  std::vector<std::function<void()>> blocking;
+};
+
+TEST(DispatcherTest, EachModeRunsOnItsOwnExecutor) {
+  auto table = std::make_shared<CommandTable>();
+  std::vector<std::string> runs;
+  auto body = [&runs](std::string name) {
+    return [&runs, name](const CommandArgs&, const CommandContext&) -> CommandResult {
+      runs.push_back(name);
+      return Json(name);
+    };
+  };
+  ASSERT_TRUE(table->add({"on_main_thread", CommandMode::Sync, {}, body("main")}));
+  ASSERT_TRUE(table->add({"on_the_runtime", CommandMode::Async, {}, body("worker")}));
+  ASSERT_TRUE(table->add({"on_the_blocking_pool", CommandMode::Blocking, {}, body("blocking")}));
+  Executors3 queues;
+  Dispatcher dispatcher(
+      table, {},
+      {[&](std::function<void()> task) { queues.worker.push_back(std::move(task)); },
+       [&](std::function<void()> task) { queues.blocking.push_back(std::move(task)); }});
+  std::vector<std::string> answers;
+  auto respond = [&answers](CommandResult result) {
+    answers.push_back(result->get<std::string>());
+  };
+  for (const char* name : {"on_main_thread", "on_the_runtime", "on_the_blocking_pool"})
+    ASSERT_TRUE(dispatcher.handle({name, Json::object(), false, local_page("main")}, respond));
+  // Only the synchronous body ran while handling; the others wait in their executor's queue.
+  EXPECT_EQ(runs, std::vector<std::string>{"main"});
+  ASSERT_EQ(queues.worker.size(), 1u);
+  ASSERT_EQ(queues.blocking.size(), 1u);
+  queues.blocking.front()();
+  queues.worker.front()();
+  EXPECT_EQ(answers, (std::vector<std::string>{"main", "blocking", "worker"}));
+}
+
+// A thread per task: nothing but the lanes keeps tasks in order.
+void run_on_new_thread(std::function<void()> task) {
+  std::thread(std::move(task)).detach();
+}
+
+TEST(DispatcherTest, AnOrderGroupKeepsEachCallersOrderAndLetsCallersOverlap) {
+  auto table = std::make_shared<CommandTable>();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::string, std::vector<std::int64_t>> seen;  // web view -> values in run order
+  bool release_widget = false;
+  Command grouped{"ordered_write",
+                  CommandMode::Blocking,
+                  {arg<std::int64_t>("value")},
+                  [&](const CommandArgs& args, const CommandContext& context) -> CommandResult {
+                    const auto value = args.get<std::int64_t>("value");
+                    if (context.caller.webview_label == "widget") {
+                      // The widget's first call holds its lane until main's calls are done.
+                      std::unique_lock lock(mutex);
+                      changed.wait_for(lock, std::chrono::seconds(20),
+                                       [&] { return release_widget; });
+                    } else {
+                      // Random short pauses: an unordered pool would reorder these.
+                      thread_local std::minstd_rand jitter(std::random_device{}());
+                      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 300));
+                    }
+                    std::lock_guard lock(mutex);
+                    seen[context.caller.webview_label].push_back(value);
+                    changed.notify_all();
+                    return Json(value);
+                  },
+                  "writes"};
+  ASSERT_TRUE(table->add(std::move(grouped)));
+  Dispatcher dispatcher(table, {}, {run_on_new_thread, run_on_new_thread});
+  std::atomic<int> answered = 0;
+  auto respond = [&answered](CommandResult) { ++answered; };
+  constexpr int kCalls = 60;
+  ASSERT_TRUE(dispatcher.handle({"ordered_write", Json{{"value", -1}}, false, local_page("widget")},
+                                respond));
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_TRUE(dispatcher.handle({"ordered_write", Json{{"value", i}}, false, local_page("main")},
+                                  respond));
+  }
+  {
+    // Main's calls all finish while the widget's lane is still held.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return seen["main"].size() == kCalls; }));
+    EXPECT_TRUE(seen["widget"].empty());
+    release_widget = true;
+    changed.notify_all();
+  }
+  std::vector<std::int64_t> expected;
+  for (int i = 0; i < kCalls; ++i)
+    expected.push_back(i);
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20),
+                               [&] { return seen["widget"].size() == 1u; }));
+  EXPECT_EQ(seen["main"], expected);
+  lock.unlock();
+  for (int i = 0; i < 200 && answered.load() < kCalls + 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answered.load(), kCalls + 1);
 }
 
 TEST(CommandTableTest, RejectsBadAndDuplicateNames) {

@@ -348,7 +348,7 @@ TEST(ReadLogTailCommand, ReadsTheResolvedDirectory) {
   write_file(dir.path() / "app.log", "a\nb\nc\n");
   const auto commands = logging_commands(fixed_dir(dir.path()));
   const auto& command = find_command(commands, "read_log_tail");
-  EXPECT_EQ(command.mode, lib::CommandMode::Sync);
+  EXPECT_EQ(command.mode, lib::CommandMode::Blocking);
 
   const std::pair<lib::Json, const char*> cases[] = {
       {lib::Json::object(), "a\nb\nc"},

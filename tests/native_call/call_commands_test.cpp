@@ -221,7 +221,8 @@ TEST_F(CallCommands, EachCommandSendsItsMethodAndParameters) {
     ASSERT_TRUE(answer) << answer.error().value.dump();
     const auto sent = stub.last_command();
     EXPECT_EQ(sent["method"], c.method);
-    EXPECT_EQ(sent["params"], c.params);
+    // The key order of what goes to the call library is free: compare by key.
+    EXPECT_EQ(nlohmann::json(sent["params"]), nlohmann::json(c.params));
   }
 }
 

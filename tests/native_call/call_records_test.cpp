@@ -12,7 +12,7 @@
 namespace lumo::native::call {
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 TEST(CallNumbers, StageParametersArePlainShortestDecimals) {
   const std::vector<std::pair<double, std::string>> cases = {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+#include "lumo/json.h"
 
 #include "native/call_core/core_request.h"
 
@@ -45,8 +45,8 @@ class StubProbe {
   StubProbe& operator=(const StubProbe&) = delete;
 
   [[nodiscard]] bool loaded() const { return m_handle != nullptr; }
-  [[nodiscard]] nlohmann::json last_command() const {
-    return nlohmann::json::parse(call<const char* (*)()>("stub_last_command")());
+  [[nodiscard]] lumo::Json last_command() const {
+    return lumo::Json::parse(call<const char* (*)()>("stub_last_command")());
   }
   [[nodiscard]] std::string last_command_text() const {
     return call<const char* (*)()>("stub_last_command")();

@@ -203,7 +203,7 @@ TEST(CoreRequest, TheWindowPointerGoesOnlyToStagesWithTilesOrARectangle) {
   TestChannel test(stub_path("echo"));
   FakeWindows windows;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.method + " " + nlohmann::json(c.params).dump());
+    SCOPED_TRACE(c.method + " " + lumo::Json(c.params).dump());
     auto answer = request(test.channel(), windows, c.method, c.params);
     ASSERT_TRUE(answer) << answer.error().text;
     const auto& sent = (*answer)["params"];

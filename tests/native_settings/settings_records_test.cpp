@@ -17,7 +17,7 @@
 namespace lumo::native::settings {
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 using std::nullopt;
 using std::optional;
 using std::string;

@@ -21,7 +21,7 @@ RequestSource child(std::string label = "pexo-child-demo") {
 // until the test fires them, each request's answers are counted.
 struct Bridge {
   PexoBridgeState state;
-  std::vector<OrderedJson> emitted;
+  std::vector<Json> emitted;
   std::optional<std::string> emit_error;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> timers;
   std::vector<std::vector<Result<Json>>> answers;
@@ -32,7 +32,7 @@ struct Bridge {
     answers.emplace_back();
     state.request(
         source, request,
-        [this](const OrderedJson& envelope) -> Result<void> {
+        [this](const Json& envelope) -> Result<void> {
           if (emit_error)
             return fail(*emit_error);
           emitted.push_back(envelope);

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "lumo/json.h"
 
 #include "screenshot/screenshot_records.h"
 
 namespace lumo::screenshot {
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 template <class T>
 std::string read_error(const char* text) {

@@ -288,8 +288,7 @@ TEST_F(DownloadTest, ToDownloadsReplacesOnlyWhenComplete) {
   EXPECT_EQ(read_file(target), "content of new");
   EXPECT_EQ(mode_of(target), 0644u);
   EXPECT_EQ(entries(attachments()), std::vector<std::string>{"doc.txt"});
-  EXPECT_EQ(nlohmann::json(*done),
-            (nlohmann::json{{"path", target.string()}, {"fileName", "doc.txt"}}));
+  EXPECT_EQ(lumo::Json(*done), (lumo::Json{{"path", target.string()}, {"fileName", "doc.txt"}}));
 }
 
 TEST_F(DownloadTest, ToDownloadsTexts) {

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "lumo/json.h"
 
 #include "http/http_allow_list.h"
 #include "http/http_status.h"
@@ -86,25 +86,25 @@ TEST(ErrorChain, JoinsCausesOutermostFirst) {
 TEST(HttpRequestRecord, ReadsWithSerdeWording) {
   using lumo::record::read;
   auto ok = read<HttpRequest>(
-      nlohmann::json{{"url", "u"}, {"method", "GET"}, {"headers", nullptr}, {"extra", 1}});
+      lumo::Json{{"url", "u"}, {"method", "GET"}, {"headers", nullptr}, {"extra", 1}});
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_FALSE(ok->headers.has_value());
   EXPECT_FALSE(ok->body.has_value());
-  auto missing = read<HttpRequest>(nlohmann::json{{"method", "GET"}});
+  auto missing = read<HttpRequest>(lumo::Json{{"method", "GET"}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "missing field `url`");
-  EXPECT_FALSE(read<HttpRequest>(nlohmann::json{{"url", "u"}, {"method", "GET"}, {"body", 5}}));
+  EXPECT_FALSE(read<HttpRequest>(lumo::Json{{"url", "u"}, {"method", "GET"}, {"body", 5}}));
   EXPECT_FALSE(
-      read<HttpRequest>(nlohmann::json{{"url", "u"}, {"method", "GET"}, {"headers", {{"a", 1}}}}));
+      read<HttpRequest>(lumo::Json{{"url", "u"}, {"method", "GET"}, {"headers", {{"a", 1}}}}));
 }
 
 TEST(HttpResponseRecord, CamelCaseKeys) {
   HttpResponse response{404, "Not Found", {{"x-a", "1"}}, "b"};
-  const nlohmann::json json = response;
-  EXPECT_EQ(json, (nlohmann::json{{"status", 404},
-                                  {"statusText", "Not Found"},
-                                  {"headers", {{"x-a", "1"}}},
-                                  {"body", "b"}}));
+  const lumo::Json json = response;
+  EXPECT_EQ(json, (lumo::Json{{"status", 404},
+                              {"statusText", "Not Found"},
+                              {"headers", {{"x-a", "1"}}},
+                              {"body", "b"}}));
 }
 
 // ---- failures before anything is sent ----------------------------------------------------
@@ -165,15 +165,15 @@ class RelayServerTest : public ::testing::Test {
   void SetUp() override {
     auto& s = server.server();
     const auto echo = [](const httplib::Request& request, httplib::Response& response) {
-      nlohmann::json seen{{"method", request.method},
-                          {"body", request.body},
-                          {"hasBody", request.has_header("Content-Length") ||
-                                          request.has_header("Transfer-Encoding")},
-                          {"contentType", request.get_header_value("Content-Type")},
-                          {"accept", request.get_header_value("Accept")},
-                          {"authorization", request.get_header_value("Authorization")},
-                          {"tokenCount", request.get_header_value_count("X-Token")},
-                          {"token", request.get_header_value("X-Token")}};
+      lumo::Json seen{{"method", request.method},
+                      {"body", request.body},
+                      {"hasBody", request.has_header("Content-Length") ||
+                                      request.has_header("Transfer-Encoding")},
+                      {"contentType", request.get_header_value("Content-Type")},
+                      {"accept", request.get_header_value("Accept")},
+                      {"authorization", request.get_header_value("Authorization")},
+                      {"tokenCount", request.get_header_value_count("X-Token")},
+                      {"token", request.get_header_value("X-Token")}};
       response.set_content(seen.dump(), "application/json");
     };
     s.Get("/echo", echo);
@@ -243,11 +243,11 @@ class RelayServerTest : public ::testing::Test {
                                 kList);
   }
 
-  static nlohmann::json echoed(const Result<HttpResponse>& response) {
+  static lumo::Json echoed(const Result<HttpResponse>& response) {
     EXPECT_TRUE(response) << response.error();
     if (!response)
       return {};
-    return nlohmann::json::parse(response->body);
+    return lumo::Json::parse(response->body);
   }
 
   LoopbackServer server;

@@ -62,11 +62,11 @@ TEST(ReadMediaFile, ReturnsTheRecord) {
   EXPECT_EQ(file->mime_type, "video/quicktime");
   EXPECT_EQ(file->size, 10u);
   EXPECT_EQ(*base64_decode(file->base64), "moov-bytes");
-  EXPECT_EQ(nlohmann::json(*file), (nlohmann::json{{"name", "clip.MOV"},
-                                                   {"mimeType", "video/quicktime"},
-                                                   {"size", 10},
-                                                   {"extension", "mov"},
-                                                   {"base64", base64_encode("moov-bytes")}}));
+  EXPECT_EQ(lumo::Json(*file), (lumo::Json{{"name", "clip.MOV"},
+                                           {"mimeType", "video/quicktime"},
+                                           {"size", 10},
+                                           {"extension", "mov"},
+                                           {"base64", base64_encode("moov-bytes")}}));
 
   // Links are followed.
   fs::create_symlink(clip, dir.path() / "link.mp4");

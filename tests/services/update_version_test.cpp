@@ -34,8 +34,8 @@ TEST(UpdateVersionTest, FullVersion) {
   EXPECT_EQ(blank.version, "3.2.1");
   EXPECT_FALSE(blank.build.has_value());
   EXPECT_EQ(blank.full_version, "3.2.1");
-  EXPECT_EQ(nlohmann::json(blank).dump(),
-            R"({"appPath":"/a","build":null,"fullVersion":"3.2.1","version":"3.2.1"})");
+  EXPECT_EQ(lumo::Json(blank).dump(),
+            R"({"appPath":"/a","version":"3.2.1","build":null,"fullVersion":"3.2.1"})");
 }
 
 TEST(UpdateVersionTest, PackageNames) {

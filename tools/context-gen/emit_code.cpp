@@ -132,14 +132,14 @@ Result<std::string> context_source(const std::vector<PackedAsset>& assets,
   out += "}  // namespace\n\n";
   out +=
       "lumo::Result<lumo::framework::AppContext> lumo_generated_context() {\n"
-      "  const auto sources = nlohmann::json::parse(kSources, nullptr, false);\n"
+      "  const auto sources = lumo::Json::parse(kSources, nullptr, false);\n"
       "  if (sources.is_discarded()) return lumo::fail(std::string(\"compiled-in configuration "
       "does not parse\"));\n"
       "  lumo::framework::ContextSources input;\n"
       "  input.config = sources.at(\"config\");\n"
       "  input.capability_files = "
-      "sources.at(\"capabilities\").get<std::vector<nlohmann::json>>();\n"
-      "  input.permission_files = sources.at(\"permissions\").get<std::vector<nlohmann::json>>();\n"
+      "sources.at(\"capabilities\").get<std::vector<lumo::Json>>();\n"
+      "  input.permission_files = sources.at(\"permissions\").get<std::vector<lumo::Json>>();\n"
       "  input.development = " +
       std::string(development ? "true" : "false") +
       ";\n"

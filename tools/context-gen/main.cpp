@@ -26,7 +26,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 using lumo::fail;
 using lumo::Result;
-using nlohmann::json;
+using json = lumo::Json;
 
 namespace {
 

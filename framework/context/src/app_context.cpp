@@ -7,7 +7,7 @@
 
 namespace lumo::framework {
 
-using nlohmann::json;
+using json = lumo::Json;
 using Strings = std::vector<std::string>;
 
 namespace {

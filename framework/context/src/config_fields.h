@@ -4,15 +4,15 @@
 #pragma once
 
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
 namespace lumo::framework::config {
 
-inline Result<void> check_object(const nlohmann::json& value, std::string_view what,
+inline Result<void> check_object(const lumo::Json& value, std::string_view what,
                                  std::initializer_list<std::string_view> known) {
   if (!value.is_object())
     return fail(std::string(what) + ": expected an object");

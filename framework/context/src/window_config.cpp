@@ -6,7 +6,7 @@
 
 namespace lumo::framework {
 
-using nlohmann::json;
+using json = lumo::Json;
 
 namespace {
 

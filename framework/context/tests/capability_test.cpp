@@ -33,26 +33,26 @@ TEST(ResolvePermissions, ExpandsGeneratedPermissionsAndNestedSets) {
 
 TEST(PermissionRecords, RoundTripThroughJson) {
   for (const auto& manifest : manifests()) {
-    const nlohmann::json json = manifest;
+    const lumo::Json json = manifest;
     auto back = plugin_manifest_from_json(json);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, manifest) << json.dump();
   }
   const Capability capability{"c", "d", {"pexo-child-*"}, false, {"https://*"}, {"x:allow-y"}};
-  auto back = capability_from_json(nlohmann::json(capability));
+  auto back = capability_from_json(lumo::Json(capability));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, capability);
   // Unknown keys are refused; "$" keys are comments.
-  const auto unknown = capability_from_json(nlohmann::json{{"identifier", "c"},
-                                                           {"windows", {"w"}},
-                                                           {"permissions", nlohmann::json::array()},
-                                                           {"webviews", {"w"}}});
+  const auto unknown = capability_from_json(lumo::Json{{"identifier", "c"},
+                                                       {"windows", {"w"}},
+                                                       {"permissions", lumo::Json::array()},
+                                                       {"webviews", {"w"}}});
   ASSERT_FALSE(unknown);
   EXPECT_NE(unknown.error().find("unknown field `webviews`"), std::string::npos) << unknown.error();
-  EXPECT_TRUE(capability_from_json(nlohmann::json{{"identifier", "c"},
-                                                  {"windows", {"w"}},
-                                                  {"permissions", nlohmann::json::array()},
-                                                  {"$comment", "x"}}));
+  EXPECT_TRUE(capability_from_json(lumo::Json{{"identifier", "c"},
+                                              {"windows", {"w"}},
+                                              {"permissions", lumo::Json::array()},
+                                              {"$comment", "x"}}));
 }
 
 struct BadManifestCase {
@@ -195,7 +195,7 @@ TEST(FixtureContext, ResolvesTheFrameworkDefaultSets) {
 
 TEST(FixtureContext, BuildsFromSourcesWithDevelopmentPolicy) {
   ContextSources sources;
-  sources.config = nlohmann::json::parse(R"({
+  sources.config = lumo::Json::parse(R"({
     "productName": "P", "version": "1", "identifier": "p.q",
     "app": {"security": {"csp": ["default-src 'self'", "connect-src 'self'"],
                          "devCsp": ["connect-src http://127.0.0.1:* ws://127.0.0.1:*"]}}})");
@@ -220,7 +220,7 @@ class ConfigErrors : public testing::TestWithParam<BadConfigCase> {};
 
 TEST_P(ConfigErrors, NameTheFault) {
   ContextSources sources;
-  sources.config = nlohmann::json::parse(GetParam().config);
+  sources.config = lumo::Json::parse(GetParam().config);
   auto context = build_app_context(sources);
   ASSERT_FALSE(context);
   EXPECT_NE(context.error().find(GetParam().error_part), std::string::npos) << context.error();

@@ -7,7 +7,7 @@ namespace lumo::framework {
 namespace {
 
 TEST(WindowConfigJson, DefaultsAndRoundTrip) {
-  auto plain = window_config_from_json(nlohmann::json{{"label", "w"}});
+  auto plain = window_config_from_json(lumo::Json{{"label", "w"}});
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(*plain, WindowConfig{.label = "w"});
 
@@ -25,7 +25,7 @@ TEST(WindowConfigJson, DefaultsAndRoundTrip) {
   full.shadow = false;
   full.accept_first_mouse = true;
   full.devtools = false;
-  nlohmann::json json = full;
+  lumo::Json json = full;
   EXPECT_EQ(json.at("alwaysOnTop"), true);
   EXPECT_EQ(json.at("minWidth"), 10);
   EXPECT_FALSE(json.contains("minHeight"));
@@ -46,7 +46,7 @@ void PrintTo(const BadWindowCase& c, std::ostream* out) {
 class WindowConfigErrors : public testing::TestWithParam<BadWindowCase> {};
 
 TEST_P(WindowConfigErrors, NameTheFault) {
-  auto window = window_config_from_json(nlohmann::json::parse(GetParam().json));
+  auto window = window_config_from_json(lumo::Json::parse(GetParam().json));
   ASSERT_FALSE(window);
   EXPECT_NE(window.error().find(GetParam().error_part), std::string::npos) << window.error();
 }

@@ -1,14 +1,13 @@
 #include "ipc/ipc_script.h"
 
-#include <nlohmann/json.hpp>
+#include "lumo/json.h"
 
 namespace lumo::framework::ipc {
 namespace {
 
 std::string js_string(std::string_view text) {
   // ensure_ascii keeps U+2028/U+2029 and friends out of the script text.
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return lumo::Json(std::string(text)).dump(-1, ' ', true, lumo::Json::error_handler_t::replace);
 }
 
 // %KEY_FIELD%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript literals.

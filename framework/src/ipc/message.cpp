@@ -15,7 +15,7 @@ Result<IpcMessage> parse_message(std::string_view text) {
       return fail(std::string("malformed IPC message"));
     return fail("IPC message refused: " + parsed.error());
   }
-  nlohmann::json& message = parsed->value;
+  lumo::Json& message = parsed->value;
   if (!message.is_object())
     return fail(std::string("malformed IPC message"));
   IpcMessage out;

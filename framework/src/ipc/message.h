@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxMessageDepth = 128;  // the message object itse
 
 struct IpcMessage {
   std::string command;
-  nlohmann::json payload;  // null for a bytes payload
+  lumo::Json payload;  // null for a bytes payload
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> key;

@@ -1,13 +1,13 @@
 #include "native/call/call_arguments.h"
 
-#include <nlohmann/json.hpp>
+#include "lumo/json.h"
 
 #include "native/call/call_numbers.h"
 
 namespace lumo::native::call {
 namespace {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 // Appends `"key":` to the frames text.
 void write_key(std::string& out, std::string_view key) {

@@ -50,7 +50,7 @@ CommandResult answer_records(Result<Json> result, std::string_view failure_prefi
   return Json(to_json(*records));
 }
 
-lib::Command command(std::string name, std::vector<lib::ArgSpec> args, lib::CommandBody body) {
+lib::Command command(std::string name, std::vector<lib::ArgDecl> args, lib::CommandBody body) {
   return lib::Command{std::move(name), CommandMode::Async, std::move(args), std::move(body)};
 }
 

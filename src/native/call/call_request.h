@@ -9,7 +9,7 @@
 
 namespace lumo::native::call {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 inline constexpr std::string_view kLogTarget = "app_lib::native::call";
 // Put before the texts of a library that cannot be used.

@@ -4,14 +4,14 @@ namespace lumo::native::call {
 namespace {
 
 template <class T>
-OrderedJson or_null(const std::optional<T>& value) {
-  return value ? OrderedJson(*value) : OrderedJson(nullptr);
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
 }  // namespace
 
-OrderedJson to_json(const NativeCallEvent& event) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeCallEvent& event) {
+  Json out = Json::object();
   out["type"] = event.type;
   out["participantIdentity"] = or_null(event.participantIdentity);
   out["participantName"] = or_null(event.participantName);
@@ -25,15 +25,15 @@ OrderedJson to_json(const NativeCallEvent& event) {
   return out;
 }
 
-OrderedJson to_json(const NativeCallAudioDevice& device) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeCallAudioDevice& device) {
+  Json out = Json::object();
   out["id"] = device.id;
   out["label"] = device.label;
   return out;
 }
 
-OrderedJson to_json(const NativeCallAudioDevices& devices) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeCallAudioDevices& devices) {
+  Json out = Json::object();
   out["inputDevices"] = to_json(devices.inputDevices);
   out["outputDevices"] = to_json(devices.outputDevices);
   out["selectedInputDeviceId"] = or_null(devices.selectedInputDeviceId);
@@ -41,8 +41,8 @@ OrderedJson to_json(const NativeCallAudioDevices& devices) {
   return out;
 }
 
-OrderedJson to_json(const NativeCallScreenShareSource& source) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeCallScreenShareSource& source) {
+  Json out = Json::object();
   out["id"] = source.id;
   out["kind"] = source.kind;
   out["name"] = source.name;
@@ -51,8 +51,8 @@ OrderedJson to_json(const NativeCallScreenShareSource& source) {
   return out;
 }
 
-OrderedJson to_json(const NativeCallVideoFrame& frame) {
-  OrderedJson out = OrderedJson::object();
+Json to_json(const NativeCallVideoFrame& frame) {
+  Json out = Json::object();
   out["trackSid"] = frame.trackSid;
   out["participantIdentity"] = frame.participantIdentity;
   out["source"] = frame.source;

@@ -5,17 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/record/reader.h"
 #include "lumo/result.h"
 
 namespace lumo::native::call {
-
-using OrderedJson = nlohmann::ordered_json;
 
 // One room event. "isSpeaking" and "isMuted" come before "error" and "reason".
 struct NativeCallEvent {
@@ -62,15 +60,15 @@ struct NativeCallVideoFrame {
   std::string dataUrl;
 };
 
-[[nodiscard]] OrderedJson to_json(const NativeCallEvent& event);
-[[nodiscard]] OrderedJson to_json(const NativeCallAudioDevice& device);
-[[nodiscard]] OrderedJson to_json(const NativeCallAudioDevices& devices);
-[[nodiscard]] OrderedJson to_json(const NativeCallScreenShareSource& source);
-[[nodiscard]] OrderedJson to_json(const NativeCallVideoFrame& frame);
+[[nodiscard]] Json to_json(const NativeCallEvent& event);
+[[nodiscard]] Json to_json(const NativeCallAudioDevice& device);
+[[nodiscard]] Json to_json(const NativeCallAudioDevices& devices);
+[[nodiscard]] Json to_json(const NativeCallScreenShareSource& source);
+[[nodiscard]] Json to_json(const NativeCallVideoFrame& frame);
 
 template <class T>
-[[nodiscard]] OrderedJson to_json(const std::vector<T>& records) {
-  OrderedJson out = OrderedJson::array();
+[[nodiscard]] Json to_json(const std::vector<T>& records) {
+  Json out = Json::array();
   for (const auto& record : records)
     out.push_back(to_json(record));
   return out;

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 #include "native/call_core/core_library.h"
@@ -14,7 +14,7 @@
 
 namespace lumo::native::call_core {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 // The "params" of one command record; written with its keys in ascending byte order.
 using CoreParams = std::map<std::string, std::string>;
 

@@ -28,12 +28,12 @@ NormalizedMessageNotification normalize_message_notification(
           normalize_optional_id(payload.room_id), normalize_optional_id(payload.message_id)};
 }
 
-std::optional<nlohmann::ordered_json> message_notification_click_payload(
+std::optional<lumo::Json> message_notification_click_payload(
     const NormalizedMessageNotification& notification) {
   const auto room_id = normalize_optional_id(notification.room_id);
   if (!room_id)
     return std::nullopt;
-  nlohmann::ordered_json payload;
+  lumo::Json payload;
   payload["roomId"] = *room_id;
   if (const auto message_id = normalize_optional_id(notification.message_id))
     payload["messageId"] = *message_id;

@@ -2,10 +2,10 @@
 // click reports back ("message-notification-click").
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include "lumo/json.h"
 
 #include "lumo/record/reader.h"
 
@@ -41,7 +41,7 @@ struct NormalizedMessageNotification {
     const MessageNotificationPayload& payload);
 
 // {"roomId"[, "messageId"]}, or none when the notification names no room.
-[[nodiscard]] std::optional<nlohmann::ordered_json> message_notification_click_payload(
+[[nodiscard]] std::optional<lumo::Json> message_notification_click_payload(
     const NormalizedMessageNotification& notification);
 
 }  // namespace lumo::native::settings

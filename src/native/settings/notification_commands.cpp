@@ -27,8 +27,7 @@ void emit_message_notification_click(const framework::AppHandle& app,
     // The front end gets the event in a visible main window; a failure to show it is not ours
     // to report.
     (void)window::show_main_window(app);
-    if (auto emitted = app.emit("message-notification-click", lib::Json::parse(payload.dump()));
-        !emitted) {
+    if (auto emitted = app.emit("message-notification-click", payload); !emitted) {
       logging::warn(kLogTarget,
                     "[message-notification] phase=emit_click_failed room_id={} message_id={} "
                     "error={}",

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <system_error>
+#include "lumo/json.h"
 
 namespace lumo::native::window {
 namespace {
@@ -34,7 +34,7 @@ int write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 bool parse_widget_manually_hidden(std::string_view text) {
-  const auto parsed = nlohmann::json::parse(text, nullptr, false);
+  const auto parsed = lumo::Json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object())
     return false;
   const auto member = parsed.find("manuallyHidden");
@@ -60,7 +60,7 @@ bool read_widget_manually_hidden(const std::filesystem::path& path) {
 }
 
 std::string serialize_widget_state(bool manually_hidden) {
-  return nlohmann::json{{"manuallyHidden", manually_hidden}}.dump();
+  return lumo::Json{{"manuallyHidden", manually_hidden}}.dump();
 }
 
 Result<void> write_widget_state(const std::filesystem::path& path, bool manually_hidden) {

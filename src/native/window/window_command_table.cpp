@@ -32,7 +32,7 @@ CommandResult answer(Result<T> value) {
 }
 
 // A command whose body needs only the port.
-Command port_command(std::string name, std::vector<lib::ArgSpec> args, AppPortFactory make_port,
+Command port_command(std::string name, std::vector<lib::ArgDecl> args, AppPortFactory make_port,
                      std::function<CommandResult(AppPort&, const CommandArgs&)> body) {
   return Command{std::move(name), CommandMode::Async, std::move(args),
                  [make_port = std::move(make_port), body = std::move(body)](
@@ -46,7 +46,7 @@ Command port_command(std::string name, std::vector<lib::ArgSpec> args, AppPortFa
 
 std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
   std::vector<Command> commands;
-  auto add = [&](std::string name, std::vector<lib::ArgSpec> args,
+  auto add = [&](std::string name, std::vector<lib::ArgDecl> args,
                  std::function<CommandResult(AppPort&, const CommandArgs&)> body) {
     commands.push_back(port_command(std::move(name), std::move(args), make_port, std::move(body)));
   };

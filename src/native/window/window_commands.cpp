@@ -17,7 +17,7 @@ std::vector<lib::Command> window_commands() {
         auto inset = get_main_window_content_layout_inset(context.app);
         if (!inset)
           return fail(lib::CommandError(std::move(inset.error())));
-        return lib::Json::parse(to_json(*inset).dump());
+        return to_json(*inset);
       }});
   return commands;
 }

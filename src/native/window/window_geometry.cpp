@@ -132,8 +132,8 @@ std::optional<std::string> badge_label(std::uint32_t count) {
   return std::to_string(count);
 }
 
-nlohmann::ordered_json to_json(const ContentLayoutInset& inset) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+lumo::Json to_json(const ContentLayoutInset& inset) {
+  lumo::Json out = lumo::Json::object();
   out["top"] = inset.top;
   out["right"] = inset.right;
   out["bottom"] = inset.bottom;

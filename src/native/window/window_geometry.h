@@ -81,6 +81,6 @@ enum class WidgetVisibilityAction { Show, Hide };
 // The framework measures it (the web view inside the window's content area).
 using ContentLayoutInset = framework::ContentInset;
 // {"top", "right", "bottom", "left"} in that order.
-[[nodiscard]] nlohmann::ordered_json to_json(const ContentLayoutInset& inset);
+[[nodiscard]] lumo::Json to_json(const ContentLayoutInset& inset);
 
 }  // namespace lumo::native::window

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include "lumo/json.h"
 
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
@@ -20,7 +20,7 @@
 
 namespace lumo::native::window {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 using framework::LogicalSize;
 using framework::Monitor;
 using framework::PhysicalPosition;

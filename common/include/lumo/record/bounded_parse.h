@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
@@ -32,7 +32,7 @@ struct RepeatedKey {
 };
 
 struct BoundedJson {
-  nlohmann::json value;  // a repeated key holds its last value
+  lumo::Json value;  // a repeated key holds its last value
   std::vector<RepeatedKey> repeated;
 };
 

@@ -8,18 +8,18 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
 namespace lumo::record {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 // "string \"abc\"", "integer `5`", "floating point `1.5`", "boolean `true`", "null", "sequence",
 // "map".

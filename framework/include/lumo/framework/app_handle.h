@@ -8,18 +8,18 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
 namespace lumo::framework {
 
-using Json = nlohmann::json;
+using Json = lumo::Json;
 
 struct PhysicalPosition {
   std::int32_t x = 0;
@@ -223,9 +223,6 @@ class AppHandle {
   Result<void> emit(const std::string& event, const Json& payload) const;
   Result<void> emit_to(const std::string& label, const std::string& event,
                        const Json& payload) const;
-  // The same, for a payload whose keys keep their written order.
-  Result<void> emit_to(const std::string& label, const std::string& event,
-                       const nlohmann::ordered_json& payload) const;
 
   [[nodiscard]] const Paths& paths() const;
   [[nodiscard]] std::string product_name() const;

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
@@ -115,13 +115,13 @@ bool label_matches(std::string_view glob, std::string_view label);
 // port may be '*' (a pattern without a port takes any port), a path glob is optional.
 bool url_matches(std::string_view pattern, std::string_view url);
 
-void to_json(nlohmann::json& out, const Permission& value);
-void to_json(nlohmann::json& out, const PermissionSet& value);
-void to_json(nlohmann::json& out, const PluginManifest& value);
-void to_json(nlohmann::json& out, const Capability& value);
-Result<Permission> permission_from_json(const nlohmann::json& value);
-Result<PermissionSet> permission_set_from_json(const nlohmann::json& value);
-Result<PluginManifest> plugin_manifest_from_json(const nlohmann::json& value);
-Result<Capability> capability_from_json(const nlohmann::json& value);
+void to_json(lumo::Json& out, const Permission& value);
+void to_json(lumo::Json& out, const PermissionSet& value);
+void to_json(lumo::Json& out, const PluginManifest& value);
+void to_json(lumo::Json& out, const Capability& value);
+Result<Permission> permission_from_json(const lumo::Json& value);
+Result<PermissionSet> permission_set_from_json(const lumo::Json& value);
+Result<PluginManifest> plugin_manifest_from_json(const lumo::Json& value);
+Result<Capability> capability_from_json(const lumo::Json& value);
 
 }  // namespace lumo::framework

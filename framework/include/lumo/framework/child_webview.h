@@ -1,8 +1,8 @@
 // A web view placed inside a window, above the window's own web view (mini-app views).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+#include "lumo/json.h"
 
 #include "lumo/result.h"
 
@@ -24,6 +24,6 @@ struct ChildWebviewConfig {
 
 // Reads the options a page sends (page-api's ChildWebviewOptions plus "label"). Unknown keys
 // are ignored; a known key of the wrong type is an error.
-Result<ChildWebviewConfig> child_webview_config_from_json(const nlohmann::json& options);
+Result<ChildWebviewConfig> child_webview_config_from_json(const lumo::Json& options);
 
 }  // namespace lumo::framework

@@ -2,10 +2,10 @@
 // by the context generator and built once at start-up.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+#include "lumo/json.h"
 
 #include "lumo/framework/assets.h"
 #include "lumo/framework/capability.h"
@@ -75,9 +75,9 @@ struct AppContext {
 // What the generator compiles in: the configuration file, the capability files and the
 // permission manifests, as parsed JSON.
 struct ContextSources {
-  nlohmann::json config;
-  std::vector<nlohmann::json> capability_files;
-  std::vector<nlohmann::json> permission_files;
+  lumo::Json config;
+  std::vector<lumo::Json> capability_files;
+  std::vector<lumo::Json> permission_files;
   bool development = false;
   // The development sources of the content security policy without a development build (a
   // build aimed at a loopback test server).
@@ -89,8 +89,8 @@ struct ContextSources {
 // (comments).
 Result<AppContext> build_app_context(const ContextSources& sources);
 
-void to_json(nlohmann::json& out, const WindowConfig& value);
-Result<WindowConfig> window_config_from_json(const nlohmann::json& value);
+void to_json(lumo::Json& out, const WindowConfig& value);
+Result<WindowConfig> window_config_from_json(const lumo::Json& value);
 
 }  // namespace lumo::framework
 
