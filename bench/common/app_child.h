@@ -1,5 +1,6 @@
 // Shared by the benchmarks that start the real application: a child whose standard output is
-// read line by line, the page's time stamp on a forwarded front-end line, and a private home.
+// read line by line, the page's time stamp on a forwarded front-end line, a private home, and
+// benchmarks timed by what each run reports.
 #pragma once
 
 #include <errno.h>
@@ -10,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -186,6 +190,25 @@ inline std::map<std::string, std::string> home_env(const std::string& home) {
           {"XDG_STATE_HOME", home + "/.local/state"},
           {"LUMO_LOG_DIR", ""},
           {"LUMO_DATA_DIR", ""}};
+}
+
+// Runs `once` for each iteration and takes the milliseconds it answers as the iteration's time;
+// the benchmark is skipped with `setup_error` when the set-up failed, and with `failure` when a
+// run answers nothing.
+inline void run_manual(benchmark::State& state, const std::string& setup_error,
+                       const std::function<std::optional<double>()>& once, const char* failure) {
+  if (!setup_error.empty()) {
+    state.SkipWithError(setup_error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const auto ms = once();
+    if (!ms) {
+      state.SkipWithError(failure);
+      return;
+    }
+    state.SetIterationTime(*ms / 1000.0);
+  }
 }
 
 }  // namespace lumo::bench

@@ -369,18 +369,7 @@ bool prepare(const std::string& self) {
 }
 
 void run_manual(benchmark::State& state, std::optional<double> (*once)()) {
-  if (!driver().error.empty()) {
-    state.SkipWithError(driver().error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    const auto ms = once();
-    if (!ms) {
-      state.SkipWithError("a press showed no frames");
-      return;
-    }
-    state.SetIterationTime(*ms / 1000.0);
-  }
+  lumo::bench::run_manual(state, driver().error, once, "a press showed no frames");
 }
 
 void BM_KeyPressToBarePopupFrames(benchmark::State& state) {

@@ -10,8 +10,6 @@
 // wall clock read just before the spawn.
 #include <fmt/format.h>
 #include <glib.h>
-#include <poll.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -122,18 +120,7 @@ bool prepare() {
 }
 
 void run_manual(benchmark::State& state, const std::function<std::optional<double>()>& once) {
-  if (!setup().error.empty()) {
-    state.SkipWithError(setup().error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    const auto ms = once();
-    if (!ms) {
-      state.SkipWithError("a start did not report what it measures");
-      return;
-    }
-    state.SetIterationTime(*ms / 1000.0);
-  }
+  lumo::bench::run_manual(state, setup().error, once, "a start did not report what it measures");
 }
 
 void BM_PageLoad(benchmark::State& state) {
