@@ -52,6 +52,7 @@ struct OverlayView {
   GtkWidget* area = nullptr;
   GtkIMContext* im = nullptr;
   std::shared_ptr<OverlayCall> call;
+  bool painted = false;
 
   ~OverlayView() {
     if (im != nullptr) {
@@ -193,6 +194,12 @@ void after_change(OverlayView* view, bool had_draft, Handled handled) {
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* view = static_cast<OverlayView*>(data);
   draw_overlay(cr, view->state, view->capture.get());
+  if (!view->painted) {
+    // The monotonic clock of the first frame, for timing how soon an overlay shows.
+    view->painted = true;
+    logging::info(kLogTarget, "[ScreenshotOverlay] event=first-frame monotonic_us={}",
+                  g_get_monotonic_time());
+  }
   return TRUE;
 }
 
@@ -391,7 +398,8 @@ void show_overlay_windows(const std::vector<ScreenshotSessionDisplay>& displays,
         nullptr,
         nullptr,
         nullptr,
-        call};
+        call,
+        false};
     GtkWidget* window = create_window(view, screen);
     call->views.push_back(view);
     gtk_widget_show_all(window);
