@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "screenshot/screenshot_attachment_download.h"
+#include "downloads/downloads_attachment_file.h"
 
 extern char** environ;
 
@@ -73,9 +73,9 @@ fs::path scratch() {
 void BM_AttachmentDownload(benchmark::State& state) {
   const std::string url = server().url();
   const fs::path target = scratch() / "attachment.bin";
-  const lumo::screenshot::AttachmentDownloadHooks quiet{};
+  const lumo::downloads::AttachmentDownloadHooks quiet{};
   for (auto _ : state) {
-    auto saved = lumo::screenshot::download_remote_attachment(url, target, quiet);
+    auto saved = lumo::downloads::download_remote_attachment(url, target, quiet);
     if (!saved || fs::file_size(*saved) != kBodyBytes) {
       state.SkipWithError(saved ? "short file" : saved.error().c_str());
       break;

@@ -39,6 +39,7 @@ constexpr lumo::screenshot::ScreenshotSelectionRect kRect{320, 180, 1280, 720};
 // The application seen by a session that hid no window: it has none.
 class NoWindowsApp final : public window::AppPort {
  public:
+  window::WindowState& state() override { return m_state; }
   std::shared_ptr<window::WindowPort> find_window(const std::string&) override { return nullptr; }
   lumo::Result<void, window::BuildWindowError> build_window_from_config(const std::string&,
                                                                         bool) override {
@@ -60,6 +61,9 @@ class NoWindowsApp final : public window::AppPort {
     return lumo::fail(std::string("no configuration"));
   }
   void pause(std::chrono::milliseconds) override {}
+
+ private:
+  window::WindowState m_state;
 };
 
 std::vector<ScreenshotAnnotation> annotations() {

@@ -1,5 +1,5 @@
 # lumo_generate_context(TARGET <library> CONFIG <app.config.json> [ASSETS <dir>]
-#                       [DEPENDS <target>...] [DEV])
+#                       [DEPENDS <target>...] [DEV] [DEV_CSP])
 #
 # Builds a static library that defines lumo_generated_context() from the configuration file, the
 # capability files in the "capabilities" folder beside it, the permission manifests of the
@@ -8,11 +8,12 @@
 # relative to the configuration file). The generator runs on every build and rewrites its outputs
 # only when the configuration or an asset changed. DEPENDS names targets that produce ASSETS (the
 # front-end build); without them ASSETS must exist at configure time. DEV adds the development
-# sources of the content security policy.
+# sources of the content security policy; DEV_CSP adds only those, in a build that is otherwise
+# not a development one (pages from the asset table, no developer tools by default).
 set(LUMO_CONTEXT_PERMISSIONS_DIR ${CMAKE_CURRENT_LIST_DIR}/permissions CACHE INTERNAL "")
 
 function(lumo_generate_context)
-  cmake_parse_arguments(ARG "DEV" "TARGET;CONFIG;ASSETS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DEV;DEV_CSP" "TARGET;CONFIG;ASSETS" "DEPENDS" ${ARGN})
   if(NOT ARG_TARGET OR NOT ARG_CONFIG)
     message(FATAL_ERROR "lumo_generate_context: TARGET and CONFIG are required")
   endif()
@@ -45,6 +46,9 @@ function(lumo_generate_context)
   set(dev_flag)
   if(ARG_DEV)
     set(dev_flag --dev)
+  endif()
+  if(ARG_DEV_CSP)
+    list(APPEND dev_flag --dev-csp)
   endif()
 
   add_custom_target(${ARG_TARGET}-generate

@@ -19,17 +19,9 @@
 namespace lumo::framework {
 namespace {
 
-constexpr std::string_view kAutomationFlag = "--automation";
-// How long the exit waits for running background tasks once the shutdown flag is raised.
-constexpr std::chrono::milliseconds kShutdownGrace{3000};
-
-// A failed start-up step: the line on standard error first, then every window hidden and a
-// dialog alone that says why (a desktop user sees no standard error); the run ends with
-// status 1 once it is closed, or at once without a display.
-void fail_setup(AppCore& core, const std::string& error) {
-  const std::string text = "Failed to setup app: " + error;
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
+// Every window hidden and a dialog alone that says why (a desktop user sees no standard error);
+// the run ends with status 1 once it is closed, or at once without a display. Main thread.
+void show_fatal_error_dialog(AppCore& core, const std::string& text) {
   for (const auto& [label, window] : core.windows)
     gtk_widget_hide(GTK_WIDGET(window->window));
   if (gdk_display_get_default() == nullptr) {
@@ -52,6 +44,18 @@ void fail_setup(AppCore& core, const std::string& error) {
       weak, [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppCore>*>(data); },
       GConnectFlags{});
   gtk_widget_show(dialog);
+}
+
+constexpr std::string_view kAutomationFlag = "--automation";
+// How long the exit waits for running background tasks once the shutdown flag is raised.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
+
+// A failed start-up step: the line on standard error first, then the dialog.
+void fail_setup(AppCore& core, const std::string& error) {
+  const std::string text = "Failed to setup app: " + error;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  show_fatal_error_dialog(core, text);
 }
 
 void create_web_context(AppCore& core) {
@@ -200,6 +204,13 @@ App& App::on_run_event(RunEventHandler handler) {
 App& App::invoke_handler(InvokeHandler handler) {
   m_core->invoke_handler = std::move(handler);
   return *this;
+}
+
+void App::show_fatal_error(const std::string& text) const {
+  runtime::run_or_post_to_main([core = m_core, text] {
+    if (core->running)
+      show_fatal_error_dialog(*core, text);
+  });
 }
 
 AppHandle App::handle() const {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "gtk/webkit_host.h"
 #include "ipc/ipc_script.h"
 
 namespace lumo::framework {
@@ -14,7 +15,7 @@ std::size_t worker_count() {
 }
 }  // namespace
 
-AppCore::AppCore() : pools(worker_count(), 4) {}
+AppCore::AppCore() : pools(worker_count(), 4), webview_host(gtk::make_webkit_host()) {}
 
 AppCore::~AppCore() {
   pools.shutdown();
@@ -99,9 +100,7 @@ Result<void> AppCore::emit_text(const std::optional<std::string>& target, const 
       const auto listening = entry->listeners.find(event);
       if (listening == entry->listeners.end() || listening->second.empty())
         continue;
-      webkit_web_view_evaluate_javascript(entry->view, script.c_str(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
+      self->webview_host->run_script(*entry, script);
     }
     for (const auto& listener : native) {
       try {
@@ -130,6 +129,15 @@ void AppCore::remove_native_listener(std::uint64_t id) {
 void AppCore::manage(std::type_index type, std::shared_ptr<void> value) {
   std::lock_guard lock(m_state_mutex);
   m_state[type] = std::move(value);
+}
+
+std::shared_ptr<void> AppCore::state_or_make(std::type_index type,
+                                             const std::function<std::shared_ptr<void>()>& make) {
+  std::lock_guard lock(m_state_mutex);
+  auto& slot = m_state[type];
+  if (!slot)
+    slot = make();
+  return slot;
 }
 
 std::shared_ptr<void> AppCore::state(std::type_index type) const {

@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "gtk/gobject_ptr.h"
+#include "ipc/webview_host.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/app_handle.h"
 #include "lumo/framework/context.h"
@@ -64,6 +66,11 @@ struct WindowEntry {
   GtkWidget* child_layer = nullptr;  // GtkFixed above the window's web view
   bool resizable = true;
   bool always_on_top = false;
+  bool maximizable = true;
+  bool minimizable = true;
+  // Size hints (logical); each set_min_size / set_max_size keeps the other.
+  std::optional<LogicalSize> min_size;
+  std::optional<LogicalSize> max_size;
   bool has_geometry = false;
   PhysicalSize last_size;
   PhysicalPosition last_position;
@@ -101,6 +108,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::string local_base;    // local_origin + "/"
 
   runtime::ThreadPools pools;
+  // The web-view calls of routing and event delivery (WebKit; in memory in the tests).
+  std::unique_ptr<ipc::WebviewHost> webview_host;
   std::atomic<bool> running{false};
   std::atomic<int> exit_code{0};
 
@@ -110,6 +119,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::string, std::unique_ptr<WindowEntry>> windows;
   std::map<std::string, std::unique_ptr<WebviewEntry>> webviews;
   std::string automation_webview;  // label of the web view automation sessions drive
+  // Window options this platform cannot honour that have been logged already.
+  std::set<std::string> logged_unsupported_options;
   bool started = false;
 
   [[nodiscard]] AppHandle handle() { return AppHandle(shared_from_this()); }
@@ -137,6 +148,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   void manage(std::type_index type, std::shared_ptr<void> value);
   [[nodiscard]] std::shared_ptr<void> state(std::type_index type) const;
+  // The value of this type, made by `make` (under the lock) when there is none yet.
+  std::shared_ptr<void> state_or_make(std::type_index type,
+                                      const std::function<std::shared_ptr<void>()>& make);
 
   // Runs fn on the main thread and waits for its Result (at once when already there). Fails
   // when the application is not running.
@@ -175,5 +189,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<NativeListener> m_native_listeners;
   std::uint64_t m_next_listener = 1;
 };
+
+// The core behind a handle (null for a default-built one).
+inline const std::shared_ptr<AppCore>& core_of(const AppHandle& app) {
+  return app.m_core;
+}
 
 }  // namespace lumo::framework

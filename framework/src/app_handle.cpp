@@ -126,6 +126,22 @@ void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value)
   m_core->manage(type, std::move(value));
 }
 
+std::shared_ptr<void> AppHandle::managed_erased(
+    std::type_index type, const std::function<std::shared_ptr<void>()>& make) const {
+  return m_core->state_or_make(type, make);
+}
+
+WeakAppHandle AppHandle::downgrade() const {
+  return WeakAppHandle(m_core);
+}
+
+std::optional<AppHandle> WeakAppHandle::upgrade() const {
+  auto core = m_core.lock();
+  if (!core)
+    return std::nullopt;
+  return AppHandle(std::move(core));
+}
+
 std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
   return m_core->state(type);
 }

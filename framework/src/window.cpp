@@ -57,6 +57,25 @@ Result<void> Window::set_min_size(std::optional<LogicalSize> size) const {
   });
 }
 
+Result<void> Window::set_max_size(std::optional<LogicalSize> size) const {
+  return m_core->on_main([core = m_core, label = m_label, size]() {
+    return gtk::window_set_max_size(*core, label, size);
+  });
+}
+
+Result<void> Window::add_accelerator(const std::string& accelerator,
+                                     std::function<void()> action) const {
+  return m_core->on_main(
+      [core = m_core, label = m_label, accelerator, action = std::move(action)]() mutable {
+        return gtk::window_add_accelerator(*core, label, accelerator, std::move(action));
+      });
+}
+
+Result<ContentInset> Window::content_inset() const {
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return gtk::window_content_inset(*core, label); });
+}
+
 Result<void> Window::set_size(LogicalSize size) const {
   return m_core->on_main([core = m_core, label = m_label, size]() {
     return gtk::window_set_size(*core, label, size);

@@ -10,16 +10,16 @@ namespace {
 class FakeCapturer final : public media::VideoCapturer {
  public:
   FakeCapturer(std::weak_ptr<FakeDesktop> desktop, media::VideoFrame image, int fps)
-      : desktop_(std::move(desktop)), image_(std::move(image)), fps_(fps) {}
+      : m_desktop(std::move(desktop)), m_image(std::move(image)), m_fps(fps) {}
   ~FakeCapturer() override { stop(); }
 
   media::ClientResult<void> start(std::function<void(media::VideoFramePtr)> deliver) override {
-    if (const auto desktop = desktop_.lock()) {
+    if (const auto desktop = m_desktop.lock()) {
       desktop->capturer_running(1);
-      running_ = true;
+      m_running = true;
     }
-    thread_.start(fps_, [this, deliver = std::move(deliver)] {
-      auto frame = std::make_shared<media::VideoFrame>(image_);
+    m_thread.start(m_fps, [this, deliver = std::move(deliver)] {
+      auto frame = std::make_shared<media::VideoFrame>(m_image);
       frame->timestampMicros = media::monotonic_micros();
       deliver(std::move(frame));
       return true;
@@ -27,9 +27,9 @@ class FakeCapturer final : public media::VideoCapturer {
     return {};
   }
   void stop() override {
-    thread_.stop();
-    if (std::exchange(running_, false)) {
-      if (const auto desktop = desktop_.lock()) {
+    m_thread.stop();
+    if (std::exchange(m_running, false)) {
+      if (const auto desktop = m_desktop.lock()) {
         desktop->capturer_running(-1);
       }
     }
@@ -37,11 +37,11 @@ class FakeCapturer final : public media::VideoCapturer {
   [[nodiscard]] std::string description() const override { return "source=fake"; }
 
  private:
-  std::weak_ptr<FakeDesktop> desktop_;
-  media::VideoFrame image_;
-  int fps_;
-  bool running_ = false;
-  media::CaptureThread thread_;
+  std::weak_ptr<FakeDesktop> m_desktop;
+  media::VideoFrame m_image;
+  int m_fps;
+  bool m_running = false;
+  media::CaptureThread m_thread;
 };
 
 }  // namespace
@@ -57,43 +57,43 @@ void FakeDesktop::uninstall() {
 }
 
 void FakeDesktop::set_sources(std::vector<media::CapturableSource> sources) {
-  std::lock_guard lock(mutex_);
-  sources_ = std::move(sources);
+  std::lock_guard lock(m_mutex);
+  m_sources = std::move(sources);
 }
 
 void FakeDesktop::set_image(std::uint32_t id, media::VideoFrame image) {
-  std::lock_guard lock(mutex_);
-  images_[id] = std::move(image);
+  std::lock_guard lock(m_mutex);
+  m_images[id] = std::move(image);
 }
 
 void FakeDesktop::fail_next_listing(media::ClientError error) {
-  std::lock_guard lock(mutex_);
-  refuse_next_ = std::move(error);
+  std::lock_guard lock(m_mutex);
+  m_refuse_next = std::move(error);
 }
 
 int FakeDesktop::running_capturers() const {
-  std::lock_guard lock(mutex_);
-  return running_;
+  std::lock_guard lock(m_mutex);
+  return m_running;
 }
 
 void FakeDesktop::capturer_running(int delta) {
-  std::lock_guard lock(mutex_);
-  running_ += delta;
+  std::lock_guard lock(m_mutex);
+  m_running += delta;
 }
 
 media::ClientResult<std::vector<media::CapturableSource>> FakeDesktop::list_sources() {
-  std::lock_guard lock(mutex_);
-  if (refuse_next_) {
-    auto error = *std::exchange(refuse_next_, std::nullopt);
+  std::lock_guard lock(m_mutex);
+  if (m_refuse_next) {
+    auto error = *std::exchange(m_refuse_next, std::nullopt);
     return std::unexpected(std::move(error));
   }
-  return sources_;
+  return m_sources;
 }
 
 std::optional<media::VideoFrame> FakeDesktop::capture_image(const media::CapturableSource& source) {
-  std::lock_guard lock(mutex_);
-  const auto it = images_.find(source.id);
-  return it == images_.end() ? std::nullopt : std::optional(it->second);
+  std::lock_guard lock(m_mutex);
+  const auto it = m_images.find(source.id);
+  return it == m_images.end() ? std::nullopt : std::optional(it->second);
 }
 
 std::unique_ptr<media::VideoCapturer> FakeDesktop::make_capturer(

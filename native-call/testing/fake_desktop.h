@@ -34,11 +34,11 @@ class FakeDesktop final : public media::Desktop, public std::enable_shared_from_
   void capturer_running(int delta);
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<media::CapturableSource> sources_;
-  std::map<std::uint32_t, media::VideoFrame> images_;
-  std::optional<media::ClientError> refuse_next_;
-  int running_ = 0;
+  mutable std::mutex m_mutex;
+  std::vector<media::CapturableSource> m_sources;
+  std::map<std::uint32_t, media::VideoFrame> m_images;
+  std::optional<media::ClientError> m_refuse_next;
+  int m_running = 0;
 };
 
 }  // namespace lumo::call_core::testkit

@@ -32,25 +32,25 @@ std::shared_ptr<RecordingWindow> RecordingViewLayer::add_window(
   if (geometry) {
     window->content = std::make_shared<RecordingContentView>(*geometry, address);
   }
-  windows_[address] = window;
+  m_windows[address] = window;
   return window;
 }
 
 void RecordingViewLayer::destroy_window(std::uint64_t address) {
-  const auto it = windows_.find(address);
-  if (it == windows_.end()) {
+  const auto it = m_windows.find(address);
+  if (it == m_windows.end()) {
     return;
   }
   auto window = it->second;
-  windows_.erase(it);
+  m_windows.erase(it);
   for (const auto& done : window->destroyed) {
     done();
   }
 }
 
 std::shared_ptr<presentation::HostWindow> RecordingViewLayer::window(std::uint64_t address) {
-  const auto it = windows_.find(address);
-  return it == windows_.end() ? nullptr : it->second;
+  const auto it = m_windows.find(address);
+  return it == m_windows.end() ? nullptr : it->second;
 }
 
 }  // namespace lumo::call_core::testkit

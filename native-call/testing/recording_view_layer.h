@@ -36,7 +36,7 @@ struct RecordedView final : presentation::VideoView {
 class RecordingContentView final : public presentation::ContentView {
  public:
   RecordingContentView(presentation::ReferenceGeometry geometry, std::uint64_t address)
-      : geometry_(geometry), address_(address) {}
+      : geometry_(geometry), m_address(address) {}
   ~RecordingContentView() override {
     for (auto* view : subviews) {
       view->parent = nullptr;
@@ -46,7 +46,7 @@ class RecordingContentView final : public presentation::ContentView {
   [[nodiscard]] presentation::ReferenceGeometry reference() const override { return geometry_; }
   std::shared_ptr<presentation::VideoView> add_video_view(
       const presentation::Rect& frame, const presentation::VideoViewStyle& style) override;
-  [[nodiscard]] std::uint64_t window_address() const override { return address_; }
+  [[nodiscard]] std::uint64_t window_address() const override { return m_address; }
 
   // Back to front.
   std::vector<RecordedView*> subviews;
@@ -54,7 +54,7 @@ class RecordingContentView final : public presentation::ContentView {
   int created = 0;
 
  private:
-  std::uint64_t address_;
+  std::uint64_t m_address;
 };
 
 class RecordingWindow final : public presentation::HostWindow {
@@ -77,7 +77,7 @@ class RecordingViewLayer final : public presentation::ViewLayer {
   std::shared_ptr<presentation::HostWindow> window(std::uint64_t address) override;
 
  private:
-  std::map<std::uint64_t, std::shared_ptr<RecordingWindow>> windows_;
+  std::map<std::uint64_t, std::shared_ptr<RecordingWindow>> m_windows;
 };
 
 }  // namespace lumo::call_core::testkit

@@ -15,32 +15,32 @@ using namespace std::chrono_literals;
 class RecordingSink final : public media::VideoFrameSink {
  public:
   RecordingSink(std::weak_ptr<SimPeer> peer, std::string sid)
-      : peer_(std::move(peer)), sid_(std::move(sid)) {}
+      : m_peer(std::move(peer)), m_sid(std::move(sid)) {}
   void on_frame(const media::VideoFramePtr& frame) override {
-    if (const auto peer = peer_.lock()) {
-      peer->record_frame(sid_, frame);
+    if (const auto peer = m_peer.lock()) {
+      peer->record_frame(m_sid, frame);
     }
   }
 
  private:
-  std::weak_ptr<SimPeer> peer_;
-  std::string sid_;
+  std::weak_ptr<SimPeer> m_peer;
+  std::string m_sid;
 };
 
 // Hands the test's pictures to the track, as a camera would.
 class PushCapturer final : public media::VideoCapturer {
  public:
   explicit PushCapturer(std::shared_ptr<std::function<void(media::VideoFramePtr)>> slot)
-      : slot_(std::move(slot)) {}
+      : m_slot(std::move(slot)) {}
   media::ClientResult<void> start(std::function<void(media::VideoFramePtr)> deliver) override {
-    *slot_ = std::move(deliver);
+    *m_slot = std::move(deliver);
     return {};
   }
-  void stop() override { *slot_ = nullptr; }
+  void stop() override { *m_slot = nullptr; }
   [[nodiscard]] std::string description() const override { return "device=test-peer"; }
 
  private:
-  std::shared_ptr<std::function<void(media::VideoFramePtr)>> slot_;
+  std::shared_ptr<std::function<void(media::VideoFramePtr)>> m_slot;
 };
 
 std::string identity_of(const media::Participant& participant) {
@@ -60,20 +60,20 @@ std::shared_ptr<SimPeer> SimPeer::create() {
 }
 
 SimPeer::~SimPeer() {
-  for (const auto& [track, sink] : sinks_) {
+  for (const auto& [track, sink] : m_sinks) {
     track->remove_sink(sink);
   }
 }
 
 media::ClientResult<void> SimPeer::join(const std::string& url, const std::string& token) {
-  room_ = media::Room::create(shared_from_this());
+  m_room = media::Room::create(shared_from_this());
   std::promise<media::ClientResult<void>> done;
   auto future = done.get_future();
-  room_->connect(url, token, {},
-                 [&done](media::ClientResult<void> result) { done.set_value(std::move(result)); });
+  m_room->connect(url, token, {},
+                  [&done](media::ClientResult<void> result) { done.set_value(std::move(result)); });
   auto result = future.get();
   if (result) {
-    for (const auto& [identity, participant] : room_->remote_participants()) {
+    for (const auto& [identity, participant] : m_room->remote_participants()) {
       for (const auto& [sid, publication] : participant->publications()) {
         watch(participant, publication);
       }
@@ -83,14 +83,14 @@ media::ClientResult<void> SimPeer::join(const std::string& url, const std::strin
 }
 
 void SimPeer::leave() {
-  if (!room_) {
+  if (!m_room) {
     return;
   }
   std::promise<void> done;
   auto future = done.get_future();
-  room_->disconnect([&done] { done.set_value(); });
+  m_room->disconnect([&done] { done.set_value(); });
   future.wait();
-  room_.reset();  // the room holds this peer as its delegate
+  m_room.reset();  // the room holds this peer as its delegate
 }
 
 media::ClientResult<std::string> SimPeer::publish_video(media::TrackSource source,
@@ -101,16 +101,16 @@ media::ClientResult<std::string> SimPeer::publish_video(media::TrackSource sourc
                                                         std::make_unique<PushCapturer>(slot));
   std::promise<media::ClientResult<std::shared_ptr<media::TrackPublication>>> done;
   auto future = done.get_future();
-  room_->local_participant()->publish_video_track(
+  m_room->local_participant()->publish_video_track(
       track, {}, [&done](auto result) { done.set_value(std::move(result)); });
   auto published = future.get();
   if (!published) {
     return std::unexpected(published.error());
   }
   const auto sid = (*published)->sid();
-  std::lock_guard lock(mutex_);
-  published_[sid] = track;
-  senders_[sid] = [slot](media::VideoFramePtr frame) {
+  std::lock_guard lock(m_mutex);
+  m_published[sid] = track;
+  m_senders[sid] = [slot](media::VideoFramePtr frame) {
     if (*slot) {
       (*slot)(std::move(frame));
     }
@@ -121,8 +121,8 @@ media::ClientResult<std::string> SimPeer::publish_video(media::TrackSource sourc
 void SimPeer::send_frame(const std::string& sid, media::VideoFramePtr frame) {
   std::function<void(media::VideoFramePtr)> send;
   {
-    std::lock_guard lock(mutex_);
-    if (const auto it = senders_.find(sid); it != senders_.end()) {
+    std::lock_guard lock(m_mutex);
+    if (const auto it = m_senders.find(sid); it != m_senders.end()) {
       send = it->second;
     }
   }
@@ -132,13 +132,13 @@ void SimPeer::send_frame(const std::string& sid, media::VideoFramePtr frame) {
 }
 
 std::vector<std::string> SimPeer::callbacks() const {
-  std::lock_guard lock(mutex_);
-  return callbacks_;
+  std::lock_guard lock(m_mutex);
+  return m_callbacks;
 }
 
 std::string SimPeer::subscribed_sid(const std::string& source) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& [sid, received] : received_) {
+  std::lock_guard lock(m_mutex);
+  for (const auto& [sid, received] : m_received) {
     if (received.source == source) {
       return sid;
     }
@@ -147,54 +147,55 @@ std::string SimPeer::subscribed_sid(const std::string& source) const {
 }
 
 std::size_t SimPeer::frame_count(const std::string& sid) const {
-  std::lock_guard lock(mutex_);
-  const auto it = received_.find(sid);
-  return it == received_.end() ? 0 : it->second.count;
+  std::lock_guard lock(m_mutex);
+  const auto it = m_received.find(sid);
+  return it == m_received.end() ? 0 : it->second.count;
 }
 
 media::VideoFramePtr SimPeer::latest_frame(const std::string& sid) const {
-  std::lock_guard lock(mutex_);
-  const auto it = received_.find(sid);
-  return it == received_.end() ? nullptr : it->second.latest;
+  std::lock_guard lock(m_mutex);
+  const auto it = m_received.find(sid);
+  return it == m_received.end() ? nullptr : it->second.latest;
 }
 
 std::vector<std::int64_t> SimPeer::latencies(const std::string& sid) const {
-  std::lock_guard lock(mutex_);
-  const auto it = received_.find(sid);
-  return it == received_.end() ? std::vector<std::int64_t>{} : it->second.latencies;
+  std::lock_guard lock(m_mutex);
+  const auto it = m_received.find(sid);
+  return it == m_received.end() ? std::vector<std::int64_t>{} : it->second.latencies;
 }
 
 bool SimPeer::wait_for_frames(const std::string& sid, std::size_t count, int millis) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(millis), [&] {
-    const auto it = received_.find(sid);
-    return it != received_.end() && it->second.count >= count;
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(millis), [&] {
+    const auto it = m_received.find(sid);
+    return it != m_received.end() && it->second.count >= count;
   });
 }
 
 bool SimPeer::wait_for_callback(const std::string& line, int millis) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(millis),
-                           [&] { return std::ranges::find(callbacks_, line) != callbacks_.end(); });
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(millis), [&] {
+    return std::ranges::find(m_callbacks, line) != m_callbacks.end();
+  });
 }
 
 void SimPeer::record(std::string line) {
   {
-    std::lock_guard lock(mutex_);
-    callbacks_.push_back(std::move(line));
+    std::lock_guard lock(m_mutex);
+    m_callbacks.push_back(std::move(line));
   }
-  changed_.notify_all();
+  m_changed.notify_all();
 }
 
 void SimPeer::record_frame(const std::string& sid, const media::VideoFramePtr& frame) {
   {
-    std::lock_guard lock(mutex_);
-    auto& received = received_[sid];
+    std::lock_guard lock(m_mutex);
+    auto& received = m_received[sid];
     ++received.count;
     received.latest = frame;
     received.latencies.push_back(media::monotonic_micros() - frame->timestampMicros);
   }
-  changed_.notify_all();
+  m_changed.notify_all();
 }
 
 void SimPeer::watch(const std::shared_ptr<media::Participant>& participant,
@@ -206,9 +207,9 @@ void SimPeer::watch(const std::shared_ptr<media::Participant>& participant,
   }
   auto sink = std::make_shared<RecordingSink>(weak_from_this(), publication->sid());
   video->add_sink(sink);
-  std::lock_guard lock(mutex_);
-  received_[publication->sid()].source = bridge::track_source_text(publication->source());
-  sinks_.emplace_back(video, std::move(sink));
+  std::lock_guard lock(m_mutex);
+  m_received[publication->sid()].source = bridge::track_source_text(publication->source());
+  m_sinks.emplace_back(video, std::move(sink));
 }
 
 void SimPeer::participant_did_connect(media::Room&,

@@ -43,7 +43,7 @@ class SimPeer final : public media::RoomDelegate, public std::enable_shared_from
   bool wait_for_frames(const std::string& sid, std::size_t count, int millis);
   bool wait_for_callback(const std::string& line, int millis);
 
-  [[nodiscard]] const std::shared_ptr<media::Room>& room() const { return room_; }
+  [[nodiscard]] const std::shared_ptr<media::Room>& room() const { return m_room; }
 
   // Room delegate, on the client's thread.
   void participant_did_connect(media::Room&,
@@ -77,15 +77,15 @@ class SimPeer final : public media::RoomDelegate, public std::enable_shared_from
   void watch(const std::shared_ptr<media::Participant>& participant,
              const std::shared_ptr<media::TrackPublication>& publication);
 
-  std::shared_ptr<media::Room> room_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> callbacks_;
-  std::map<std::string, Received> received_;
+  std::shared_ptr<media::Room> m_room;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_callbacks;
+  std::map<std::string, Received> m_received;
   std::vector<std::pair<std::shared_ptr<media::VideoTrack>, std::shared_ptr<media::VideoFrameSink>>>
-      sinks_;
-  std::map<std::string, std::shared_ptr<media::LocalVideoTrack>> published_;
-  std::map<std::string, std::function<void(media::VideoFramePtr)>> senders_;
+      m_sinks;
+  std::map<std::string, std::shared_ptr<media::LocalVideoTrack>> m_published;
+  std::map<std::string, std::function<void(media::VideoFramePtr)>> m_senders;
 };
 
 }  // namespace lumo::call_core::testkit

@@ -19,58 +19,59 @@ void SimScenario::add_participant(std::optional<std::string> identity,
                                   std::optional<std::string> name,
                                   std::vector<media::PublicationInfo> publications) {
   media::RemoteParticipantInfo info{std::move(identity), std::move(name), std::move(publications)};
-  on_client([room = room_, info] { SimServer::shared().add_participant(room, info); });
+  on_client([room = m_room, info] { SimServer::shared().add_participant(room, info); });
 }
 
 void SimScenario::remove_participant(const std::string& identity) {
-  on_client([room = room_, identity] { SimServer::shared().remove_participant(room, identity); });
+  on_client([room = m_room, identity] { SimServer::shared().remove_participant(room, identity); });
 }
 
 void SimScenario::publish(const std::string& identity, media::PublicationInfo publication) {
-  on_client([room = room_, identity, publication] {
+  on_client([room = m_room, identity, publication] {
     SimServer::shared().publish_remote(room, identity, publication);
   });
 }
 
 void SimScenario::unpublish(const std::string& identity, const std::string& sid) {
-  on_client(
-      [room = room_, identity, sid] { SimServer::shared().unpublish_remote(room, identity, sid); });
+  on_client([room = m_room, identity, sid] {
+    SimServer::shared().unpublish_remote(room, identity, sid);
+  });
 }
 
 void SimScenario::set_muted(const std::string& identity, const std::string& sid, bool muted) {
-  on_client([room = room_, identity, sid, muted] {
+  on_client([room = m_room, identity, sid, muted] {
     SimServer::shared().set_remote_muted(room, identity, sid, muted);
   });
 }
 
 void SimScenario::set_speakers(std::vector<std::string> identities) {
-  on_client([room = room_, identities] { SimServer::shared().set_speakers(room, identities); });
+  on_client([room = m_room, identities] { SimServer::shared().set_speakers(room, identities); });
 }
 
 void SimScenario::reconnect(media::ReconnectMode mode) {
-  on_client([room = room_, mode] { SimServer::shared().reconnect(room, mode); });
+  on_client([room = m_room, mode] { SimServer::shared().reconnect(room, mode); });
 }
 
 void SimScenario::server_disconnect(media::ClientError error) {
-  on_client([room = room_, error] { SimServer::shared().disconnect_all(room, error); });
+  on_client([room = m_room, error] { SimServer::shared().disconnect_all(room, error); });
 }
 
 void SimScenario::push_video_frames(const std::string& identity, const std::string& sid,
                                     int count) {
-  on_client([room = room_, identity, sid, count] {
+  on_client([room = m_room, identity, sid, count] {
     SimServer::shared().push_video_frames(room, identity, sid, count);
   });
 }
 
 std::vector<std::string> SimScenario::signalling_log() const {
   std::vector<std::string> log;
-  on_client([room = room_, &log] { log = SimServer::shared().signalling_log(room); });
+  on_client([room = m_room, &log] { log = SimServer::shared().signalling_log(room); });
   return log;
 }
 
 std::size_t SimScenario::attached_rooms() const {
   std::size_t count = 0;
-  on_client([room = room_, &count] { count = SimServer::shared().attached_count(room); });
+  on_client([room = m_room, &count] { count = SimServer::shared().attached_count(room); });
   return count;
 }
 

@@ -16,7 +16,7 @@ namespace lumo::call_core::testkit {
 
 class SimScenario {
  public:
-  explicit SimScenario(std::string roomName) : room_(std::move(roomName)) {}
+  explicit SimScenario(std::string roomName) : m_room(std::move(roomName)) {}
 
   // Every call queues its work on the client's thread and waits until it has run there, so
   // the room callbacks it causes have been delivered when it returns.
@@ -44,7 +44,7 @@ class SimScenario {
   static void flush();
 
  private:
-  std::string room_;
+  std::string m_room;
 };
 
 [[nodiscard]] media::PublicationInfo camera(std::string sid, bool muted = false);

@@ -31,18 +31,18 @@ const json kSuccess = json{{"id", "a"}, {"ok", true}, {"result", json::object()}
 
 class PrivateSoundServer {
  public:
-  explicit PrivateSoundServer(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  explicit PrivateSoundServer(std::filesystem::path dir) : m_dir(std::move(dir)) {}
   ~PrivateSoundServer() { stop(); }
 
   bool start() {
-    const auto socket = (dir_ / "native").string();
+    const auto socket = (m_dir / "native").string();
     std::vector<std::string> args = {
         "pulseaudio",
         "-n",
         "--daemonize=no",
         "--exit-idle-time=-1",
         "--disable-shm=yes",
-        "--log-target=file:" + (dir_ / "server.log").string(),
+        "--log-target=file:" + (m_dir / "server.log").string(),
         "-L",
         "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
         "-L",
@@ -54,14 +54,14 @@ class PrivateSoundServer {
       argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    return posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) == 0;
+    return posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), environ) == 0;
   }
 
   void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
     }
   }
 
@@ -70,8 +70,8 @@ class PrivateSoundServer {
   }
 
  private:
-  std::filesystem::path dir_;
-  pid_t pid_ = -1;
+  std::filesystem::path m_dir;
+  pid_t m_pid = -1;
 };
 
 class AudioDevicesTest : public ::testing::Test {

@@ -61,42 +61,42 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 // by the server from a background pixmap, without _NET_WM_PID.
 class ForeignWindows {
  public:
-  ForeignWindows() : display_(XOpenDisplay(nullptr)) {}
+  ForeignWindows() : m_display(XOpenDisplay(nullptr)) {}
   ~ForeignWindows() {
-    if (display_ != nullptr) {
-      XCloseDisplay(display_);
+    if (m_display != nullptr) {
+      XCloseDisplay(m_display);
     }
   }
 
   Window create(int x, int y, int w, int h, const char* title, bool withClass, bool map,
                 bool quadrants) {
-    const int screen = DefaultScreen(display_);
-    const Window root = RootWindow(display_, screen);
-    const Window window = XCreateSimpleWindow(display_, root, x, y, static_cast<unsigned>(w),
+    const int screen = DefaultScreen(m_display);
+    const Window root = RootWindow(m_display, screen);
+    const Window window = XCreateSimpleWindow(m_display, root, x, y, static_cast<unsigned>(w),
                                               static_cast<unsigned>(h), 0, 0, 0);
     if (quadrants) {
       const Pixmap pixmap =
-          XCreatePixmap(display_, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                        static_cast<unsigned>(DefaultDepth(display_, screen)));
-      GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+          XCreatePixmap(m_display, window, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                        static_cast<unsigned>(DefaultDepth(m_display, screen)));
+      GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
       for (int q = 0; q < 4; ++q) {
         const auto& c = kQuadrants[q];
-        XSetForeground(display_, gc, (c.r << 16) | (c.g << 8) | c.b);
-        XFillRectangle(display_, pixmap, gc, (q % 2) * w / 2, (q / 2) * h / 2,
+        XSetForeground(m_display, gc, (c.r << 16) | (c.g << 8) | c.b);
+        XFillRectangle(m_display, pixmap, gc, (q % 2) * w / 2, (q / 2) * h / 2,
                        static_cast<unsigned>(w / 2), static_cast<unsigned>(h / 2));
       }
-      XFreeGC(display_, gc);
-      XSetWindowBackgroundPixmap(display_, window, pixmap);
-      XFreePixmap(display_, pixmap);
+      XFreeGC(m_display, gc);
+      XSetWindowBackgroundPixmap(m_display, window, pixmap);
+      XFreePixmap(m_display, pixmap);
     }
-    XStoreName(display_, window, title);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), utf8, 8,
+    XStoreName(m_display, window, title);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(title),
                     static_cast<int>(strlen(title)));
     if (withClass) {
       XClassHint hint{const_cast<char*>("quadrants"), const_cast<char*>("QuadrantApp")};
-      XSetClassHint(display_, window, &hint);
+      XSetClassHint(m_display, window, &hint);
     }
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -104,11 +104,11 @@ class ForeignWindows {
     hints.y = y;
     hints.width = w;
     hints.height = h;
-    XSetWMNormalHints(display_, window, &hints);
+    XSetWMNormalHints(m_display, window, &hints);
     if (map) {
-      XMapWindow(display_, window);
+      XMapWindow(m_display, window);
     }
-    XSync(display_, False);
+    XSync(m_display, False);
     return window;
   }
 
@@ -117,27 +117,28 @@ class ForeignWindows {
     int x = 0;
     int y = 0;
     Window child = None;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     return {x, y};
   }
 
   void pointer_to(int x, int y) {
-    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
-    XSync(display_, False);
+    XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+    XSync(m_display, False);
   }
 
   void click(int x, int y) {
     pointer_to(x, y);
-    XTestFakeButtonEvent(display_, 1, True, 0);
-    XTestFakeButtonEvent(display_, 1, False, 0);
-    XSync(display_, False);
+    XTestFakeButtonEvent(m_display, 1, True, 0);
+    XTestFakeButtonEvent(m_display, 1, False, 0);
+    XSync(m_display, False);
   }
 
   // The window's pixels as the screen shows them.
   media::VideoFrame screenshot(Window window, int w, int h) {
     const auto [x, y] = origin(window);
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(w),
+                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
     auto frame = media::make_blank_frame(w, h);
     for (int row = 0; row < h; ++row) {
       for (int col = 0; col < w; ++col) {
@@ -152,10 +153,10 @@ class ForeignWindows {
     return frame;
   }
 
-  Display* get() const { return display_; }
+  Display* get() const { return m_display; }
 
  private:
-  Display* display_;
+  Display* m_display;
 };
 
 class DisplayTest : public ::testing::Test {

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <cmath>
 
-#include "db/db_base64.h"
 #include "db/db_text.h"
+#include "lumo/base64.h"
 
 namespace lumo::db {
 namespace {

@@ -5,7 +5,7 @@
 #include "desktop_update/update_build.h"
 #include "desktop_update/update_install.h"
 #include "desktop_update/update_version.h"
-#include "http/http_blocking.h"
+#include "lib/blocking.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -48,11 +48,11 @@ std::vector<lib::Command> update_commands() {
           lib::CommandMode::Async,
           {},
           [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
-            auto found = http::run_blocking(context.app,
-                                            [sources = version_sources(context.app)]()
-                                                -> Result<std::optional<InstalledDesktopVersion>> {
-                                              return installed_desktop_version(sources);
-                                            });
+            auto found = lib::run_blocking(context.app,
+                                           [sources = version_sources(context.app)]()
+                                               -> Result<std::optional<InstalledDesktopVersion>> {
+                                             return installed_desktop_version(sources);
+                                           });
             if (!found || !*found)
               return nlohmann::json();
             return nlohmann::json(**found);
@@ -69,7 +69,7 @@ std::vector<lib::Command> update_commands() {
                      UpdateRequest request{args.get<std::string>("url"),
                                            args.get<std::string>("version"),
                                            args.get_optional<std::string>("sha256")};
-                     auto file = http::run_blocking(
+                     auto file = lib::run_blocking(
                          context.app, [request = std::move(request),
                                        environment = update_environment(context.app)] {
                            return download_and_open_update_installer(request, environment);

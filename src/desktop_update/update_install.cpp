@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "desktop_update/desktop_update_atomic_writer.h"
 #include "desktop_update/update_log.h"
 #include "desktop_update/update_names.h"
+#include "downloads/downloads_atomic_writer.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -42,8 +42,8 @@ void UpdateClaim::keep() {
   m_held = false;
 }
 
-Result<DownloadedFile> download_and_open_update_installer(const UpdateRequest& request,
-                                                          const UpdateEnvironment& environment) {
+Result<downloads::DownloadedFile> download_and_open_update_installer(
+    const UpdateRequest& request, const UpdateEnvironment& environment) {
   // 1-2. The package's name; only a .deb is installed.
   const std::string name = update_file_name(request.url, request.version);
   if (!is_deb_name(name))
@@ -73,19 +73,20 @@ Result<DownloadedFile> download_and_open_update_installer(const UpdateRequest& r
       {{"targetVersion", request.version}, {"fileName", name}, {"path", path}});
 
   // 7. Download and check; a refused package does not stay.
-  const auto failed = [&](std::string text) -> Result<DownloadedFile> {
+  const auto failed = [&](std::string text) -> Result<downloads::DownloadedFile> {
     append_update_install_log(
         log, "download-failed",
         {{"targetVersion", request.version}, {"fileName", name}, {"error", text}});
     return fail(std::move(text));
   };
-  DownloadOptions options;
+  downloads::DownloadOptions options;
   options.check_url = [&](const std::string& url) {
     return check_update_url(url, environment.policy);
   };
   options.stall_seconds = environment.stall_seconds;
   options.resolve = environment.resolve;
-  if (auto written = write_downloaded_file_atomically(request.url, package, options); !written)
+  if (auto written = downloads::write_downloaded_file_atomically(request.url, package, options);
+      !written)
     return failed(std::move(written.error()));
   const auto refuse = [&](std::string text) {
     std::error_code ignored;
@@ -116,7 +117,7 @@ Result<DownloadedFile> download_and_open_update_installer(const UpdateRequest& r
   // 11-12.
   if (environment.schedule_exit)
     environment.schedule_exit();
-  return DownloadedFile{path, name};
+  return downloads::DownloadedFile{path, name};
 }
 
 }  // namespace lumo::desktop_update

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop_update/desktop_update_downloads.h"
 #include "desktop_update/update_installer.h"
 #include "desktop_update/update_package.h"
 #include "desktop_update/update_url.h"
+#include "downloads/downloads_attachment_to_downloads.h"
 #include "lumo/result.h"
 
 namespace lumo::desktop_update {
@@ -39,8 +39,8 @@ struct UpdateEnvironment {
 
 // The steps in order; every one of them is a line in update-install.log. A failure leaves no
 // package behind, schedules nothing and answers the step's text.
-Result<DownloadedFile> download_and_open_update_installer(const UpdateRequest& request,
-                                                          const UpdateEnvironment& environment);
+Result<downloads::DownloadedFile> download_and_open_update_installer(
+    const UpdateRequest& request, const UpdateEnvironment& environment);
 
 // One update at a time in the process: a claim while another is held fails with
 // "已有更新正在进行". The claim is given back by `release`, or kept when the application ends.

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "desktop_update/desktop_update_fd.h"
 #include "logging/logging.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::desktop_update {
 namespace {

@@ -1,7 +1,7 @@
 #include "desktop_update/update_names.h"
 
-#include "desktop_update/desktop_update_names.h"
-#include "http/http_allow_list.h"
+#include "downloads/downloads_file_names.h"
+#include "lumo/text.h"
 
 namespace lumo::desktop_update {
 
@@ -17,7 +17,7 @@ std::string sanitize_file_name(std::string_view text) {
                       c == '-' || c == '.' || c == '_';
     out.push_back(kept ? c : '_');
   }
-  const std::string_view trimmed = trim_chars(trim_chars(out, "."), "_");
+  const std::string_view trimmed = downloads::trim_chars(downloads::trim_chars(out, "."), "_");
   return trimmed.empty() ? std::string("LumoDesktop-installer") : std::string(trimmed);
 }
 
@@ -26,14 +26,14 @@ std::string update_file_name(std::string_view url, std::string_view version) {
   text = text.substr(0, text.find('#'));
   if (const auto slash = text.rfind('/'); slash != std::string_view::npos)
     text.remove_prefix(slash + 1);
-  std::string name = sanitize_file_name(decode_url_component(text));
+  std::string name = sanitize_file_name(downloads::decode_url_component(text));
   if (name.find('.') != std::string::npos)
     return name;
   return "LumoDesktop-" + sanitize_file_name(version) + ".deb";
 }
 
 bool is_deb_name(std::string_view name) {
-  return http::ascii_lower(name).ends_with(".deb");
+  return text::ascii_lower(name).ends_with(".deb");
 }
 
 }  // namespace lumo::desktop_update

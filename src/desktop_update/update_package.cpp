@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "desktop_update/desktop_update_fd.h"
-#include "http/http_allow_list.h"
+#include "lumo/text.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -65,7 +65,7 @@ Result<void> check_package_digest(const std::filesystem::path& path, const std::
   auto digest = file_sha256(path);
   if (!digest)
     return fail("更新包校验失败：" + digest.error());
-  if (*digest != http::ascii_lower(expected))
+  if (*digest != text::ascii_lower(expected))
     return fail("更新包校验失败：sha256 " + *digest + " != " + expected);
   return {};
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "http/http_allow_list.h"
 #include "http/http_curl.h"
+#include "lumo/text.h"
 
 #ifndef LUMO_UPDATE_HOSTS
 #define LUMO_UPDATE_HOSTS ""
@@ -34,7 +34,7 @@ std::vector<std::string> split_hosts(std::string_view text) {
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find_first_of(";, ", start), text.size());
     if (end > start)
-      hosts.push_back(http::ascii_lower(text.substr(start, end - start)));
+      hosts.push_back(lumo::text::ascii_lower(text.substr(start, end - start)));
     start = end + 1;
   }
   return hosts;
@@ -63,9 +63,9 @@ Result<void> check_update_url(std::string_view text, const UpdateUrlPolicy& poli
   const http::CurlUrl url = parse_url(text);
   if (!url)
     return refuse();
-  const std::string scheme = http::ascii_lower(http::url_part(url.get(), CURLUPART_SCHEME));
+  const std::string scheme = lumo::text::ascii_lower(http::url_part(url.get(), CURLUPART_SCHEME));
   const std::string host =
-      http::ascii_lower(http::url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
+      lumo::text::ascii_lower(http::url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
   if (host.empty())
     return refuse();
   const bool loopback = std::find(std::begin(kLoopbackHosts), std::end(kLoopbackHosts), host) !=

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "desktop_update/desktop_update_names.h"
-#include "http/http_encoding.h"
+#include "downloads/downloads_file_names.h"
+#include "lumo/text.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -27,7 +27,7 @@ std::optional<std::uint64_t> read_unsigned(std::string_view text) {
 }
 
 std::string_view trim_ascii_space(std::string_view text) {
-  return trim_chars(text, " \t\r\n\f\v");
+  return downloads::trim_chars(text, " \t\r\n\f\v");
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ std::string full_desktop_version(std::string_view version,
 InstalledDesktopVersion make_installed_version(std::string app_path, std::string_view version,
                                                std::optional<std::string_view> build) {
   InstalledDesktopVersion out;
-  out.app_path = http::utf8_lossy(app_path);
-  out.version = std::string(trim_white_space(version));
+  out.app_path = text::utf8_lossy(app_path);
+  out.version = std::string(text::trim_unicode(version));
   if (build) {
-    const std::string_view trimmed = trim_white_space(*build);
+    const std::string_view trimmed = text::trim_unicode(*build);
     if (!trimmed.empty())
       out.build = std::string(trimmed);
   }
@@ -63,16 +63,16 @@ InstalledDesktopVersion make_installed_version(std::string app_path, std::string
 }
 
 ParsedDesktopVersion parse_desktop_version(std::string_view text) {
-  text = trim_white_space(text);
+  text = text::trim_unicode(text);
   ParsedDesktopVersion parsed;
   const std::size_t dash = text.find('-');
   const std::string_view numbers = text.substr(0, dash);
   if (dash != std::string_view::npos)
-    parsed.suffix = std::string(trim_white_space(text.substr(dash + 1)));
+    parsed.suffix = std::string(text::trim_unicode(text.substr(dash + 1)));
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = numbers.find('.', start);
-    const std::string_view piece = trim_white_space(numbers.substr(start, dot - start));
+    const std::string_view piece = text::trim_unicode(numbers.substr(start, dot - start));
     parsed.numbers.push_back(read_unsigned(piece).value_or(0));
     if (dot == std::string_view::npos)
       break;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace lumo::device {
@@ -19,12 +18,5 @@ inline constexpr std::chrono::milliseconds kToolTimeLimit{2000};
 std::optional<std::string> command_output(const std::string& program,
                                           const std::vector<std::string>& args,
                                           std::chrono::milliseconds time_limit = kToolTimeLimit);
-
-// UTF-8 with each invalid sequence replaced by U+FFFD.
-[[nodiscard]] std::string decode_utf8_lossy(std::string_view bytes);
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
-
-// `text` without Unicode white space at either end; `text` must be valid UTF-8.
-[[nodiscard]] std::string_view trim_whitespace(std::string_view text);
 
 }  // namespace lumo::device

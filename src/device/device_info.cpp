@@ -7,6 +7,7 @@
 
 #include "device/command_output.h"
 #include "lumo/record/reader.h"
+#include "lumo/text.h"
 
 namespace lumo::device {
 namespace {
@@ -23,8 +24,8 @@ constexpr const char* kMachineIdPath = "/etc/machine-id";
 std::optional<std::string> meaningful(std::optional<std::string> raw) {
   if (!raw)
     return std::nullopt;
-  const std::string decoded = decode_utf8_lossy(*raw);
-  const std::string_view trimmed = trim_whitespace(decoded);
+  const std::string decoded = text::utf8_lossy(*raw);
+  const std::string_view trimmed = text::trim_unicode(decoded);
   if (trimmed.empty())
     return std::nullopt;
   return std::string(trimmed);
@@ -45,7 +46,7 @@ std::string device_name(const DeviceSources& sources) {
     return std::move(*pretty);
   // HOSTNAME is taken as it stands, blanks included, as long as it is not blank.
   if (auto env = sources.env("HOSTNAME");
-      env && is_valid_utf8(*env) && !trim_whitespace(*env).empty())
+      env && text::is_valid_utf8(*env) && !text::trim_unicode(*env).empty())
     return std::move(*env);
   if (auto host = sources.run_tool("hostname", {}))
     return std::move(*host);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "lumo/text.h"
+
 namespace lumo::http {
 namespace {
 
@@ -16,18 +18,9 @@ bool is_ipv4_address(const std::string& host) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_host_allowed(const AllowList& list, std::string_view host) {
-  const std::string lowered = ascii_lower(host);
-  const std::string domain = ascii_lower(list.service_domain);
+  const std::string lowered = text::ascii_lower(host);
+  const std::string domain = text::ascii_lower(list.service_domain);
   if (!domain.empty()) {
     if (lowered == domain)
       return true;
@@ -42,7 +35,7 @@ bool is_host_allowed(const AllowList& list, std::string_view host) {
   if (!list.private_network_prefix.empty() && lowered.starts_with(list.private_network_prefix) &&
       is_ipv4_address(lowered))
     return true;
-  const std::string suffix = ascii_lower(list.tunnel_host_suffix);
+  const std::string suffix = text::ascii_lower(list.tunnel_host_suffix);
   if (!suffix.empty() && lowered.size() > suffix.size() && lowered.ends_with(suffix))
     return true;
   return false;

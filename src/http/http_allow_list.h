@@ -20,8 +20,6 @@ struct AllowList {
 // LUMO_HTTP_PRIVATE_NETWORK_PREFIX and LUMO_HTTP_TUNNEL_HOST_SUFFIX).
 [[nodiscard]] const AllowList& build_allow_list();
 
-[[nodiscard]] std::string ascii_lower(std::string_view text);
-
 // `host` as the URL writes it (IPv6 in brackets); letter case does not matter.
 [[nodiscard]] bool is_host_allowed(const AllowList& list, std::string_view host);
 

@@ -1,7 +1,7 @@
 #include "http/http_commands.h"
 
-#include "http/http_blocking.h"
 #include "http/http_request.h"
+#include "lib/blocking.h"
 
 namespace lumo::http {
 
@@ -12,7 +12,7 @@ std::vector<lib::Command> http_commands() {
       {lib::arg<HttpRequest>("request")},
       [](const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
         HttpRequest request = args.get<HttpRequest>("request");
-        auto response = run_blocking(
+        auto response = lib::run_blocking(
             context.app, [request = std::move(request)] { return execute_http_request(request); });
         if (!response)
           return fail(lib::CommandError(std::move(response.error())));

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "lumo/shutdown.h"
-
 namespace lumo::http {
 
 void ensure_curl_initialised() {
@@ -14,14 +12,6 @@ void ensure_curl_initialised() {
 CurlEasy make_curl_easy() {
   ensure_curl_initialised();
   return CurlEasy(curl_easy_init());
-}
-
-void abort_on_shutdown(CURL* handle) {
-  const curl_xferinfo_callback stop = [](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return shutdown::requested() ? 1 : 0;
-  };
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stop);
 }
 
 bool append_header_line(CurlSlist& list, const std::string& line) {

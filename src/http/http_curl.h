@@ -34,11 +34,6 @@ void ensure_curl_initialised();
 // A fresh easy handle (null when libcurl cannot make one).
 CurlEasy make_curl_easy();
 
-// Makes a transfer on `handle` end (CURLE_ABORTED_BY_CALLBACK) within about a second once the
-// application is shutting down (lumo/shutdown.h). For handles without a progress callback of
-// their own; one that has one checks shutdown::requested() itself.
-void abort_on_shutdown(CURL* handle);
-
 // Appends one line to a header list; false when libcurl is out of memory (the list is kept).
 bool append_header_line(CurlSlist& list, const std::string& line);
 

@@ -5,15 +5,15 @@
 #include <utility>
 
 #include "http/http_curl.h"
-#include "http/http_encoding.h"
 #include "http/http_status.h"
+#include "http/http_transfer.h"
 #include "http/http_url.h"
 #include "lumo/shutdown.h"
+#include "lumo/text.h"
 
 namespace lumo::http {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kTimeout = std::chrono::seconds(60);
 constexpr int kMaxRedirects = 10;
 
@@ -35,39 +35,9 @@ bool is_token(std::string_view text) {
   return true;
 }
 
-// Parses an absolute URL and checks the scheme, the host and the allow-list. The parsed URL
-// is what the transfer uses, so the host checked is the host contacted.
-Result<CurlUrl> parse_allowed_url(std::string_view text, const AllowList& allow_list) {
-  ensure_curl_initialised();
-  CurlUrl url(curl_url());
-  if (!url)
-    return fail(std::string("Invalid HTTP URL: out of memory"));
-  // The text is brought to the form fetch would send (a space as %20, non-ASCII escaped) first.
-  const std::string prepared = whatwg_url_text(text);
-  const CURLUcode parsed =
-      curl_url_set(url.get(), CURLUPART_URL, prepared.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (parsed != CURLUE_OK)
-    return fail("Invalid HTTP URL: " + std::string(curl_url_strerror(parsed)));
-  const std::string scheme = ascii_lower(url_part(url.get(), CURLUPART_SCHEME));
-  if (scheme != "http" && scheme != "https")
-    return fail(std::string("Unsupported HTTP URL scheme"));
-  curl_url_set(url.get(), CURLUPART_SCHEME, scheme.c_str(), 0);
-  const std::string host = ascii_lower(url_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE));
-  if (host.empty())
-    return fail(std::string("HTTP URL host is required"));
-  if (!is_host_allowed(allow_list, host))
-    return fail("HTTP host is not allowed: " + host);
-  return url;
-}
-
 struct Exchange {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  long status = 0;
-  bool head_complete = false;
-  bool timed_out = false;
-  bool shutting_down = false;
-  Clock::time_point deadline;
 };
 
 std::string_view trim_ows(std::string_view text) {
@@ -79,91 +49,47 @@ std::string_view trim_ows(std::string_view text) {
   return text;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  const std::size_t length = size * count;
-  std::string_view line(data, length);
+void on_header_line(Exchange& exchange, std::string_view line) {
   if (line.starts_with("HTTP/")) {
-    // A new response head (an interim 1xx answer comes before the final one).
+    // A new response head (an interim 1xx answer or a redirect comes before the final one).
     exchange.headers.clear();
-    exchange.head_complete = false;
-    const auto space = line.find(' ');
-    exchange.status = space == std::string_view::npos
-                          ? 0
-                          : std::atol(std::string(line.substr(space + 1, 3)).c_str());
-    return length;
-  }
-  if (line == "\r\n" || line == "\n") {
-    if (exchange.status >= 200) {
-      exchange.head_complete = true;
-      // The body gets its own time limit once the head is in.
-      exchange.deadline = Clock::now() + kTimeout;
-    }
-    return length;
+    return;
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0)
-    return length;
+    return;
   const std::string_view name = line.substr(0, colon);
   if (!is_token(name))
-    return length;
-  exchange.headers.emplace_back(ascii_lower(name), std::string(trim_ows(line.substr(colon + 1))));
-  return length;
+    return;
+  exchange.headers.emplace_back(text::ascii_lower(name),
+                                std::string(trim_ows(line.substr(colon + 1))));
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  exchange.body.append(data, size * count);
-  return size * count;
-}
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  if (shutdown::requested()) {
-    exchange.shutting_down = true;
-    return 1;
-  }
-  if (Clock::now() > exchange.deadline) {
-    exchange.timed_out = true;
-    return 1;
-  }
-  return 0;
-}
-
-ClientError client_error(CURL* easy, CURLcode code, const char* detail, const Exchange& exchange) {
-  if (code == CURLE_ABORTED_BY_CALLBACK && exchange.shutting_down)
-    return ClientError{curl_easy_strerror(code), {"the application is shutting down"}};
-  if (code == CURLE_ABORTED_BY_CALLBACK && exchange.timed_out) {
+ClientError client_error(const TransferReport& report) {
+  if (report.code == CURLE_ABORTED_BY_CALLBACK && report.shutting_down)
+    return ClientError{curl_easy_strerror(report.code), {"the application is shutting down"}};
+  if (report.code == CURLE_ABORTED_BY_CALLBACK && report.timed_out) {
     return ClientError{curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
-                       {exchange.head_complete ? "the response body took longer than 60 seconds"
-                                               : "no response within 60 seconds"}};
+                       {report.head_complete ? "the response body took longer than 60 seconds"
+                                             : "no response within 60 seconds"}};
   }
-  ClientError error{curl_easy_strerror(code), {}};
-  if (detail[0] != '\0' && error.message != detail)
-    error.causes.emplace_back(detail);
-  long os_errno = 0;
-  if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
-    error.causes.emplace_back(std::strerror(static_cast<int>(os_errno)));
+  if (report.code == CURLE_TOO_MANY_REDIRECTS)
+    return ClientError{curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS), {"more than 10 redirects"}};
+  ClientError error{curl_easy_strerror(report.code), {}};
+  if (!report.detail.empty() && error.message != report.detail)
+    error.causes.push_back(report.detail);
+  if (report.os_errno != 0)
+    error.causes.emplace_back(std::strerror(static_cast<int>(report.os_errno)));
   return error;
 }
 
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// What a hop to another origin may carry of the caller's headers: nothing that could identify
-// the session (Authorization, Cookie, satoken, x-tenant-id, deviceData...).
-bool crosses_origins(std::string_view name) {
-  return name == "accept" || name == "accept-language" || name == "content-type" ||
-         name == "user-agent";
-}
-
-std::string origin_of(CURLU* url) {
-  std::string port = url_part(url, CURLUPART_PORT);
-  const std::string scheme = url_part(url, CURLUPART_SCHEME);
-  if (port.empty())
-    port = scheme == "https" ? "443" : "80";
-  return scheme + "://" + ascii_lower(url_part(url, CURLUPART_HOST)) + ":" + port;
+TransferPolicy relay_policy(const AllowList& allow_list) {
+  TransferPolicy policy;
+  policy.phase_timeout = kTimeout;
+  policy.max_redirects = kMaxRedirects;
+  policy.allow_list = allow_list;
+  policy.refuse_https_downgrade = true;
+  return policy;
 }
 
 }  // namespace
@@ -229,137 +155,58 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
   if (!url)
     return fail(std::move(url.error()));
 
-  // 6. Client.
-  CurlEasy easy = make_curl_easy();
-  if (!easy)
-    return fail(
-        format_error_chain("HTTP client build failed", {"failed to create a curl handle", {}}));
-
-  // 7. Headers: lower-case names, later entries replace earlier ones of the same name.
-  std::vector<std::pair<std::string, std::string>> headers;
+  // 6. Headers: lower-case names, later entries replace earlier ones of the same name.
+  TransferRequest transfer_request{request.url, request.method, {}, request.body};
+  auto& headers = transfer_request.headers;
   if (request.headers) {
     for (const auto& [name, value] : *request.headers) {
       if (!is_token(name))
         return fail("Invalid HTTP header name " + name + ": invalid HTTP header name");
       if (!is_request_header_value(value))
         return fail("Invalid HTTP header value for " + name + ": failed to parse header value");
-      const std::string lowered = ascii_lower(name);
+      const std::string lowered = text::ascii_lower(name);
       std::erase_if(headers, [&](const auto& entry) { return entry.first == lowered; });
       headers.emplace_back(lowered, value);
     }
   }
 
-  // 8. Body.
-  std::string method = request.method;
-  std::optional<std::string> body = request.body;
-
-  CURL* handle = easy.get();
-  char detail[CURL_ERROR_SIZE];
+  // 7. to 9. Client, body and sending; the transfer follows redirects itself, so every hop
+  // passes the allow-list.
+  Transfer transfer(relay_policy(allow_list));
+  if (!transfer.valid())
+    return fail(
+        format_error_chain("HTTP client build failed", {"failed to create a curl handle", {}}));
   Exchange exchange;
-  exchange.deadline = Clock::now() + kTimeout;
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
-
-  // 9. Send, following redirects here so that every hop passes the allow-list.
-  for (int hop = 0;; ++hop) {
-    CurlSlist header_list;
-    bool has_content_type = false;
-    bool ok = true;
-    for (const auto& [name, value] : headers) {
-      has_content_type = has_content_type || name == "content-type";
-      // curl drops a header given as "name:"; "name;" sends it with an empty value.
-      ok = ok && append_header_line(header_list, value.empty() ? name + ";" : name + ": " + value);
-    }
-    // No content type of curl's own, and no 100-continue round trip.
-    if (!has_content_type)
-      ok = ok && append_header_line(header_list, "Content-Type:");
-    ok = ok && append_header_line(header_list, "Expect:");
-    if (!ok)
-      return fail(format_error_chain("HTTP client build failed", {"out of memory", {}}));
-
-    const bool carries_body =
-        body.has_value() || method == "POST" || method == "PUT" || method == "PATCH";
-    curl_easy_setopt(handle, CURLOPT_CURLU, url->get());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
-    if (carries_body) {
-      const std::string& data = body ? *body : std::string();
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body ? body->size() : 0));
-      curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, data.c_str());
-    } else {
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    }
-    if (method != "GET" && method != "POST")
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
-    if (method == "GET" && carries_body)
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-
-    exchange.headers.clear();
-    exchange.body.clear();
-    exchange.status = 0;
-    exchange.head_complete = false;
-    detail[0] = '\0';
-    const CURLcode code = curl_easy_perform(handle);
-    if (code != CURLE_OK) {
-      const char* context =
-          exchange.head_complete ? "HTTP response read failed" : "HTTP request failed";
-      return fail(format_error_chain(context, client_error(handle, code, detail, exchange)));
-    }
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    char* location = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
-    if (!is_redirect(status) || location == nullptr)
-      break;
-    if (hop == kMaxRedirects)
-      return fail(format_error_chain(
-          "HTTP request failed",
-          {curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS), {"more than 10 redirects"}}));
-    auto next = parse_allowed_url(location, allow_list);
-    if (!next)
-      return fail(std::move(next.error()));
-    if (url_part(url->get(), CURLUPART_SCHEME) == "https" &&
-        url_part(next->get(), CURLUPART_SCHEME) != "https")
-      return fail(format_error_chain(
-          "HTTP request failed",
-          {"redirect from https to http refused", {"the answer would travel unencrypted"}}));
-    // 303, and 301/302 after a POST, continue as GET without the body.
-    if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
-      method = "GET";
-      body.reset();
-      std::erase_if(headers, [](const auto& entry) {
-        return entry.first == "content-type" || entry.first == "content-length" ||
-               entry.first == "content-encoding" || entry.first == "transfer-encoding";
-      });
-    }
-    // The caller's headers stay with the origin they were given for.
-    if (origin_of(next->get()) != origin_of(url->get()))
-      std::erase_if(headers, [](const auto& entry) { return !crosses_origins(entry.first); });
-    *url = std::move(*next);
+  const TransferSinks sinks{[&exchange](std::string_view line) { on_header_line(exchange, line); },
+                            [&exchange](std::string_view bytes, long) {
+                              exchange.body.append(bytes);
+                              return true;
+                            }};
+  const TransferReport report = transfer.perform(std::move(transfer_request), sinks);
+  if (report.refused_url)
+    return fail(*report.refused_url);
+  if (report.refused_downgrade)
+    return fail(format_error_chain(
+        "HTTP request failed",
+        {"redirect from https to http refused", {"the answer would travel unencrypted"}}));
+  if (report.code == CURLE_OUT_OF_MEMORY && report.detail.empty())
+    return fail(format_error_chain("HTTP client build failed", {"out of memory", {}}));
+  if (report.code != CURLE_OK) {
+    const char* context = report.head_complete && report.code != CURLE_TOO_MANY_REDIRECTS
+                              ? "HTTP response read failed"
+                              : "HTTP request failed";
+    return fail(format_error_chain(context, client_error(report)));
   }
 
   // 10. to 12. Status, headers, body.
   HttpResponse response;
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  response.status = static_cast<std::uint16_t>(status);
-  response.status_text = std::string(reason_phrase(status));
+  response.status = static_cast<std::uint16_t>(report.status);
+  response.status_text = std::string(reason_phrase(report.status));
   for (auto& [name, value] : exchange.headers) {
     if (is_response_header_value(value))
       response.headers[name] = std::move(value);
   }
-  response.body = utf8_lossy(exchange.body);
+  response.body = text::utf8_lossy(exchange.body);
   return response;
 }
 

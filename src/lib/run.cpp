@@ -24,7 +24,7 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
   // The handle is taken per request: it is only valid once the application runs.
   return [table = std::move(table), &app](framework::InvokeRequest request,
                                           framework::Resolver resolver) {
-    const AppHandle handle = request.app.core() ? request.app : app.handle();
+    const AppHandle handle = request.app.is_valid() ? request.app : app.handle();
     lib::Dispatcher dispatcher(
         table, handle, [handle](std::function<void()> task) { handle.spawn(std::move(task)); });
     return dispatcher.handle(

@@ -1,4 +1,4 @@
-#include <gtk/gtk.h>
+#include <glib.h>
 
 #include <filesystem>
 
@@ -120,22 +120,10 @@ Result<void> install_quit_shortcut(const AppHandle& app) {
   auto window = app.get_window("main");
   if (!window)
     return {};
-  auto handle = window->native_handle();
-  if (!handle)
-    return fail(handle.error());
-  auto* gtk_window = reinterpret_cast<GtkWindow*>(*handle);
-  GtkAccelGroup* accelerators = gtk_accel_group_new();
-  auto* closure_app = new AppHandle(app);
-  GClosure* closure = g_cclosure_new(
-      G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
-        static_cast<AppHandle*>(data)->exit(0);
-        return TRUE;
-      }),
-      closure_app, [](gpointer data, GClosure*) { delete static_cast<AppHandle*>(data); });
-  gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE, closure);
-  gtk_window_add_accel_group(gtk_window, accelerators);
-  g_object_unref(accelerators);
-  return {};
+  return window->add_accelerator("<Control>q", [weak = app.downgrade()] {
+    if (auto alive = weak.upgrade())
+      alive->exit(0);
+  });
 }
 
 }  // namespace

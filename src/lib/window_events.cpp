@@ -1,8 +1,5 @@
 #include "lib/window_events.h"
 
-#include <chrono>
-#include <thread>
-
 #include "lib/app_lib.h"
 #include "logging/logging.h"
 #include "native/window/framework_window_port.h"
@@ -41,17 +38,17 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
   using native::window::log_window_state;
   switch (event.kind) {
     case WindowEventKind::Resized:
-      log_window_state("main_window_event_resized", window);
-      log_window_diagnostics("main_window_resized", window);
+      log_window_state("main_window_event_resized", app, window);
+      log_window_diagnostics("main_window_resized", app, window);
       start_widget_visibility_sync_task(app, 0);
       start_work_area_fit_task(app);
       break;
     case WindowEventKind::Moved:
-      log_window_state("main_window_event_moved", window);
+      log_window_state("main_window_event_moved", app, window);
       break;
     case WindowEventKind::CloseRequested:
-      log_window_state("main_window_event_close_requested", window);
-      log_window_diagnostics("main_window_close_requested", window);
+      log_window_state("main_window_event_close_requested", app, window);
+      log_window_diagnostics("main_window_close_requested", app, window);
       logging::info(
           kLogTarget,
           "[window-close] phase=close_requested label=main action=preserve_widget_preference");
@@ -60,15 +57,15 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
       break;
     case WindowEventKind::Focused:
       if (event.focused) {
-        log_window_state("main_window_event_focused_true", window);
+        log_window_state("main_window_event_focused_true", app, window);
         start_restore_repair_task(app);
       } else {
-        log_window_state("main_window_event_focused_false", window);
+        log_window_state("main_window_event_focused_false", app, window);
         schedule_widget_visibility_sync(app);
       }
       break;
     case WindowEventKind::ScaleFactorChanged:
-      log_window_state("main_window_event_scale_factor_changed", window);
+      log_window_state("main_window_event_scale_factor_changed", app, window);
       start_work_area_fit_task(app);
       break;
     case WindowEventKind::Destroyed:
@@ -79,12 +76,9 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
 }  // namespace
 
 void start_widget_visibility_sync_task(const framework::AppHandle& app, std::uint64_t delay_ms) {
-  app.spawn([app, delay_ms] {
-    // The delay holds this worker on purpose: the check runs once the focus change has settled.
-    if (delay_ms != 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    (void)native::window::sync_widget_visibility_for_main_window_state(app);
-  });
+  // A timer, not a sleeping worker: the check runs once the focus change has settled.
+  app.spawn_after(
+      delay_ms, [app] { (void)native::window::sync_widget_visibility_for_main_window_state(app); });
 }
 
 void schedule_widget_visibility_sync(const framework::AppHandle& app) {

@@ -10,6 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "lumo/text.h"
+#include "lumo/unique_fd.h"
+
 namespace lumo::logging {
 namespace {
 
@@ -74,21 +77,6 @@ class Utf8Validator {
   unsigned char m_low = 0x80;
   unsigned char m_high = 0xBF;
   bool m_bad = false;
-};
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : m_fd(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  [[nodiscard]] int get() const { return m_fd; }
-
- private:
-  int m_fd;
 };
 
 // Reads [offset, offset + length) into `out`; fails with the system's text.
@@ -164,7 +152,7 @@ Result<std::string> read_tail_of(const std::filesystem::path& path, std::uint64_
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0)
     return fail(errno_text(errno));
-  FileHandle file(raw);
+  UniqueFd file(raw);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0)
     return fail(errno_text(errno));
@@ -206,10 +194,7 @@ bool file_exists(const std::filesystem::path& path) {
 Level frontend_level(std::string_view level) {
   // ASCII folding is enough here: no non-ASCII letter lower-cases to one of the letters of
   // "warn", "debug" or "error", so Unicode lower-casing selects the same level.
-  std::string lowered(level);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  const std::string lowered = text::ascii_lower(level);
   if (lowered == "warn")
     return Level::Warn;
   if (lowered == "debug")

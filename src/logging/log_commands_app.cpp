@@ -8,7 +8,7 @@ namespace lumo::logging {
 
 std::vector<lib::Command> logging_commands() {
   return logging_commands([](const lib::CommandContext& context) -> Result<std::filesystem::path> {
-    if (!context.app.core())
+    if (!context.app.is_valid())
       return fail(std::string("application handle is not available"));
     const std::string& dir = context.app.paths().log_dir;
     if (dir.empty())

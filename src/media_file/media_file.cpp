@@ -9,10 +9,10 @@
 #include <cstring>
 #include <utility>
 
-#include "desktop_update/desktop_update_fd.h"
-#include "desktop_update/desktop_update_names.h"
-#include "http/http_allow_list.h"
-#include "http/http_encoding.h"
+#include "lumo/base64.h"
+#include "lumo/file_name.h"
+#include "lumo/text.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::media_file {
 namespace {
@@ -40,10 +40,10 @@ void to_json(nlohmann::json& out, const MediaFileForUpload& file) {
 
 Result<std::string> resolve_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  const auto extension = desktop_update::file_extension(name);
-  if (!extension || extension->empty() || !http::is_valid_utf8(*extension))
+  const auto extension = file_extension(name);
+  if (!extension || extension->empty() || !text::is_valid_utf8(*extension))
     return fail(std::string("不支持的媒體文件：缺少副檔名"));
-  return http::ascii_lower(*extension);
+  return text::ascii_lower(*extension);
 }
 
 bool is_supported_media_extension(std::string_view extension) {
@@ -72,12 +72,12 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
   if (static_cast<std::uint64_t>(info.st_size) > limit)
     return fail(std::string("媒體檔案超過 100 MB 上限"));
   const std::string name = path.filename().string();
-  if (name.empty() || !http::is_valid_utf8(name))
+  if (name.empty() || !text::is_valid_utf8(name))
     return fail(std::string("讀取媒體文件名稱失敗"));
 
   // O_NONBLOCK: should the path have been swapped for a FIFO since the check, opening it must
   // not hang; the descriptor is checked again below.
-  desktop_update::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid())
     return fail("讀取媒體文件失敗: " + std::string(std::strerror(errno)));
   if (::fstat(fd.get(), &info) != 0)
@@ -112,7 +112,7 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
   bytes.resize(filled);
 
   return MediaFileForUpload{name, std::string(resolve_mime_type(*extension)), filled,
-                            std::move(*extension), http::base64_encode(bytes)};
+                            std::move(*extension), base64_encode(bytes)};
 }
 
 std::vector<lib::Command> media_file_commands() {

@@ -223,19 +223,10 @@ Result<void, ScreenshotCommandError> draw_text(RgbaImage& raster,
 std::optional<Rgba> parse_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#')
     return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
   Rgba out{0, 0, 0, 255};
   for (int channel = 0; channel < 3; ++channel) {
-    const int high = digit(text[1 + channel * 2]);
-    const int low = digit(text[2 + channel * 2]);
+    const int high = text::hex_digit_value(text[1 + channel * 2]);
+    const int low = text::hex_digit_value(text[2 + channel * 2]);
     if (high < 0 || low < 0)
       return std::nullopt;
     out[channel] = static_cast<std::uint8_t>(high * 16 + low);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "http/http_blocking.h"
-#include "http/http_encoding.h"
+#include "lib/blocking.h"
+#include "lumo/base64.h"
 #include "screenshot_capture/png_codec.h"
 
 namespace lumo::screenshot {
@@ -191,14 +191,14 @@ Result<void> write_image_clipboard(const framework::AppHandle& app,
                                    const std::optional<std::string>& image_base64) {
   if (!image_base64)
     return fail(std::string("missing image_base64"));
-  auto bytes = http::base64_decode(*image_base64);
+  auto bytes = base64_decode(*image_base64);
   if (!bytes)
     return fail(std::move(bytes.error()));
   auto image = decode_image(*bytes);
   if (!image)
     return fail(std::move(image.error()));
   auto shared = std::make_shared<const RgbaImage>(std::move(*image));
-  auto set = http::run_blocking(app, [app, shared]() -> Result<Result<void>> {
+  auto set = lib::run_blocking(app, [app, shared]() -> Result<Result<void>> {
     return app.run_on_main_thread_sync([&shared] { return set_clipboard_image(*shared); });
   });
   if (!set)
@@ -208,7 +208,7 @@ Result<void> write_image_clipboard(const framework::AppHandle& app,
 
 Result<std::optional<ClipboardImagePayload>> read_image_clipboard(const framework::AppHandle& app) {
   using Payload = std::optional<ClipboardImagePayload>;
-  auto read = http::run_blocking(app, [app]() -> Result<Result<Payload>> {
+  auto read = lib::run_blocking(app, [app]() -> Result<Result<Payload>> {
     auto promise = std::make_shared<std::promise<Result<std::optional<std::string>>>>();
     auto future = promise->get_future();
     app.run_on_main_thread([promise] {
@@ -226,8 +226,8 @@ Result<std::optional<ClipboardImagePayload>> read_image_clipboard(const framewor
     auto png = screenshot_capture::encode_png(*image);
     if (!png)
       return Result<Payload>(fail(std::move(png.error())));
-    return Result<Payload>(Payload(ClipboardImagePayload{http::base64_encode(*png), "image/png",
-                                                         image->width, image->height}));
+    return Result<Payload>(Payload(
+        ClipboardImagePayload{base64_encode(*png), "image/png", image->width, image->height}));
   });
   if (!read)
     return fail(std::move(read.error()));

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <future>
 
-#include "http/http_blocking.h"
+#include "lib/blocking.h"
 #include "logging/logging.h"
 #include "native/window/framework_window_port.h"
 #include "screenshot/gdk_display_settings.h"
@@ -63,7 +63,7 @@ CommandResult start_session(const CommandArgs& args, const CommandContext& conte
   const X11DisplaySettings settings = app.run_on_main_thread_sync(gdk_display_settings);
   using Created = Result<StartScreenshotSessionResponse, CreateSessionFailure>;
   const bool through_portal = wayland_session();
-  auto created = http::run_blocking(app, [settings, hidden, through_portal]() -> Result<Created> {
+  auto created = lib::run_blocking(app, [settings, hidden, through_portal]() -> Result<Created> {
     if (through_portal) {
       PortalDisplaySource source(settings);
       return create_screenshot_session(screenshot_sessions(), source, {}, hidden);
@@ -109,7 +109,7 @@ CommandResult confirm_selection(const CommandArgs& args, const CommandContext& c
   auto confirmed = confirm_screenshot_selection(
       screenshot_sessions(), *windows, std::move(request),
       [&app](std::function<RenderResult()> render) {
-        return http::run_blocking(
+        return lib::run_blocking(
             app, [render = std::move(render)]() -> Result<RenderResult> { return render(); });
       });
   if (!confirmed)

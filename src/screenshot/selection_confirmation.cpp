@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "http/http_encoding.h"
+#include "lumo/base64.h"
 #include "screenshot/annotation_raster.h"
 #include "screenshot_capture/png_codec.h"
 
@@ -49,7 +49,7 @@ RenderResult render_selection(const RgbaImage& capture, const ScreenshotSelectio
       return fail(ScreenshotCommandError::from(ScreenshotError::encode_failed(png.error())));
     return fail(ScreenshotCommandError::make("encodeFailed", png.error()));
   }
-  return ConfirmScreenshotSelectionResponse{http::base64_encode(*png), crop->width, crop->height};
+  return ConfirmScreenshotSelectionResponse{base64_encode(*png), crop->width, crop->height};
 }
 
 RenderResult confirm_screenshot_selection(ScreenshotSessionStore& store,

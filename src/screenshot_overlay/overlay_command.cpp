@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "http/http_blocking.h"
+#include "lib/blocking.h"
 #include "logging/logging.h"
 #include "screenshot/screenshot_sessions.h"
 #include "screenshot_overlay/overlay_shared.h"
@@ -66,7 +66,7 @@ Result<NativeScreenshotOverlayResponse, ScreenshotCommandError> open_native_over
   if (!posted)
     return fail(capture_failed("open native overlay failed: " + posted.error()));
   sending_end.reset();
-  auto received = http::run_blocking(
+  auto received = lib::run_blocking(
       app,
       [receiver = std::move(receiver)]() mutable
       -> Result<std::optional<NativeScreenshotOverlayResponse>> { return receiver.receive(); });

@@ -98,8 +98,8 @@ void append_text_draft(OverlayViewState& state, std::string_view text) {
   const std::size_t count = characters(state.text_draft->text);
   if (count >= kMaxDraftCharacters)
     return;
-  state.text_draft->text +=
-      accepted(state, state.text_draft->text, text::utf8_lossy(text), kMaxDraftCharacters - count);
+  state.text_draft->text += accepted(state, state.text_draft->text, text::utf8_lossy_per_byte(text),
+                                     kMaxDraftCharacters - count);
 }
 
 void insert_text(OverlayViewState& state, std::string_view text) {
@@ -114,7 +114,7 @@ bool set_marked_text(OverlayViewState& state, std::string_view text) {
   }
   const std::size_t count = characters(state.text_draft->text);
   state.marked_text = count < kMaxDraftCharacters
-                          ? accepted(state, state.text_draft->text, text::utf8_lossy(text),
+                          ? accepted(state, state.text_draft->text, text::utf8_lossy_per_byte(text),
                                      kMaxDraftCharacters - count)
                           : std::string();
   return true;

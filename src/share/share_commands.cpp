@@ -1,4 +1,4 @@
-#include "http/http_blocking.h"
+#include "lib/blocking.h"
 #include "share/share_text.h"
 
 namespace lumo::share {
@@ -12,7 +12,7 @@ std::vector<lib::Command> share_commands() {
         const std::string content =
             share_content(args.get<std::string>("title"), args.get<std::string>("text"));
         const framework::AppHandle app = context.app;
-        auto written = http::run_blocking(app, [app, content] {
+        auto written = lib::run_blocking(app, [app, content] {
           return app.run_on_main_thread_sync([&content] { return write_clipboard_text(content); });
         });
         if (!written)

@@ -1,10 +1,9 @@
-// Pure pieces of the database module: file names, Base64, the schema scanner, SQL tails.
+// Pure pieces of the database module: file names, quoted paths, the schema scanner, SQL tails.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "db/db_base64.h"
 #include "db/db_file.h"
 #include "db/db_schema_scan.h"
 #include "db/db_sqlite.h"
@@ -42,42 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // a malformed byte counts once
                       FileNameCase{"x\xFFy", "lumo-x_y.db"},
                       FileNameCase{"\xF0\x9F\x98\x80", "lumo-_.db"}));
-
-struct Base64Case {
-  std::string bytes;
-  std::string text;
-};
-
-class Base64RoundTripTest : public ::testing::TestWithParam<Base64Case> {};
-
-TEST_P(Base64RoundTripTest, EncodesAndDecodes) {
-  EXPECT_EQ(base64_encode(GetParam().bytes), GetParam().text);
-  EXPECT_EQ(base64_decode(GetParam().text), GetParam().bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Base64RoundTripTest,
-                         ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="},
-                                           Base64Case{"fo", "Zm8="}, Base64Case{"foo", "Zm9v"},
-                                           Base64Case{"foob", "Zm9vYg=="},
-                                           Base64Case{std::string("\x00\xff\x10", 3), "AP8Q"},
-                                           Base64Case{"\xfb\xff", "+/8="}));
-
-TEST(Base64DecodeTest, RefusesWhatIsNotCanonical) {
-  for (const char* text : {"Zg", "Zg=", "Zm8", "Zg===", "Z===", "====", "Zh==", "Zm9=", "Zm 9v",
-                           "Zm9v\n", "Zm-v", "Zm_v", "Zg==Zg==", "=Zg="}) {
-    EXPECT_EQ(base64_decode(text), std::nullopt) << text;
-  }
-}
-
-TEST(TextTest, Utf8Validation) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("plain"));
-  EXPECT_TRUE(is_valid_utf8("\xE4\xBD\xA0\xE5\xA5\xBD"));
-  EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
-  for (const char* bad :
-       {"\xFF", "\xC0\x80", "\xE4\xBD", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\x80"})
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-}
 
 TEST(TextTest, QuotesPathsForLogs) {
   EXPECT_EQ(quote(std::string_view("/a/b.db")), "\"/a/b.db\"");

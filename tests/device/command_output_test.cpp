@@ -50,34 +50,5 @@ TEST(CommandOutput, GivesUpOnAToolThatHangs) {
   EXPECT_EQ(command_output("sh", {"-c", "exec >/dev/null; exec sleep 30"}, limit), std::nullopt);
 }
 
-TEST(Utf8, LossyDecodingReplacesEachBrokenSequence) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"語言", "語言"},
-      {"\xFF", "\uFFFD"},
-      {"a\xE8\xAA", "a\uFFFD"},  // cut short: one replacement
-      {"\xE8\xAA"
-       "b",
-       "\uFFFD"
-       "b"},
-      {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong form: each byte
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-  };
-  for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(decode_utf8_lossy(bytes), text) << bytes;
-    EXPECT_EQ(is_valid_utf8(bytes), bytes == text) << bytes;
-  }
-}
-
-TEST(Utf8, TrimsUnicodeWhiteSpace) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},   {" \t\r\n", ""},        {"\u3000名前\u00A0", "名前"}, {"\u2003a b\u2029", "a b"},
-      {"x", "x"}, {"\u200Bz", "\u200Bz"},  // a zero-width space is not white space
-  };
-  for (const auto& [text, trimmed] : cases)
-    EXPECT_EQ(trim_whitespace(text), trimmed) << text;
-}
-
 }  // namespace
 }  // namespace lumo::device

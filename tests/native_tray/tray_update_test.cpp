@@ -175,12 +175,11 @@ class FakeTrayApp final : public TrayApp {
 class TrayHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    window::WIDGET_SESSION_ENABLED = true;
+    windows.state().widget_session_enabled = true;
     window::set_tray_unread_updater({});
     main = windows.add("main");
     widget = windows.add("widget");
   }
-  void TearDown() override { window::WIDGET_SESSION_ENABLED = false; }
 
   TempDir dir;
   FakeApp windows{dir.path()};

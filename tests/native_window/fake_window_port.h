@@ -55,10 +55,14 @@ struct FakeWindowState {
 class FakeWindow final : public WindowPort {
  public:
   FakeWindow(std::string label, std::shared_ptr<FakeWindowState> state,
-             std::shared_ptr<Journal> journal)
-      : m_label(std::move(label)), m_state(std::move(state)), m_journal(std::move(journal)) {}
+             std::shared_ptr<Journal> journal, std::shared_ptr<WindowState> app_state)
+      : m_label(std::move(label)),
+        m_state(std::move(state)),
+        m_journal(std::move(journal)),
+        m_app_state(std::move(app_state)) {}
 
   [[nodiscard]] const std::string& label() const override { return m_label; }
+  [[nodiscard]] WindowState& state() override { return *m_app_state; }
 
   Result<void> show() override {
     return act("show", [&] { m_state->visible = true; });
@@ -151,6 +155,7 @@ class FakeWindow final : public WindowPort {
   std::string m_label;
   std::shared_ptr<FakeWindowState> m_state;
   std::shared_ptr<Journal> m_journal;
+  std::shared_ptr<WindowState> m_app_state;
 };
 
 struct EmittedEvent {
@@ -171,13 +176,15 @@ class FakeApp final : public AppPort {
     return state;
   }
   std::shared_ptr<FakeWindow> window(const std::string& label) {
-    return std::make_shared<FakeWindow>(label, states.at(label), journal);
+    return std::make_shared<FakeWindow>(label, states.at(label), journal, app_state);
   }
+
+  [[nodiscard]] WindowState& state() override { return *app_state; }
 
   std::shared_ptr<WindowPort> find_window(const std::string& label) override {
     if (!live.contains(label))
       return nullptr;
-    auto found = std::make_shared<FakeWindow>(label, states.at(label), journal);
+    auto found = std::make_shared<FakeWindow>(label, states.at(label), journal, app_state);
     found->hold_moves = hold_moves;
     return found;
   }
@@ -249,6 +256,8 @@ class FakeApp final : public AppPort {
   [[nodiscard]] std::vector<std::string> requests() const { return journal->entries; }
 
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+  // Fresh for each fake, as the application's is for each run.
+  std::shared_ptr<WindowState> app_state = std::make_shared<WindowState>();
   std::map<std::string, std::shared_ptr<FakeWindowState>> states;
   std::set<std::string> live;
   std::set<std::string> configured{"main", "widget"};

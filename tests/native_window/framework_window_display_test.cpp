@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -101,11 +103,11 @@ std::string read_file(const std::string& path) {
 class FrameworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    WIDGET_SESSION_ENABLED = true;
+    window_state(g_app).widget_session_enabled = true;
     ASSERT_TRUE(show_main_window(g_app));
     ASSERT_TRUE(eventually([] { return is_mapped("main") && !is_mapped("widget"); }));
   }
-  void TearDown() override { WIDGET_SESSION_ENABLED = false; }
+  void TearDown() override { window_state(g_app).widget_session_enabled = false; }
 };
 
 TEST_F(FrameworkWindows, HideToWidgetUnmapsMainSkipsTaskbarAndMapsWidget) {
@@ -192,6 +194,129 @@ TEST_F(FrameworkWindows, SetWidgetPositionLandsWhereTheServerSays) {
   EXPECT_TRUE(eventually([] { return xdotool_position("widget") == std::pair{50, 55}; }));
 }
 
+// The framework's own lines (its GLib log domain), as the application routes them to its log.
+struct FrameworkLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+FrameworkLines g_framework_lines;
+
+bool framework_logged(const std::string& text) {
+  std::lock_guard lock(g_framework_lines.mutex);
+  for (const std::string& line : g_framework_lines.lines) {
+    if (line.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Settles the window manager's answers: a few round trips, whatever they show.
+void settle() {
+  for (int i = 0; i < 20; ++i) {
+    g_app.run_on_main_thread_sync([] { gdk_display_sync(gdk_display_get_default()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(FrameworkWindows, MainComesBackWhereTheUserLeftIt) {
+  ASSERT_NE(xid_of("main"), 0u);
+  const auto start = xdotool_position("main");
+  (void)x_tool("xdotool windowmove", "main", "300 80");
+  ASSERT_TRUE(eventually([&] { return xdotool_position("main") != start; }));
+  settle();
+  const auto moved = xdotool_position("main");
+  ASSERT_TRUE(moved);
+  const auto before = g_app.get_window("main")->outer_position();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(hide_to_widget(g_app));
+  ASSERT_TRUE(eventually([] { return !is_mapped("main"); }));
+  ASSERT_TRUE(show_main_window(g_app));
+  ASSERT_TRUE(eventually([] { return is_mapped("main"); }));
+  EXPECT_TRUE(eventually([&] { return xdotool_position("main") == moved; }))
+      << moved->first << "," << moved->second << " came back at "
+      << xdotool_position("main").value_or(std::pair{-1, -1}).first << ","
+      << xdotool_position("main").value_or(std::pair{-1, -1}).second;
+  EXPECT_EQ(g_app.get_window("main")->outer_position(), before);
+}
+
+// X11 coordinates are 16-bit: 3e9 saturates to 2147483647, which must not wrap around (it
+// landed at -1); the request is clamped to 32767 and the window manager keeps the widget at
+// the screen's right edge.
+TEST_F(FrameworkWindows, WidgetPositionBeyondTheX11RangeIsClamped) {
+  ASSERT_TRUE(hide_to_widget(g_app));
+  ASSERT_TRUE(eventually([] { return is_mapped("widget"); }));
+  auto port = make_framework_app_port(g_app);
+  ASSERT_TRUE(set_widget_position(*port, 40, 60));
+  ASSERT_TRUE(eventually([] { return xdotool_position("widget") == std::pair{40, 60}; }));
+  ASSERT_TRUE(set_widget_position(*port, 3e9, 60));
+  auto monitor = g_app.get_window("widget")->primary_monitor();
+  ASSERT_TRUE(monitor && monitor->has_value());
+  const int screen_width = static_cast<int>((*monitor)->size.width);
+  EXPECT_TRUE(eventually([&] {
+    const auto position = xdotool_position("widget");
+    return position && position->first > screen_width / 2;
+  })) << xdotool_position("widget").value_or(std::pair{-1, -1}).first;
+  EXPECT_TRUE(framework_logged("clamped to 32767,60"));
+}
+
+TEST_F(FrameworkWindows, FocusingAHiddenWidgetNeverShowsIt) {
+  ASSERT_FALSE(g_app.get_window("widget")->is_visible().value_or(true));
+  auto port = make_framework_app_port(g_app);
+  auto focused = focus_widget_window(*port);
+  ASSERT_TRUE(focused);
+  EXPECT_FALSE(*focused);
+  settle();
+  EXPECT_FALSE(is_mapped("widget"));
+  EXPECT_EQ(g_app.get_window("widget")->is_visible(), false);
+}
+
+TEST_F(FrameworkWindows, AnAcceleratorRunsWhenItsKeysArePressedInTheWindow) {
+  auto main = g_app.get_window("main");
+  ASSERT_TRUE(main);
+  auto pressed = std::make_shared<std::atomic<int>>(0);
+  ASSERT_TRUE(main->add_accelerator("<Control>F7", [pressed] { ++*pressed; }));
+  EXPECT_FALSE(main->add_accelerator("<Control>not-a-key", [] {}));
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(eventually([&] { return main->is_focused().value_or(false); }));
+  (void)run("timeout 10 xdotool key ctrl+F7 2>/dev/null");
+  EXPECT_TRUE(eventually([&] { return pressed->load() == 1; }));
+  (void)run("timeout 10 xdotool key F7 2>/dev/null");
+  settle();
+  EXPECT_EQ(pressed->load(), 1);
+}
+
+// _MOTIF_WM_HINTS of a mapped window: its second field, the functions the window manager offers.
+std::optional<unsigned long> motif_functions(const std::string& label) {
+  const std::string out = x_tool("xprop -id", label, "_MOTIF_WM_HINTS");
+  std::smatch match;
+  if (!std::regex_search(out, match, std::regex(R"(= 0x[0-9a-f]+, 0x([0-9a-f]+))")))
+    return std::nullopt;
+  return std::stoul(match[1], nullptr, 16);
+}
+
+TEST_F(FrameworkWindows, WindowOptionsReachTheWindowManagerOrAreSaidOnce) {
+  auto tool = g_app.get_window("tool");
+  ASSERT_TRUE(tool);
+  ASSERT_TRUE(tool->show());
+  ASSERT_TRUE(eventually([] { return is_mapped("tool"); }));
+  // GDK's function bits: resize 2, move 4, minimize 8, maximize 16, close 32.
+  const auto functions = motif_functions("tool");
+  ASSERT_TRUE(functions);
+  EXPECT_EQ(*functions & (8u | 16u), 0u);
+  EXPECT_EQ(*functions & (2u | 4u | 32u), 2u | 4u | 32u);
+  ASSERT_TRUE(tool->hide());
+  // What X11 cannot do is said once for the run, not at every build.
+  ASSERT_TRUE(tool->close());
+  ASSERT_TRUE(eventually([] { return !g_app.get_window("tool").has_value(); }));
+  ASSERT_TRUE(g_app.create_configured_window("tool"));
+  std::lock_guard lock(g_framework_lines.mutex);
+  EXPECT_EQ(std::count_if(g_framework_lines.lines.begin(), g_framework_lines.lines.end(),
+                          [](const std::string& line) {
+                            return line.find("contentProtected: true") != std::string::npos;
+                          }),
+            1);
+}
+
 struct Received {
   std::mutex mutex;
   std::vector<std::pair<gint64, bool>> updates;
@@ -259,7 +384,18 @@ framework::AppContext test_context() {
   widget.resizable = false;
   widget.skip_taskbar = true;
   widget.focus = false;
-  context.windows = {main, widget};
+  framework::WindowConfig tool;
+  tool.label = "tool";
+  tool.url = "about:blank";
+  tool.title = "Lumo Tool";
+  tool.width = 300;
+  tool.height = 200;
+  tool.visible = false;
+  tool.maximizable = false;
+  tool.minimizable = false;
+  tool.content_protected = true;
+  tool.incognito = true;
+  context.windows = {main, widget, tool};
   return context;
 }
 
@@ -275,6 +411,14 @@ int main(int argc, char** argv) {
     ::setenv(variable, (home + "/" + variable).c_str(), 1);
   }
   namespace window = lumo::native::window;
+  g_log_set_handler(
+      lumo::framework::kLogDomain,
+      static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+        std::lock_guard lock(window::g_framework_lines.mutex);
+        window::g_framework_lines.lines.emplace_back(message);
+      },
+      nullptr);
   int status = 1;
   lumo::framework::App app;
   app.on_window_event([](const lumo::framework::Window& w, const lumo::framework::WindowEvent& e) {

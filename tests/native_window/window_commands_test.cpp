@@ -17,6 +17,7 @@ using testing::TempDir;
 class SharedPort final : public AppPort {
  public:
   explicit SharedPort(FakeApp& app) : m_app(app) {}
+  WindowState& state() override { return m_app.state(); }
   std::shared_ptr<WindowPort> find_window(const std::string& l) override {
     return m_app.find_window(l);
   }
@@ -46,7 +47,6 @@ class WindowCommands : public ::testing::Test {
     commands = window_port_commands(
         [this](const framework::AppHandle&) { return std::make_unique<SharedPort>(app); });
   }
-  void TearDown() override { WIDGET_SESSION_ENABLED = false; }
 
   const lib::Command& command(const std::string& name) {
     for (const auto& c : commands) {
@@ -100,7 +100,7 @@ TEST_F(WindowCommands, NamesModesAndArguments) {
 }
 
 TEST_F(WindowCommands, UnreadCountOutsideU32IsRejectedBeforeTheBody) {
-  remember_last_unread_count(3);
+  app.state().set_last_unread_count(3);
   const std::pair<Json, std::string> rows[] = {
       {Json{{"unreadCount", -1}},
        "invalid args `unreadCount` for command `update_unread_count`: invalid value: integer "
@@ -114,11 +114,11 @@ TEST_F(WindowCommands, UnreadCountOutsideU32IsRejectedBeforeTheBody) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().value, Json(error));
   }
-  EXPECT_EQ(last_unread_count(), 3u);
+  EXPECT_EQ(app.state().last_unread_count(), 3u);
   auto accepted = call("update_unread_count", Json{{"unreadCount", 4294967295u}});
   ASSERT_TRUE(accepted);
   EXPECT_EQ(*accepted, Json(nullptr));
-  EXPECT_EQ(last_unread_count(), 4294967295u);
+  EXPECT_EQ(app.state().last_unread_count(), 4294967295u);
   EXPECT_EQ(app.events.back().payload, Json(4294967295u));
 }
 
@@ -127,7 +127,7 @@ TEST_F(WindowCommands, AnswersAndErrors) {
             (Json{{"hidden", false}}));
   EXPECT_EQ(*call("focus_widget_window", Json::object()), Json(true));
   ASSERT_TRUE(call("set_widget_session_enabled", Json{{"enabled", true}}));
-  EXPECT_TRUE(WIDGET_SESSION_ENABLED.load());
+  EXPECT_TRUE(app.state().widget_session_enabled.load());
   app.live.erase("main");
   app.configured.erase("main");
   auto missing = call("show_main_window", Json::object());

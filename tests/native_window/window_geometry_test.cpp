@@ -152,23 +152,7 @@ TEST(InnerSizeForOuter, SubtractsTheFrame) {
   EXPECT_EQ(inner_size_for_outer({0, 5}, {100, 100}, {120, 90}), (PhysicalSize{1, 1}));
 }
 
-TEST(ContentLayoutInset, Cases) {
-  struct Row {
-    Rect bounds, layout;
-    bool flipped;
-    ContentLayoutInset expected;
-  };
-  const Row rows[] = {
-      {{0, 0, 1200, 800}, {0, 0, 1200, 772}, false, {28, 0, 0, 0}},
-      {{0, 0, 1200, 800}, {0, 28, 1200, 772}, true, {28, 0, 0, 0}},
-      {{0, 0, 1200, 800}, {0, 0, 1200, 800}, true, {0, 0, 0, 0}},
-      {{0, 0, 1200, 800}, {-10, -10, 1300, 900}, true, {0, 0, 0, 0}},
-      {{0, 0, 1200, 800}, {kNaN, 0, 1200, 800}, true, {0, 0, 0, 0}},
-      {{0, 0, 1200, 800}, {4, 30, 1190, 760}, true, {30, 6, 10, 4}},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(content_layout_inset(row.bounds, row.layout, row.flipped), row.expected);
-  }
+TEST(ContentLayoutInset, AnswerKeepsTheKeyOrder) {
   EXPECT_EQ(to_json(ContentLayoutInset{28, 0, 0, 1.5}).dump(),
             R"({"top":28.0,"right":0.0,"bottom":0.0,"left":1.5})");
 }

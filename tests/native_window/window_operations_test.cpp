@@ -8,6 +8,7 @@
 
 #include "fake_window_port.h"
 #include "log_capture.h"
+#include "native/window/main_window_request.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
 #include "native/window/widget_placement.h"
@@ -51,19 +52,14 @@ std::string read_file(const std::filesystem::path& path) {
 class WindowOperations : public ::testing::Test {
  protected:
   void SetUp() override {
-    WIDGET_SESSION_ENABLED = true;
-    remember_last_unread_count(0);
-    (void)set_active_main_window_min_size(0, 0);
-    forget_widget_requested_position();
+    app.state().widget_session_enabled = true;
+    (void)set_active_main_window_min_size(app.state(), 0, 0);
     set_tray_unread_updater({});
     main = app.add("main");
     widget = app.add("widget");
     widget->visible = false;
   }
-  void TearDown() override {
-    WIDGET_SESSION_ENABLED = false;
-    set_tray_unread_updater({});
-  }
+  void TearDown() override { set_tray_unread_updater({}); }
 
   std::filesystem::path preference_path() const { return dir.path() / "widget-state.json"; }
   void set_preference(bool hidden) { ASSERT_TRUE(write_widget_state(preference_path(), hidden)); }
@@ -103,7 +99,7 @@ TEST_F(WindowOperations, ShowMainWindowRequestsInOrder) {
   main->minimized = true;
   main->skip_taskbar = true;
   widget->visible = true;
-  remember_last_unread_count(7);
+  app.state().set_last_unread_count(7);
   ASSERT_TRUE(show_main_window(app));
   EXPECT_EQ(actions(app), (std::vector<std::string>{
                               "main.set_min_inner_size(892x800)",
@@ -265,6 +261,7 @@ TEST_F(WindowOperations, EffectsOfEachOperation) {
   for (const Row& row : rows) {
     TempDir scratch;
     FakeApp fake(scratch.path());
+    fake.state().widget_session_enabled = true;
     auto m = fake.add("main");
     m->visible = row.main_visible_before;
     m->skip_taskbar = !row.main_visible_before;
@@ -287,8 +284,39 @@ TEST_F(WindowOperations, EffectsOfEachOperation) {
   }
 }
 
+// The window manager places a window mapped again wherever it likes: "main" is put back where
+// it was hidden (before it is shown), and the fit keeps it inside the work area.
+TEST_F(WindowOperations, MainIsShownWhereItWasHidden) {
+  struct Row {
+    PhysicalPosition left_at;
+    PhysicalPosition shown_at;
+  };
+  const Row rows[] = {{{500, 120}, {500, 120}}, {{1800, 120}, {920, 120}}};
+  for (const Row& row : rows) {
+    TempDir scratch;
+    FakeApp fake(scratch.path());
+    auto m = fake.add("main");
+    fake.add("widget")->visible = false;
+    m->position = row.left_at;
+    ASSERT_TRUE(hide_to_widget(fake));
+    m->position = {10, 10};  // where a window manager would map it
+    ASSERT_TRUE(show_main_window(fake));
+    EXPECT_EQ(m->position, row.shown_at) << row.left_at.x;
+    const auto requests = fake.requests();
+    const auto move =
+        std::find(requests.begin(), requests.end(),
+                  fmt::format("main.set_outer_position({}, {})", row.left_at.x, row.left_at.y));
+    const auto show = std::find(requests.begin(), requests.end(), "main.show");
+    EXPECT_LT(move, show) << row.left_at.x;
+    // Taken once: a later show without a hide leaves the window where it is.
+    m->position = {40, 40};
+    ASSERT_TRUE(show_main_window(fake));
+    EXPECT_EQ(m->position, (PhysicalPosition{40, 40}));
+  }
+}
+
 TEST_F(WindowOperations, SessionOffHidesTheWidgetEverywhere) {
-  WIDGET_SESSION_ENABLED = false;
+  app.state().widget_session_enabled = false;
   widget->visible = true;
   ASSERT_TRUE(hide_to_widget(app));
   EXPECT_FALSE(main->visible);
@@ -413,7 +441,7 @@ TEST_F(WindowOperations, UnreadCountIsRememberedWhenTheProjectionFails) {
     return {};
   });
   ASSERT_FALSE(update_unread_count(app, 42));
-  EXPECT_EQ(last_unread_count(), 42u);
+  EXPECT_EQ(app.state().last_unread_count(), 42u);
   EXPECT_FALSE(tray_called);
   EXPECT_FALSE(app.badge.has_value());
   set_tray_unread_updater([](std::uint32_t) -> Result<void> { return fail(std::string("tray")); });
@@ -611,7 +639,6 @@ TEST_F(WindowOperations, MoveWidgetByScalesAndRounds) {
       {1e10, -1e10, 1, {2147483647, -2147483548}},
   };
   for (const Row& row : rows) {
-    forget_widget_requested_position();
     FakeApp fake(dir.path());
     auto state = fake.add("widget");
     state->scale = row.scale;

@@ -7,7 +7,7 @@
 
 #include "display_test_support.h"
 #include "fake_display_source.h"
-#include "http/http_encoding.h"
+#include "lumo/base64.h"
 #include "screenshot/image_clipboard.h"
 #include "screenshot_capture/png_codec.h"
 
@@ -146,7 +146,7 @@ TEST(ImageClipboardDisplayTest, BadInputFailsAndKeepsTheEarlierImage) {
   const RgbaImage earlier = pattern(4, 3);
   ASSERT_TRUE(set_clipboard_image(earlier));
   const std::string png = *screenshot_capture::encode_png(pattern(2, 2));
-  const std::string base64 = http::base64_encode(png);
+  const std::string base64 = base64_encode(png);
   std::string unpadded = base64;
   while (!unpadded.empty() && unpadded.back() == '=')
     unpadded.pop_back();
@@ -161,8 +161,8 @@ TEST(ImageClipboardDisplayTest, BadInputFailsAndKeepsTheEarlierImage) {
            {"missing", std::nullopt},
            {"no padding", unpadded},
            {"data prefix", "data:image/png;base64," + base64},
-           {"not an image", http::base64_encode("hello")},
-           {"huge header", http::base64_encode(huge)}}) {
+           {"not an image", base64_encode("hello")},
+           {"huge header", base64_encode(huge)}}) {
     auto written = write_image_clipboard(no_app, input);
     ASSERT_FALSE(written) << name;
     if (name == "missing") {

@@ -2,7 +2,7 @@
 
 #include "fake_display_source.h"
 #include "fake_window_port.h"
-#include "http/http_encoding.h"
+#include "lumo/base64.h"
 #include "screenshot/selection_confirmation.h"
 #include "screenshot_capture/png_codec.h"
 
@@ -76,8 +76,8 @@ TEST_F(ConfirmFixture, WithoutAnnotationsAnswersTheCropsPngAndEndsTheSession) {
   EXPECT_EQ(confirmed->height, 10u);
   auto crop = crop_image(source.displays[0].image, {5, 6, 20, 10});
   ASSERT_TRUE(crop);
-  EXPECT_EQ(confirmed->image_base64, http::base64_encode(*screenshot_capture::encode_png(*crop)));
-  auto decoded = screenshot_capture::decode_png(*http::base64_decode(confirmed->image_base64));
+  EXPECT_EQ(confirmed->image_base64, base64_encode(*screenshot_capture::encode_png(*crop)));
+  auto decoded = screenshot_capture::decode_png(*base64_decode(confirmed->image_base64));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixel(0, 0)[1], 99);
 
@@ -103,7 +103,7 @@ TEST_F(ConfirmFixture, AFailedConfirmationKeepsTheSessionForAnotherTry) {
   const ScreenshotAnnotation good{ScreenshotAnnotation::Line{{{{0, 0}, {19, 9}}, "#ff0000", 2}}};
   auto confirmed = confirm_screenshot_selection(store, app, request({good}), kInline);
   ASSERT_TRUE(confirmed);
-  auto decoded = screenshot_capture::decode_png(*http::base64_decode(confirmed->image_base64));
+  auto decoded = screenshot_capture::decode_png(*base64_decode(confirmed->image_base64));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixel(0, 0)[0], 255);
   EXPECT_EQ(store.size(), 0u);

@@ -14,8 +14,8 @@
 #include <future>
 #include <thread>
 
-#include "http/http_encoding.h"
 #include "lib/dispatcher.h"
+#include "lumo/base64.h"
 #include "lumo/framework/app.h"
 #include "screenshot/annotation_raster.h"
 #include "screenshot/screenshot_commands.h"
@@ -369,7 +369,7 @@ TEST_F(OverlayDisplay, SelectAnnotateTypeUndoRedoAndConfirm) {
                                                {"rect", (*response)["rect"]},
                                                {"annotations", (*response)["annotations"]}});
   ASSERT_TRUE(confirmed) << confirmed.error().value.dump();
-  auto png = http::base64_decode((*confirmed)["imageBase64"].get<std::string>());
+  auto png = base64_decode((*confirmed)["imageBase64"].get<std::string>());
   ASSERT_TRUE(png);
   auto decoded = screenshot_capture::decode_png(*png);
   ASSERT_TRUE(decoded);

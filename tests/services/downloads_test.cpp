@@ -4,12 +4,13 @@
 
 #include <mutex>
 
-#include "desktop_update/desktop_update_atomic_writer.h"
-#include "desktop_update/desktop_update_downloads.h"
-#include "http/http_encoding.h"
+#include "downloads/downloads_atomic_writer.h"
+#include "downloads/downloads_attachment_file.h"
+#include "downloads/downloads_attachment_to_downloads.h"
+#include "downloads/downloads_folder.h"
+#include "downloads/downloads_generated_file.h"
 #include "loopback_server.h"
-#include "screenshot/screenshot_attachment_download.h"
-#include "screenshot/screenshot_generated_file.h"
+#include "lumo/base64.h"
 #include "temp_dir.h"
 
 namespace lumo {
@@ -28,7 +29,7 @@ struct Recorder {
   std::vector<std::pair<logging::Level, std::string>> lines;
   std::mutex lock;
 
-  screenshot::AttachmentDownloadHooks hooks() {
+  downloads::AttachmentDownloadHooks hooks() {
     return {[this](std::chrono::milliseconds pause) {
               std::lock_guard guard(lock);
               pauses.push_back(pause);
@@ -93,11 +94,11 @@ class DownloadTest : public ::testing::Test {
     server.start();
   }
 
-  fs::path attachments() const { return desktop_update::attachments_dir(downloads.path()); }
+  fs::path attachments() const { return downloads::attachments_dir(downloads.path()); }
 
   Result<std::string> download(const std::string& url,
                                std::optional<std::string> name = std::nullopt) {
-    return screenshot::download_attachment_file(url, name, downloads.path(), recorder.hooks());
+    return downloads::download_attachment_file(url, name, downloads.path(), recorder.hooks());
   }
 
   LoopbackServer server;
@@ -227,9 +228,9 @@ TEST_F(DownloadTest, BlankUrlAndMissingFolder) {
   EXPECT_EQ(blank.error(), "下载地址不可为空");
   EXPECT_EQ(recorder.count("missing-url"), 1u);
 
-  auto no_folder = screenshot::download_attachment_file(server.url("/files/a"), std::nullopt,
-                                                        fail(std::string("no home directory")),
-                                                        recorder.hooks());
+  auto no_folder =
+      downloads::download_attachment_file(server.url("/files/a"), std::nullopt,
+                                          fail(std::string("no home directory")), recorder.hooks());
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "获取下载目录失败: no home directory");
 
@@ -250,8 +251,8 @@ TEST_F(DownloadTest, ToDownloadsDecodesTheUrlName) {
        std::vector<Case>{{"/files/%E6%8A%A5%E5%91%8A.txt", "\xE6\x8A\xA5\xE5\x91\x8A.txt"},
                          {"/files/noext", "attachment.bin"},
                          {"/files/a%zz.txt", "a%zz.txt"}}) {
-    auto file = desktop_update::download_attachment_to_downloads(server.url(c.path), std::nullopt,
-                                                                 downloads.path());
+    auto file = downloads::download_attachment_to_downloads(server.url(c.path), std::nullopt,
+                                                            downloads.path());
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->file_name, c.saved);
     EXPECT_EQ(file->path, (attachments() / c.saved).string());
@@ -265,15 +266,15 @@ TEST_F(DownloadTest, ToDownloadsReplacesOnlyWhenComplete) {
   const fs::path target = attachments() / "doc.txt";
   write_file(target, "old");
   ::chmod(target.c_str(), 0600);
-  auto failed = desktop_update::download_attachment_to_downloads(server.url("/missing"), "doc.txt",
-                                                                 downloads.path());
+  auto failed = downloads::download_attachment_to_downloads(server.url("/missing"), "doc.txt",
+                                                            downloads.path());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "下载安装包失败：HTTP status 404 Not Found");
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(entries(attachments()), std::vector<std::string>{"doc.txt"});
 
-  auto cut = desktop_update::download_attachment_to_downloads(server.url("/cut-short/report.pdf"),
-                                                              "doc.txt", downloads.path());
+  auto cut = downloads::download_attachment_to_downloads(server.url("/cut-short/report.pdf"),
+                                                         "doc.txt", downloads.path());
   ASSERT_FALSE(cut);
   EXPECT_TRUE(cut.error().starts_with("写入安装包失败：")) << cut.error();
   EXPECT_EQ(read_file(target), "old");
@@ -281,8 +282,8 @@ TEST_F(DownloadTest, ToDownloadsReplacesOnlyWhenComplete) {
 
   // A stale temporary file from an earlier run is cleared first.
   write_file(attachments() / "doc.txt.download", "stale");
-  auto done = desktop_update::download_attachment_to_downloads(server.url("/files/new"), "doc.txt",
-                                                               downloads.path());
+  auto done = downloads::download_attachment_to_downloads(server.url("/files/new"), "doc.txt",
+                                                          downloads.path());
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(read_file(target), "content of new");
   EXPECT_EQ(mode_of(target), 0644u);
@@ -292,16 +293,15 @@ TEST_F(DownloadTest, ToDownloadsReplacesOnlyWhenComplete) {
 }
 
 TEST_F(DownloadTest, ToDownloadsTexts) {
-  auto blank =
-      desktop_update::download_attachment_to_downloads("   ", std::nullopt, downloads.path());
+  auto blank = downloads::download_attachment_to_downloads("   ", std::nullopt, downloads.path());
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error(), "下載地址不可為空");
-  auto no_folder = desktop_update::download_attachment_to_downloads(
+  auto no_folder = downloads::download_attachment_to_downloads(
       server.url("/files/a.txt"), std::nullopt, fail(std::string("x")));
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "获取下载目录失败：x");
-  auto refused = desktop_update::download_attachment_to_downloads("ftp://127.0.0.1:9/a.txt",
-                                                                  std::nullopt, downloads.path());
+  auto refused = downloads::download_attachment_to_downloads("ftp://127.0.0.1:9/a.txt",
+                                                             std::nullopt, downloads.path());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("下载安装包失败：")) << refused.error();
 }
@@ -312,28 +312,28 @@ TEST(GeneratedFile, SavesDecodedBytesIntoTheRightFolder) {
   TempDir downloads;
   ::umask(022);
   const std::string png = std::string("\x89PNG\r\n\x1a\n\0\x01", 10);
-  const std::string encoded = "  " + http::base64_encode(png) + "\n";
+  const std::string encoded = "  " + base64_encode(png) + "\n";
   const fs::path root = downloads.path() / "LumoDesktop";
 
-  auto plain = screenshot::save_generated_file_to_downloads(encoded, "qr.png", std::nullopt,
-                                                            downloads.path());
+  auto plain = downloads::save_generated_file_to_downloads(encoded, "qr.png", std::nullopt,
+                                                           downloads.path());
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(*plain, (root / "qr.png").string());
   EXPECT_EQ(read_file(root / "qr.png"), png);
   EXPECT_EQ(mode_of(root / "qr.png"), 0644u);
 
-  auto again = screenshot::save_generated_file_to_downloads(encoded, "qr.png", std::nullopt,
-                                                            downloads.path());
+  auto again = downloads::save_generated_file_to_downloads(encoded, "qr.png", std::nullopt,
+                                                           downloads.path());
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*again, (root / "qr (1).png").string());
 
   auto blank_folder =
-      screenshot::save_generated_file_to_downloads(encoded, std::nullopt, "", downloads.path());
+      downloads::save_generated_file_to_downloads(encoded, std::nullopt, "", downloads.path());
   ASSERT_TRUE(blank_folder) << blank_folder.error();
   EXPECT_EQ(*blank_folder, (root / "generated" / "download.bin").string());
 
   auto named_folder =
-      screenshot::save_generated_file_to_downloads(encoded, "a.png", "../cards", downloads.path());
+      downloads::save_generated_file_to_downloads(encoded, "a.png", "../cards", downloads.path());
   ASSERT_TRUE(named_folder) << named_folder.error();
   EXPECT_EQ(*named_folder, (root / "_cards" / "a.png").string());
 }
@@ -350,13 +350,13 @@ TEST(GeneratedFile, RefusalTexts) {
                          {" \n ", "文件内容不可为空"},
                          {"Zm9vYg=", "文件内容格式无效: Invalid input length"},
                          {"Zm9vYh==", "文件内容格式无效: Invalid last symbol 104, offset 5."}}) {
-    auto saved = screenshot::save_generated_file_to_downloads(c.content, "a.bin", std::nullopt,
-                                                              downloads.path());
+    auto saved = downloads::save_generated_file_to_downloads(c.content, "a.bin", std::nullopt,
+                                                             downloads.path());
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), c.error);
   }
-  auto no_folder = screenshot::save_generated_file_to_downloads("Zm9v", "a.bin", std::nullopt,
-                                                                fail(std::string("x")));
+  auto no_folder = downloads::save_generated_file_to_downloads("Zm9v", "a.bin", std::nullopt,
+                                                               fail(std::string("x")));
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "获取下载目录失败: x");
   EXPECT_TRUE(entries(downloads.path()).empty());

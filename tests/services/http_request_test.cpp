@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "http/http_allow_list.h"
-#include "http/http_encoding.h"
 #include "http/http_status.h"
 #include "http/http_url.h"
 #include "loopback_server.h"
 #include "lumo/shutdown.h"
+#include "lumo/text.h"
 
 namespace lumo::http {
 namespace {
@@ -75,32 +75,6 @@ TEST(ReasonPhrase, StandardOrEmpty) {
   EXPECT_EQ(reason_phrase(0), "");
   EXPECT_EQ(status_with_reason(404), "404 Not Found");
   EXPECT_EQ(status_with_reason(599), "599");
-}
-
-TEST(Utf8Lossy, ReplacesEachInvalidSequence) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain", "plain"},
-      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},
-      {"ok\xFF\xFE!", "ok\xEF\xBF\xBD\xEF\xBF\xBD!"},
-      {"\xE4\xB8", "\xEF\xBF\xBD"},  // truncated sequence: one replacement
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: one per byte
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
-  };
-  for (const auto& [in, out] : cases)
-    EXPECT_EQ(utf8_lossy(in), out);
-}
-
-TEST(Base64, RoundTripAndStrictDecoding) {
-  for (const std::string& bytes :
-       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
-    auto decoded = base64_decode(base64_encode(bytes));
-    ASSERT_TRUE(decoded) << decoded.error();
-    EXPECT_EQ(*decoded, bytes);
-  }
-  EXPECT_EQ(base64_encode("foob"), "Zm9vYg==");
-  for (const char* bad :
-       {"Zm9vYg=", "Zm9vYg", "Zm9v\nYg==", "Zm9vYh==", "Zm=vYg==", "Zm9vY===", "!!!!"})
-    EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 TEST(ErrorChain, JoinsCausesOutermostFirst) {
@@ -425,7 +399,7 @@ TEST_F(RelayServerTest, ACrossOriginHopCarriesOnlyPlainHeaders) {
   ASSERT_EQ(seen.size(), 1u);
   std::map<std::string, std::string> received;
   for (const auto& [name, value] : seen[0].headers)
-    received[ascii_lower(name)] = value;
+    received[text::ascii_lower(name)] = value;
   for (const char* gone :
        {"authorization", "satoken", "x-tenant-id", "devicedata", "cookie", "x-trace-id"})
     EXPECT_FALSE(received.contains(gone)) << gone;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/http_encoding.h"
+#include "lumo/base64.h"
 #include "temp_dir.h"
 
 namespace lumo::media_file {
@@ -61,12 +61,12 @@ TEST(ReadMediaFile, ReturnsTheRecord) {
   EXPECT_EQ(file->extension, "mov");
   EXPECT_EQ(file->mime_type, "video/quicktime");
   EXPECT_EQ(file->size, 10u);
-  EXPECT_EQ(*http::base64_decode(file->base64), "moov-bytes");
+  EXPECT_EQ(*base64_decode(file->base64), "moov-bytes");
   EXPECT_EQ(nlohmann::json(*file), (nlohmann::json{{"name", "clip.MOV"},
                                                    {"mimeType", "video/quicktime"},
                                                    {"size", 10},
                                                    {"extension", "mov"},
-                                                   {"base64", http::base64_encode("moov-bytes")}}));
+                                                   {"base64", base64_encode("moov-bytes")}}));
 
   // Links are followed.
   fs::create_symlink(clip, dir.path() / "link.mp4");

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "desktop_update/desktop_update_atomic_writer.h"
 #include "desktop_update/update_install.h"
 #include "desktop_update/update_package.h"
 #include "desktop_update/update_version.h"
+#include "downloads/downloads_atomic_writer.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 
@@ -122,14 +122,14 @@ class UpdateInstallTest : public ::testing::Test {
     return dir.path() / "cache" / "update" / name;
   }
 
-  Result<DownloadedFile> update(const std::string& url,
-                                std::optional<std::string> sha256 = std::nullopt) {
+  Result<downloads::DownloadedFile> update(const std::string& url,
+                                           std::optional<std::string> sha256 = std::nullopt) {
     return download_and_open_update_installer(UpdateRequest{url, "5.1.17", std::move(sha256)},
                                               environment);
   }
 
   // A refused package: nothing kept, nothing scheduled, the refusal logged as download-failed.
-  void expect_refused(const Result<DownloadedFile>& result, const std::string& text,
+  void expect_refused(const Result<downloads::DownloadedFile>& result, const std::string& text,
                       const std::string& name) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with(text)) << result.error();
@@ -296,15 +296,17 @@ TEST(UpdateDownloadTest, OnlyAStallEndsTheDownload) {
   // A first byte, then silence for longer than the limit.
   serve_trickle(server.server(), "/stall.deb", 2, std::chrono::milliseconds(2500));
   server.start();
-  DownloadOptions options;
+  downloads::DownloadOptions options;
   options.stall_seconds = 1;
 
   const auto trickled = dir.path() / "trickle.deb";
-  ASSERT_TRUE(write_downloaded_file_atomically(server.url("/trickle.deb"), trickled, options));
+  ASSERT_TRUE(
+      downloads::write_downloaded_file_atomically(server.url("/trickle.deb"), trickled, options));
   EXPECT_EQ(testing::read_file(trickled), "xxxxxxxx");
 
   const auto stalled = dir.path() / "stall.deb";
-  auto result = write_downloaded_file_atomically(server.url("/stall.deb"), stalled, options);
+  auto result =
+      downloads::write_downloaded_file_atomically(server.url("/stall.deb"), stalled, options);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("Timeout"), std::string::npos) << result.error();
   EXPECT_EQ(testing::entries(dir.path()), std::vector<std::string>{"trickle.deb"});

@@ -15,7 +15,7 @@ std::string gperf_keys(const std::vector<PackedAsset>& assets);
 // entry table, the lookup and the compiled-in configuration text `sources_json`.
 Result<std::string> context_source(const std::vector<PackedAsset>& assets,
                                    const std::string& symbol_prefix,
-                                   const std::string& sources_json, bool development);
+                                   const std::string& sources_json, bool development, bool dev_csp);
 
 // C string literal of arbitrary bytes.
 std::string c_string(const std::string& text);

@@ -2,7 +2,7 @@
 // into C++ (see framework/context/README.md).
 //
 //   lumo-context-gen --config app.config.json --permissions DIR [--permissions DIR ...]
-//                    --assets DIR --out DIR --symbol NAME --gperf PATH [--dev]
+//                    --assets DIR --out DIR --symbol NAME --gperf PATH [--dev] [--dev-csp]
 //
 // Capability files are read from the "capabilities" folder beside the configuration file.
 // Outputs (each rewritten only when it changes): OUT/context.cpp, OUT/asset_keys.inc and the
@@ -38,6 +38,7 @@ struct Options {
   std::string symbol;
   std::string gperf = "gperf";
   bool development = false;
+  bool dev_csp = false;
 };
 
 Result<Options> parse_options(int argc, char** argv) {
@@ -52,6 +53,10 @@ Result<Options> parse_options(int argc, char** argv) {
     Result<std::string> v;
     if (arg == "--dev") {
       options.development = true;
+      continue;
+    }
+    if (arg == "--dev-csp") {
+      options.dev_csp = true;
       continue;
     }
     v = value();
@@ -130,6 +135,7 @@ Result<void> run_gperf(const std::string& gperf, const fs::path& input, const fs
 Result<void> generate(const Options& options) {
   lumo::framework::ContextSources sources;
   sources.development = options.development;
+  sources.dev_csp = options.dev_csp;
   auto config = read_json(options.config);
   if (!config)
     return fail(config.error());
@@ -175,7 +181,7 @@ Result<void> generate(const Options& options) {
                             {"capabilities", sources.capability_files},
                             {"permissions", sources.permission_files}};
   auto source = lumo::context_gen::context_source(*assets, options.symbol, compiled_in.dump(),
-                                                  options.development);
+                                                  options.development, options.dev_csp);
   if (!source)
     return fail(source.error());
   return lumo::context_gen::write_if_changed(options.out / "context.cpp", *source);

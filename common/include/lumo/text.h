@@ -1,5 +1,5 @@
-// UTF-8 and Unicode text helpers shared by every module: validation, code-point decoding and
-// trimming of Unicode white space.
+// UTF-8 and Unicode text helpers shared by every module: validation, code-point decoding, lossy
+// decoding, trimming of Unicode white space, ASCII case and percent escapes.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,22 @@ namespace lumo::text {
 // `text` without leading and trailing Unicode white space.
 [[nodiscard]] std::string_view trim_unicode(std::string_view text);
 
-// `bytes` as UTF-8, each byte that starts no valid sequence replaced with U+FFFD.
+// `bytes` as UTF-8, each maximal invalid subpart (the longest start of a valid sequence, or
+// one byte) replaced with one U+FFFD: "a\xE8\xAA" -> "a\uFFFD".
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// `bytes` as UTF-8, each byte that starts no valid sequence replaced with its own U+FFFD:
+// "a\xE8\xAA" -> "a\uFFFD\uFFFD".
+[[nodiscard]] std::string utf8_lossy_per_byte(std::string_view bytes);
+
+// A-Z lowered, every other byte as it is.
+[[nodiscard]] std::string ascii_lower(std::string_view text);
+
+// 0-15 for 0-9, a-f and A-F; -1 for any other character.
+[[nodiscard]] int hex_digit_value(char c);
+
+// "%" followed by two hexadecimal digits becomes that byte; everything else, a broken escape
+// included, is copied as it is. The answer is bytes, not necessarily UTF-8.
+[[nodiscard]] std::string percent_decode(std::string_view text);
 
 }  // namespace lumo::text

@@ -112,7 +112,7 @@ Result<AppContext> build_app_context(const ContextSources& sources) {
   auto dev_csp = read_csp(*security, "devCsp");
   if (!dev_csp)
     return fail(dev_csp.error());
-  if (sources.development) {
+  if (sources.development || sources.dev_csp) {
     for (const auto& directive : *dev_csp)
       csp_add_sources(context.csp, directive.name, directive.sources);
   }

@@ -6,38 +6,16 @@
 #include <utility>
 
 #include "lumo/framework/assets.h"
+#include "lumo/text.h"
 
 namespace lumo::framework {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // The table key of a request path: without query and fragment, percent escapes decoded (a
 // broken escape stays as it is), with a leading '/'.
 std::string normalize(std::string_view path) {
   path = path.substr(0, path.find_first_of("?#"));
-  std::string out;
-  out.reserve(path.size() + 1);
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const int high = hex_value(path[i + 1]);
-      const int low = hex_value(path[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += path[i];
-  }
+  std::string out = text::percent_decode(path);
   if (!out.starts_with('/'))
     out.insert(out.begin(), '/');
   return out;

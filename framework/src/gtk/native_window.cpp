@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gtk/child_webviews.h"
 #include "gtk/webview_factory.h"
+#include "log.h"
 
 namespace lumo::framework::gtk {
 namespace {
@@ -150,30 +152,47 @@ void on_layer_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   });
 }
 
+// The window manager's buttons and menu entries (Motif hints): without maximize or minimize
+// when the configuration says so; resize, move and close as GTK decided.
+void on_realize_functions(GtkWidget* widget, gpointer data) {
+  auto core = core_of(data);
+  WindowEntry* entry = core ? core->find_window(label_of(data)) : nullptr;
+  GdkWindow* native = gtk_widget_get_window(widget);
+  if (entry == nullptr || native == nullptr)
+    return;
+  int functions = GDK_FUNC_MOVE;
+  if (gtk_window_get_resizable(GTK_WINDOW(widget)))
+    functions |= GDK_FUNC_RESIZE;
+  if (gtk_window_get_deletable(GTK_WINDOW(widget)))
+    functions |= GDK_FUNC_CLOSE;
+  if (entry->minimizable)
+    functions |= GDK_FUNC_MINIMIZE;
+  if (entry->maximizable)
+    functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(native, static_cast<GdkWMFunction>(functions));
+}
+
+// What X11 and WebKitGTK have no switch for: said once per option for the run, when a window
+// asks for something other than the platform's own behaviour.
+void log_unsupported_options(AppCore& core, const WindowConfig& config) {
+  const std::pair<bool, const char*> options[] = {
+      {!config.shadow, "shadow: false (the compositor draws window shadows)"},
+      {config.accept_first_mouse, "acceptFirstMouse: true (X11 has no such switch)"},
+      {config.content_protected,
+       "contentProtected: true (X11 cannot keep a window out of screen captures)"},
+      {!config.link_previews, "linkPreviews: false (WebKitGTK shows no link previews)"},
+  };
+  for (const auto& [asked, text] : options) {
+    if (asked && core.logged_unsupported_options.insert(text).second)
+      log_info(fmt::format("window `{}`: {} is not applied on this platform", config.label, text));
+  }
+}
+
 void make_transparent(GtkWidget* window) {
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
     gtk_widget_set_visual(window, visual);
-}
-
-void apply_size_limits(GtkWindow* window, const WindowConfig& config) {
-  GdkGeometry hints{};
-  int mask = 0;
-  if (config.min_width || config.min_height) {
-    hints.min_width = static_cast<int>(std::lround(config.min_width.value_or(0)));
-    hints.min_height = static_cast<int>(std::lround(config.min_height.value_or(0)));
-    mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (config.max_width || config.max_height) {
-    hints.max_width =
-        config.max_width ? static_cast<int>(std::lround(*config.max_width)) : G_MAXINT;
-    hints.max_height =
-        config.max_height ? static_cast<int>(std::lround(*config.max_height)) : G_MAXINT;
-    mask |= GDK_HINT_MAX_SIZE;
-  }
-  gtk_window_set_geometry_hints(window, nullptr, mask ? &hints : nullptr,
-                                static_cast<GdkWindowHints>(mask));
 }
 
 }  // namespace
@@ -192,6 +211,8 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   options.devtools = config.devtools.value_or(core.context.development);
   options.transparent = config.transparent;
   options.zoom_hotkeys = config.zoom_hotkeys;
+  options.drag_drop = config.drag_drop;
+  options.incognito = config.incognito;
   options.controlled_by_automation = core.automation && core.automation_webview.empty();
   auto webview = create_webview(core, options);
   if (!webview)
@@ -220,7 +241,9 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   gtk_window_set_deletable(window, config.closable);
   if (config.visible_on_all_workspaces)
     gtk_window_stick(window);
-  apply_size_limits(window, config);
+  if (!config.maximizable || !config.minimizable)
+    connect(core, widget, "realize", G_CALLBACK(on_realize_functions), config.label);
+  log_unsupported_options(core, config);
   if (config.transparent)
     make_transparent(widget);
   if (config.center) {
@@ -249,7 +272,16 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   entry->child_layer = layer;
   entry->resizable = config.resizable;
   entry->always_on_top = config.always_on_top;
+  entry->maximizable = config.maximizable;
+  entry->minimizable = config.minimizable;
   entry->last_scale = std::max(1, gtk_widget_get_scale_factor(widget));
+  if (config.min_width || config.min_height)
+    entry->min_size = LogicalSize{config.min_width.value_or(0), config.min_height.value_or(0)};
+  if (config.max_width || config.max_height) {
+    entry->max_size =
+        LogicalSize{config.max_width.value_or(G_MAXINT), config.max_height.value_or(G_MAXINT)};
+  }
+  apply_geometry_hints(*entry);
   core.windows.emplace(config.label, std::move(entry));
 
   connect(core, widget, "delete-event", G_CALLBACK(on_delete), config.label);
@@ -267,6 +299,26 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
     gtk_widget_show(widget);
   load_url(core, **webview, config.url);
   return ok();
+}
+
+void apply_geometry_hints(WindowEntry& entry) {
+  const auto px = [](double logical) {
+    return static_cast<int>(std::lround(std::clamp<double>(logical, 0, G_MAXINT)));
+  };
+  GdkGeometry hints{};
+  int mask = 0;
+  if (entry.min_size) {
+    hints.min_width = px(entry.min_size->width);
+    hints.min_height = px(entry.min_size->height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (entry.max_size) {
+    hints.max_width = px(entry.max_size->width);
+    hints.max_height = px(entry.max_size->height);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(entry.window, nullptr, mask ? &hints : nullptr,
+                                static_cast<GdkWindowHints>(mask));
 }
 
 void request_close(AppCore& core, const std::string& label) {

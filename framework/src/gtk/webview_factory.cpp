@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 
 #include "gtk/navigation_policy.h"
@@ -138,6 +139,36 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar*, GErr
   return FALSE;
 }
 
+// Ctrl and +/=, - or 0: one zoom step in or out, or back to 100 %.
+gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  constexpr double kStep = 0.1;
+  constexpr double kMin = 0.3;
+  constexpr double kMax = 3.0;
+  const GdkModifierType modifiers =
+      static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  if (modifiers != GDK_CONTROL_MASK && modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  const double level = webkit_web_view_get_zoom_level(view);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      webkit_web_view_set_zoom_level(view, std::min(kMax, level + kStep));
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      webkit_web_view_set_zoom_level(view, std::max(kMin, level - kStep));
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(view, 1.0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 struct ReloadLink {
   std::weak_ptr<AppCore> core;
   std::string label;
@@ -253,10 +284,10 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_settings_set_enable_page_cache(settings, FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
-                   "user-content-manager", entry->content.get(), "settings", settings,
-                   "is-controlled-by-automation", options.controlled_by_automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(), "user-content-manager",
+      entry->content.get(), "settings", settings, "is-controlled-by-automation",
+      options.controlled_by_automation, "is-ephemeral", options.incognito, nullptr));
   g_object_unref(settings);
   entry->view = view;
   // Our own reference (the floating one is sunk here); the container adds its own.
@@ -265,6 +296,10 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
+  if (!options.drag_drop)
+    gtk_drag_dest_unset(GTK_WIDGET(view));
+  if (options.zoom_hotkeys)
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
                         new WebviewLink{core.weak_from_this(), options.label}, delete_link,
                         GConnectFlags{});

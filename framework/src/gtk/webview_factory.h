@@ -24,7 +24,12 @@ struct WebviewOptions {
   bool is_child = false;
   bool devtools = false;
   bool transparent = false;
+  // Ctrl with +, - and 0 zoom the page in, out and back.
   bool zoom_hotkeys = false;
+  // Files dropped on the web view reach the page.
+  bool drag_drop = true;
+  // Storage, cookies and caches of this web view live in memory only and end with it.
+  bool incognito = false;
   bool controlled_by_automation = false;
 };
 

@@ -2,14 +2,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "gtk/monitors.h"
 #include "gtk/native_window.h"
 #include "gtk/webview_factory.h"
+#include "log.h"
 
 namespace lumo::framework::gtk {
 namespace {
+
+constexpr int kX11CoordinateLimit = 32767;
 
 Result<WindowEntry*> find(AppCore& core, const std::string& label) {
   WindowEntry* entry = core.find_window(label);
@@ -50,6 +55,18 @@ GdkRectangle frame_extents(const WindowEntry& entry) {
     gtk_window_get_size(entry.window, &frame.width, &frame.height);
   }
   return frame;
+}
+
+// X11 coordinates are 16-bit: a position beyond them would wrap (and land at -1). Clamped into
+// the range, with a line saying so.
+std::pair<int, int> x11_position(const std::string& label, int x, int y) {
+  const int clamped_x = std::clamp(x, -kX11CoordinateLimit, kX11CoordinateLimit);
+  const int clamped_y = std::clamp(y, -kX11CoordinateLimit, kX11CoordinateLimit);
+  if (clamped_x != x || clamped_y != y) {
+    log_info(fmt::format("window `{}`: position {},{} is beyond the X11 range; clamped to {},{}",
+                         label, x, y, clamped_x, clamped_y));
+  }
+  return {clamped_x, clamped_y};
 }
 
 GdkWindowState native_state(const WindowEntry& entry) {
@@ -97,7 +114,9 @@ Result<void> window_unmaximize(AppCore& core, const std::string& label) {
 
 Result<void> window_set_focus(AppCore& core, const std::string& label) {
   return with_window(core, label, [](WindowEntry& w) {
-    gtk_widget_show(GTK_WIDGET(w.window));
+    // Focus never changes visibility: a hidden window stays hidden (and unfocused).
+    if (!gtk_widget_get_visible(GTK_WIDGET(w.window)))
+      return;
     gtk_window_present_with_time(w.window, GDK_CURRENT_TIME);
   });
 }
@@ -137,28 +156,16 @@ Result<void> window_set_always_on_top(AppCore& core, const std::string& label, b
 Result<void> window_set_min_size(AppCore& core, const std::string& label,
                                  std::optional<LogicalSize> size) {
   return with_window(core, label, [&](WindowEntry& w) {
-    GdkGeometry hints{};
-    if (size) {
-      hints.min_width = px(size->width);
-      hints.min_height = px(size->height);
-      gtk_window_set_geometry_hints(w.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    } else {
-      gtk_window_set_geometry_hints(w.window, nullptr, nullptr, GdkWindowHints{});
-    }
+    w.min_size = size;
+    apply_geometry_hints(w);
   });
 }
 
 Result<void> window_set_max_size(AppCore& core, const std::string& label,
                                  std::optional<LogicalSize> size) {
   return with_window(core, label, [&](WindowEntry& w) {
-    GdkGeometry hints{};
-    if (size) {
-      hints.max_width = px(size->width);
-      hints.max_height = px(size->height);
-      gtk_window_set_geometry_hints(w.window, nullptr, &hints, GDK_HINT_MAX_SIZE);
-    } else {
-      gtk_window_set_geometry_hints(w.window, nullptr, nullptr, GdkWindowHints{});
-    }
+    w.max_size = size;
+    apply_geometry_hints(w);
   });
 }
 
@@ -174,7 +181,8 @@ Result<void> window_set_position(AppCore& core, const std::string& label,
                                  PhysicalPosition position) {
   return with_window(core, label, [&](WindowEntry& w) {
     const int scale = scale_of(w);
-    gtk_window_move(w.window, position.x / scale, position.y / scale);
+    const auto [x, y] = x11_position(label, position.x / scale, position.y / scale);
+    gtk_window_move(w.window, x, y);
   });
 }
 
@@ -192,7 +200,8 @@ Result<void> window_set_outer_bounds(AppCore& core, const std::string& label,
     const int height = std::max(1, static_cast<int>(size.height) / scale - extra_height);
     if (!w.resizable)
       gtk_widget_set_size_request(GTK_WIDGET(w.window), width, height);
-    gtk_window_move(w.window, position.x / scale, position.y / scale);
+    const auto [x, y] = x11_position(label, position.x / scale, position.y / scale);
+    gtk_window_move(w.window, x, y);
     gtk_window_resize(w.window, width, height);
   });
 }
@@ -296,8 +305,10 @@ Result<bool> window_flag(AppCore& core, const std::string& label, WindowFlag fla
         return w.always_on_top;
       case WindowFlag::Closable:
         return gtk_window_get_deletable(w.window);
+      case WindowFlag::Maximizable:
+        return w.maximizable && gtk_window_get_resizable(w.window);
       case WindowFlag::Minimizable:
-        return true;  // GTK windows can always be iconified
+        return w.minimizable;
     }
     return false;
   });
@@ -331,6 +342,63 @@ Result<void> window_open_devtools(AppCore& core, const std::string& label) {
 Result<std::uintptr_t> window_native_handle(AppCore& core, const std::string& label) {
   return with_window(core, label,
                      [](WindowEntry& w) { return reinterpret_cast<std::uintptr_t>(w.window); });
+}
+
+}  // namespace lumo::framework::gtk
+
+namespace lumo::framework::gtk {
+
+Result<void> window_add_accelerator(AppCore& core, const std::string& label,
+                                    const std::string& accelerator, std::function<void()> action) {
+  auto entry = find(core, label);
+  if (!entry)
+    return fail(entry.error());
+  guint key = 0;
+  GdkModifierType modifiers{};
+  gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers);
+  if (key == 0)
+    return fail(fmt::format("invalid accelerator `{}`", accelerator));
+  GtkAccelGroup* group = gtk_accel_group_new();
+  using Action = std::function<void()>;
+  GClosure* closure = g_cclosure_new(
+      G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
+        (*static_cast<Action*>(data))();
+        return TRUE;
+      }),
+      new Action(std::move(action)),
+      [](gpointer data, GClosure*) { delete static_cast<Action*>(data); });
+  gtk_accel_group_connect(group, key, modifiers, GTK_ACCEL_VISIBLE, closure);
+  gtk_window_add_accel_group((*entry)->window, group);
+  g_object_unref(group);
+  return ok();
+}
+
+ContentInset content_inset_of(int width, int height, GdkRectangle view) {
+  const auto at_least_0 = [](int value) { return static_cast<double>(std::max(0, value)); };
+  return {.top = at_least_0(view.y),
+          .right = at_least_0(width - view.x - view.width),
+          .bottom = at_least_0(height - view.y - view.height),
+          .left = at_least_0(view.x)};
+}
+
+Result<ContentInset> window_content_inset(AppCore& core, const std::string& label) {
+  auto entry = find(core, label);
+  if (!entry)
+    return fail(entry.error());
+  WebviewEntry* page = core.find_webview(label);
+  if (page == nullptr || (*entry)->overlay == nullptr)
+    return fail(fmt::format("window `{}` has no content view", label));
+  GtkAllocation area{};
+  gtk_widget_get_allocation((*entry)->overlay, &area);
+  GtkAllocation view{};
+  gtk_widget_get_allocation(GTK_WIDGET(page->view), &view);
+  int x = 0;
+  int y = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(page->view), (*entry)->overlay, 0, 0, &x, &y)) {
+    // Not realized yet: the web view fills its content area.
+    return ContentInset{};
+  }
+  return content_inset_of(area.width, area.height, GdkRectangle{x, y, view.width, view.height});
 }
 
 }  // namespace lumo::framework::gtk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ Result<PhysicalSize> window_inner_size(AppCore& core, const std::string& label);
 Result<std::string> window_title(AppCore& core, const std::string& label);
 
 // Flags read from GTK: visible, minimized, maximized, fullscreen, focused, decorated,
-// resizable, always on top, closable, minimizable ("is_*" commands).
+// resizable, always on top, closable, maximizable, minimizable ("is_*" commands).
 enum class WindowFlag {
   Visible,
   Minimized,
@@ -55,6 +56,7 @@ enum class WindowFlag {
   Resizable,
   AlwaysOnTop,
   Closable,
+  Maximizable,
   Minimizable
 };
 Result<bool> window_flag(AppCore& core, const std::string& label, WindowFlag flag);
@@ -63,5 +65,12 @@ Result<double> window_scale_factor(AppCore& core, const std::string& label);
 Result<std::optional<Monitor>> window_current_monitor(AppCore& core, const std::string& label);
 Result<void> window_open_devtools(AppCore& core, const std::string& label);
 Result<std::uintptr_t> window_native_handle(AppCore& core, const std::string& label);
+Result<void> window_add_accelerator(AppCore& core, const std::string& label,
+                                    const std::string& accelerator, std::function<void()> action);
+Result<ContentInset> window_content_inset(AppCore& core, const std::string& label);
+
+// The inset of a web view at `view` (its origin and size, in the content area's coordinates)
+// inside a content area of `width` x `height`: each distance at least 0.
+[[nodiscard]] ContentInset content_inset_of(int width, int height, GdkRectangle view);
 
 }  // namespace lumo::framework::gtk

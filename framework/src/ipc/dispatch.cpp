@@ -1,7 +1,6 @@
 #include "ipc/dispatch.h"
 
 #include <fmt/format.h>
-#include <webkit2/webkit2.h>
 
 #include <exception>
 
@@ -24,8 +23,7 @@ WebviewStanding standing_of(const AppCore& core, const WebviewEntry& entry) {
   standing.frame_key = entry.frame_key;
   standing.committed_url = entry.committed_url;
   standing.first_origin = entry.first_origin;
-  if (const char* uri = webkit_web_view_get_uri(entry.view))
-    standing.current_url = uri;
+  standing.current_url = core.webview_host->current_url(entry);
   standing.local_origin = core.local_origin;
   return standing;
 }

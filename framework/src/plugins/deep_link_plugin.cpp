@@ -16,7 +16,7 @@ class DeepLinkPlugin final : public Plugin {
 
   Result<void> setup(const AppHandle& app) override {
     std::lock_guard lock(m_mutex);
-    m_schemes = app.core()->context.deep_link_schemes;
+    m_schemes = core_of(app)->context.deep_link_schemes;
     m_current = deep_link_urls(m_first_args, m_schemes);
     return ok();
   }

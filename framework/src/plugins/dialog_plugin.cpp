@@ -86,7 +86,7 @@ class DialogPlugin final : public Plugin {
       resolver.reject(invalid_args_text("options", request.command, options.error()));
       return true;
     }
-    AppCore& core = *request.app.core();
+    AppCore& core = *core_of(request.app);
     WindowEntry* parent = core.find_window(request.caller.window_label);
     const GtkFileChooserAction action =
         options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;

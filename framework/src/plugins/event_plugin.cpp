@@ -26,7 +26,7 @@ class EventPlugin final : public Plugin {
         resolver.reject(id.error());
         return true;
       }
-      AppCore& core = *request.app.core();
+      AppCore& core = *core_of(request.app);
       if (WebviewEntry* entry = core.find_webview(request.caller.webview_label)) {
         auto& ids = entry->listeners[*event];
         if (command == "listen") {
@@ -63,7 +63,7 @@ class EventPlugin final : public Plugin {
         return true;
       }
       auto sent =
-          request.app.core()->emit(target, *event, payload->value_or(nullptr), EmitSource::Page);
+          core_of(request.app)->emit(target, *event, payload->value_or(nullptr), EmitSource::Page);
       if (sent) {
         resolver.resolve(nullptr);
       } else {

@@ -21,7 +21,7 @@ void create_webview_window(const InvokeRequest& request, const Resolver& resolve
     resolver.reject(invalid_args_text("options", request.command, record::missing_field("label")));
     return;
   }
-  if (auto created = gtk::create_window(*request.app.core(), *config); !created) {
+  if (auto created = gtk::create_window(*core_of(request.app), *config); !created) {
     resolver.reject(created.error());
     return;
   }

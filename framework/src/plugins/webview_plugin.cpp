@@ -33,7 +33,7 @@ class WebviewPlugin final : public Plugin {
   std::string name() const override { return "webview"; }
 
   bool handle(InvokeRequest request, Resolver resolver) override {
-    AppCore& core = *request.app.core();
+    AppCore& core = *core_of(request.app);
     const std::string& command = request.command;
     if (command == "create_webview_window") {
       create_webview_window(request, resolver);

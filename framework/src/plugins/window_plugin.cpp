@@ -164,7 +164,7 @@ const std::map<std::string, Op>& operations() {
       {"is_resizable", flag(WindowFlag::Resizable)},
       {"is_always_on_top", flag(WindowFlag::AlwaysOnTop)},
       {"is_closable", flag(WindowFlag::Closable)},
-      {"is_maximizable", flag(WindowFlag::Resizable)},
+      {"is_maximizable", flag(WindowFlag::Maximizable)},
       {"is_minimizable", flag(WindowFlag::Minimizable)},
       {"current_monitor",
        [](AppCore& core, const std::string& label, const InvokeRequest&) {
@@ -179,7 +179,7 @@ class WindowPlugin final : public Plugin {
   std::string name() const override { return "window"; }
 
   bool handle(InvokeRequest request, Resolver resolver) override {
-    AppCore& core = *request.app.core();
+    AppCore& core = *core_of(request.app);
     const std::string& command = request.command;
     if (command == "create") {
       create_webview_window(request, resolver);

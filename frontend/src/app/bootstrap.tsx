@@ -1,6 +1,5 @@
 // The start order of the window "main", from the loading screen to the running application.
-// Each step is replaceable; steps owned by features that are not part of this build log that
-// they were skipped instead of pretending to have run.
+// Each step is replaceable.
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { initializeDataClient, registerDataClientHooks } from '@/api/dataClient';
@@ -15,6 +14,10 @@ import { registerSessionHooks } from '@/auth/sessionHooks';
 import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
+import { installRealtime } from '@/realtime/installRealtime';
+import { installChat } from '@/chat/chatStartup';
+import { startSocketSession } from '@/realtime/socketSession';
+import { syncCrmData } from '@/sync/crmJobs';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -56,10 +59,6 @@ export interface RenderTarget {
   render(children: ReactNode): void;
 }
 
-const skipped = (step: string) => async () => {
-  log.info(`${step} skipped: not part of this build`);
-};
-
 /** Opens the local database (with the data profile of the data mode), then the data client. */
 export async function initDataLayer(): Promise<void> {
   registerDataClientHooks({
@@ -70,7 +69,11 @@ export async function initDataLayer(): Promise<void> {
 
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
-  initAuth,
+  initAuth: async () => {
+    installRealtime();
+    installChat();
+    await initAuth();
+  },
   validateAuthSession,
   hydrateAuthContext,
   initDataLayer,
@@ -78,8 +81,10 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   prepareSessionDataLayer: async (session) => {
     await prepareSessionDataLayer(session);
   },
-  initSocket: skipped('initSocket'),
-  syncCrmData: skipped('syncCrmData'),
+  initSocket: async () => {
+    await startSocketSession();
+  },
+  syncCrmData: () => syncCrmData(),
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
   router: () => <App />,
 };
@@ -109,6 +114,7 @@ export async function bootstrapApp(
     if (validation === 'invalid') {
       await steps.initDataLayer();
       root.render(steps.router());
+      log.info('start rendered: signed-out');
       return 'signed-out';
     }
     await steps.hydrateAuthContext();
@@ -120,6 +126,7 @@ export async function bootstrapApp(
       outcome = 'session-prepared';
     }
     root.render(steps.router());
+    log.info(`start rendered: ${outcome}`);
   } catch (error) {
     log.error('start failed', error);
     root.render(withTexts(<ErrorScreen error={error} />));

@@ -10,6 +10,7 @@ import {
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
+import { useChatStore, whenChatIdle } from '@/chat/chatStore';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
 
@@ -141,6 +142,9 @@ describe('restore after a restart', () => {
     await waitFor(async () =>
       expect((await requestsOf(platform, 'TenantCallConfig')).length).toBeGreaterThan(0),
     );
+    // and the room lists the messages screen loads
+    await waitFor(() => expect(useChatStore.getState().status).not.toBe('idle'));
+    await whenChatIdle();
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 

@@ -16,6 +16,14 @@ export interface SessionHooks {
   hasPendingDeepLink(): boolean;
   /** The scoped refresh and full syncs after a tenant switch. */
   refreshAfterTenantSwitch(session: AuthSession): void | Promise<void>;
+  /**
+   * After a passed token check: a reconnect of the real-time channel when asked, then a recovery
+   * run with the reason ("authenticated-startup", "foreground", "network-online").
+   */
+  resumeRealtime(
+    reason: string,
+    options: { force: boolean; reconnect: boolean },
+  ): void | Promise<void>;
 }
 
 const notBuilt = (step: string) => () => {
@@ -28,6 +36,7 @@ const defaults: SessionHooks = {
   loadStickerPackages: notBuilt('loadStickerPackages'),
   hasPendingDeepLink: () => false,
   refreshAfterTenantSwitch: notBuilt('refreshAfterTenantSwitch'),
+  resumeRealtime: notBuilt('resumeRealtime'),
 };
 
 let hooks: SessionHooks = { ...defaults };

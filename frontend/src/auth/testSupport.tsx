@@ -4,6 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterAll, beforeAll, vi } from 'vitest';
 import { initializeDataClient, resetDataClientForTests } from '@/api/dataClient';
+import { resetChatStore } from '@/chat/chatStore';
 import { bootstrapApp } from '@/app/bootstrap';
 import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
@@ -49,6 +50,7 @@ export function restartPage(): void {
   resetDbLayerForTests();
   resetSessionDataLayerForTests();
   resetDataClientForTests();
+  resetChatStore();
   resetAuthInstallForTests();
   resetSessionHooksForTests();
   setAuthRepositoryForTests(null);

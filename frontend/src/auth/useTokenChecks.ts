@@ -5,7 +5,6 @@ import { ensureSessionValid, setTokenValidator } from '@/api/sessionGuard';
 import { createLogger } from '@/lib/logger';
 import { authServerSource } from './authRepository';
 import { sessionHooks } from './sessionHooks';
-import { useAuthStore } from './authStore';
 
 const log = createLogger('TokenGuard');
 
@@ -17,21 +16,20 @@ export function useTokenChecks(authenticated: boolean): void {
 
   useEffect(() => {
     if (!authenticated) return undefined;
+    // One token check per trigger; when it passes, the channel reconnects (not at start) and a
+    // recovery run follows.
     const check = async (reason: string, force: boolean, reconnect: boolean) => {
-      const valid = await ensureSessionValid(reason, { force });
-      if (!valid || !reconnect) return;
-      const state = useAuthStore.getState();
-      if (!state.user || !state.token) return;
+      const valid = await ensureSessionValid(
+        reason === 'authenticated-startup' ? 'app-start' : reason,
+        {
+          force,
+        },
+      );
+      if (!valid) return;
       try {
-        await sessionHooks().connectRealtime({
-          user: state.user,
-          token: state.token,
-          isNewUser: state.isNewUser,
-          auth: state.authContext ?? undefined,
-          tenant: state.tenantContext ?? undefined,
-        });
+        await sessionHooks().resumeRealtime(reason, { force: reason !== 'foreground', reconnect });
       } catch (error) {
-        log.warn(`reconnect after ${reason} failed`, error);
+        log.warn(`realtime resume after ${reason} failed`, error);
       }
     };
     void check('authenticated-startup', true, false);

@@ -46,19 +46,23 @@ export interface SwitchParticipants {
   pauseSidebarUnread(): void;
   suppressChatReinit(suppressed: boolean): void;
   resetScopedData(tenantId: string): void;
+  /** The room lists start over for the new tenant. */
+  reinitializeChat(tenantId: string): void;
 }
 
 let participants: SwitchParticipants = {
   pauseSidebarUnread: () => undefined,
   suppressChatReinit: () => undefined,
   resetScopedData: () => undefined,
+  reinitializeChat: () => undefined,
 };
 
 export function registerSwitchParticipants(next: Partial<SwitchParticipants>): void {
   participants = { ...participants, ...next };
 }
 
-function currentSession(): AuthSession | null {
+/** The signed-in session as the auth store holds it, completed; null when signed out. */
+export function currentSession(): AuthSession | null {
   const state = useAuthStore.getState();
   if (!state.user || !state.token) return null;
   return completeSession({
@@ -108,6 +112,7 @@ export async function switchTenantFromUi(tenantId: string): Promise<boolean> {
     useAuthStore.getState().setSession(session);
     useTenantSwitchStore.setState({ selectedTenantId: tenantId });
     participants.resetScopedData(tenantId);
+    participants.reinitializeChat(tenantId);
     backgroundAfterSwitch(session);
     return true;
   } catch (error) {

@@ -71,7 +71,7 @@ Result<std::filesystem::path> resolve_core_library_path() {
 Result<std::string> string_from_core_pointer(char* text, CoreFreeString release) {
   if (text == nullptr)
     return fail(std::string("native call core returned null"));
-  std::string copy = text::utf8_lossy(text);
+  std::string copy = text::utf8_lossy_per_byte(text);
   release(text);
   return copy;
 }

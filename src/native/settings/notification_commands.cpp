@@ -52,12 +52,11 @@ Result<void> show_clickable_message_notification(
   shown.desktop_entry = std::string(kDesktopEntryName);
 
   // The handler outlives any one call; it must not keep the application alive.
-  std::weak_ptr<framework::AppCore> core = app.core();
-  auto on_action = [core, notification](const std::string& action) {
+  auto on_action = [weak = app.downgrade(), notification](const std::string& action) {
     if (action != "default" && action != "clicked")
       return;
-    if (auto alive = core.lock())
-      emit_message_notification_click(framework::AppHandle(std::move(alive)), notification);
+    if (auto alive = weak.upgrade())
+      emit_message_notification_click(*alive, notification);
   };
   if (auto id = facility->server->show(shown, std::move(on_action)); !id) {
     logging::error(

@@ -14,14 +14,13 @@ using platform::shortcuts::ShortcutHandler;
 // What a press of each kind does. The handlers run on the main thread and must not block; they
 // hold the application weakly, as the facility lives in its state.
 ShortcutHandler handler_for(ShortcutKind kind, const framework::AppHandle& app) {
-  std::weak_ptr<framework::AppCore> core = app.core();
-  return [kind, core](KeyState state) {
+  return [kind, weak = app.downgrade()](KeyState state) {
     if (state != KeyState::Pressed)
       return;
-    auto alive = core.lock();
+    auto alive = weak.upgrade();
     if (!alive)
       return;
-    const framework::AppHandle handle(std::move(alive));
+    const framework::AppHandle handle = std::move(*alive);
     switch (kind) {
       case ShortcutKind::ToggleMainWindow:
         handle.spawn([handle] { (void)window::toggle_main_window(handle); });

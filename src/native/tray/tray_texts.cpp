@@ -9,10 +9,7 @@
 namespace lumo::native::tray {
 
 bool is_developer_environment(std::string_view name) {
-  std::string lowered(text::trim_unicode(name));
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  const std::string lowered = text::ascii_lower(text::trim_unicode(name));
   return lowered == "qa" || lowered == "dev" || lowered == "local";
 }
 

@@ -3,17 +3,10 @@
 // decorations) the web view fills the content area and all four distances are 0.
 #pragma once
 
-#include <gtk/gtk.h>
-
 #include "lumo/framework/app_handle.h"
 #include "native/window/window_geometry.h"
 
 namespace lumo::native::window {
-
-// Measures a toplevel on the main thread: the window's child (the content view) as the bounds,
-// the innermost widget of its single-child chain (the page's web view) translated into it as
-// the layout rectangle.
-Result<ContentLayoutInset> gtk_window_content_layout_inset(GtkWindow* window);
 
 // Looks up "main" without creating it and measures it; logs the "[window-layout]" lines.
 Result<ContentLayoutInset> get_main_window_content_layout_inset(const framework::AppHandle& app);

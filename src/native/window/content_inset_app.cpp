@@ -10,15 +10,7 @@ Result<ContentLayoutInset> measure_main(const framework::AppHandle& app) {
   auto main = app.get_window("main");
   if (!main)
     return fail(std::string("window not found: main"));
-  auto handle = main->native_handle();
-  if (!handle)
-    return fail(handle.error());
-  auto* widget = reinterpret_cast<GtkWidget*>(*handle);
-  if (widget == nullptr || !GTK_IS_WINDOW(widget)) {
-    return fail(std::string("the main window's native handle is not a GTK window"));
-  }
-  return app.run_on_main_thread_sync(
-      [widget] { return gtk_window_content_layout_inset(GTK_WINDOW(widget)); });
+  return main->content_inset();
 }
 
 }  // namespace

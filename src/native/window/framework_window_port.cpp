@@ -26,9 +26,11 @@ constexpr std::chrono::milliseconds kGeometryPollInterval{10};
 
 class FrameworkWindowPort final : public WindowPort {
  public:
-  explicit FrameworkWindowPort(Window window) : m_window(std::move(window)) {}
+  FrameworkWindowPort(std::shared_ptr<WindowState> state, Window window)
+      : m_state(std::move(state)), m_window(std::move(window)) {}
 
   [[nodiscard]] const std::string& label() const override { return m_window.label(); }
+  [[nodiscard]] WindowState& state() override { return *m_state; }
 
   Result<void> show() override { return m_window.show(); }
   Result<void> hide() override { return m_window.hide(); }
@@ -79,6 +81,7 @@ class FrameworkWindowPort final : public WindowPort {
   }
 
  private:
+  std::shared_ptr<WindowState> m_state;
   Window m_window;
 };
 
@@ -88,11 +91,6 @@ struct TaskbarPresence {
   bool hidden = false;
   std::map<std::string, bool> skip_before;
 };
-
-TaskbarPresence& taskbar_presence() {
-  static TaskbarPresence presence;
-  return presence;
-}
 
 // A failed launcher badge is logged once per outage: again only after one went through.
 void report_launcher_badge_outcome(const Result<void>& outcome) {
@@ -109,13 +107,19 @@ void report_launcher_badge_outcome(const Result<void>& outcome) {
 
 class FrameworkAppPort final : public AppPort {
  public:
-  explicit FrameworkAppPort(AppHandle app) : m_app(std::move(app)) {}
+  // A handle of no running application (a command called outside one) finds no windows and
+  // keeps its state to itself.
+  explicit FrameworkAppPort(AppHandle app)
+      : m_app(std::move(app)),
+        m_state(m_app.is_valid() ? m_app.manage<WindowState>() : std::make_shared<WindowState>()) {}
+
+  [[nodiscard]] WindowState& state() override { return *m_state; }
 
   std::shared_ptr<WindowPort> find_window(const std::string& label) override {
     auto window = m_app.get_window(label);
     if (!window)
       return nullptr;
-    return std::make_shared<FrameworkWindowPort>(std::move(*window));
+    return std::make_shared<FrameworkWindowPort>(m_state, std::move(*window));
   }
 
   // X11 has no "accept the first click while inactive" switch, so that flag has no effect here.
@@ -137,7 +141,7 @@ class FrameworkAppPort final : public AppPort {
   }
 
   Result<void> set_app_taskbar_visible(bool visible) override {
-    TaskbarPresence& presence = taskbar_presence();
+    TaskbarPresence& presence = *m_app.manage<TaskbarPresence>();
     std::lock_guard lock(presence.mutex);
     if (!visible) {
       if (presence.hidden)
@@ -193,6 +197,7 @@ class FrameworkAppPort final : public AppPort {
 
  private:
   AppHandle m_app;
+  std::shared_ptr<WindowState> m_state;
 };
 
 }  // namespace
@@ -201,8 +206,12 @@ std::unique_ptr<AppPort> make_framework_app_port(const AppHandle& app) {
   return std::make_unique<FrameworkAppPort>(app);
 }
 
-std::shared_ptr<WindowPort> make_framework_window_port(const AppHandle&, Window window) {
-  return std::make_shared<FrameworkWindowPort>(std::move(window));
+std::shared_ptr<WindowPort> make_framework_window_port(const AppHandle& app, Window window) {
+  return std::make_shared<FrameworkWindowPort>(app.manage<WindowState>(), std::move(window));
+}
+
+WindowState& window_state(const AppHandle& app) {
+  return *app.manage<WindowState>();
 }
 
 Result<void> show_main_window(const AppHandle& app) {
@@ -258,13 +267,13 @@ Result<void> repair_main_window_after_restore(const AppHandle& app) {
   return repair_main_window_after_restore(*main);
 }
 
-void log_window_state(std::string_view phase, const Window& window) {
-  FrameworkWindowPort port(window);
+void log_window_state(std::string_view phase, const AppHandle& app, const Window& window) {
+  FrameworkWindowPort port(app.manage<WindowState>(), window);
   log_window_state(phase, port);
 }
 
-void log_window_diagnostics(std::string_view phase, const Window& window) {
-  FrameworkWindowPort port(window);
+void log_window_diagnostics(std::string_view phase, const AppHandle& app, const Window& window) {
+  FrameworkWindowPort port(app.manage<WindowState>(), window);
   log_window_diagnostics(phase, port);
 }
 

@@ -14,6 +14,9 @@ namespace lumo::native::window {
 [[nodiscard]] std::shared_ptr<WindowPort> make_framework_window_port(
     const framework::AppHandle& app, framework::Window window);
 
+// The window code's state of this application (made on first use).
+[[nodiscard]] WindowState& window_state(const framework::AppHandle& app);
+
 // Each of these builds the framework's port and runs the operation of the same name.
 Result<void> show_main_window(const framework::AppHandle& app);
 Result<void> hide_to_widget(const framework::AppHandle& app);
@@ -28,7 +31,9 @@ Result<void> update_unread_count(const framework::AppHandle& app, std::uint32_t 
 Result<void> fit_main_window_to_work_area(const framework::AppHandle& app);
 Result<void> repair_main_window_after_restore(const framework::AppHandle& app);
 // The diagnostics lines for one window (nothing when it does not exist).
-void log_window_state(std::string_view phase, const framework::Window& window);
-void log_window_diagnostics(std::string_view phase, const framework::Window& window);
+void log_window_state(std::string_view phase, const framework::AppHandle& app,
+                      const framework::Window& window);
+void log_window_diagnostics(std::string_view phase, const framework::AppHandle& app,
+                            const framework::Window& window);
 
 }  // namespace lumo::native::window

@@ -1,20 +1,12 @@
 #include "native/window/main_window_size.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "logging/logging.h"
 #include "native/window/window_diagnostics.h"
-#include "native/window/window_visibility.h"
 
 namespace lumo::native::window {
 namespace {
-
-std::mutex& min_size_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-LogicalSize ACTIVE_MAIN_WINDOW_MIN_SIZE{kMinWidthFloor, kMinHeightFloor};
 
 bool differs(double a, double b) {
   return std::fabs(a - b) > kSizeTolerance;
@@ -28,20 +20,18 @@ std::optional<PhysicalSize> rounded_size(const std::optional<LogicalSize>& size)
 
 }  // namespace
 
-LogicalSize get_active_main_window_min_size() {
-  std::lock_guard lock(min_size_mutex());
-  return ACTIVE_MAIN_WINDOW_MIN_SIZE;
+LogicalSize get_active_main_window_min_size(const WindowState& state) {
+  return state.main_min_size();
 }
 
-LogicalSize set_active_main_window_min_size(double width, double height) {
+LogicalSize set_active_main_window_min_size(WindowState& state, double width, double height) {
   const LogicalSize value = floored_min_size(width, height);
-  std::lock_guard lock(min_size_mutex());
-  ACTIVE_MAIN_WINDOW_MIN_SIZE = value;
+  state.set_main_min_size(value);
   return value;
 }
 
 Result<void> apply_main_window_min_size(WindowPort& window) {
-  const LogicalSize min = get_active_main_window_min_size();
+  const LogicalSize min = get_active_main_window_min_size(window.state());
   log_window_diagnostics("before_set_min_size", window);
   if (auto done = window.set_min_inner_size(min); !done)
     return done;
@@ -61,41 +51,6 @@ Result<void> sync_existing_main_window_min_size(AppPort& app) {
   logging::info(kLogTarget,
                 "[window-min-size] phase=sync_existing_main_window label=main window_exists=true");
   return apply_main_window_min_size(*main);
-}
-
-Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeRequest& request) {
-  auto found = get_window(app, "main");
-  if (!found)
-    return fail(found.error());
-  WindowPort& main = **found;
-  const std::string& label = main.label();
-  logging::info(
-      kLogTarget, "{}",
-      format_window_diagnostics_log("ensure_main_window_size_before", label, request.min_width,
-                                    request.min_height, collect_window_size_snapshot(main)));
-  logging::info(kLogTarget,
-                "[window-resize] phase=ensure_main_window_size_request label={} min_width={} "
-                "min_height={} target_width={} target_height={}",
-                label, format_float(request.min_width), format_float(request.min_height),
-                format_float(request.target_width), format_float(request.target_height));
-  const LogicalSize applied =
-      set_active_main_window_min_size(request.min_width, request.min_height);
-  logging::info(kLogTarget,
-                "[window-min-size] phase=ensure_main_window_size_active_min label={} "
-                "active_min_width={} active_min_height={}",
-                label, format_float(applied.width), format_float(applied.height));
-  if (auto done = main.set_min_inner_size(applied); !done)
-    return done;
-  if (auto done = ensure_main_window_logical_size(main, applied.width, applied.height,
-                                                  request.target_width, request.target_height);
-      !done) {
-    return done;
-  }
-  logging::info(
-      kLogTarget, "{}",
-      format_window_diagnostics_log("ensure_main_window_size_after", label, request.min_width,
-                                    request.min_height, collect_window_size_snapshot(main)));
-  return {};
 }
 
 Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,
@@ -173,8 +128,8 @@ Result<void> repair_main_window_after_restore(WindowPort& window) {
   auto work = resolve_current_monitor_outer_logical_work_area_size(window, *scale);
   if (!work)
     return fail(work.error());
-  const LogicalSize next = resolve_restore_logical_size(*work, current.width, current.height,
-                                                        get_active_main_window_min_size());
+  const LogicalSize next = resolve_restore_logical_size(
+      *work, current.width, current.height, get_active_main_window_min_size(window.state()));
   if (differs(next.width, current.width) || differs(next.height, current.height)) {
     logging::info(kLogTarget,
                   "[window-resize] phase=repair_main_window_restore_size label={} "

@@ -9,21 +9,14 @@
 
 namespace lumo::native::window {
 
-[[nodiscard]] LogicalSize get_active_main_window_min_size();
+[[nodiscard]] LogicalSize get_active_main_window_min_size(const WindowState& state);
 // Stores the floored (and GTK-range clamped) pair and returns it; the latest request wins.
-LogicalSize set_active_main_window_min_size(double width, double height);
+LogicalSize set_active_main_window_min_size(WindowState& state, double width, double height);
 
 Result<void> apply_main_window_min_size(WindowPort& window);
 // Applies the active minimum to "main" when it exists.
 Result<void> sync_existing_main_window_min_size(AppPort& app);
 
-struct EnsureMainWindowSizeRequest {
-  double min_width = 0;
-  double min_height = 0;
-  double target_width = 0;
-  double target_height = 0;
-};
-Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeRequest& request);
 Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,
                                              double min_height, double target_width,
                                              double target_height);

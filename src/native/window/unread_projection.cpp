@@ -11,12 +11,6 @@
 namespace lumo::native::window {
 namespace {
 
-std::mutex& unread_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::uint32_t LAST_UNREAD_COUNT = 0;
-
 std::mutex& tray_mutex() {
   static std::mutex mutex;
   return mutex;
@@ -33,25 +27,15 @@ void set_tray_unread_updater(TrayUnreadUpdater updater) {
   tray_updater() = std::move(updater);
 }
 
-void remember_last_unread_count(std::uint32_t count) {
-  std::lock_guard lock(unread_mutex());
-  LAST_UNREAD_COUNT = count;
-}
-
-std::uint32_t last_unread_count() {
-  std::lock_guard lock(unread_mutex());
-  return LAST_UNREAD_COUNT;
-}
-
 Result<void> update_unread_count(AppPort& app, std::uint32_t count) {
-  remember_last_unread_count(count);
+  app.state().set_last_unread_count(count);
   logging::info(kLogTarget, "[window-unread] phase=update_unread_count remember_unread_count={}",
                 count);
   return apply_unread_projection(app, count);
 }
 
 Result<void> reapply_last_unread_projection(AppPort& app, std::string_view reason) {
-  const std::uint32_t count = last_unread_count();
+  const std::uint32_t count = app.state().last_unread_count();
   logging::info(kLogTarget, "[window-unread] phase={} reapply_unread_count={}", reason, count);
   return apply_unread_projection(app, count);
 }

@@ -17,9 +17,6 @@ inline constexpr std::string_view kUpdateUnreadCountEvent = "update-unread-count
 using TrayUnreadUpdater = std::function<Result<void>(std::uint32_t count)>;
 void set_tray_unread_updater(TrayUnreadUpdater updater);
 
-void remember_last_unread_count(std::uint32_t count);
-[[nodiscard]] std::uint32_t last_unread_count();
-
 // The command body: remembers the count (also when the projection then fails) and projects it.
 Result<void> update_unread_count(AppPort& app, std::uint32_t count);
 Result<void> apply_unread_projection(AppPort& app, std::uint32_t count);

@@ -1,12 +1,11 @@
 #include "native/window/widget_placement.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "logging/logging.h"
 #include "native/window/window_diagnostics.h"
 #include "native/window/window_geometry.h"
-#include "native/window/window_visibility.h"
+#include "native/window/window_lookup.h"
 
 namespace lumo::native::window {
 namespace {
@@ -14,28 +13,13 @@ namespace {
 constexpr int kFocusAttempts = 4;
 constexpr std::chrono::milliseconds kFocusPause{16};
 
-std::mutex& placement_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::optional<WidgetRequestedPosition> LAST_WIDGET_REQUEST;
-
-std::optional<WidgetRequestedPosition> last_request() {
-  std::lock_guard lock(placement_mutex());
-  return LAST_WIDGET_REQUEST;
-}
-
-void remember_request(PhysicalPosition requested, PhysicalPosition reported_before) {
-  std::lock_guard lock(placement_mutex());
-  LAST_WIDGET_REQUEST = WidgetRequestedPosition{requested, reported_before};
-}
-
 // Sets the outer position, remembers the request and waits for the window to report it.
 Result<void> place_widget(WindowPort& widget, PhysicalPosition target,
                           std::optional<PhysicalPosition> reported_before) {
   if (auto done = widget.set_outer_position(target); !done)
     return done;
-  remember_request(target, reported_before.value_or(target));
+  widget.state().set_last_widget_request(
+      WidgetRequestedPosition{target, reported_before.value_or(target)});
   widget.await_outer_geometry(target, std::nullopt);
   return {};
 }
@@ -50,9 +34,8 @@ PhysicalPosition widget_move_origin(PhysicalPosition reported,
   return reported;
 }
 
-void forget_widget_requested_position() {
-  std::lock_guard lock(placement_mutex());
-  LAST_WIDGET_REQUEST.reset();
+void forget_widget_requested_position(WindowState& state) {
+  state.set_last_widget_request(std::nullopt);
 }
 
 Result<void> set_widget_position(AppPort& app, double x, double y) {
@@ -83,7 +66,7 @@ Result<void> move_widget_by(AppPort& app, double dx, double dy) {
   auto scale = (*widget)->scale_factor();
   if (!scale)
     return fail(scale.error());
-  const PhysicalPosition origin = widget_move_origin(*position, last_request());
+  const PhysicalPosition origin = widget_move_origin(*position, app.state().last_widget_request());
   const PhysicalPosition target{saturating_add(origin.x, to_position_coordinate(dx * *scale)),
                                 saturating_add(origin.y, to_position_coordinate(dy * *scale))};
   if (auto done = place_widget(**widget, target, *position); !done)
@@ -99,7 +82,7 @@ Result<void> start_widget_drag(AppPort& app) {
   if (auto done = (*widget)->start_dragging(); !done)
     return done;
   // The window manager moves the window now; the next relative move starts from what it reports.
-  forget_widget_requested_position();
+  forget_widget_requested_position(app.state());
   return {};
 }
 

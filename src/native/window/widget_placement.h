@@ -8,21 +8,13 @@
 
 namespace lumo::native::window {
 
-// Where the last move of the widget was asked for, and where the window stood when it was asked.
-// A move that follows before the window manager has reported the first one starts from the
-// requested position, so a fast drag loses no distance.
-struct WidgetRequestedPosition {
-  PhysicalPosition requested;
-  PhysicalPosition reported_before;
-};
-
 // The position a relative move starts from: the reported one, unless the window still reports
 // where it stood before the last request (the request is still on its way).
 [[nodiscard]] PhysicalPosition widget_move_origin(
     PhysicalPosition reported, const std::optional<WidgetRequestedPosition>& last);
 
 // Forgets the last request (a new widget window, or a drag by the window manager).
-void forget_widget_requested_position();
+void forget_widget_requested_position(WindowState& state);
 
 Result<void> set_widget_position(AppPort& app, double x, double y);
 Result<void> move_widget_by(AppPort& app, double dx, double dy);

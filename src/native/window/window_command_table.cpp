@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "native/window/main_window_request.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
 #include "native/window/widget_placement.h"

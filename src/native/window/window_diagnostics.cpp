@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "logging/logging.h"
-#include "native/window/main_window_size.h"
 #include "native/window/widget_preference.h"
 
 namespace lumo::native::window {
@@ -145,7 +144,7 @@ void log_window_state(std::string_view phase, WindowPort& window) {
 
 void log_window_diagnostics(std::string_view phase, WindowPort& window) {
   const WindowSizeSnapshot snapshot = collect_window_size_snapshot(window);
-  const LogicalSize min = get_active_main_window_min_size();
+  const LogicalSize min = window.state().main_min_size();
   logging::info(
       kLogTarget, "{}",
       format_window_diagnostics_log(phase, window.label(), min.width, min.height, snapshot));

@@ -15,10 +15,6 @@ double clamp_gtk_length(double value) {
   return std::min(value, kLargestGtkLength);
 }
 
-double non_negative(double value) {
-  return std::isnan(value) || value < 0 ? 0.0 : value;
-}
-
 }  // namespace
 
 double max_or_other(double a, double b) {
@@ -143,20 +139,6 @@ nlohmann::ordered_json to_json(const ContentLayoutInset& inset) {
   out["bottom"] = inset.bottom;
   out["left"] = inset.left;
   return out;
-}
-
-ContentLayoutInset content_layout_inset(Rect bounds, Rect layout, bool flipped) {
-  const double left = layout.x - bounds.x;
-  const double right = bounds.width - left - layout.width;
-  const double near = layout.y - bounds.y;
-  const double far = bounds.height - near - layout.height;
-  ContentLayoutInset inset{
-      .top = flipped ? near : far, .right = right, .bottom = flipped ? far : near, .left = left};
-  inset.top = non_negative(inset.top);
-  inset.right = non_negative(inset.right);
-  inset.bottom = non_negative(inset.bottom);
-  inset.left = non_negative(inset.left);
-  return inset;
 }
 
 }  // namespace lumo::native::window

@@ -10,9 +10,6 @@
 
 namespace lumo::native::window {
 
-// Lowest active minimum of the main window, and the minimum when none can be read (logical).
-inline constexpr double kMinWidthFloor = 892;
-inline constexpr double kMinHeightFloor = 800;
 // Outer size given to a restored window that had become smaller than the minimum (logical).
 inline constexpr double kRestoreFallbackWidth = 1280;
 inline constexpr double kRestoreFallbackHeight = 800;
@@ -81,25 +78,9 @@ enum class WidgetVisibilityAction { Show, Hide };
 // The dock badge text: none for 0, the count for 1 to 99, "99+" above.
 [[nodiscard]] std::optional<std::string> badge_label(std::uint32_t count);
 
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
-
-struct ContentLayoutInset {
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
-  double left = 0;
-  bool operator==(const ContentLayoutInset&) const = default;
-};
+// The framework measures it (the web view inside the window's content area).
+using ContentLayoutInset = framework::ContentInset;
 // {"top", "right", "bottom", "left"} in that order.
 [[nodiscard]] nlohmann::ordered_json to_json(const ContentLayoutInset& inset);
-
-// The distances between a content view's bounds and its layout rectangle (same coordinates),
-// each at least 0 (NaN gives 0). `flipped`: y grows downwards.
-[[nodiscard]] ContentLayoutInset content_layout_inset(Rect bounds, Rect layout, bool flipped);
 
 }  // namespace lumo::native::window

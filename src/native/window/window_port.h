@@ -16,6 +16,7 @@
 
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
+#include "native/window/window_state.h"
 
 namespace lumo::native::window {
 
@@ -31,6 +32,8 @@ class WindowPort {
   virtual ~WindowPort() = default;
 
   [[nodiscard]] virtual const std::string& label() const = 0;
+  // What the window code remembers for the application this window belongs to.
+  [[nodiscard]] virtual WindowState& state() = 0;
 
   virtual Result<void> show() = 0;
   virtual Result<void> hide() = 0;
@@ -75,6 +78,9 @@ struct BuildWindowError {
 class AppPort {
  public:
   virtual ~AppPort() = default;
+
+  // What the window code remembers for this application.
+  [[nodiscard]] virtual WindowState& state() = 0;
 
   // The window with this label, or null; never creates one.
   virtual std::shared_ptr<WindowPort> find_window(const std::string& label) = 0;

@@ -5,19 +5,23 @@
 #include "logging/logging.h"
 #include "native/window/main_window_size.h"
 #include "native/window/unread_projection.h"
-#include "native/window/widget_placement.h"
 #include "native/window/widget_preference.h"
 #include "native/window/window_diagnostics.h"
 #include "native/window/window_geometry.h"
+#include "native/window/window_lookup.h"
 
 namespace lumo::native::window {
-
-std::atomic<bool> WIDGET_SESSION_ENABLED{false};
 
 namespace {
 
 // Main out of the task bar, hidden, the application out of the dock, then the event.
 Result<void> hide_main_to_widget_steps(AppPort& app, WindowPort& main) {
+  // The window manager places a window that is mapped again wherever it likes: where the user
+  // left "main" is remembered here and put back by the next show.
+  if (auto visible = main.is_visible(); visible && *visible) {
+    if (auto position = main.outer_position())
+      app.state().set_main_hidden_position(*position);
+  }
   if (auto done = main.set_skip_taskbar(true); !done)
     return done;
   if (auto done = main.hide(); !done)
@@ -35,6 +39,13 @@ Result<void> show_main_steps(AppPort& app, WindowPort& main, std::string_view re
     return done;
   if (auto done = main.set_skip_taskbar(false); !done)
     return done;
+  // Back where it was hidden; the fit below keeps it inside the work area.
+  if (auto position = app.state().take_main_hidden_position()) {
+    if (auto moved = main.set_outer_position(*position); !moved) {
+      logging::warn(kLogTarget, "[window-visibility] phase=restore_main_position error={}",
+                    moved.error());
+    }
+  }
   if (auto done = main.show(); !done)
     return done;
   (void)main.unminimize();
@@ -61,39 +72,6 @@ Result<void> hide_main_window_to_widget(AppPort& app, WidgetManualPreference pre
 
 }  // namespace
 
-Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label) {
-  if (app.find_window(label)) {
-    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=true",
-                  label);
-  } else {
-    logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=false",
-                  label);
-    const bool is_widget = label == "widget";
-    if (auto built = app.build_window_from_config(label, is_widget); !built) {
-      if (built.error().kind == BuildWindowError::Kind::ConfigNotFound) {
-        return fail(fmt::format("window config not found: {}", label));
-      }
-      return fail(std::move(built.error().message));
-    }
-    auto created = app.find_window(label);
-    if (!created)
-      return fail(fmt::format("window not found after build: {}", label));
-    if (label == "main") {
-      log_window_diagnostics("after_build_main_window", *created);
-      if (auto done = apply_main_window_min_size(*created); !done)
-        return fail(done.error());
-      (void)fit_main_window_to_work_area(*created);
-    } else if (is_widget) {
-      forget_widget_requested_position();
-      (void)created->set_focus();
-    }
-  }
-  auto window = app.find_window(label);
-  if (!window)
-    return fail(fmt::format("window not found: {}", label));
-  return window;
-}
-
 Result<void> sync_widget_visibility_for_main_window_state(AppPort& app) {
   auto main = get_window(app, "main");
   if (!main)
@@ -104,8 +82,9 @@ Result<void> sync_widget_visibility_for_main_window_state(AppPort& app) {
   auto minimized = (*main)->is_minimized();
   if (!minimized)
     return fail(minimized.error());
-  const WidgetVisibilityAction action = widget_visibility_action(
-      is_widget_manually_hidden(app), WIDGET_SESSION_ENABLED.load(), *visible, *minimized);
+  const WidgetVisibilityAction action =
+      widget_visibility_action(is_widget_manually_hidden(app),
+                               app.state().widget_session_enabled.load(), *visible, *minimized);
   logging::info(kLogTarget,
                 "[WidgetPosition] phase=visibility_sync main_visible={} main_minimized={} "
                 "action={}",
@@ -208,7 +187,7 @@ Result<void> hide_widget_window(AppPort& app) {
 }
 
 Result<void> set_widget_session_enabled(AppPort& app, bool enabled) {
-  WIDGET_SESSION_ENABLED.store(enabled, std::memory_order_seq_cst);
+  app.state().widget_session_enabled.store(enabled, std::memory_order_seq_cst);
   return sync_widget_visibility_for_main_window_state(app);
 }
 

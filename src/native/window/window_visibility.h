@@ -1,5 +1,5 @@
-// Which of the main window and the widget is on screen, the main window's task-bar presence,
-// and the window lookup that re-creates a configured window that went away.
+// Which of the main window and the widget is on screen, and the main window's task-bar
+// presence.
 //
 // Every operation runs its steps in a fixed order and stops at the first failing window
 // request with its text; nothing done before is undone. Unminimize, focus and the emission of
@@ -10,17 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "native/window/window_lookup.h"
 #include "native/window/window_port.h"
 
 namespace lumo::native::window {
 
 inline constexpr std::string_view kTaskbarHiddenChangedEvent = "main-window-taskbar-hidden-changed";
-
-// On while a user is signed in (set by the front end); the widget never shows while off.
-extern std::atomic<bool> WIDGET_SESSION_ENABLED;
-
-// The window with the label; a configured window that no longer exists is built again first.
-Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label);
 
 Result<void> sync_widget_visibility_for_main_window_state(AppPort& app);
 Result<void> hide_widget_window_internal(AppPort& app);

@@ -6,6 +6,7 @@ import { handleGraphql } from './graphqlEndpoint.mjs';
 import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
+import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
 
 export const DEFAULT_PORT = 4180;
@@ -64,11 +65,120 @@ async function handleControl(req, res, body, state) {
     });
     return sendJson(res, 200, { ok: true, fileId });
   }
+  if (path === '/__control/chat/reseed' && req.method === 'POST') {
+    return sendJson(res, 200, state.store.chat.reseed(input));
+  }
+  if (path === '/__control/chat/messages' && req.method === 'POST') {
+    // appends one server message to a room's history: { roomId, message }
+    const list = state.store.chat.messagesOf(input.roomId);
+    const sequence = (list[list.length - 1]?.sequence ?? 0) + 1;
+    const message = { sequence, sendTime: Date.now(), tenantId: 'tenant-demo', ...input.message, roomId: input.roomId };
+    list.push(message);
+    return sendJson(res, 200, message);
+  }
+  if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
+  const query = new URLSearchParams(req.url.split('?')[1] ?? '');
+  const socketAnswer = handleSocketControl(path, req.method, input, query, state);
+  if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }
   return sendJson(res, 404, { message: `no such control path: ${path}` });
+}
+
+// The channel's control paths: pushes, the offline queue, and cutting the channel.
+function handleSocketControl(path, method, input, query, state) {
+  const ok = (body) => ({ status: 200, body: { ok: true, ...body } });
+  const bad = (message) => ({ status: 400, body: { message } });
+  const { store, realtime } = state;
+  if (path === '/__control/socket/push' && method === 'POST') {
+    const accountId = input.accountId ?? store.accounts.find((a) => a.onlineId === input.onlineId)?.accountId;
+    if (!store.accountById(accountId)) return bad('push needs a known accountId or onlineId');
+    if (Array.isArray(input.payloads)) {
+      // a burst: every payload in order, as separate pushes
+      const results = input.payloads.map((payload) => realtime.push(accountId, payload));
+      return ok({ delivered: results.reduce((n, r) => n + r.delivered, 0), queued: results.filter((r) => r.queued).length });
+    }
+    if (input.payload === undefined) return bad('push needs a payload (object or text)');
+    return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/socket/chat-message' && method === 'POST') {
+    // a raw "chat:message" to an account: { accountId, payload }
+    if (!store.accountById(input.accountId)) return bad('chat-message needs a known accountId');
+    return ok(realtime.emitRaw(input.accountId, 'chat:message', input.payload));
+  }
+  if (path === '/__control/socket/chat-ack' && method === 'POST') {
+    if (!store.accountById(input.accountId)) return bad('chat-ack needs a known accountId');
+    return ok(realtime.emitRaw(input.accountId, 'chat:message:ack', input.payload));
+  }
+  if (path === '/__control/socket/cut' && method === 'POST') {
+    const mode = input.mode ?? 'transport';
+    if (mode !== 'transport' && mode !== 'namespace') return bad(`unknown cut mode: ${mode}`);
+    realtime.cut(mode);
+    return ok({ mode });
+  }
+  if (path === '/__control/socket/restore' && method === 'POST') {
+    realtime.restore();
+    return ok({});
+  }
+  if (path === '/__control/memo' && method === 'POST') {
+    // a memo changed on another device: stored, and its notice pushed
+    const account = store.accountById(input.accountId);
+    if (!account) return bad('memo needs a known accountId');
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const { memo, created } = store.accountData.saveMemo(account.accountId, tenantId, input.memo ?? {});
+    const event = input.event ?? (created ? 'Add' : memo.status === 'Done' ? 'Complete' : 'Update');
+    const notice = { name: 'Lumo.Notice', code: 'ToDo', event, tenantId, content: { ...memo } };
+    return ok({ memo, push: realtime.push(account.accountId, notice) });
+  }
+  if (path === '/__control/favorite' && method === 'POST') {
+    const account = store.accountById(input.accountId);
+    if (!account || !input.objectId || !input.serviceNumberId) return bad('favorite needs accountId, objectId and serviceNumberId');
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const added = input.remove !== true;
+    const favorite = store.accountData.saveFavorite(account.accountId, { ...input, tenantId, status: added ? 'Enable' : 'Disable' });
+    const notice = {
+      name: 'Lumo.Notice',
+      code: 'Favorite',
+      event: added ? 'Add' : 'Remove',
+      tenantId,
+      content: { objectId: favorite.objectId, ownerId: account.accountId, serviceNumberId: favorite.serviceNumberId, createTime: favorite.createTime, tenantId },
+    };
+    return ok({ favorite, push: realtime.push(account.accountId, notice) });
+  }
+  if (path === '/__control/employee' && method === 'POST') {
+    // an employee joined or left a tenant: the notice goes to every account of the tenant
+    const event = input.event === 'Delete' ? 'Delete' : 'Join';
+    const tenantId = input.tenantId ?? store.tenant.id;
+    const notice = {
+      name: 'Lumo.Notice',
+      code: 'Employee',
+      event,
+      tenantId,
+      content: { tenantId, accountId: input.accountId, employeeId: input.employeeId },
+    };
+    const pushes = store.accounts.filter((a) => store.isMember(a.accountId, tenantId) || a.accountId === input.accountId).map((a) => realtime.push(a.accountId, notice));
+    return ok({ pushes });
+  }
+  const onlineIdOf = () => input.onlineId ?? store.accountById(input.accountId)?.onlineId;
+  if (path === '/__control/offline' && method === 'GET') {
+    return { status: 200, body: store.offline.items(query.get('onlineId') ?? '') };
+  }
+  if (path === '/__control/offline/seed' && method === 'POST') {
+    if (!onlineIdOf() || !Array.isArray(input.items)) return bad('seed needs onlineId (or accountId) and items');
+    store.offline.seed(onlineIdOf(), input.items);
+    return ok({});
+  }
+  if (path === '/__control/offline/page-size' && method === 'POST') {
+    try {
+      store.offline.setPageSize(input.pageSize);
+    } catch (error) {
+      return bad(error.message);
+    }
+    return ok({ pageSize: store.offline.pageSize });
+  }
+  return null;
 }
 
 function withCors(req, res) {
@@ -77,9 +187,12 @@ function withCors(req, res) {
   res.setHeader('access-control-allow-methods', 'GET, POST, PUT, DELETE, PATCH, OPTIONS');
 }
 
-/** Starts the server on 127.0.0.1 (port 0 picks a free one). */
-export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
-  const state = { store: createStore(), control: createControl(), files: createFiles() };
+/**
+ * Starts the server on 127.0.0.1 (port 0 picks a free one). Passing the store of a closed server
+ * restarts the platform with the same data.
+ */
+export async function startDevPlatform({ port = DEFAULT_PORT, store = createStore() } = {}) {
+  const state = { store, control: createControl(), files: createFiles(), realtime: null };
   const server = createServer(async (req, res) => {
     const control = req.url.startsWith('/__control/');
     if (!control) withCors(req, res);
@@ -101,7 +214,9 @@ export async function startDevPlatform({ port = DEFAULT_PORT } = {}) {
   });
   // Clients keep connections open between test steps that may be slow: do not close them first.
   server.keepAliveTimeout = 65_000;
-  const io = attachSocket(server, state);
+  state.realtime = attachSocket(server, state);
+  store.chatHooks.push = chatPushes(store, state.realtime);
+  const { io } = state.realtime;
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, HOST, resolve);

@@ -3,7 +3,7 @@
 // The request log keeps the latest entries only, so a long run does not grow without bound.
 export const REQUEST_LOG_LIMIT = 1000;
 
-export const FAILURE_KINDS = new Set(['refusal', 'errors', 'http401', 'http403', 'slow']);
+export const FAILURE_KINDS = new Set(['refusal', 'errors', 'http401', 'http403', 'slow', 'stall', 'endless']);
 
 export function createControl() {
   let failures = [];

@@ -5,9 +5,14 @@ import { schema } from './schema.mjs';
 import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
+import { chatHandlers } from './handlers/chat.mjs';
+import { realtimeHandlers } from './handlers/realtime.mjs';
+import { memoHandlers } from './handlers/memos.mjs';
+import { favoriteHandlers } from './handlers/favorites.mjs';
+import { employeeHandlers } from './handlers/employees.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers, ...employeeHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
@@ -17,6 +22,12 @@ const operationByRootField = new Map(
 // names whose root field keeps its lower-case first letter
 for (const name of ['tokenCheck', 'getLessThanSquenceMessages', 'getMoreThanSquenceMessages', 'getBetweenSquenceMessages']) {
   operationByRootField.set(name, name);
+}
+
+const chatByStore = new WeakMap();
+function chatOperations(store) {
+  if (!chatByStore.has(store)) chatByStore.set(store, chatHandlers(store.chat, store.chatHooks));
+  return chatByStore.get(store);
 }
 
 function envelope(started, data) {
@@ -30,7 +41,7 @@ function refusalEnvelope(started, { msg, code, status }) {
 async function resolveField(fieldName, args, context) {
   const started = Date.now();
   const operation = operationByRootField.get(fieldName) ?? fieldName;
-  const handler = handlers[operation];
+  const handler = handlers[operation] ?? chatOperations(context.store)[operation];
   try {
     if (!handler) {
       throw new Refusal(`dev platform: ${operation} is not served yet`, { code: 'NOT_IMPLEMENTED', status: 501 });
@@ -77,7 +88,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control }) {
+export async function handleGraphql(req, res, body, { store, control, realtime }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -107,8 +118,17 @@ export async function handleGraphql(req, res, body, { store, control }) {
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, token: bearerToken(req.headers), headers: req.headers };
+  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
+    // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing
+    const asked = Number(variables?.request?.refreshTime) || 0;
+    for (const value of Object.values(result.data)) {
+      if (!value?.data || typeof value.data !== 'object') continue;
+      value.data.hasNextPage = true;
+      value.data.refreshTime = failure.kind === 'stall' ? asked : asked + 1;
+    }
+  }
   if (failure?.kind === 'refusal' && result.data) {
     for (const field of Object.keys(result.data)) {
       result.data[field] = refusalEnvelope(Date.now(), {

@@ -1,6 +1,9 @@
 // In-memory data of the dev platform: one fixed demo tenant with two accounts, and the sessions
 // handed out by logins. Everything is lost when the process ends.
 import { randomUUID } from 'node:crypto';
+import { createAccountData } from './accountData.mjs';
+import { createChatData } from './chatData.mjs';
+import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -194,8 +197,16 @@ export function createStore() {
     tenant,
     tenants,
     accounts,
+    /** Seeded chat rooms and messages. */
+    chat: createChatData(),
+    /** Set by the socket channel: `push` sends the pushes of chat operations. */
+    chatHooks: {},
     /** Problem reports received (BaseRepair). */
     reports: [],
+    /** Notices of accounts that had no connected socket. */
+    offline: createOfflineQueue(),
+    /** Memos and favourites of the accounts. */
+    accountData: createAccountData(),
     accountById,
     tenantById,
     tenantsOf,

@@ -59,6 +59,12 @@ class App {
   // dev server URL loads its pages from that server instead of the asset table.
   int run(AppContext context, int argc, char** argv);
 
+  // Hides every window and shows `text` in an error dialog alone; the run ends with status 1
+  // once the dialog is closed (at once without a display). For an error the application cannot
+  // go on after; a failing setup step shows its "Failed to setup app: {}" text this way.
+  // Any thread; nothing happens when the application is not running.
+  void show_fatal_error(const std::string& text) const;
+
   // The handle of the application (valid once run() has started).
   [[nodiscard]] AppHandle handle() const;
 

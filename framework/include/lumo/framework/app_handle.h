@@ -45,6 +45,16 @@ struct LogicalPosition {
   bool operator==(const LogicalPosition&) const = default;
 };
 
+// How far a window's own web view keeps from the edges of the window's content area (logical
+// pixels, each at least 0). All 0 while the web view fills the content area.
+struct ContentInset {
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  double left = 0;
+  bool operator==(const ContentInset&) const = default;
+};
+
 struct Monitor {
   std::string name;
   PhysicalPosition position;
@@ -87,7 +97,9 @@ class Window {
   Result<void> set_skip_taskbar(bool skip) const;
   Result<bool> is_skip_taskbar() const;
   Result<void> set_always_on_top(bool on_top) const;
+  // The minimum and maximum inner size (none: no limit); each keeps the other's hint.
   Result<void> set_min_size(std::optional<LogicalSize> size) const;
+  Result<void> set_max_size(std::optional<LogicalSize> size) const;
   Result<void> set_size(LogicalSize size) const;
   Result<void> set_position(PhysicalPosition position) const;
   Result<void> set_outer_bounds(PhysicalPosition position, PhysicalSize size) const;
@@ -106,7 +118,13 @@ class Window {
   Result<std::optional<Monitor>> primary_monitor() const;
   Result<std::vector<Monitor>> available_monitors() const;
   Result<void> open_devtools() const;
-  // The GtkWindow* of this window, as an integer.
+  // Runs `action` on the main thread whenever the key combination is pressed while this window
+  // has the focus. `accelerator` is written as "<Control>q", "<Shift><Alt>F5", ...
+  Result<void> add_accelerator(const std::string& accelerator, std::function<void()> action) const;
+  // The window's own web view inside its content area (see ContentInset).
+  Result<ContentInset> content_inset() const;
+  // The GtkWindow* of this window, as an integer (for native code that must reach the toolkit
+  // window itself; it links GTK on its own).
   Result<std::uintptr_t> native_handle() const;
   // Emits an event to this window's web views only.
   Result<void> emit(const std::string& event, const Json& payload) const;
@@ -122,6 +140,19 @@ struct Paths {
   std::string cache_dir;   // $XDG_CACHE_HOME/<identifier>
   std::string log_dir;     // $XDG_STATE_HOME/<identifier>/logs
   std::string downloads_dir;
+};
+
+class AppHandle;
+
+// A handle that does not own the application: upgrade() answers none once it has gone.
+class WeakAppHandle {
+ public:
+  WeakAppHandle() = default;
+  explicit WeakAppHandle(std::weak_ptr<AppCore> core) : m_core(std::move(core)) {}
+  [[nodiscard]] std::optional<AppHandle> upgrade() const;
+
+ private:
+  std::weak_ptr<AppCore> m_core;
 };
 
 class AppHandle {
@@ -166,6 +197,14 @@ class AppHandle {
   void manage(std::shared_ptr<T> value) const {
     manage_erased(std::type_index(typeid(T)), std::move(value));
   }
+  // The managed value of type T, made with its default constructor on first use: state the
+  // application keeps for its whole run, fresh for each application (and so for each test).
+  template <class T>
+  [[nodiscard]] std::shared_ptr<T> manage() const {
+    return std::static_pointer_cast<T>(managed_erased(std::type_index(typeid(T)), [] {
+      return std::static_pointer_cast<void>(std::make_shared<T>());
+    }));
+  }
   // The managed value of type T, or null when none was managed.
   template <class T>
   [[nodiscard]] std::shared_ptr<T> state() const {
@@ -198,10 +237,18 @@ class AppHandle {
   // Ends the main loop; run() returns `code`.
   void exit(int code) const;
 
-  [[nodiscard]] const std::shared_ptr<AppCore>& core() const { return m_core; }
+  // Whether this handle belongs to an application (a default-built one does not).
+  [[nodiscard]] bool is_valid() const { return m_core != nullptr; }
+  // A handle that does not keep the application alive (for callbacks that may outlive it).
+  [[nodiscard]] WeakAppHandle downgrade() const;
 
  private:
+  // The framework's own way in (defined in its sources, where AppCore is known).
+  friend const std::shared_ptr<AppCore>& core_of(const AppHandle& app);
+
   void manage_erased(std::type_index type, std::shared_ptr<void> value) const;
+  [[nodiscard]] std::shared_ptr<void> managed_erased(
+      std::type_index type, const std::function<std::shared_ptr<void>()>& make) const;
   [[nodiscard]] std::shared_ptr<void> state_erased(std::type_index type) const;
 
   std::shared_ptr<AppCore> m_core;

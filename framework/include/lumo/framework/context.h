@@ -79,6 +79,9 @@ struct ContextSources {
   std::vector<nlohmann::json> capability_files;
   std::vector<nlohmann::json> permission_files;
   bool development = false;
+  // The development sources of the content security policy without a development build (a
+  // build aimed at a loopback test server).
+  bool dev_csp = false;
 };
 
 // Reads and checks the configuration and resolves the capabilities. The asset table is left

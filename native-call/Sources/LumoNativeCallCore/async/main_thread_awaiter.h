@@ -22,21 +22,21 @@ class ReplyAwaiter {
 
  public:
   explicit ReplyAwaiter(std::function<void(std::function<void(R)>)> start)
-      : start_(std::move(start)), state_(std::make_shared<State>()) {}
+      : m_start(std::move(start)), m_state(std::make_shared<State>()) {}
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> h) {
-    auto state = state_;
-    start_([state, h](R reply) {
+    auto state = m_state;
+    m_start([state, h](R reply) {
       state->reply.emplace(std::move(reply));
       mainloop::post([h] { h.resume(); });
     });
   }
-  R await_resume() { return std::move(*state_->reply); }
+  R await_resume() { return std::move(*m_state->reply); }
 
  private:
-  std::function<void(std::function<void(R)>)> start_;
-  std::shared_ptr<State> state_;
+  std::function<void(std::function<void(R)>)> m_start;
+  std::shared_ptr<State> m_state;
 };
 
 template <class R>

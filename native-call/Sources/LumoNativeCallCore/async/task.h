@@ -41,11 +41,11 @@ class [[nodiscard]] Task {
     void unhandled_exception() { error = std::current_exception(); }
   };
 
-  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Task(Task&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
   Task& operator=(Task&& other) noexcept {
     if (this != &other) {
       reset();
-      handle_ = std::exchange(other.handle_, nullptr);
+      m_handle = std::exchange(other.m_handle, nullptr);
     }
     return *this;
   }
@@ -55,11 +55,11 @@ class [[nodiscard]] Task {
 
   bool await_ready() const noexcept { return false; }
   std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-    handle_.promise().continuation = awaiter;
-    return handle_;
+    m_handle.promise().continuation = awaiter;
+    return m_handle;
   }
   T await_resume() {
-    auto& promise = handle_.promise();
+    auto& promise = m_handle.promise();
     if (promise.error) {
       std::rethrow_exception(promise.error);
     }
@@ -67,14 +67,14 @@ class [[nodiscard]] Task {
   }
 
  private:
-  explicit Task(std::coroutine_handle<promise_type> h) : handle_(h) {}
+  explicit Task(std::coroutine_handle<promise_type> h) : m_handle(h) {}
   void reset() {
-    if (handle_) {
-      handle_.destroy();
-      handle_ = nullptr;
+    if (m_handle) {
+      m_handle.destroy();
+      m_handle = nullptr;
     }
   }
-  std::coroutine_handle<promise_type> handle_;
+  std::coroutine_handle<promise_type> m_handle;
 };
 
 namespace detail {
@@ -126,7 +126,7 @@ class [[nodiscard]] Spawned {
  public:
   static Spawned start(Task<T> task) {
     Spawned spawned;
-    auto state = spawned.state_;
+    auto state = spawned.m_state;
     start_detached<bool>(
         wrap(std::move(task), state), [](bool) {},
         [state](std::exception_ptr error) {
@@ -136,17 +136,17 @@ class [[nodiscard]] Spawned {
     return spawned;
   }
 
-  bool await_ready() const noexcept { return state_->value.has_value() || state_->error; }
-  void await_suspend(std::coroutine_handle<> h) noexcept { state_->waiter = h; }
+  bool await_ready() const noexcept { return m_state->value.has_value() || m_state->error; }
+  void await_suspend(std::coroutine_handle<> h) noexcept { m_state->waiter = h; }
   T await_resume() {
-    if (state_->error) {
-      std::rethrow_exception(state_->error);
+    if (m_state->error) {
+      std::rethrow_exception(m_state->error);
     }
-    return std::move(*state_->value);
+    return std::move(*m_state->value);
   }
 
  private:
-  Spawned() : state_(std::make_shared<State>()) {}
+  Spawned() : m_state(std::make_shared<State>()) {}
 
   static Task<bool> wrap(Task<T> task, std::shared_ptr<State> state) {
     try {
@@ -160,7 +160,7 @@ class [[nodiscard]] Spawned {
     co_return true;
   }
 
-  std::shared_ptr<State> state_;
+  std::shared_ptr<State> m_state;
 };
 
 }  // namespace lumo::call_core::async

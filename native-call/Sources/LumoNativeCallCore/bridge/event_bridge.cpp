@@ -45,7 +45,7 @@ bool is_presentable_source(const std::string& source) {
 }  // namespace
 
 NativeCallCoreEventBridge::NativeCallCoreEventBridge(std::size_t queueCapacity)
-    : events(queueCapacity),
+    : m_events(queueCapacity),
       presentationHost(std::make_shared<presentation::NativeCallCorePresentationHost>()) {}
 
 void NativeCallCoreEventBridge::set_active_room(const media::Room* room) {
@@ -53,7 +53,7 @@ void NativeCallCoreEventBridge::set_active_room(const media::Room* room) {
 }
 
 void NativeCallCoreEventBridge::reset_speakers() {
-  std::lock_guard lock(speakerLock);
+  std::lock_guard lock(m_speaker_lock);
   activeSpeakerIdentities.clear();
 }
 
@@ -210,7 +210,7 @@ void NativeCallCoreEventBridge::did_update_speaking_participants(
   if (!accepts(room)) {
     return;
   }
-  std::lock_guard lock(speakerLock);
+  std::lock_guard lock(m_speaker_lock);
   std::set<std::string> speaking;
   for (const auto& participant : speakers) {
     speaking.insert(identity_text(*participant));

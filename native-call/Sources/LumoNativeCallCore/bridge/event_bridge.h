@@ -33,9 +33,9 @@ class NativeCallCoreEventBridge final : public media::RoomDelegate {
 
   // The event list and its lock.
   [[nodiscard]] std::vector<protocol::NativeCallCoreEventPayload> take_events() {
-    return events.take_all();
+    return m_events.take_all();
   }
-  void clear_events() { events.clear(); }
+  void clear_events() { m_events.clear(); }
 
   // Main thread only.
   presentation::NativeCallCorePresentationHost& host() { return *presentationHost; }
@@ -76,13 +76,13 @@ class NativeCallCoreEventBridge final : public media::RoomDelegate {
 
  private:
   [[nodiscard]] bool accepts(const media::Room& room) const;
-  void enqueue(protocol::NativeCallCoreEventPayload record) { events.push(std::move(record)); }
+  void enqueue(protocol::NativeCallCoreEventPayload record) { m_events.push(std::move(record)); }
   void on_main(std::function<void(presentation::NativeCallCorePresentationHost&)> step);
   void hand_over_if_presentable(const media::Participant& participant,
                                 const media::TrackPublication& publication);
 
-  EventQueue events;
-  std::mutex speakerLock;  // guards activeSpeakerIdentities; taken around a whole callback
+  EventQueue m_events;
+  std::mutex m_speaker_lock;  // guards activeSpeakerIdentities; taken around a whole callback
   std::set<std::string> activeSpeakerIdentities;
   // Shared with the steps handed to the main thread.
   std::shared_ptr<presentation::NativeCallCorePresentationHost> presentationHost;

@@ -24,10 +24,10 @@ class EventQueue {
   [[nodiscard]] std::size_t size() const;
 
  private:
-  const std::size_t capacity_;
-  mutable std::mutex lock_;
-  std::deque<protocol::NativeCallCoreEventPayload> events_;
-  std::size_t dropped_since_drain_ = 0;
+  const std::size_t m_capacity;
+  mutable std::mutex m_lock;
+  std::deque<protocol::NativeCallCoreEventPayload> m_events;
+  std::size_t m_dropped_since_drain = 0;
 };
 
 }  // namespace lumo::call_core::bridge

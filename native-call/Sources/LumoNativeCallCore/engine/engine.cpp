@@ -81,12 +81,12 @@ async::Task<MethodOutcome> NativeCallCoreEngine::dispatch(
     co_return to_outcome(setAudioOutputDevice(command.params));
   }
   if (method == "drainEvents") {
-    co_return drainEvents();
+    co_return drain_events();
   }
   co_return fail(NativeCallCoreError::unknown_method(method));
 }
 
-MethodOutcome NativeCallCoreEngine::drainEvents() {
+MethodOutcome NativeCallCoreEngine::drain_events() {
   auto events = eventBridge->take_events();
   auto list = nlohmann::ordered_json::array();
   for (const auto& event : events) {
@@ -103,7 +103,7 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
   }
   // The front end always leaves before it joins again; a room still held is left here, so no
   // microphone of the old room stays live behind the new call.
-  if (room) {
+  if (m_room) {
     diagnostics::log_info("[NativeCallCore] phase=join event=leave_previous_room");
     (void)co_await leave();
   }
@@ -129,20 +129,20 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
                           connected.error().description());
     co_return fail(connected.error());
   }
-  room = newRoom;
+  m_room = newRoom;
 
   if (const auto identity = protocol::read_text(params, "participantIdentity")) {
     localPresentationIdentity = *identity;
   } else {
-    localPresentationIdentity = room->local_participant()->identity();
+    localPresentationIdentity = m_room->local_participant()->identity();
   }
 
-  eventBridge->emitExistingParticipants(*room);
-  eventBridge->emitExistingMediaStates(*room);
-  eventBridge->emitExistingVideoTracks(*room);
+  eventBridge->emitExistingParticipants(*m_room);
+  eventBridge->emitExistingMediaStates(*m_room);
+  eventBridge->emitExistingVideoTracks(*m_room);
 
   auto microphone = async::Spawned<Status>::start(
-      microphoneStep(protocol::read_optional_flag(params, "microphoneEnabled")));
+      microphone_step(protocol::read_optional_flag(params, "microphoneEnabled")));
   auto camera = async::Spawned<Status>::start(
       publishInitialCamera(protocol::read_optional_flag(params, "cameraEnabled")));
 
@@ -165,7 +165,7 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
   co_return Status{};
 }
 
-async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::microphoneStep(bool enabled) {
+async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::microphone_step(bool enabled) {
   if (!enabled) {
     co_return Status{};
   }
@@ -181,7 +181,7 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::publishInitialCa
   co_return co_await setCameraEnabled(std::move(params));
 }
 
-async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::disconnectRoom(
+async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::disconnect_held_room(
     std::shared_ptr<media::Room> held) {
   auto disconnecting = disconnect_room(std::move(held));
   (void)co_await disconnecting;
@@ -195,12 +195,12 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::leave() {
   (void)co_await unpublishMicrophone();
   // From here on the old room's callbacks no longer reach the queue.
   eventBridge->set_active_room(nullptr);
-  if (auto held = room) {
-    (void)co_await disconnectRoom(std::move(held));
+  if (auto held = m_room) {
+    (void)co_await disconnect_held_room(std::move(held));
     // Hand-overs the room posted before it went away have run by now; drop what they added.
     eventBridge->host().clear();
   }
-  room.reset();
+  m_room.reset();
   localPresentationIdentity.reset();
   eventBridge->clear_events();
   eventBridge->reset_speakers();

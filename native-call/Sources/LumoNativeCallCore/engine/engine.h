@@ -29,7 +29,7 @@ class NativeCallCoreEngine {
 
   // State, for diagnostics and tests.
   [[nodiscard]] bridge::NativeCallCoreEventBridge& event_bridge() { return *eventBridge; }
-  [[nodiscard]] const std::shared_ptr<media::Room>& current_room() const { return room; }
+  [[nodiscard]] const std::shared_ptr<media::Room>& current_room() const { return m_room; }
   [[nodiscard]] const std::optional<std::string>& local_presentation_identity() const {
     return localPresentationIdentity;
   }
@@ -54,11 +54,11 @@ class NativeCallCoreEngine {
   using Status = std::expected<void, std::string>;
 
   async::Task<protocol::MethodOutcome> dispatch(const protocol::NativeCallCoreCommand& command);
-  protocol::MethodOutcome drainEvents();
+  protocol::MethodOutcome drain_events();
 
   async::Task<Status> join(protocol::Params params);
   async::Task<Status> leave();
-  async::Task<Status> disconnectRoom(std::shared_ptr<media::Room> held);
+  async::Task<Status> disconnect_held_room(std::shared_ptr<media::Room> held);
 
   // Microphone (engine_microphone.cpp).
   async::Task<Status> setMicrophoneEnabled(protocol::Params params);
@@ -84,10 +84,10 @@ class NativeCallCoreEngine {
   Status setAudioOutputDevice(const protocol::Params& params);
 
   // The two steps join runs side by side.
-  async::Task<Status> microphoneStep(bool enabled);
+  async::Task<Status> microphone_step(bool enabled);
   async::Task<Status> publishInitialCamera(bool enabled);
 
-  std::shared_ptr<media::Room> room;
+  std::shared_ptr<media::Room> m_room;
   std::optional<std::string> localPresentationIdentity;
   bool audioDeviceModuleConfigured = false;
   std::shared_ptr<media::LocalAudioTrack> audioTrack;

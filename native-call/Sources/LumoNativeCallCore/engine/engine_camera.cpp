@@ -31,8 +31,8 @@ std::string NativeCallCoreEngine::local_identity() const {
   if (localPresentationIdentity) {
     return *localPresentationIdentity;
   }
-  if (room) {
-    if (auto identity = room->local_participant()->identity()) {
+  if (m_room) {
+    if (auto identity = m_room->local_participant()->identity()) {
       return *identity;
     }
   }
@@ -51,10 +51,10 @@ async::Task<Status> NativeCallCoreEngine::setCameraEnabled(protocol::Params para
     co_return permitted;
   }
   // Read after the permission wait.
-  if (!room) {
+  if (!m_room) {
     co_return protocol::invalid_params_failure("room is not connected");
   }
-  const auto participant = room->local_participant();
+  const auto participant = m_room->local_participant();
   if (cameraPublication) {
     auto unmuting = set_publication_muted(participant, cameraPublication, false);
     const auto unmuted = co_await unmuting;
@@ -102,8 +102,8 @@ async::Task<Status> NativeCallCoreEngine::ensureCameraPermissionGranted() {
 }
 
 async::Task<Status> NativeCallCoreEngine::unpublishCamera() {
-  if (room && cameraPublication) {
-    const auto participant = room->local_participant();
+  if (m_room && cameraPublication) {
+    const auto participant = m_room->local_participant();
     const auto publication = cameraPublication;
     auto unpublishing = unpublish(participant, publication);
     (void)co_await unpublishing;  // a failure is dropped: the camera is off all the same

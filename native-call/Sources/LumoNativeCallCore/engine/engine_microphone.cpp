@@ -33,10 +33,10 @@ async::Task<Status> NativeCallCoreEngine::setMicrophoneEnabled(protocol::Params 
 }
 
 async::Task<Status> NativeCallCoreEngine::setMicrophonePublished(bool enabled) {
-  if (!room) {
+  if (!m_room) {
     co_return std::unexpected(NativeCallCoreError::invalid_params("room is not connected").text());
   }
-  const auto participant = room->local_participant();
+  const auto participant = m_room->local_participant();
   if (audioPublication) {
     auto muting = set_publication_muted(participant, audioPublication, !enabled);
     co_return to_status(co_await muting);
@@ -57,8 +57,8 @@ async::Task<Status> NativeCallCoreEngine::setMicrophonePublished(bool enabled) {
 }
 
 async::Task<Status> NativeCallCoreEngine::unpublishMicrophone() {
-  if (room && audioPublication) {
-    const auto participant = room->local_participant();
+  if (m_room && audioPublication) {
+    const auto participant = m_room->local_participant();
     const auto publication = audioPublication;
     // An error of the client is dropped: leave never fails.
     auto unpublishing = unpublish(participant, publication);

@@ -88,7 +88,7 @@ async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params
   if (!enabled) {
     co_return protocol::invalid_params_failure("enabled is required");
   }
-  if (!room) {
+  if (!m_room) {
     co_return protocol::invalid_params_failure("room is not connected");
   }
   if (!*enabled) {
@@ -106,12 +106,13 @@ async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params
     co_return std::unexpected(resolved->error().description());
   }
   (void)co_await unpublishScreenShare();
-  if (!room) {
+  if (!m_room) {
     co_return protocol::invalid_params_failure("room is not connected");
   }
   auto track = media::LocalVideoTrack::create_screen_share_track(
       **resolved, "screen_share", screen_share_capture_options(), /*reportStatistics=*/false);
-  auto publishing = publish_video(room->local_participant(), track, screen_share_publish_options());
+  auto publishing =
+      publish_video(m_room->local_participant(), track, screen_share_publish_options());
   const auto published = co_await publishing;
   if (!published) {
     diagnostics::log_warn("[NativeCallCore] phase=screen_share event=publish_failed error=" +
@@ -125,8 +126,8 @@ async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params
 }
 
 async::Task<Status> NativeCallCoreEngine::unpublishScreenShare() {
-  if (room && screenSharePublication) {
-    const auto participant = room->local_participant();
+  if (m_room && screenSharePublication) {
+    const auto participant = m_room->local_participant();
     const auto publication = screenSharePublication;
     auto unpublishing = unpublish(participant, publication);
     (void)co_await unpublishing;  // a failure is dropped: the share ends all the same

@@ -18,10 +18,10 @@ class Dispatcher {
   void post(std::function<void()> task) {
     bool schedule = false;
     {
-      std::lock_guard lock(mutex_);
-      pending_.push_back(std::move(task));
-      schedule = !scheduled_;
-      scheduled_ = true;
+      std::lock_guard lock(m_mutex);
+      m_pending.push_back(std::move(task));
+      schedule = !m_scheduled;
+      m_scheduled = true;
     }
     if (schedule) {
       GSource* source = g_idle_source_new();
@@ -45,9 +45,9 @@ class Dispatcher {
     auto* self = &instance();
     std::deque<std::function<void()>> batch;
     {
-      std::lock_guard lock(self->mutex_);
-      batch.swap(self->pending_);
-      self->scheduled_ = false;
+      std::lock_guard lock(self->m_mutex);
+      batch.swap(self->m_pending);
+      self->m_scheduled = false;
     }
     for (auto& task : batch) {
       task();
@@ -55,9 +55,9 @@ class Dispatcher {
     return G_SOURCE_REMOVE;
   }
 
-  std::mutex mutex_;
-  std::deque<std::function<void()>> pending_;
-  bool scheduled_ = false;
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_pending;
+  bool m_scheduled = false;
 };
 
 Dispatcher& dispatcher() {

@@ -175,102 +175,102 @@ AudioEngine& AudioEngine::shared() {
 }
 
 ClientResult<void> AudioEngine::select_audio_device_module(AudioDeviceModuleKind kind) {
-  std::lock_guard lock(mutex_);
-  if (refuse_next_selection_) {
-    auto error = *std::exchange(refuse_next_selection_, std::nullopt);
+  std::lock_guard lock(m_mutex);
+  if (m_refuse_next_selection) {
+    auto error = *std::exchange(m_refuse_next_selection, std::nullopt);
     return std::unexpected(std::move(error));
   }
-  if (media_engine_set_up_) {
+  if (m_media_engine_set_up) {
     return std::unexpected(
         ClientError{ErrorKind::invalidState,
                     "audio device module must be selected before the media engine is set up"});
   }
-  module_ = kind;
+  m_module = kind;
   return {};
 }
 
 std::optional<AudioDeviceModuleKind> AudioEngine::selected_module() const {
-  std::lock_guard lock(mutex_);
-  return module_;
+  std::lock_guard lock(m_mutex);
+  return m_module;
 }
 
 void AudioEngine::mark_media_engine_set_up() {
-  std::lock_guard lock(mutex_);
-  media_engine_set_up_ = true;
+  std::lock_guard lock(m_mutex);
+  m_media_engine_set_up = true;
 }
 
 void AudioEngine::start_device_monitor() {
   {
-    std::lock_guard lock(mutex_);
-    if (monitor_ != nullptr) {
+    std::lock_guard lock(m_mutex);
+    if (m_monitor != nullptr) {
       return;
     }
-    monitor_ = new Monitor();
+    m_monitor = new Monitor();
   }
-  monitor_->engine = this;
-  monitor_->loop = pa_threaded_mainloop_new();
-  pa_threaded_mainloop_lock(monitor_->loop);
-  pa_threaded_mainloop_start(monitor_->loop);
-  monitor_->connect();
-  pa_threaded_mainloop_unlock(monitor_->loop);
+  m_monitor->engine = this;
+  m_monitor->loop = pa_threaded_mainloop_new();
+  pa_threaded_mainloop_lock(m_monitor->loop);
+  pa_threaded_mainloop_start(m_monitor->loop);
+  m_monitor->connect();
+  pa_threaded_mainloop_unlock(m_monitor->loop);
 }
 
 bool AudioEngine::has_snapshot() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_.has_value();
+  std::lock_guard lock(m_mutex);
+  return m_snapshot.has_value();
 }
 
 void AudioEngine::publish_snapshot(std::optional<Snapshot> snapshot) {
-  std::lock_guard lock(mutex_);
-  snapshot_ = std::move(snapshot);
+  std::lock_guard lock(m_mutex);
+  m_snapshot = std::move(snapshot);
 }
 
 std::vector<AudioDevice> AudioEngine::input_devices() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_ ? snapshot_->inputs : std::vector<AudioDevice>{};
+  std::lock_guard lock(m_mutex);
+  return m_snapshot ? m_snapshot->inputs : std::vector<AudioDevice>{};
 }
 
 std::vector<AudioDevice> AudioEngine::output_devices() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_ ? snapshot_->outputs : std::vector<AudioDevice>{};
+  std::lock_guard lock(m_mutex);
+  return m_snapshot ? m_snapshot->outputs : std::vector<AudioDevice>{};
 }
 
 AudioDevice AudioEngine::input_device() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_
-             ? current_of(input_, snapshot_->inputs, snapshot_->defaultInput, kDefaultInputName)
+  std::lock_guard lock(m_mutex);
+  return m_snapshot
+             ? current_of(m_input, m_snapshot->inputs, m_snapshot->defaultInput, kDefaultInputName)
              : current_of(std::nullopt, {}, "", kDefaultInputName);
 }
 
 AudioDevice AudioEngine::output_device() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_
-             ? current_of(output_, snapshot_->outputs, snapshot_->defaultOutput, kDefaultOutputName)
-             : current_of(std::nullopt, {}, "", kDefaultOutputName);
+  std::lock_guard lock(m_mutex);
+  return m_snapshot ? current_of(m_output, m_snapshot->outputs, m_snapshot->defaultOutput,
+                                 kDefaultOutputName)
+                    : current_of(std::nullopt, {}, "", kDefaultOutputName);
 }
 
 void AudioEngine::set_input_device(const AudioDevice& device) {
-  std::lock_guard lock(mutex_);
-  input_ = device.id;
+  std::lock_guard lock(m_mutex);
+  m_input = device.id;
 }
 
 void AudioEngine::set_output_device(const AudioDevice& device) {
-  std::lock_guard lock(mutex_);
-  output_ = device.id;
+  std::lock_guard lock(m_mutex);
+  m_output = device.id;
 }
 
 void AudioEngine::fail_next_module_selection(ClientError error) {
-  std::lock_guard lock(mutex_);
-  refuse_next_selection_ = std::move(error);
+  std::lock_guard lock(m_mutex);
+  m_refuse_next_selection = std::move(error);
 }
 
 void AudioEngine::reset_for_tests() {
-  std::lock_guard lock(mutex_);
-  media_engine_set_up_ = false;
-  module_.reset();
-  refuse_next_selection_.reset();
-  input_.reset();
-  output_.reset();
+  std::lock_guard lock(m_mutex);
+  m_media_engine_set_up = false;
+  m_module.reset();
+  m_refuse_next_selection.reset();
+  m_input.reset();
+  m_output.reset();
 }
 
 }  // namespace lumo::call_core::media

@@ -71,15 +71,15 @@ class AudioEngine {
  private:
   AudioEngine() = default;
 
-  mutable std::mutex mutex_;
-  bool media_engine_set_up_ = false;
-  std::optional<AudioDeviceModuleKind> module_;
-  std::optional<ClientError> refuse_next_selection_;
-  std::optional<Snapshot> snapshot_;
-  std::optional<std::string> input_;
-  std::optional<std::string> output_;
+  mutable std::mutex m_mutex;
+  bool m_media_engine_set_up = false;
+  std::optional<AudioDeviceModuleKind> m_module;
+  std::optional<ClientError> m_refuse_next_selection;
+  std::optional<Snapshot> m_snapshot;
+  std::optional<std::string> m_input;
+  std::optional<std::string> m_output;
   struct Monitor;
-  Monitor* monitor_ = nullptr;  // lives as long as the process
+  Monitor* m_monitor = nullptr;  // lives as long as the process
 };
 
 }  // namespace lumo::call_core::media

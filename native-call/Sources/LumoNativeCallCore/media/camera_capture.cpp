@@ -49,30 +49,30 @@ std::uint8_t clamp_byte(int value) {
 class PatternCapturer final : public VideoCapturer {
  public:
   PatternCapturer(VideoDimensions size, int fps)
-      : pattern_(make_test_pattern(size.width, size.height)), fps_(fps) {}
-  ~PatternCapturer() override { thread_.stop(); }
+      : m_pattern(make_test_pattern(size.width, size.height)), m_fps(fps) {}
+  ~PatternCapturer() override { m_thread.stop(); }
 
   ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) override {
-    thread_.start(fps_, [this, deliver = std::move(deliver)] {
-      auto frame = std::make_shared<VideoFrame>(pattern_);
+    m_thread.start(m_fps, [this, deliver = std::move(deliver)] {
+      auto frame = std::make_shared<VideoFrame>(m_pattern);
       frame->timestampMicros = monotonic_micros();
       deliver(std::move(frame));
       return true;
     });
     return {};
   }
-  void stop() override { thread_.stop(); }
+  void stop() override { m_thread.stop(); }
   [[nodiscard]] std::string description() const override { return "device=test-pattern"; }
 
  private:
-  const VideoFrame pattern_;
-  const int fps_;
-  CaptureThread thread_;
+  const VideoFrame m_pattern;
+  const int m_fps;
+  CaptureThread m_thread;
 };
 
 class V4l2Capturer final : public VideoCapturer {
  public:
-  explicit V4l2Capturer(CameraCaptureOptions options) : options_(std::move(options)) {}
+  explicit V4l2Capturer(CameraCaptureOptions options) : m_options(std::move(options)) {}
   ~V4l2Capturer() override { stop(); }
 
   ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) override {
@@ -85,28 +85,28 @@ class V4l2Capturer final : public VideoCapturer {
         v4l2_close(fd);
         continue;
       }
-      fd_ = fd;
-      device_ = node;
+      m_fd = fd;
+      m_device = node;
       break;
     }
-    if (fd_ < 0) {
+    if (m_fd < 0) {
       return std::unexpected(ClientError{ErrorKind::deviceUnavailable, "no camera device found"});
     }
-    buffer_.resize(image_size_);
-    thread_.start(0, [this, deliver = std::move(deliver)] { return read_one(deliver); });
+    m_buffer.resize(m_image_size);
+    m_thread.start(0, [this, deliver = std::move(deliver)] { return read_one(deliver); });
     return {};
   }
 
   void stop() override {
-    thread_.stop();
-    if (fd_ >= 0) {
-      v4l2_close(fd_);
-      fd_ = -1;
+    m_thread.stop();
+    if (m_fd >= 0) {
+      v4l2_close(m_fd);
+      m_fd = -1;
     }
   }
 
   [[nodiscard]] std::string description() const override {
-    return "device=" + (device_.empty() ? std::string("default") : device_);
+    return "device=" + (m_device.empty() ? std::string("default") : m_device);
   }
 
  private:
@@ -114,25 +114,25 @@ class V4l2Capturer final : public VideoCapturer {
     for (const auto format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_BGR24}) {
       v4l2_format f{};
       f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      f.fmt.pix.width = static_cast<std::uint32_t>(options_.dimensions.width);
-      f.fmt.pix.height = static_cast<std::uint32_t>(options_.dimensions.height);
+      f.fmt.pix.width = static_cast<std::uint32_t>(m_options.dimensions.width);
+      f.fmt.pix.height = static_cast<std::uint32_t>(m_options.dimensions.height);
       f.fmt.pix.pixelformat = format;
       f.fmt.pix.field = V4L2_FIELD_ANY;
       if (v4l2_ioctl(fd, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != format ||
           f.fmt.pix.width == 0 || f.fmt.pix.height == 0) {
         continue;
       }
-      format_ = format;
-      width_ = static_cast<int>(f.fmt.pix.width) & ~1;
-      height_ = static_cast<int>(f.fmt.pix.height);
-      bytes_per_line_ = static_cast<int>(f.fmt.pix.bytesperline);
-      const int minimum = format == V4L2_PIX_FMT_YUYV ? width_ * 2 : width_ * 3;
-      bytes_per_line_ = std::max(bytes_per_line_, minimum);
-      image_size_ = std::max<std::size_t>(f.fmt.pix.sizeimage,
-                                          static_cast<std::size_t>(bytes_per_line_) * height_);
+      m_format = format;
+      m_width = static_cast<int>(f.fmt.pix.width) & ~1;
+      m_height = static_cast<int>(f.fmt.pix.height);
+      m_bytes_per_line = static_cast<int>(f.fmt.pix.bytesperline);
+      const int minimum = format == V4L2_PIX_FMT_YUYV ? m_width * 2 : m_width * 3;
+      m_bytes_per_line = std::max(m_bytes_per_line, minimum);
+      m_image_size = std::max<std::size_t>(f.fmt.pix.sizeimage,
+                                           static_cast<std::size_t>(m_bytes_per_line) * m_height);
       v4l2_streamparm parm{};
       parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      parm.parm.capture.timeperframe = {1, static_cast<std::uint32_t>(options_.fps)};
+      parm.parm.capture.timeperframe = {1, static_cast<std::uint32_t>(m_options.fps)};
       (void)v4l2_ioctl(fd, VIDIOC_S_PARM, &parm);  // a fixed-rate camera keeps its own
       return true;
     }
@@ -140,46 +140,46 @@ class V4l2Capturer final : public VideoCapturer {
   }
 
   bool read_one(const std::function<void(VideoFramePtr)>& deliver) {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{m_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollMillis);
     if (ready <= 0) {
       return ready == 0 || errno == EINTR;
     }
-    const auto got = v4l2_read(fd_, buffer_.data(), buffer_.size());
+    const auto got = v4l2_read(m_fd, m_buffer.data(), m_buffer.size());
     if (got < 0) {
       if (errno == EAGAIN || errno == EINTR) {
         return true;
       }
-      diagnostics::log_warn("[NativeCallCore] phase=camera event=read_failed device=" + device_ +
+      diagnostics::log_warn("[NativeCallCore] phase=camera event=read_failed device=" + m_device +
                             " errno=" + std::to_string(errno));
       return false;
     }
-    if (static_cast<std::size_t>(got) < static_cast<std::size_t>(bytes_per_line_) * height_) {
+    if (static_cast<std::size_t>(got) < static_cast<std::size_t>(m_bytes_per_line) * m_height) {
       return true;  // a short read is a torn picture: skip it
     }
-    auto frame = std::make_shared<VideoFrame>(make_blank_frame(width_, height_));
+    auto frame = std::make_shared<VideoFrame>(make_blank_frame(m_width, m_height));
     frame->timestampMicros = monotonic_micros();
-    if (format_ == V4L2_PIX_FMT_YUYV) {
-      yuyv_to_bgra(buffer_.data(), bytes_per_line_, width_, height_, frame->bgra.data(),
+    if (m_format == V4L2_PIX_FMT_YUYV) {
+      yuyv_to_bgra(m_buffer.data(), m_bytes_per_line, m_width, m_height, frame->bgra.data(),
                    frame->stride);
     } else {
-      bgr24_to_bgra(buffer_.data(), bytes_per_line_, width_, height_, frame->bgra.data(),
+      bgr24_to_bgra(m_buffer.data(), m_bytes_per_line, m_width, m_height, frame->bgra.data(),
                     frame->stride);
     }
     deliver(std::move(frame));
     return true;
   }
 
-  const CameraCaptureOptions options_;
-  int fd_ = -1;
-  std::string device_;
-  std::uint32_t format_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  int bytes_per_line_ = 0;
-  std::size_t image_size_ = 0;
-  std::vector<std::uint8_t> buffer_;
-  CaptureThread thread_;
+  const CameraCaptureOptions m_options;
+  int m_fd = -1;
+  std::string m_device;
+  std::uint32_t m_format = 0;
+  int m_width = 0;
+  int m_height = 0;
+  int m_bytes_per_line = 0;
+  std::size_t m_image_size = 0;
+  std::vector<std::uint8_t> m_buffer;
+  CaptureThread m_thread;
 };
 
 }  // namespace
@@ -191,9 +191,9 @@ CameraPermission& CameraPermission::shared() {
 
 int CameraPermission::authorization_status() const {
   {
-    std::lock_guard lock(mutex_);
-    if (override_) {
-      return override_->status;
+    std::lock_guard lock(m_mutex);
+    if (m_override) {
+      return m_override->status;
     }
   }
   if (camera_pattern_mode()) {
@@ -221,12 +221,12 @@ void CameraPermission::request_access(std::function<void(bool granted)> done) {
   ClientQueue::shared().post([this, done = std::move(done)] {
     bool granted = false;
     {
-      std::lock_guard lock(mutex_);
-      ++requests_;
-      if (override_) {
-        granted = override_->grant;
+      std::lock_guard lock(m_mutex);
+      ++m_requests;
+      if (m_override) {
+        granted = m_override->grant;
         // The answer is remembered, as a system remembers the user's choice.
-        override_->status = granted ? 3 : 2;
+        m_override->status = granted ? 3 : 2;
       }
     }
     if (!granted) {
@@ -237,18 +237,18 @@ void CameraPermission::request_access(std::function<void(bool granted)> done) {
 }
 
 void CameraPermission::override_for_tests(std::optional<int> status, bool grantOnRequest) {
-  std::lock_guard lock(mutex_);
-  requests_ = 0;
+  std::lock_guard lock(m_mutex);
+  m_requests = 0;
   if (status) {
-    override_ = Override{*status, grantOnRequest};
+    m_override = Override{*status, grantOnRequest};
   } else {
-    override_.reset();
+    m_override.reset();
   }
 }
 
 int CameraPermission::requests_for_tests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+  std::lock_guard lock(m_mutex);
+  return m_requests;
 }
 
 bool camera_pattern_mode() {

@@ -37,9 +37,9 @@ class CameraPermission {
     int status;
     bool grant;
   };
-  mutable std::mutex mutex_;
-  std::optional<Override> override_;
-  int requests_ = 0;
+  mutable std::mutex m_mutex;
+  std::optional<Override> m_override;
+  int m_requests = 0;
 };
 
 // LUMO_CALL_TEST_CAMERA=pattern: cameras show the built-in bars instead of a device.

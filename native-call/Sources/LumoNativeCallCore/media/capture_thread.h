@@ -22,12 +22,12 @@ class CaptureThread {
   // at that rate; with 0 the step paces itself.
   void start(int fps, std::function<bool()> step) {
     stop();
-    stopping_ = false;
-    thread_ = std::thread([this, fps, step = std::move(step)] {
+    m_stopping = false;
+    m_thread = std::thread([this, fps, step = std::move(step)] {
       const auto period =
           fps > 0 ? std::chrono::microseconds(1'000'000 / fps) : std::chrono::microseconds(0);
       auto next = std::chrono::steady_clock::now();
-      while (!stopping_.load()) {
+      while (!m_stopping.load()) {
         if (!step()) {
           return;
         }
@@ -39,8 +39,8 @@ class CaptureThread {
         if (next < now) {
           next = now;  // late: no burst to catch up
         }
-        std::unique_lock lock(mutex_);
-        wake_.wait_until(lock, next, [this] { return stopping_.load(); });
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_until(lock, next, [this] { return m_stopping.load(); });
       }
     });
   }
@@ -49,27 +49,27 @@ class CaptureThread {
   // track let go on this thread), it only asks the thread to end.
   void stop() {
     {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
     }
-    wake_.notify_all();
-    if (!thread_.joinable()) {
+    m_wake.notify_all();
+    if (!m_thread.joinable()) {
       return;
     }
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+      m_thread.detach();
     } else {
-      thread_.join();
+      m_thread.join();
     }
   }
 
-  [[nodiscard]] bool stopping() const { return stopping_.load(); }
+  [[nodiscard]] bool stopping() const { return m_stopping.load(); }
 
  private:
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::thread m_thread;
+  std::atomic<bool> m_stopping{false};
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
 };
 
 }  // namespace lumo::call_core::media

@@ -18,9 +18,9 @@ class ChangeNotifier {
   void notify() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::uint64_t next_token_ = 0;
-  std::map<std::uint64_t, Observer> observers_;
+  mutable std::mutex m_mutex;
+  std::uint64_t m_next_token = 0;
+  std::map<std::uint64_t, Observer> m_observers;
 };
 
 }  // namespace lumo::call_core::media

@@ -15,8 +15,8 @@ struct ClientQueue::State {
   std::thread::id thread_id;
 };
 
-ClientQueue::ClientQueue() : state_(new State()) {
-  std::thread worker([state = state_] {
+ClientQueue::ClientQueue() : m_state(new State()) {
+  std::thread worker([state = m_state] {
     for (;;) {
       std::function<void()> task;
       {
@@ -29,8 +29,8 @@ ClientQueue::ClientQueue() : state_(new State()) {
     }
   });
   {
-    std::lock_guard lock(state_->mutex);
-    state_->thread_id = worker.get_id();
+    std::lock_guard lock(m_state->mutex);
+    m_state->thread_id = worker.get_id();
   }
   // Lives as long as the process; the queue is never torn down.
   worker.detach();
@@ -43,10 +43,10 @@ ClientQueue& ClientQueue::shared() {
 
 void ClientQueue::post(std::function<void()> task) {
   {
-    std::lock_guard lock(state_->mutex);
-    state_->tasks.push_back(std::move(task));
+    std::lock_guard lock(m_state->mutex);
+    m_state->tasks.push_back(std::move(task));
   }
-  state_->wake.notify_one();
+  m_state->wake.notify_one();
 }
 
 void ClientQueue::flush() {
@@ -57,8 +57,8 @@ void ClientQueue::flush() {
 }
 
 bool ClientQueue::is_client_thread() const {
-  std::lock_guard lock(state_->mutex);
-  return std::this_thread::get_id() == state_->thread_id;
+  std::lock_guard lock(m_state->mutex);
+  return std::this_thread::get_id() == m_state->thread_id;
 }
 
 }  // namespace lumo::call_core::media

@@ -18,7 +18,7 @@ class ClientQueue {
  private:
   ClientQueue();
   struct State;
-  State* state_;
+  State* m_state;
 };
 
 }  // namespace lumo::call_core::media

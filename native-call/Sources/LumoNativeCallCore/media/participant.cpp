@@ -13,47 +13,47 @@ ClientError not_connected() {
 }  // namespace
 
 std::optional<std::string> Participant::identity() const {
-  std::lock_guard lock(mutex_);
-  return identity_;
+  std::lock_guard lock(m_mutex);
+  return m_identity;
 }
 
 std::optional<std::string> Participant::name() const {
-  std::lock_guard lock(mutex_);
-  return name_;
+  std::lock_guard lock(m_mutex);
+  return m_name;
 }
 
 std::map<std::string, std::shared_ptr<TrackPublication>> Participant::publications() const {
-  std::lock_guard lock(mutex_);
-  return publications_;
+  std::lock_guard lock(m_mutex);
+  return m_publications;
 }
 
 std::shared_ptr<TrackPublication> Participant::publication(const std::string& sid) const {
-  std::lock_guard lock(mutex_);
-  const auto it = publications_.find(sid);
-  return it == publications_.end() ? nullptr : it->second;
+  std::lock_guard lock(m_mutex);
+  const auto it = m_publications.find(sid);
+  return it == m_publications.end() ? nullptr : it->second;
 }
 
 void Participant::set_identity(std::optional<std::string> identity,
                                std::optional<std::string> name) {
-  std::lock_guard lock(mutex_);
-  identity_ = std::move(identity);
-  name_ = std::move(name);
+  std::lock_guard lock(m_mutex);
+  m_identity = std::move(identity);
+  m_name = std::move(name);
 }
 
 void Participant::add_publication(std::shared_ptr<TrackPublication> publication) {
   publication->set_participant(weak_from_this());
-  std::lock_guard lock(mutex_);
-  publications_[publication->sid()] = std::move(publication);
+  std::lock_guard lock(m_mutex);
+  m_publications[publication->sid()] = std::move(publication);
 }
 
 std::shared_ptr<TrackPublication> Participant::remove_publication(const std::string& sid) {
-  std::lock_guard lock(mutex_);
-  const auto it = publications_.find(sid);
-  if (it == publications_.end()) {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_publications.find(sid);
+  if (it == m_publications.end()) {
     return nullptr;
   }
   auto publication = std::move(it->second);
-  publications_.erase(it);
+  m_publications.erase(it);
   return publication;
 }
 

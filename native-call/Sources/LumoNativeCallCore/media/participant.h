@@ -21,7 +21,7 @@ class Room;
 class Participant : public std::enable_shared_from_this<Participant> {
  public:
   Participant(std::optional<std::string> identity, std::optional<std::string> name)
-      : identity_(std::move(identity)), name_(std::move(name)) {}
+      : m_identity(std::move(identity)), m_name(std::move(name)) {}
   virtual ~Participant() = default;
 
   [[nodiscard]] std::optional<std::string> identity() const;
@@ -29,23 +29,23 @@ class Participant : public std::enable_shared_from_this<Participant> {
   // All publications, by track sid.
   [[nodiscard]] std::map<std::string, std::shared_ptr<TrackPublication>> publications() const;
   [[nodiscard]] std::shared_ptr<TrackPublication> publication(const std::string& sid) const;
-  [[nodiscard]] std::shared_ptr<Room> room() const { return room_.lock(); }
+  [[nodiscard]] std::shared_ptr<Room> room() const { return m_room.lock(); }
 
-  ChangeNotifier& change_notifier() { return notifier_; }
+  ChangeNotifier& change_notifier() { return m_notifier; }
 
   // Client-internal.
-  void set_room(std::weak_ptr<Room> room) { room_ = std::move(room); }
+  void set_room(std::weak_ptr<Room> room) { m_room = std::move(room); }
   void set_identity(std::optional<std::string> identity, std::optional<std::string> name);
   void add_publication(std::shared_ptr<TrackPublication> publication);
   std::shared_ptr<TrackPublication> remove_publication(const std::string& sid);
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<std::string> identity_;
-  std::optional<std::string> name_;
-  std::map<std::string, std::shared_ptr<TrackPublication>> publications_;
-  std::weak_ptr<Room> room_;
-  ChangeNotifier notifier_;
+  mutable std::mutex m_mutex;
+  std::optional<std::string> m_identity;
+  std::optional<std::string> m_name;
+  std::map<std::string, std::shared_ptr<TrackPublication>> m_publications;
+  std::weak_ptr<Room> m_room;
+  ChangeNotifier m_notifier;
 };
 
 class RemoteParticipant final : public Participant {

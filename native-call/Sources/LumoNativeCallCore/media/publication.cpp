@@ -8,32 +8,32 @@
 namespace lumo::call_core::media {
 
 bool TrackPublication::is_muted() const {
-  std::lock_guard lock(mutex_);
-  return muted_;
+  std::lock_guard lock(m_mutex);
+  return m_muted;
 }
 
 std::shared_ptr<Track> TrackPublication::track() const {
-  std::lock_guard lock(mutex_);
-  return track_;
+  std::lock_guard lock(m_mutex);
+  return m_track;
 }
 
 void TrackPublication::set_participant(std::weak_ptr<Participant> participant) {
-  std::lock_guard lock(mutex_);
-  participant_ = std::move(participant);
+  std::lock_guard lock(m_mutex);
+  m_participant = std::move(participant);
 }
 
 void TrackPublication::set_muted(bool muted) {
   {
-    std::lock_guard lock(mutex_);
-    muted_ = muted;
+    std::lock_guard lock(m_mutex);
+    m_muted = muted;
   }
   post_mute_will_change();
 }
 
 void TrackPublication::set_track(std::shared_ptr<Track> track) {
   {
-    std::lock_guard lock(mutex_);
-    track_ = std::move(track);
+    std::lock_guard lock(m_mutex);
+    m_track = std::move(track);
   }
   post_will_change();
 }
@@ -44,12 +44,12 @@ void TrackPublication::post_will_change() {
   }
   std::weak_ptr<Participant> participant;
   {
-    std::lock_guard lock(mutex_);
-    participant = participant_;
+    std::lock_guard lock(m_mutex);
+    participant = m_participant;
   }
   mainloop::post([self = weak_from_this(), participant] {
     if (auto publication = self.lock()) {
-      publication->notifier_.notify();
+      publication->m_notifier.notify();
     }
     if (auto owner = participant.lock()) {
       owner->change_notifier().notify();
@@ -66,7 +66,7 @@ void TrackPublication::post_mute_will_change() {
       return;
     }
     if (auto publication = self.lock()) {
-      publication->notifier_.notify();
+      publication->m_notifier.notify();
     }
   });
 }

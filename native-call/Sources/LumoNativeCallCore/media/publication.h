@@ -17,17 +17,21 @@ class TrackPublication : public std::enable_shared_from_this<TrackPublication> {
  public:
   TrackPublication(std::string sid, TrackKind kind, TrackSource source, std::string name,
                    bool muted = false)
-      : sid_(std::move(sid)), kind_(kind), source_(source), name_(std::move(name)), muted_(muted) {}
+      : m_sid(std::move(sid)),
+        m_kind(kind),
+        m_source(source),
+        m_name(std::move(name)),
+        m_muted(muted) {}
 
-  [[nodiscard]] const std::string& sid() const { return sid_; }
-  [[nodiscard]] TrackKind kind() const { return kind_; }
-  [[nodiscard]] TrackSource source() const { return source_; }
-  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] const std::string& sid() const { return m_sid; }
+  [[nodiscard]] TrackKind kind() const { return m_kind; }
+  [[nodiscard]] TrackSource source() const { return m_source; }
+  [[nodiscard]] const std::string& name() const { return m_name; }
   [[nodiscard]] bool is_muted() const;
   // Absent while the publication has no track (for a remote one: not subscribed).
   [[nodiscard]] std::shared_ptr<Track> track() const;
 
-  ChangeNotifier& change_notifier() { return notifier_; }
+  ChangeNotifier& change_notifier() { return m_notifier; }
 
   // Client-internal: state changes made by the room on its own thread.
   void set_participant(std::weak_ptr<Participant> participant);
@@ -42,15 +46,15 @@ class TrackPublication : public std::enable_shared_from_this<TrackPublication> {
   // unless the headless switch is on.
   void post_mute_will_change();
 
-  const std::string sid_;
-  const TrackKind kind_;
-  const TrackSource source_;
-  const std::string name_;
-  mutable std::mutex mutex_;
-  bool muted_;
-  std::shared_ptr<Track> track_;
-  std::weak_ptr<Participant> participant_;
-  ChangeNotifier notifier_;
+  const std::string m_sid;
+  const TrackKind m_kind;
+  const TrackSource m_source;
+  const std::string m_name;
+  mutable std::mutex m_mutex;
+  bool m_muted;
+  std::shared_ptr<Track> m_track;
+  std::weak_ptr<Participant> m_participant;
+  ChangeNotifier m_notifier;
 };
 
 }  // namespace lumo::call_core::media

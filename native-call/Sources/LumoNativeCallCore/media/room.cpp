@@ -28,28 +28,28 @@ std::string scheme_of(const std::string& url) {
 }  // namespace
 
 Room::Room(std::shared_ptr<RoomDelegate> delegate, RoomOptions options)
-    : instance_id_(++next_room_id),
-      delegate_(std::move(delegate)),
-      options_(options),
-      local_(std::make_shared<LocalParticipant>(std::nullopt, std::nullopt)) {}
+    : m_instance_id(++next_room_id),
+      m_delegate(std::move(delegate)),
+      m_options(options),
+      m_local(std::make_shared<LocalParticipant>(std::nullopt, std::nullopt)) {}
 
 std::shared_ptr<Room> Room::create(std::shared_ptr<RoomDelegate> delegate, RoomOptions options) {
   // The media engine is set up with the first room; the audio device module is fixed from then.
   AudioEngine::shared().mark_media_engine_set_up();
   auto room = std::make_shared<Room>(std::move(delegate), options);
-  room->local_->set_room(room);
+  room->m_local->set_room(room);
   return room;
 }
 
 std::map<std::string, std::shared_ptr<RemoteParticipant>> Room::remote_participants() const {
-  std::lock_guard lock(mutex_);
-  return remotes_;
+  std::lock_guard lock(m_mutex);
+  return m_remotes;
 }
 
 std::shared_ptr<RemoteParticipant> Room::find_remote(const std::string& identity) const {
-  std::lock_guard lock(mutex_);
-  const auto it = remotes_.find(identity);
-  return it == remotes_.end() ? nullptr : it->second;
+  std::lock_guard lock(m_mutex);
+  const auto it = m_remotes.find(identity);
+  return it == m_remotes.end() ? nullptr : it->second;
 }
 
 ClientResult<std::unique_ptr<RoomTransport>> make_room_transport(const std::string& url) {
@@ -67,8 +67,8 @@ ClientResult<std::unique_ptr<RoomTransport>> make_room_transport(const std::stri
 }
 
 std::shared_ptr<RoomTransport> Room::transport() const {
-  std::lock_guard lock(mutex_);
-  return transport_;
+  std::lock_guard lock(m_mutex);
+  return m_transport;
 }
 
 void Room::connect(std::string url, std::string token, ConnectOptions options,
@@ -76,7 +76,7 @@ void Room::connect(std::string url, std::string token, ConnectOptions options,
   auto self = shared_from_this();
   ClientQueue::shared().post(
       [self, url = std::move(url), token = std::move(token), options, done = std::move(done)] {
-        if (self->state_.load() != ConnectionState::disconnected || self->transport()) {
+        if (self->m_state.load() != ConnectionState::disconnected || self->transport()) {
           done(std::unexpected(ClientError{ErrorKind::invalidState, "room is already connected"}));
           return;
         }
@@ -86,24 +86,24 @@ void Room::connect(std::string url, std::string token, ConnectOptions options,
           return;
         }
         std::shared_ptr<RoomTransport> transport = std::move(*made);
-        self->state_.store(ConnectionState::connecting);
-        auto reply = transport->connect(self, url, token, options, self->options_);
+        self->m_state.store(ConnectionState::connecting);
+        auto reply = transport->connect(self, url, token, options, self->m_options);
         if (!reply) {
-          self->state_.store(ConnectionState::disconnected);
+          self->m_state.store(ConnectionState::disconnected);
           done(std::unexpected(reply.error()));
           return;
         }
-        self->local_->set_identity(reply->identity, reply->name);
+        self->m_local->set_identity(reply->identity, reply->name);
         {
-          std::lock_guard lock(self->mutex_);
-          self->transport_ = transport;
+          std::lock_guard lock(self->m_mutex);
+          self->m_transport = transport;
         }
         for (const auto& info : reply->participants) {
           auto remote = self->make_remote(info);
-          std::lock_guard lock(self->mutex_);
-          self->remotes_[info.identity.value_or("")] = std::move(remote);
+          std::lock_guard lock(self->m_mutex);
+          self->m_remotes[info.identity.value_or("")] = std::move(remote);
         }
-        self->state_.store(ConnectionState::connected);
+        self->m_state.store(ConnectionState::connected);
         diagnostics::log_info("[NativeCallCore] phase=join event=transport transport=" +
                               std::string(transport->name()));
         done({});
@@ -113,7 +113,7 @@ void Room::connect(std::string url, std::string token, ConnectOptions options,
 void Room::disconnect(std::function<void()> done) {
   auto self = shared_from_this();
   ClientQueue::shared().post([self, done = std::move(done)] {
-    if (self->state_.load() == ConnectionState::disconnected) {
+    if (self->m_state.load() == ConnectionState::disconnected) {
       done();
       return;
     }
@@ -121,29 +121,29 @@ void Room::disconnect(std::function<void()> done) {
       transport->disconnect();
     }
     self->detach_all(true);
-    self->delegate_->did_disconnect(*self, std::nullopt);
+    self->m_delegate->did_disconnect(*self, std::nullopt);
     done();
   });
 }
 
 void Room::detach_all(bool stopLocalTracks) {
   std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes;
-  decltype(senders_) senders;
+  decltype(m_senders) senders;
   {
-    std::lock_guard lock(mutex_);
-    remotes.swap(remotes_);
-    senders.swap(senders_);
+    std::lock_guard lock(m_mutex);
+    remotes.swap(m_remotes);
+    senders.swap(m_senders);
   }
   for (const auto& [sid, sender] : senders) {
     sender.first->remove_sink(sender.second);
   }
-  for (const auto& [sid, publication] : local_->publications()) {
-    local_->remove_publication(sid);
+  for (const auto& [sid, publication] : m_local->publications()) {
+    m_local->remove_publication(sid);
     if (auto track = publication->track(); track && stopLocalTracks) {
       track->stop();
     }
   }
-  state_.store(ConnectionState::disconnected);
+  m_state.store(ConnectionState::disconnected);
 }
 
 std::shared_ptr<TrackPublication> Room::make_remote_publication(
@@ -159,7 +159,7 @@ std::shared_ptr<RemoteParticipant> Room::make_remote(const RemoteParticipantInfo
   remote->set_room(weak_from_this());
   for (const auto& publicationInfo : info.publications) {
     auto publication = make_remote_publication(remote, publicationInfo);
-    if (publicationInfo.subscribed && options_.autoSubscribe) {
+    if (publicationInfo.subscribed && m_options.autoSubscribe) {
       publication->set_track(make_remote_track(publicationInfo));
     }
   }
@@ -169,30 +169,30 @@ std::shared_ptr<RemoteParticipant> Room::make_remote(const RemoteParticipantInfo
 void Room::handle_participant_joined(const RemoteParticipantInfo& info) {
   auto remote = make_remote(info);
   {
-    std::lock_guard lock(mutex_);
-    remotes_[info.identity.value_or("")] = remote;
+    std::lock_guard lock(m_mutex);
+    m_remotes[info.identity.value_or("")] = remote;
   }
-  delegate_->participant_did_connect(*this, remote);
+  m_delegate->participant_did_connect(*this, remote);
 }
 
 void Room::handle_participant_left(const std::string& identity) {
   std::shared_ptr<RemoteParticipant> remote;
   {
-    std::lock_guard lock(mutex_);
-    const auto it = remotes_.find(identity);
-    if (it == remotes_.end()) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_remotes.find(identity);
+    if (it == m_remotes.end()) {
       return;
     }
     remote = std::move(it->second);
-    remotes_.erase(it);
+    m_remotes.erase(it);
   }
   for (const auto& [sid, publication] : remote->publications()) {
     if (publication->track()) {
-      delegate_->participant_did_unsubscribe_track(*this, remote, publication);
+      m_delegate->participant_did_unsubscribe_track(*this, remote, publication);
       publication->set_track(nullptr);
     }
   }
-  delegate_->participant_did_disconnect(*this, remote);
+  m_delegate->participant_did_disconnect(*this, remote);
 }
 
 void Room::handle_track_published(const std::string& identity, const PublicationInfo& info) {
@@ -201,10 +201,10 @@ void Room::handle_track_published(const std::string& identity, const Publication
     return;
   }
   const auto publication = make_remote_publication(remote, info);
-  delegate_->participant_did_publish_track(*this, remote, publication);
-  if (info.subscribed && options_.autoSubscribe) {
+  m_delegate->participant_did_publish_track(*this, remote, publication);
+  if (info.subscribed && m_options.autoSubscribe) {
     publication->set_track(make_remote_track(info));
-    delegate_->participant_did_subscribe_track(*this, remote, publication);
+    m_delegate->participant_did_subscribe_track(*this, remote, publication);
   }
 }
 
@@ -215,7 +215,7 @@ void Room::handle_track_unpublished(const std::string& identity, const std::stri
   }
   const auto publication = remote->remove_publication(sid);
   if (publication && publication->track()) {
-    delegate_->participant_did_unsubscribe_track(*this, remote, publication);
+    m_delegate->participant_did_unsubscribe_track(*this, remote, publication);
     publication->set_track(nullptr);
   }
 }
@@ -227,32 +227,32 @@ void Room::handle_remote_mute(const std::string& identity, const std::string& si
     return;
   }
   publication->set_muted(muted);
-  delegate_->participant_did_update_publication_mute(*this, remote, publication, muted);
+  m_delegate->participant_did_update_publication_mute(*this, remote, publication, muted);
 }
 
 void Room::handle_speakers(const std::vector<std::string>& identities) {
   std::vector<std::shared_ptr<Participant>> speakers;
-  const auto localIdentity = local_->identity();
+  const auto localIdentity = m_local->identity();
   for (const auto& identity : identities) {
     if (localIdentity && *localIdentity == identity) {
-      speakers.push_back(local_);
+      speakers.push_back(m_local);
     } else if (auto remote = find_remote(identity)) {
       speakers.push_back(std::move(remote));
     }
   }
-  delegate_->did_update_speaking_participants(*this, speakers);
+  m_delegate->did_update_speaking_participants(*this, speakers);
 }
 
 void Room::handle_reconnect(ReconnectMode mode) {
-  state_.store(ConnectionState::reconnecting);
-  delegate_->is_reconnecting(*this, mode);
-  state_.store(ConnectionState::connected);
-  delegate_->did_reconnect(*this, mode);
+  m_state.store(ConnectionState::reconnecting);
+  m_delegate->is_reconnecting(*this, mode);
+  m_state.store(ConnectionState::connected);
+  m_delegate->did_reconnect(*this, mode);
 }
 
 void Room::handle_server_disconnect(const ClientError& error) {
   detach_all(true);
-  delegate_->did_disconnect(*this, error);
+  m_delegate->did_disconnect(*this, error);
 }
 
 void Room::handle_video_frame(const std::string& identity, const std::string& sid,
@@ -270,16 +270,16 @@ namespace {
 class TransportSender final : public VideoFrameSink {
  public:
   TransportSender(std::weak_ptr<RoomTransport> transport, std::string sid)
-      : transport_(std::move(transport)), sid_(std::move(sid)) {}
+      : m_transport(std::move(transport)), m_sid(std::move(sid)) {}
   void on_frame(const VideoFramePtr& frame) override {
-    if (const auto transport = transport_.lock()) {
-      transport->send_video_frame(sid_, frame);
+    if (const auto transport = m_transport.lock()) {
+      transport->send_video_frame(m_sid, frame);
     }
   }
 
  private:
-  std::weak_ptr<RoomTransport> transport_;
-  std::string sid_;
+  std::weak_ptr<RoomTransport> m_transport;
+  std::string m_sid;
 };
 
 ClientError not_connected_to_server() {
@@ -291,7 +291,7 @@ ClientError not_connected_to_server() {
 ClientResult<std::string> Room::transport_publish(const std::shared_ptr<Track>& track,
                                                   const PublishRequest& request) {
   const auto transport = this->transport();
-  if (state_.load() != ConnectionState::connected || !transport) {
+  if (m_state.load() != ConnectionState::connected || !transport) {
     return std::unexpected(not_connected_to_server());
   }
   auto sid = transport->publish(*track, request);
@@ -301,8 +301,8 @@ ClientResult<std::string> Room::transport_publish(const std::shared_ptr<Track>& 
   if (auto video = as_video_track(track); video && track->kind() == TrackKind::video) {
     auto sender = std::make_shared<TransportSender>(transport, *sid);
     video->add_sink(sender);
-    std::lock_guard lock(mutex_);
-    senders_[*sid] = {std::move(video), std::move(sender)};
+    std::lock_guard lock(m_mutex);
+    m_senders[*sid] = {std::move(video), std::move(sender)};
   }
   return sid;
 }
@@ -310,20 +310,20 @@ ClientResult<std::string> Room::transport_publish(const std::shared_ptr<Track>& 
 void Room::stop_sending(const std::string& sid) {
   std::pair<std::shared_ptr<VideoTrack>, std::shared_ptr<VideoFrameSink>> sender;
   {
-    std::lock_guard lock(mutex_);
-    const auto it = senders_.find(sid);
-    if (it == senders_.end()) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_senders.find(sid);
+    if (it == m_senders.end()) {
       return;
     }
     sender = std::move(it->second);
-    senders_.erase(it);
+    m_senders.erase(it);
   }
   sender.first->remove_sink(sender.second);
 }
 
 ClientResult<void> Room::transport_set_muted(const TrackPublication& publication, bool muted) {
   const auto transport = this->transport();
-  if (state_.load() != ConnectionState::connected || !transport) {
+  if (m_state.load() != ConnectionState::connected || !transport) {
     return std::unexpected(not_connected_to_server());
   }
   return transport->set_muted(publication.sid(), muted);
@@ -331,7 +331,7 @@ ClientResult<void> Room::transport_set_muted(const TrackPublication& publication
 
 ClientResult<void> Room::transport_unpublish(const TrackPublication& publication) {
   const auto transport = this->transport();
-  if (state_.load() != ConnectionState::connected || !transport) {
+  if (m_state.load() != ConnectionState::connected || !transport) {
     return std::unexpected(not_connected_to_server());
   }
   auto result = transport->unpublish(publication.sid());
@@ -342,7 +342,7 @@ ClientResult<void> Room::transport_unpublish(const TrackPublication& publication
 }
 
 void Room::report_local_mute(const std::shared_ptr<TrackPublication>& publication, bool muted) {
-  delegate_->participant_did_update_publication_mute(*this, local_, publication, muted);
+  m_delegate->participant_did_update_publication_mute(*this, m_local, publication, muted);
 }
 
 }  // namespace lumo::call_core::media

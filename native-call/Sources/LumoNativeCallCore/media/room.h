@@ -50,14 +50,14 @@ class Room : public std::enable_shared_from_this<Room> {
                                       RoomOptions options = {});
 
   // Distinct for every room of the process; never reused.
-  [[nodiscard]] std::uint64_t instance_id() const { return instance_id_; }
-  [[nodiscard]] const RoomOptions& options() const { return options_; }
-  [[nodiscard]] ConnectionState connection_state() const { return state_.load(); }
-  [[nodiscard]] std::shared_ptr<LocalParticipant> local_participant() const { return local_; }
+  [[nodiscard]] std::uint64_t instance_id() const { return m_instance_id; }
+  [[nodiscard]] const RoomOptions& options() const { return m_options; }
+  [[nodiscard]] ConnectionState connection_state() const { return m_state.load(); }
+  [[nodiscard]] std::shared_ptr<LocalParticipant> local_participant() const { return m_local; }
   // A snapshot of the remote participants, by identity.
   [[nodiscard]] std::map<std::string, std::shared_ptr<RemoteParticipant>> remote_participants()
       const;
-  ChangeNotifier& change_notifier() { return notifier_; }
+  ChangeNotifier& change_notifier() { return m_notifier; }
 
   // Ends when connected, or with the error that stopped it. Answers on the client's thread.
   void connect(std::string url, std::string token, ConnectOptions options, Completion<void> done);
@@ -96,18 +96,18 @@ class Room : public std::enable_shared_from_this<Room> {
   std::shared_ptr<RoomTransport> transport() const;
   void stop_sending(const std::string& sid);
 
-  const std::uint64_t instance_id_;
-  const std::shared_ptr<RoomDelegate> delegate_;
-  const RoomOptions options_;
-  std::atomic<ConnectionState> state_{ConnectionState::disconnected};
-  std::shared_ptr<LocalParticipant> local_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes_;
-  std::shared_ptr<RoomTransport> transport_;  // set by a successful connect
+  const std::uint64_t m_instance_id;
+  const std::shared_ptr<RoomDelegate> m_delegate;
+  const RoomOptions m_options;
+  std::atomic<ConnectionState> m_state{ConnectionState::disconnected};
+  std::shared_ptr<LocalParticipant> m_local;
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::shared_ptr<RemoteParticipant>> m_remotes;
+  std::shared_ptr<RoomTransport> m_transport;  // set by a successful connect
   // Sinks that carry published local video tracks to the transport, by sid.
   std::map<std::string, std::pair<std::shared_ptr<VideoTrack>, std::shared_ptr<VideoFrameSink>>>
-      senders_;
-  ChangeNotifier notifier_;
+      m_senders;
+  ChangeNotifier m_notifier;
 };
 
 }  // namespace lumo::call_core::media

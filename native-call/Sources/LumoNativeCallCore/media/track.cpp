@@ -27,13 +27,13 @@ std::int64_t monotonic_micros() {
 }
 
 void VideoTrack::add_sink(std::shared_ptr<VideoFrameSink> sink) {
-  std::lock_guard lock(mutex_);
-  sinks_.push_back(std::move(sink));
+  std::lock_guard lock(m_mutex);
+  m_sinks.push_back(std::move(sink));
 }
 
 void VideoTrack::remove_sink(const std::shared_ptr<VideoFrameSink>& sink) {
-  std::lock_guard lock(mutex_);
-  std::erase(sinks_, sink);
+  std::lock_guard lock(m_mutex);
+  std::erase(m_sinks, sink);
 }
 
 void VideoTrack::deliver(const VideoFramePtr& frame) {
@@ -42,8 +42,8 @@ void VideoTrack::deliver(const VideoFramePtr& frame) {
   }
   std::vector<std::shared_ptr<VideoFrameSink>> sinks;
   {
-    std::lock_guard lock(mutex_);
-    sinks = sinks_;
+    std::lock_guard lock(m_mutex);
+    sinks = m_sinks;
   }
   for (const auto& sink : sinks) {
     sink->on_frame(frame);
@@ -59,8 +59,8 @@ std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_camera_track(CameraCapt
                                                                       bool reportStatistics) {
   auto track = std::make_shared<LocalVideoTrack>(TrackSource::camera, "camera", options.dimensions,
                                                  options.fps, make_camera_capturer(options));
-  track->report_statistics_ = reportStatistics;
-  track->camera_options_ = std::move(options);
+  track->m_report_statistics = reportStatistics;
+  track->m_camera_options = std::move(options);
   return track;
 }
 
@@ -71,38 +71,38 @@ std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_screen_share_track(
   auto track =
       std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
                                         options.dimensions, options.fps, std::move(capturer));
-  track->report_statistics_ = reportStatistics;
-  track->captured_source_ = source;
-  track->screen_share_options_ = std::move(options);
+  track->m_report_statistics = reportStatistics;
+  track->m_captured_source = source;
+  track->m_screen_share_options = std::move(options);
   return track;
 }
 
 LocalVideoTrack::~LocalVideoTrack() {
-  std::lock_guard lock(capture_mutex_);
-  if (capturer_) {
-    capturer_->stop();
+  std::lock_guard lock(m_capture_mutex);
+  if (m_capturer) {
+    m_capturer->stop();
   }
 }
 
 std::string LocalVideoTrack::capture_description() const {
-  return capturer_ ? capturer_->description() : std::string("device=none");
+  return m_capturer ? m_capturer->description() : std::string("device=none");
 }
 
 ClientResult<void> LocalVideoTrack::start_capture() {
-  std::lock_guard lock(capture_mutex_);
-  if (capturing_) {
+  std::lock_guard lock(m_capture_mutex);
+  if (m_capturing) {
     return {};
   }
   if (is_stopped()) {
     return std::unexpected(ClientError{ErrorKind::invalidState, "track is stopped"});
   }
-  if (!capturer_) {
+  if (!m_capturer) {
     return std::unexpected(ClientError{ErrorKind::deviceUnavailable, "no capture device"});
   }
   // The capturer's thread holds only a weak reference: a track dropped while capturing is
   // stopped by its destructor.
   std::weak_ptr<LocalVideoTrack> weak = weak_from_this();
-  auto started = capturer_->start([weak](VideoFramePtr frame) {
+  auto started = m_capturer->start([weak](VideoFramePtr frame) {
     if (auto self = weak.lock()) {
       self->deliver(frame);
     }
@@ -110,17 +110,17 @@ ClientResult<void> LocalVideoTrack::start_capture() {
   if (!started) {
     return started;
   }
-  capturing_ = true;
+  m_capturing = true;
   return {};
 }
 
 void LocalVideoTrack::stop() {
   VideoTrack::stop();
-  std::lock_guard lock(capture_mutex_);
-  if (capturer_) {
-    capturer_->stop();
+  std::lock_guard lock(m_capture_mutex);
+  if (m_capturer) {
+    m_capturer->stop();
   }
-  capturing_ = false;
+  m_capturing = false;
 }
 
 VideoFramePtr make_synthetic_frame(int width, int height, std::int64_t index) {

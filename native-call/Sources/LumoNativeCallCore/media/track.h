@@ -19,22 +19,22 @@ namespace lumo::call_core::media {
 class Track {
  public:
   Track(TrackKind kind, TrackSource source, std::string name)
-      : kind_(kind), source_(source), name_(std::move(name)) {}
+      : m_kind(kind), m_source(source), m_name(std::move(name)) {}
   virtual ~Track() = default;
   Track(const Track&) = delete;
   Track& operator=(const Track&) = delete;
 
-  [[nodiscard]] TrackKind kind() const { return kind_; }
-  [[nodiscard]] TrackSource source() const { return source_; }
-  [[nodiscard]] const std::string& name() const { return name_; }
-  [[nodiscard]] bool is_stopped() const { return stopped_.load(); }
-  virtual void stop() { stopped_.store(true); }
+  [[nodiscard]] TrackKind kind() const { return m_kind; }
+  [[nodiscard]] TrackSource source() const { return m_source; }
+  [[nodiscard]] const std::string& name() const { return m_name; }
+  [[nodiscard]] bool is_stopped() const { return m_stopped.load(); }
+  virtual void stop() { m_stopped.store(true); }
 
  private:
-  TrackKind kind_;
-  TrackSource source_;
-  std::string name_;
-  std::atomic<bool> stopped_{false};
+  TrackKind m_kind;
+  TrackSource m_source;
+  std::string m_name;
+  std::atomic<bool> m_stopped{false};
 };
 
 // One picture as X11 gives it: bytes B, G, R, A per pixel (A carries no meaning and is
@@ -76,8 +76,8 @@ class VideoTrack : public Track {
   void deliver(const VideoFramePtr& frame);
 
  private:
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<VideoFrameSink>> sinks_;
+  std::mutex m_mutex;
+  std::vector<std::shared_ptr<VideoFrameSink>> m_sinks;
 };
 
 // The source of a local video track's pictures: a camera or a screen.
@@ -106,15 +106,15 @@ class LocalAudioTrack final : public AudioTrack {
 
   LocalAudioTrack(std::string name, AudioCaptureOptions options, bool reportStatistics)
       : AudioTrack(TrackKind::audio, TrackSource::microphone, std::move(name)),
-        options_(options),
-        report_statistics_(reportStatistics) {}
+        m_options(options),
+        m_report_statistics(reportStatistics) {}
 
-  [[nodiscard]] const AudioCaptureOptions& capture_options() const { return options_; }
-  [[nodiscard]] bool reports_statistics() const { return report_statistics_; }
+  [[nodiscard]] const AudioCaptureOptions& capture_options() const { return m_options; }
+  [[nodiscard]] bool reports_statistics() const { return m_report_statistics; }
 
  private:
-  AudioCaptureOptions options_;
-  bool report_statistics_;
+  AudioCaptureOptions m_options;
+  bool m_report_statistics;
 };
 
 class LocalVideoTrack final : public VideoTrack,
@@ -130,23 +130,23 @@ class LocalVideoTrack final : public VideoTrack,
   LocalVideoTrack(TrackSource source, std::string name, VideoDimensions dimensions, int fps,
                   std::unique_ptr<VideoCapturer> capturer)
       : VideoTrack(TrackKind::video, source, std::move(name)),
-        dimensions_(dimensions),
-        fps_(fps),
-        capturer_(std::move(capturer)) {}
+        m_dimensions(dimensions),
+        m_fps(fps),
+        m_capturer(std::move(capturer)) {}
   ~LocalVideoTrack() override;
 
-  [[nodiscard]] VideoDimensions dimensions() const { return dimensions_; }
-  [[nodiscard]] int fps() const { return fps_; }
-  [[nodiscard]] bool reports_statistics() const { return report_statistics_; }
+  [[nodiscard]] VideoDimensions dimensions() const { return m_dimensions; }
+  [[nodiscard]] int fps() const { return m_fps; }
+  [[nodiscard]] bool reports_statistics() const { return m_report_statistics; }
   [[nodiscard]] const std::optional<CameraCaptureOptions>& camera_options() const {
-    return camera_options_;
+    return m_camera_options;
   }
   [[nodiscard]] const std::optional<ScreenShareCaptureOptions>& screen_share_options() const {
-    return screen_share_options_;
+    return m_screen_share_options;
   }
   // The display or window a screen-share track captures.
   [[nodiscard]] const std::optional<CapturableSource>& captured_source() const {
-    return captured_source_;
+    return m_captured_source;
   }
   [[nodiscard]] std::string capture_description() const;
 
@@ -155,15 +155,15 @@ class LocalVideoTrack final : public VideoTrack,
   void stop() override;
 
  private:
-  VideoDimensions dimensions_;
-  int fps_;
-  bool report_statistics_ = false;
-  std::optional<CameraCaptureOptions> camera_options_;
-  std::optional<ScreenShareCaptureOptions> screen_share_options_;
-  std::optional<CapturableSource> captured_source_;
-  std::mutex capture_mutex_;
-  std::unique_ptr<VideoCapturer> capturer_;
-  bool capturing_ = false;
+  VideoDimensions m_dimensions;
+  int m_fps;
+  bool m_report_statistics = false;
+  std::optional<CameraCaptureOptions> m_camera_options;
+  std::optional<ScreenShareCaptureOptions> m_screen_share_options;
+  std::optional<CapturableSource> m_captured_source;
+  std::mutex m_capture_mutex;
+  std::unique_ptr<VideoCapturer> m_capturer;
+  bool m_capturing = false;
 };
 
 class RemoteAudioTrack final : public AudioTrack {

@@ -44,31 +44,31 @@ class Connection {
  public:
   Connection() {
     static std::once_flag handler_once;
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) {
+    m_display = XOpenDisplay(nullptr);
+    if (m_display == nullptr) {
       return;
     }
     std::lock_guard lock(own_displays_mutex);
-    own_displays.insert(display_);
+    own_displays.insert(m_display);
     std::call_once(handler_once, [] { previous_handler = XSetErrorHandler(on_x_error); });
   }
   ~Connection() {
-    if (display_ == nullptr) {
+    if (m_display == nullptr) {
       return;
     }
-    XCloseDisplay(display_);
+    XCloseDisplay(m_display);
     std::lock_guard lock(own_displays_mutex);
-    own_displays.erase(display_);
+    own_displays.erase(m_display);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  [[nodiscard]] Display* get() const { return display_; }
-  [[nodiscard]] Window root() const { return DefaultRootWindow(display_); }
-  Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+  [[nodiscard]] Display* get() const { return m_display; }
+  [[nodiscard]] Window root() const { return DefaultRootWindow(m_display); }
+  Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
 
  private:
-  Display* display_ = nullptr;
+  Display* m_display = nullptr;
 };
 
 ClientError no_display() {
@@ -413,69 +413,70 @@ void black_out(VideoFrame& frame, const ScreenRect& rect, int left, int top) {
 // Shared-memory reads of one screen area, reused frame after frame.
 class ShmGrabber {
  public:
-  ShmGrabber(const Connection& x, int width, int height) : x_(x) {
+  ShmGrabber(const Connection& x, int width, int height) : m_x(x) {
     if (!XShmQueryExtension(x.get())) {
       return;
     }
     const int screen = DefaultScreen(x.get());
-    image_ = XShmCreateImage(x.get(), DefaultVisual(x.get(), screen),
-                             static_cast<unsigned>(DefaultDepth(x.get(), screen)), ZPixmap, nullptr,
-                             &info_, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (image_ == nullptr) {
+    m_image =
+        XShmCreateImage(x.get(), DefaultVisual(x.get(), screen),
+                        static_cast<unsigned>(DefaultDepth(x.get(), screen)), ZPixmap, nullptr,
+                        &m_info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (m_image == nullptr) {
       return;
     }
-    info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
-                         IPC_CREAT | 0600);
-    if (info_.shmid < 0) {
+    m_info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(m_image->bytes_per_line) * height,
+                          IPC_CREAT | 0600);
+    if (m_info.shmid < 0) {
       release();
       return;
     }
-    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
-    info_.readOnly = False;
-    shmctl(info_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
-    if (info_.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(x.get(), &info_)) {
-      info_.shmaddr = nullptr;
+    m_info.shmaddr = m_image->data = static_cast<char*>(shmat(m_info.shmid, nullptr, 0));
+    m_info.readOnly = False;
+    shmctl(m_info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+    if (m_info.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(x.get(), &m_info)) {
+      m_info.shmaddr = nullptr;
       release();
       return;
     }
     XSync(x.get(), False);
-    attached_ = true;
+    m_attached = true;
   }
   ~ShmGrabber() { release(); }
   ShmGrabber(const ShmGrabber&) = delete;
   ShmGrabber& operator=(const ShmGrabber&) = delete;
 
-  [[nodiscard]] bool usable() const { return attached_; }
+  [[nodiscard]] bool usable() const { return m_attached; }
 
   std::optional<VideoFrame> grab(int left, int top) {
-    if (!attached_ || !XShmGetImage(x_.get(), x_.root(), image_, left, top, AllPlanes)) {
+    if (!m_attached || !XShmGetImage(m_x.get(), m_x.root(), m_image, left, top, AllPlanes)) {
       return std::nullopt;
     }
-    return frame_of(image_);
+    return frame_of(m_image);
   }
 
  private:
   void release() {
-    if (attached_) {
-      XShmDetach(x_.get(), &info_);
-      XSync(x_.get(), False);
-      attached_ = false;
+    if (m_attached) {
+      XShmDetach(m_x.get(), &m_info);
+      XSync(m_x.get(), False);
+      m_attached = false;
     }
-    if (info_.shmaddr != nullptr) {
-      shmdt(info_.shmaddr);
-      info_.shmaddr = nullptr;
+    if (m_info.shmaddr != nullptr) {
+      shmdt(m_info.shmaddr);
+      m_info.shmaddr = nullptr;
     }
-    if (image_ != nullptr) {
-      image_->data = nullptr;  // shared memory, not Xlib's to free
-      XDestroyImage(image_);
-      image_ = nullptr;
+    if (m_image != nullptr) {
+      m_image->data = nullptr;  // shared memory, not Xlib's to free
+      XDestroyImage(m_image);
+      m_image = nullptr;
     }
   }
 
-  const Connection& x_;
-  XShmSegmentInfo info_{};
-  XImage* image_ = nullptr;
-  bool attached_ = false;
+  const Connection& m_x;
+  XShmSegmentInfo m_info{};
+  XImage* m_image = nullptr;
+  bool m_attached = false;
 };
 
 constexpr int kOwnWindowRefreshFrames = 15;
@@ -483,32 +484,32 @@ constexpr int kOwnWindowRefreshFrames = 15;
 class X11ScreenCapturer final : public VideoCapturer {
  public:
   X11ScreenCapturer(CapturableSource source, ScreenShareCaptureOptions options)
-      : source_(std::move(source)), options_(std::move(options)) {}
-  ~X11ScreenCapturer() override { thread_.stop(); }
+      : m_source(std::move(source)), m_options(std::move(options)) {}
+  ~X11ScreenCapturer() override { m_thread.stop(); }
 
   ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) override {
     auto x = std::make_shared<Connection>();
     if (x->get() == nullptr) {
       return std::unexpected(no_display());
     }
-    if (source_.kind == CapturableSourceKind::window) {
+    if (m_source.kind == CapturableSourceKind::window) {
       XWindowAttributes attributes{};
-      if (XGetWindowAttributes(x->get(), static_cast<Window>(source_.id), &attributes) == 0) {
+      if (XGetWindowAttributes(x->get(), static_cast<Window>(m_source.id), &attributes) == 0) {
         return std::unexpected(
             ClientError{ErrorKind::deviceUnavailable, "screen share source not found"});
       }
     }
     std::shared_ptr<ShmGrabber> shm;
-    if (source_.kind == CapturableSourceKind::display) {
-      shm = std::make_shared<ShmGrabber>(*x, source_.width, source_.height);
+    if (m_source.kind == CapturableSourceKind::display) {
+      shm = std::make_shared<ShmGrabber>(*x, m_source.width, m_source.height);
     } else if (has_composite(*x)) {
       // Redirected while the share runs; closing the connection ends it.
-      XCompositeRedirectWindow(x->get(), static_cast<Window>(source_.id),
+      XCompositeRedirectWindow(x->get(), static_cast<Window>(m_source.id),
                                CompositeRedirectAutomatic);
-      kept_ = true;
+      m_kept = true;
     }
-    thread_.start(options_.fps, [this, x, shm, deliver = std::move(deliver), frames = 0,
-                                 own = std::vector<ScreenRect>()]() mutable {
+    m_thread.start(m_options.fps, [this, x, shm, deliver = std::move(deliver), frames = 0,
+                                   own = std::vector<ScreenRect>()]() mutable {
       auto frame = grab(*x, shm.get(), own, frames++);
       if (frame) {
         deliver(std::make_shared<const VideoFrame>(std::move(*frame)));
@@ -518,24 +519,24 @@ class X11ScreenCapturer final : public VideoCapturer {
     return {};
   }
 
-  void stop() override { thread_.stop(); }
+  void stop() override { m_thread.stop(); }
 
   [[nodiscard]] std::string description() const override {
-    return std::string(source_.kind == CapturableSourceKind::display ? "display=" : "window=") +
-           std::to_string(source_.id);
+    return std::string(m_source.kind == CapturableSourceKind::display ? "display=" : "window=") +
+           std::to_string(m_source.id);
   }
 
  private:
   std::optional<VideoFrame> grab(const Connection& x, ShmGrabber* shm, std::vector<ScreenRect>& own,
                                  int index) {
     std::optional<VideoFrame> frame;
-    int left = source_.x;
-    int top = source_.y;
-    if (source_.kind == CapturableSourceKind::display) {
+    int left = m_source.x;
+    int top = m_source.y;
+    if (m_source.kind == CapturableSourceKind::display) {
       frame = shm != nullptr && shm->usable()
                   ? shm->grab(left, top)
-                  : grab_area(x, left, top, source_.width, source_.height);
-      if (frame && !options_.includeCurrentApplication) {
+                  : grab_area(x, left, top, m_source.width, m_source.height);
+      if (frame && !m_options.includeCurrentApplication) {
         if (index % kOwnWindowRefreshFrames == 0) {
           own = own_window_rects(x);
         }
@@ -544,28 +545,28 @@ class X11ScreenCapturer final : public VideoCapturer {
         }
       }
     } else {
-      const auto window = static_cast<Window>(source_.id);
-      frame = grab_window(x, window, kept_);
+      const auto window = static_cast<Window>(m_source.id);
+      frame = grab_window(x, window, m_kept);
       Window child = None;
       XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &left, &top, &child);
     }
     if (!frame) {
       return std::nullopt;
     }
-    if (options_.showCursor) {
+    if (m_options.showCursor) {
       draw_cursor(x, *frame, left, top);
     }
-    const auto fitted = fit_within({frame->width, frame->height}, options_.dimensions);
+    const auto fitted = fit_within({frame->width, frame->height}, m_options.dimensions);
     if (fitted.width != frame->width || fitted.height != frame->height) {
       frame = resample(*frame, fitted.width, fitted.height);
     }
     return frame;
   }
 
-  const CapturableSource source_;
-  const ScreenShareCaptureOptions options_;
-  bool kept_ = false;
-  CaptureThread thread_;
+  const CapturableSource m_source;
+  const ScreenShareCaptureOptions m_options;
+  bool m_kept = false;
+  CaptureThread m_thread;
 };
 
 class X11Desktop final : public Desktop {
@@ -608,9 +609,9 @@ std::shared_ptr<Desktop> make_x11_desktop() {
 }
 
 Desktop& Desktop::current() {
-  static const auto x11 = make_x11_desktop();
+  static const auto kX11 = make_x11_desktop();
   std::lock_guard lock(desktop_mutex);
-  return installed_desktop ? *installed_desktop : *x11;
+  return installed_desktop ? *installed_desktop : *kX11;
 }
 
 void Desktop::install_for_tests(std::shared_ptr<Desktop> desktop) {

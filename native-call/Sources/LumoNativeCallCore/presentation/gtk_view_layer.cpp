@@ -83,115 +83,119 @@ class GtkVideoView;
 // ones in between.
 class LatestFrameSink final : public media::VideoFrameSink {
  public:
-  explicit LatestFrameSink(std::weak_ptr<GtkVideoView> view) : view_(std::move(view)) {}
+  explicit LatestFrameSink(std::weak_ptr<GtkVideoView> view) : m_view(std::move(view)) {}
   void on_frame(const media::VideoFramePtr& frame) override;
   media::VideoFramePtr take() {
-    std::lock_guard lock(mutex_);
-    pending_ = false;
-    return latest_;
+    std::lock_guard lock(m_mutex);
+    m_pending = false;
+    return m_latest;
   }
 
  private:
-  std::weak_ptr<GtkVideoView> view_;
-  std::mutex mutex_;
-  media::VideoFramePtr latest_;
-  bool pending_ = false;
+  std::weak_ptr<GtkVideoView> m_view;
+  std::mutex m_mutex;
+  media::VideoFramePtr m_latest;
+  bool m_pending = false;
 };
 
 class GtkVideoView final : public VideoView, public std::enable_shared_from_this<GtkVideoView> {
  public:
   GtkVideoView(GtkWidget* layer, int offsetX, int offsetY, const Rect& frame,
                const VideoViewStyle& style)
-      : layer_(GTK_WIDGET(g_object_ref(layer))),
-        offset_x_(offsetX),
-        offset_y_(offsetY),
-        style_(style) {
-    area_ = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
-    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                     GDK_SMOOTH_SCROLL_MASK);
-    g_signal_connect(area_, "draw", G_CALLBACK(&GtkVideoView::on_draw), this);
+      : m_layer(GTK_WIDGET(g_object_ref(layer))),
+        m_offset_x(offsetX),
+        m_offset_y(offsetY),
+        m_style(style) {
+    m_area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
+    gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(m_area, "draw", G_CALLBACK(&GtkVideoView::on_draw), this);
     for (const char* signal : {"button-press-event", "button-release-event", "scroll-event"}) {
-      g_signal_connect(area_, signal, G_CALLBACK(&GtkVideoView::swallow), this);
+      g_signal_connect(m_area, signal, G_CALLBACK(&GtkVideoView::swallow), this);
     }
-    frame_ = frame;
-    gtk_fixed_put(GTK_FIXED(layer_), area_, placed_x(), placed_y());
+    m_frame = frame;
+    gtk_fixed_put(GTK_FIXED(m_layer), m_area, placed_x(), placed_y());
     apply_size();
-    gtk_widget_show(area_);
+    gtk_widget_show(m_area);
   }
 
   ~GtkVideoView() override {
     set_track(nullptr);
-    g_signal_handlers_disconnect_by_data(area_, this);
+    g_signal_handlers_disconnect_by_data(m_area, this);
     remove_from_superview();
-    g_object_unref(area_);
-    g_object_unref(layer_);
+    g_object_unref(m_area);
+    g_object_unref(m_layer);
   }
 
   void set_frame(const Rect& frame) override {
-    if (frame == frame_) {
+    if (frame == m_frame) {
       return;
     }
-    frame_ = frame;
-    if (gtk_widget_get_parent(area_) == layer_) {
-      gtk_fixed_move(GTK_FIXED(layer_), area_, placed_x(), placed_y());
+    m_frame = frame;
+    if (gtk_widget_get_parent(m_area) == m_layer) {
+      gtk_fixed_move(GTK_FIXED(m_layer), m_area, placed_x(), placed_y());
     }
     apply_size();
   }
 
-  void set_hidden(bool hidden) override { gtk_widget_set_visible(area_, !hidden); }
+  void set_hidden(bool hidden) override { gtk_widget_set_visible(m_area, !hidden); }
 
   void set_track(std::shared_ptr<media::VideoTrack> track) override {
-    if (track == track_) {
+    if (track == m_track) {
       return;
     }
-    if (track_ && sink_) {
-      track_->remove_sink(sink_);
+    if (m_track && m_sink) {
+      m_track->remove_sink(m_sink);
     }
-    track_ = std::move(track);
-    current_.reset();
-    sink_.reset();
-    if (track_) {
-      sink_ = std::make_shared<LatestFrameSink>(weak_from_this());
-      track_->add_sink(sink_);
+    m_track = std::move(track);
+    m_current.reset();
+    m_sink.reset();
+    if (m_track) {
+      m_sink = std::make_shared<LatestFrameSink>(weak_from_this());
+      m_track->add_sink(m_sink);
     }
-    gtk_widget_queue_draw(area_);
+    gtk_widget_queue_draw(m_area);
   }
 
   void set_mirrored(bool mirrored) override {
-    if (mirrored != mirrored_) {
-      mirrored_ = mirrored;
-      gtk_widget_queue_draw(area_);
+    if (mirrored != m_mirrored) {
+      m_mirrored = mirrored;
+      gtk_widget_queue_draw(m_area);
     }
   }
 
   void set_overlay(const NativeCallCoreCameraOverlayViews& overlay) override {
-    if (!overlay_ || !(*overlay_ == overlay)) {
-      overlay_ = overlay;
-      gtk_widget_queue_draw(area_);
+    if (!m_overlay || !(*m_overlay == overlay)) {
+      m_overlay = overlay;
+      gtk_widget_queue_draw(m_area);
     }
   }
 
   void remove_from_superview() override {
-    if (gtk_widget_get_parent(area_) == layer_) {
-      gtk_container_remove(GTK_CONTAINER(layer_), area_);
+    if (gtk_widget_get_parent(m_area) == m_layer) {
+      gtk_container_remove(GTK_CONTAINER(m_layer), m_area);
     }
   }
 
   // On the main thread, after a sink got a newer picture.
   void frame_arrived() {
-    if (sink_) {
-      current_ = sink_->take();
-      gtk_widget_queue_draw(area_);
+    if (m_sink) {
+      m_current = m_sink->take();
+      gtk_widget_queue_draw(m_area);
     }
   }
 
  private:
   // Fractions are kept until the view is placed.
-  [[nodiscard]] int placed_x() const { return static_cast<int>(std::round(frame_.x)) - offset_x_; }
-  [[nodiscard]] int placed_y() const { return static_cast<int>(std::round(frame_.y)) - offset_y_; }
+  [[nodiscard]] int placed_x() const {
+    return static_cast<int>(std::round(m_frame.x)) - m_offset_x;
+  }
+  [[nodiscard]] int placed_y() const {
+    return static_cast<int>(std::round(m_frame.y)) - m_offset_y;
+  }
   void apply_size() {
-    gtk_widget_set_size_request(area_, std::max(1, static_cast<int>(std::round(frame_.width))),
-                                std::max(1, static_cast<int>(std::round(frame_.height))));
+    gtk_widget_set_size_request(m_area, std::max(1, static_cast<int>(std::round(m_frame.width))),
+                                std::max(1, static_cast<int>(std::round(m_frame.height))));
   }
 
   static gboolean swallow(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
@@ -203,17 +207,17 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
   }
 
   void draw(cairo_t* cr, double w, double h) {
-    if (style_.cornerRadius > 0) {
-      rounded_rect(cr, 0, 0, w, h, style_.cornerRadius);
+    if (m_style.cornerRadius > 0) {
+      rounded_rect(cr, 0, 0, w, h, m_style.cornerRadius);
       cairo_clip(cr);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    if (current_ && current_->width > 0 && current_->height > 0) {
-      draw_picture(cr, w, h, *current_);
+    if (m_current && m_current->width > 0 && m_current->height > 0) {
+      draw_picture(cr, w, h, *m_current);
     }
-    if (overlay_) {
-      draw_overlay(cr, h, *overlay_);
+    if (m_overlay) {
+      draw_overlay(cr, h, *m_overlay);
     }
   }
 
@@ -225,32 +229,32 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     }
     const int width = std::max(1, static_cast<int>(std::round(picture.width * scale)));
     const int height = std::max(1, static_cast<int>(std::round(picture.height * scale)));
-    if (reduced_source_ != current_ || reduced_.width != width || reduced_.height != height) {
-      reduced_ = media::resample(picture, width, height);
-      reduced_source_ = current_;
+    if (m_reduced_source != m_current || m_reduced.width != width || m_reduced.height != height) {
+      m_reduced = media::resample(picture, width, height);
+      m_reduced_source = m_current;
     }
-    return reduced_;
+    return m_reduced;
   }
 
   void draw_picture(cairo_t* cr, double w, double h, const media::VideoFrame& original) {
     const double sx0 = w / original.width;
     const double sy0 = h / original.height;
     const double fullScale =
-        style_.layout == LayoutMode::fit ? std::min(sx0, sy0) : std::max(sx0, sy0);
+        m_style.layout == LayoutMode::fit ? std::min(sx0, sy0) : std::max(sx0, sy0);
     const auto& picture = drawable(original, fullScale);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(picture.bgra.data()), CAIRO_FORMAT_RGB24, picture.width,
         picture.height, picture.stride);
     const double sx = w / picture.width;
     const double sy = h / picture.height;
-    const double scale = style_.layout == LayoutMode::fit ? std::min(sx, sy) : std::max(sx, sy);
+    const double scale = m_style.layout == LayoutMode::fit ? std::min(sx, sy) : std::max(sx, sy);
     const double dw = picture.width * scale;
     const double dh = picture.height * scale;
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_clip(cr);
     cairo_translate(cr, (w - dw) / 2, (h - dh) / 2);
-    if (mirrored_) {
+    if (m_mirrored) {
       cairo_translate(cr, dw, 0);
       cairo_scale(cr, -1, 1);
     }
@@ -334,31 +338,31 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     }
   }
 
-  GtkWidget* const layer_;
-  GtkWidget* area_ = nullptr;
-  const int offset_x_;
-  const int offset_y_;
-  const VideoViewStyle style_;
-  Rect frame_;
-  bool mirrored_ = false;
-  std::optional<NativeCallCoreCameraOverlayViews> overlay_;
-  std::shared_ptr<media::VideoTrack> track_;
-  std::shared_ptr<LatestFrameSink> sink_;
-  media::VideoFramePtr current_;
-  media::VideoFramePtr reduced_source_;
-  media::VideoFrame reduced_;
+  GtkWidget* const m_layer;
+  GtkWidget* m_area = nullptr;
+  const int m_offset_x;
+  const int m_offset_y;
+  const VideoViewStyle m_style;
+  Rect m_frame;
+  bool m_mirrored = false;
+  std::optional<NativeCallCoreCameraOverlayViews> m_overlay;
+  std::shared_ptr<media::VideoTrack> m_track;
+  std::shared_ptr<LatestFrameSink> m_sink;
+  media::VideoFramePtr m_current;
+  media::VideoFramePtr m_reduced_source;
+  media::VideoFrame m_reduced;
 };
 
 void LatestFrameSink::on_frame(const media::VideoFramePtr& frame) {
   {
-    std::lock_guard lock(mutex_);
-    latest_ = frame;
-    if (pending_) {
+    std::lock_guard lock(m_mutex);
+    m_latest = frame;
+    if (m_pending) {
       return;
     }
-    pending_ = true;
+    m_pending = true;
   }
-  mainloop::post([view = view_] {
+  mainloop::post([view = m_view] {
     if (const auto self = view.lock()) {
       self->frame_arrived();
     }
@@ -368,23 +372,23 @@ void LatestFrameSink::on_frame(const media::VideoFramePtr& frame) {
 class GtkContentView final : public ContentView {
  public:
   GtkContentView(GtkWidget* overlay, GtkWidget* layer, std::uint64_t address)
-      : overlay_(GTK_WIDGET(g_object_ref(overlay))),
-        layer_(GTK_WIDGET(g_object_ref(layer))),
-        address_(address) {}
+      : m_overlay(GTK_WIDGET(g_object_ref(overlay))),
+        m_layer(GTK_WIDGET(g_object_ref(layer))),
+        m_address(address) {}
   ~GtkContentView() override {
-    g_object_unref(layer_);
-    g_object_unref(overlay_);
+    g_object_unref(m_layer);
+    g_object_unref(m_overlay);
   }
 
   [[nodiscard]] ReferenceGeometry reference() const override {
-    GtkWidget* reference = find_web_view(overlay_);
+    GtkWidget* reference = find_web_view(m_overlay);
     if (reference == nullptr) {
-      reference = overlay_;
+      reference = m_overlay;
     }
     int x = 0;
     int y = 0;
-    if (reference != overlay_) {
-      gtk_widget_translate_coordinates(reference, overlay_, 0, 0, &x, &y);
+    if (reference != m_overlay) {
+      gtk_widget_translate_coordinates(reference, m_overlay, 0, 0, &x, &y);
     }
     const double width = gtk_widget_get_allocated_width(reference);
     const double height = gtk_widget_get_allocated_height(reference);
@@ -395,26 +399,26 @@ class GtkContentView final : public ContentView {
                                             const VideoViewStyle& style) override {
     int x = 0;
     int y = 0;
-    gtk_widget_translate_coordinates(layer_, overlay_, 0, 0, &x, &y);
-    return std::make_shared<GtkVideoView>(layer_, x, y, frame, style);
+    gtk_widget_translate_coordinates(m_layer, m_overlay, 0, 0, &x, &y);
+    return std::make_shared<GtkVideoView>(m_layer, x, y, frame, style);
   }
 
-  [[nodiscard]] std::uint64_t window_address() const override { return address_; }
+  [[nodiscard]] std::uint64_t window_address() const override { return m_address; }
 
  private:
-  GtkWidget* const overlay_;
-  GtkWidget* const layer_;
-  const std::uint64_t address_;
+  GtkWidget* const m_overlay;
+  GtkWidget* const m_layer;
+  const std::uint64_t m_address;
 };
 
 class GtkHostWindow final : public HostWindow {
  public:
   GtkHostWindow(GtkWindow* window, std::uint64_t address)
-      : window_(GTK_WINDOW(g_object_ref(window))), address_(address) {}
-  ~GtkHostWindow() override { g_object_unref(window_); }
+      : m_window(GTK_WINDOW(g_object_ref(window))), m_address(address) {}
+  ~GtkHostWindow() override { g_object_unref(m_window); }
 
   std::shared_ptr<ContentView> content_view() override {
-    GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window_));
+    GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(m_window));
     if (overlay == nullptr || !GTK_IS_OVERLAY(overlay)) {
       return nullptr;
     }
@@ -432,13 +436,13 @@ class GtkHostWindow final : public HostWindow {
     if (layer == nullptr) {
       return nullptr;
     }
-    return std::make_shared<GtkContentView>(overlay, layer, address_);
+    return std::make_shared<GtkContentView>(overlay, layer, m_address);
   }
 
   void on_destroy(std::function<void()> done) override {
     auto* callback = new std::function<void()>(std::move(done));
     g_signal_connect_data(
-        window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
           (*static_cast<std::function<void()>*>(data))();
         }),
         callback,
@@ -447,8 +451,8 @@ class GtkHostWindow final : public HostWindow {
   }
 
  private:
-  GtkWindow* const window_;
-  const std::uint64_t address_;
+  GtkWindow* const m_window;
+  const std::uint64_t m_address;
 };
 
 class GtkViewLayer final : public ViewLayer {

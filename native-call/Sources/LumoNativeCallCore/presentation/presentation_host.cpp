@@ -48,7 +48,7 @@ void NativeCallCoreCameraStage::clear() {
 }
 
 NativeCallCorePresentationHost::NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> viewLayer)
-    : viewLayer_(viewLayer ? std::move(viewLayer) : make_gtk_view_layer()) {}
+    : m_view_layer(viewLayer ? std::move(viewLayer) : make_gtk_view_layer()) {}
 
 NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageFrame(
     const protocol::Params& params) {
@@ -66,7 +66,7 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageF
   if (*address == 0) {
     return std::unexpected("nsWindowPtr is invalid");
   }
-  const auto window = viewLayer_->window(*address);
+  const auto window = m_view_layer->window(*address);
   if (!window) {
     return std::unexpected("nsWindowPtr is invalid");
   }
@@ -75,10 +75,10 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageF
     return std::unexpected("main window content view unavailable");
   }
   watch_window(*address, *window);
-  contentView_ = std::move(content);
-  stageFrame_ = page_rect_in_content(*x, *y, *width, *height, *viewportWidth, *viewportHeight,
-                                     contentView_->reference());
-  isStageVisible_ = true;
+  m_content_view = std::move(content);
+  m_stage_frame = page_rect_in_content(*x, *y, *width, *height, *viewportWidth, *viewportHeight,
+                                       m_content_view->reference());
+  m_is_stage_visible = true;
   refreshVisibleTrack();
   return {};
 }
@@ -90,7 +90,7 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setCamera
   if (!address || *address == 0) {
     return std::unexpected(kUnavailable);
   }
-  const auto window = viewLayer_->window(*address);
+  const auto window = m_view_layer->window(*address);
   if (!window) {
     return std::unexpected(kUnavailable);
   }
@@ -103,19 +103,19 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setCamera
     return std::unexpected(frames.error());
   }
   if (frames->empty()) {
-    if (const auto it = cameraStages_.find(*address); it != cameraStages_.end()) {
+    if (const auto it = m_camera_stages.find(*address); it != m_camera_stages.end()) {
       it->second.clear();
-      cameraStages_.erase(it);
+      m_camera_stages.erase(it);
     } else {
-      for (auto& [key, stage] : cameraStages_) {
+      for (auto& [key, stage] : m_camera_stages) {
         stage.clear();
       }
-      cameraStages_.clear();
+      m_camera_stages.clear();
     }
     return {};
   }
   watch_window(*address, *window);
-  auto [it, created] = cameraStages_.try_emplace(*address);
+  auto [it, created] = m_camera_stages.try_emplace(*address);
   auto& stage = it->second;
   if (created) {
     stage.contentView = content;
@@ -139,19 +139,19 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setCamera
 }
 
 void NativeCallCorePresentationHost::upsertTrack(NativeCallCorePresentationTrackEntry entry) {
-  ++nextTrackArrivalOrder_;
-  trackArrivalOrder_[entry.sid] = nextTrackArrivalOrder_;
+  ++m_next_track_arrival_order;
+  m_track_arrival_order[entry.sid] = m_next_track_arrival_order;
   auto sid = entry.sid;
-  tracks_.insert_or_assign(std::move(sid), std::move(entry));
+  m_tracks.insert_or_assign(std::move(sid), std::move(entry));
   refreshVisibleTrack();
   refreshCameraTracksInAllStages();
 }
 
 void NativeCallCorePresentationHost::forget(const std::string& sid) {
-  tracks_.erase(sid);
-  trackArrivalOrder_.erase(sid);
-  if (activeTrackSid_ == sid) {
-    activeTrackSid_.reset();
+  m_tracks.erase(sid);
+  m_track_arrival_order.erase(sid);
+  if (m_active_track_sid == sid) {
+    m_active_track_sid.reset();
   }
 }
 
@@ -165,7 +165,7 @@ void NativeCallCorePresentationHost::removeTracks(const std::string& identity,
                                                   const std::optional<std::string>& source) {
   const auto key = participant_key(identity);
   std::vector<std::string> sids;
-  for (const auto& [sid, entry] : tracks_) {
+  for (const auto& [sid, entry] : m_tracks) {
     if (participant_key(entry.participantIdentity) == key && (!source || entry.source == *source)) {
       sids.push_back(sid);
     }
@@ -180,22 +180,22 @@ void NativeCallCorePresentationHost::removeTracks(const std::string& identity,
 void NativeCallCorePresentationHost::removeCameraPresentation(const std::string& identity) {
   removeCameraStageContainers(identity);
   removeTracks(identity, std::string(kCamera));
-  for (const auto& [sid, entry] : tracks_) {
+  for (const auto& [sid, entry] : m_tracks) {
     if (entry.source == kCamera || entry.source == kScreenShare) {
       refreshVisibleTrack();
       return;
     }
   }
-  for (auto& [key, stage] : cameraStages_) {
+  for (auto& [key, stage] : m_camera_stages) {
     stage.clear();
   }
-  cameraStages_.clear();
+  m_camera_stages.clear();
   clearStage();
 }
 
 void NativeCallCorePresentationHost::removeCameraStageContainers(const std::string& identity) {
   const auto key = participant_key(identity);
-  for (auto& [address, stage] : cameraStages_) {
+  for (auto& [address, stage] : m_camera_stages) {
     std::vector<std::string> matching;
     for (const auto& [tileIdentity, container] : stage.containers) {
       if (participant_key(tileIdentity) == key) {
@@ -223,47 +223,47 @@ void NativeCallCorePresentationHost::remove_tile(NativeCallCoreCameraStage& stag
 }
 
 void NativeCallCorePresentationHost::clear() {
-  tracks_.clear();
-  trackArrivalOrder_.clear();
-  nextTrackArrivalOrder_ = 0;
-  activeTrackSid_.reset();
-  if (videoView_) {
-    videoView_->set_track(nullptr);
+  m_tracks.clear();
+  m_track_arrival_order.clear();
+  m_next_track_arrival_order = 0;
+  m_active_track_sid.reset();
+  if (m_video_view) {
+    m_video_view->set_track(nullptr);
   }
-  for (auto& [key, stage] : cameraStages_) {
+  for (auto& [key, stage] : m_camera_stages) {
     stage.clear();
   }
-  cameraStages_.clear();
-  contentView_.reset();
+  m_camera_stages.clear();
+  m_content_view.reset();
   clearStage();
 }
 
 void NativeCallCorePresentationHost::clearStage() {
-  isStageVisible_ = false;
-  stageFrame_.reset();
-  if (containerView_) {
-    containerView_->remove_from_superview();
+  m_is_stage_visible = false;
+  m_stage_frame.reset();
+  if (m_container_view) {
+    m_container_view->remove_from_superview();
   }
-  containerView_.reset();
-  videoView_.reset();
+  m_container_view.reset();
+  m_video_view.reset();
 }
 
 void NativeCallCorePresentationHost::refreshVisibleTrack() {
   const auto hide = [this] {
-    if (containerView_) {
-      containerView_->set_hidden(true);
+    if (m_container_view) {
+      m_container_view->set_hidden(true);
     }
-    if (videoView_) {
-      videoView_->set_track(nullptr);
+    if (m_video_view) {
+      m_video_view->set_track(nullptr);
     }
   };
-  if (!isStageVisible_) {
+  if (!m_is_stage_visible) {
     hide();
     return;
   }
   const NativeCallCorePresentationTrackEntry* best = nullptr;
   std::uint64_t bestStamp = 0;
-  for (const auto& [sid, entry] : tracks_) {
+  for (const auto& [sid, entry] : m_tracks) {
     if (entry.source != kScreenShare) {
       continue;
     }
@@ -280,33 +280,33 @@ void NativeCallCorePresentationHost::refreshVisibleTrack() {
     hide();
     return;
   }
-  if (!stageFrame_) {
+  if (!m_stage_frame) {
     return;
   }
-  if (!containerView_) {
-    if (!contentView_) {
+  if (!m_container_view) {
+    if (!m_content_view) {
       return;  // the window went away; the next frame call places the stage anew
     }
-    containerView_ = contentView_->add_video_view(*stageFrame_, {LayoutMode::fit, 0});
-    containerView_->set_mirrored(false);
-    videoView_ = containerView_;
-    containerWindow_ = contentView_->window_address();
+    m_container_view = m_content_view->add_video_view(*m_stage_frame, {LayoutMode::fit, 0});
+    m_container_view->set_mirrored(false);
+    m_video_view = m_container_view;
+    m_container_window = m_content_view->window_address();
   }
-  activeTrackSid_ = best->sid;
-  videoView_->set_track(best->track);
-  containerView_->set_frame(*stageFrame_);
-  containerView_->set_hidden(false);
+  m_active_track_sid = best->sid;
+  m_video_view->set_track(best->track);
+  m_container_view->set_frame(*m_stage_frame);
+  m_container_view->set_hidden(false);
 }
 
 void NativeCallCorePresentationHost::refreshCameraTracksInAllStages() {
-  for (auto& [address, stage] : cameraStages_) {
+  for (auto& [address, stage] : m_camera_stages) {
     refreshCameraTracks(stage);
   }
 }
 
 void NativeCallCorePresentationHost::refreshCameraTracks(NativeCallCoreCameraStage& stage) {
   std::vector<const NativeCallCorePresentationTrackEntry*> cameras;
-  for (const auto& [sid, entry] : tracks_) {
+  for (const auto& [sid, entry] : m_tracks) {
     if (entry.source == kCamera) {
       cameras.push_back(&entry);
     }
@@ -359,15 +359,15 @@ void NativeCallCorePresentationHost::refreshCameraTracks(NativeCallCoreCameraSta
 
 std::optional<std::uint64_t> NativeCallCorePresentationHost::arrival_order(
     const std::string& sid) const {
-  const auto it = trackArrivalOrder_.find(sid);
-  if (it == trackArrivalOrder_.end()) {
+  const auto it = m_track_arrival_order.find(sid);
+  if (it == m_track_arrival_order.end()) {
     return std::nullopt;
   }
   return it->second;
 }
 
 void NativeCallCorePresentationHost::watch_window(std::uint64_t address, HostWindow& window) {
-  if (!watchedWindows_.insert(address).second) {
+  if (!m_watched_windows.insert(address).second) {
     return;
   }
   window.on_destroy([weak = weak_from_this(), address] {
@@ -378,15 +378,15 @@ void NativeCallCorePresentationHost::watch_window(std::uint64_t address, HostWin
 }
 
 void NativeCallCorePresentationHost::window_destroyed(std::uint64_t address) {
-  watchedWindows_.erase(address);
-  if (const auto it = cameraStages_.find(address); it != cameraStages_.end()) {
+  m_watched_windows.erase(address);
+  if (const auto it = m_camera_stages.find(address); it != m_camera_stages.end()) {
     it->second.clear();
-    cameraStages_.erase(it);
+    m_camera_stages.erase(it);
   }
-  const bool framedHere = contentView_ && contentView_->window_address() == address;
-  const bool placedHere = containerView_ && containerWindow_ == address;
+  const bool framedHere = m_content_view && m_content_view->window_address() == address;
+  const bool placedHere = m_container_view && m_container_window == address;
   if (framedHere) {
-    contentView_.reset();
+    m_content_view.reset();
   }
   if (framedHere || placedHere) {
     clearStage();

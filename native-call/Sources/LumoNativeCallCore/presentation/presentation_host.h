@@ -73,18 +73,20 @@ class NativeCallCorePresentationHost
 
   // State, for diagnostics and tests.
   [[nodiscard]] const std::map<std::string, NativeCallCorePresentationTrackEntry>& tracks() const {
-    return tracks_;
+    return m_tracks;
   }
   [[nodiscard]] std::optional<std::uint64_t> arrival_order(const std::string& sid) const;
   [[nodiscard]] const std::optional<std::string>& active_track_sid() const {
-    return activeTrackSid_;
+    return m_active_track_sid;
   }
-  [[nodiscard]] const std::optional<Rect>& stage_frame() const { return stageFrame_; }
-  [[nodiscard]] bool is_stage_visible() const { return isStageVisible_; }
-  [[nodiscard]] const std::shared_ptr<VideoView>& container_view() const { return containerView_; }
-  [[nodiscard]] const std::shared_ptr<ContentView>& content_view() const { return contentView_; }
+  [[nodiscard]] const std::optional<Rect>& stage_frame() const { return m_stage_frame; }
+  [[nodiscard]] bool is_stage_visible() const { return m_is_stage_visible; }
+  [[nodiscard]] const std::shared_ptr<VideoView>& container_view() const {
+    return m_container_view;
+  }
+  [[nodiscard]] const std::shared_ptr<ContentView>& content_view() const { return m_content_view; }
   [[nodiscard]] const std::map<std::uint64_t, NativeCallCoreCameraStage>& camera_stages() const {
-    return cameraStages_;
+    return m_camera_stages;
   }
 
  private:
@@ -94,21 +96,21 @@ class NativeCallCorePresentationHost
   void window_destroyed(std::uint64_t address);
   void remove_tile(NativeCallCoreCameraStage& stage, const std::string& identity);
 
-  const std::shared_ptr<ViewLayer> viewLayer_;
+  const std::shared_ptr<ViewLayer> m_view_layer;
   // The presentation stage: the container draws its video view inside it.
-  std::shared_ptr<VideoView> containerView_;
-  std::shared_ptr<VideoView> videoView_;
-  std::uint64_t containerWindow_ = 0;  // the window whose content view holds the container
-  std::optional<Rect> stageFrame_;
-  std::shared_ptr<ContentView> contentView_;
-  bool isStageVisible_ = false;
-  std::map<std::string, NativeCallCorePresentationTrackEntry> tracks_;
-  std::map<std::string, std::uint64_t> trackArrivalOrder_;
-  std::uint64_t nextTrackArrivalOrder_ = 0;
-  std::optional<std::string> activeTrackSid_;
-  std::map<std::uint64_t, NativeCallCoreCameraStage> cameraStages_;
+  std::shared_ptr<VideoView> m_container_view;
+  std::shared_ptr<VideoView> m_video_view;
+  std::uint64_t m_container_window = 0;  // the window whose content view holds the container
+  std::optional<Rect> m_stage_frame;
+  std::shared_ptr<ContentView> m_content_view;
+  bool m_is_stage_visible = false;
+  std::map<std::string, NativeCallCorePresentationTrackEntry> m_tracks;
+  std::map<std::string, std::uint64_t> m_track_arrival_order;
+  std::uint64_t m_next_track_arrival_order = 0;
+  std::optional<std::string> m_active_track_sid;
+  std::map<std::uint64_t, NativeCallCoreCameraStage> m_camera_stages;
   // Windows whose destruction we hear about.
-  std::set<std::uint64_t> watchedWindows_;
+  std::set<std::uint64_t> m_watched_windows;
 };
 
 }  // namespace lumo::call_core::presentation

@@ -134,20 +134,20 @@ SimServer& SimServer::shared() {
 }
 
 std::optional<ClientError> SimServer::take_fault(Operation operation) {
-  const auto it = faults_.find(operation);
-  if (it == faults_.end()) {
+  const auto it = m_faults.find(operation);
+  if (it == m_faults.end()) {
     return std::nullopt;
   }
   auto error = it->second.first;
   if (--it->second.second <= 0) {
-    faults_.erase(it);
+    m_faults.erase(it);
   }
   return error;
 }
 
 std::vector<std::shared_ptr<Room>> SimServer::attached(const std::string& roomName) {
-  const auto it = rooms_.find(roomName);
-  if (it == rooms_.end()) {
+  const auto it = m_rooms.find(roomName);
+  if (it == m_rooms.end()) {
     return {};
   }
   return others(it->second, nullptr);
@@ -238,10 +238,10 @@ void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
       }
     }
   }
-  std::lock_guard lock(routes_mutex_);
-  std::erase_if(routes_,
+  std::lock_guard lock(m_routes_mutex);
+  std::erase_if(m_routes,
                 [&](const auto& entry) { return entry.first.starts_with(roomName + '\n'); });
-  routes_.merge(routes);
+  m_routes.merge(routes);
 }
 
 ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shared_ptr<Room>& room,
@@ -250,7 +250,7 @@ ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shar
   if (auto fault = take_fault(Operation::connect)) {
     return std::unexpected(*fault);
   }
-  auto& state = rooms_[roomName];
+  auto& state = m_rooms[roomName];
   (void)others(state, nullptr);  // forget rooms that went away
   const bool taken = find_remote(state, token.identity) != nullptr ||
                      std::ranges::any_of(state.members, [&](const auto& member) {
@@ -275,8 +275,8 @@ ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shar
 }
 
 void SimServer::leave(const Room& room, const std::string& roomName) {
-  const auto it = rooms_.find(roomName);
-  if (it == rooms_.end()) {
+  const auto it = m_rooms.find(roomName);
+  if (it == m_rooms.end()) {
     return;
   }
   auto& state = it->second;
@@ -302,7 +302,7 @@ ClientResult<std::string> SimServer::publish(const std::string& roomName, const 
   if (auto fault = take_fault(Operation::publish)) {
     return std::unexpected(*fault);
   }
-  auto& state = rooms_[roomName];
+  auto& state = m_rooms[roomName];
   auto* member = find_member(state, room);
   if (member == nullptr) {
     return std::unexpected(
@@ -344,7 +344,7 @@ ClientResult<void> SimServer::set_muted(const std::string& roomName, const Room&
   if (auto fault = take_fault(muted ? Operation::mute : Operation::unmute)) {
     return std::unexpected(*fault);
   }
-  auto& state = rooms_[roomName];
+  auto& state = m_rooms[roomName];
   state.log.push_back((muted ? "mute " : "unmute ") + sid);
   auto* member = find_member(state, room);
   if (member == nullptr) {
@@ -367,7 +367,7 @@ ClientResult<void> SimServer::unpublish(const std::string& roomName, const Room&
   if (auto fault = take_fault(Operation::unpublish)) {
     return std::unexpected(*fault);
   }
-  auto& state = rooms_[roomName];
+  auto& state = m_rooms[roomName];
   state.log.push_back("unpublish " + sid);
   if (auto* member = find_member(state, room)) {
     std::erase_if(member->participant.publications, [&](const auto& p) { return p.sid == sid; });
@@ -385,9 +385,9 @@ void SimServer::route_video_frame(const std::string& roomName, const std::string
                                   const VideoFramePtr& frame) {
   std::vector<Route> targets;
   {
-    std::lock_guard lock(routes_mutex_);
-    const auto it = routes_.find(route_key(roomName, sid));
-    if (it == routes_.end()) {
+    std::lock_guard lock(m_routes_mutex);
+    const auto it = m_routes.find(route_key(roomName, sid));
+    if (it == m_routes.end()) {
       return;
     }
     targets = it->second;
@@ -400,7 +400,7 @@ void SimServer::route_video_frame(const std::string& roomName, const std::string
 }
 
 void SimServer::add_participant(const std::string& roomName, const RemoteParticipantInfo& info) {
-  auto& state = rooms_[roomName];
+  auto& state = m_rooms[roomName];
   state.remotes.push_back(info);
   for (const auto& room : others(state, nullptr)) {
     room->handle_participant_joined(info);
@@ -408,7 +408,7 @@ void SimServer::add_participant(const std::string& roomName, const RemotePartici
 }
 
 void SimServer::remove_participant(const std::string& roomName, const std::string& identity) {
-  auto& remotes = rooms_[roomName].remotes;
+  auto& remotes = m_rooms[roomName].remotes;
   std::erase_if(remotes, [&](const auto& info) { return info.identity.value_or("") == identity; });
   for (const auto& room : attached(roomName)) {
     room->handle_participant_left(identity);
@@ -417,7 +417,7 @@ void SimServer::remove_participant(const std::string& roomName, const std::strin
 
 void SimServer::publish_remote(const std::string& roomName, const std::string& identity,
                                const PublicationInfo& info) {
-  if (auto* remote = find_remote(rooms_[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
     remote->publications.push_back(info);
   }
   for (const auto& room : attached(roomName)) {
@@ -427,7 +427,7 @@ void SimServer::publish_remote(const std::string& roomName, const std::string& i
 
 void SimServer::unpublish_remote(const std::string& roomName, const std::string& identity,
                                  const std::string& sid) {
-  if (auto* remote = find_remote(rooms_[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
     std::erase_if(remote->publications, [&](const auto& p) { return p.sid == sid; });
   }
   for (const auto& room : attached(roomName)) {
@@ -437,7 +437,7 @@ void SimServer::unpublish_remote(const std::string& roomName, const std::string&
 
 void SimServer::set_remote_muted(const std::string& roomName, const std::string& identity,
                                  const std::string& sid, bool muted) {
-  if (auto* remote = find_remote(rooms_[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
     for (auto& publication : remote->publications) {
       if (publication.sid == sid) {
         publication.muted = muted;
@@ -464,7 +464,7 @@ void SimServer::reconnect(const std::string& roomName, ReconnectMode mode) {
 
 void SimServer::disconnect_all(const std::string& roomName, const ClientError& error) {
   const auto rooms = attached(roomName);
-  if (const auto it = rooms_.find(roomName); it != rooms_.end()) {
+  if (const auto it = m_rooms.find(roomName); it != m_rooms.end()) {
     auto& state = it->second;
     state.members.clear();
     for (const auto& [local, echoSid] : state.echoes) {
@@ -496,13 +496,13 @@ void SimServer::push_video_frame(const std::string& roomName, const std::string&
 }
 
 std::vector<std::string> SimServer::signalling_log(const std::string& roomName) const {
-  const auto it = rooms_.find(roomName);
-  return it == rooms_.end() ? std::vector<std::string>{} : it->second.log;
+  const auto it = m_rooms.find(roomName);
+  return it == m_rooms.end() ? std::vector<std::string>{} : it->second.log;
 }
 
 std::size_t SimServer::attached_count(const std::string& roomName) const {
-  const auto it = rooms_.find(roomName);
-  if (it == rooms_.end()) {
+  const auto it = m_rooms.find(roomName);
+  if (it == m_rooms.end()) {
     return 0;
   }
   return static_cast<std::size_t>(std::ranges::count_if(
@@ -510,14 +510,14 @@ std::size_t SimServer::attached_count(const std::string& roomName) const {
 }
 
 void SimServer::fail_next(Operation operation, ClientError error, int times) {
-  faults_[operation] = {std::move(error), times};
+  m_faults[operation] = {std::move(error), times};
 }
 
 void SimServer::reset() {
-  rooms_.clear();
-  faults_.clear();
-  std::lock_guard lock(routes_mutex_);
-  routes_.clear();
+  m_rooms.clear();
+  m_faults.clear();
+  std::lock_guard lock(m_routes_mutex);
+  m_routes.clear();
 }
 
 }  // namespace lumo::call_core::media::sim

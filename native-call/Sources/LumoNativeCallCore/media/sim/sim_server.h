@@ -112,10 +112,10 @@ class SimServer {
   void drop_echo(const std::string& roomName, RoomState& state, const std::string& sid);
   void rebuild_routes(const std::string& roomName, RoomState& state);
 
-  std::map<std::string, RoomState> rooms_;
-  std::map<Operation, std::pair<ClientError, int>> faults_;
-  mutable std::mutex routes_mutex_;
-  std::map<std::string, std::vector<Route>> routes_;  // "<room>\n<sid>"
+  std::map<std::string, RoomState> m_rooms;
+  std::map<Operation, std::pair<ClientError, int>> m_faults;
+  mutable std::mutex m_routes_mutex;
+  std::map<std::string, std::vector<Route>> m_routes;  // "<room>\n<sid>"
 };
 
 }  // namespace lumo::call_core::media::sim

@@ -32,10 +32,10 @@ ClientResult<ConnectReply> SimTransport::connect(const std::shared_ptr<Room>& ro
   if (!joined) {
     return std::unexpected(joined.error());
   }
-  room_ = room;
+  m_room = room;
   {
-    std::lock_guard lock(mutex_);
-    room_name_ = *roomName;
+    std::lock_guard lock(m_mutex);
+    m_room_name = *roomName;
   }
   return ConnectReply{identity->identity, identity->name, std::move(*joined)};
 }
@@ -43,24 +43,24 @@ ClientResult<ConnectReply> SimTransport::connect(const std::shared_ptr<Room>& ro
 void SimTransport::disconnect() {
   std::string roomName;
   {
-    std::lock_guard lock(mutex_);
-    roomName = std::exchange(room_name_, std::string());
+    std::lock_guard lock(m_mutex);
+    roomName = std::exchange(m_room_name, std::string());
   }
   if (!roomName.empty()) {
-    if (const auto room = room_.lock()) {
+    if (const auto room = m_room.lock()) {
       SimServer::shared().leave(*room, roomName);
     }
   }
 }
 
 std::string SimTransport::room_name() const {
-  std::lock_guard lock(mutex_);
-  return room_name_;
+  std::lock_guard lock(m_mutex);
+  return m_room_name;
 }
 
 ClientResult<SimTransport::Attached> SimTransport::attached() const {
   auto roomName = room_name();
-  auto room = room_.lock();
+  auto room = m_room.lock();
   if (roomName.empty() || !room) {
     return std::unexpected(not_connected());
   }

@@ -31,10 +31,10 @@ class SimTransport final : public RoomTransport {
   [[nodiscard]] std::string room_name() const;
   [[nodiscard]] ClientResult<Attached> attached() const;
 
-  std::weak_ptr<Room> room_;
+  std::weak_ptr<Room> m_room;
   // Set by connect, cleared by disconnect; read by capturers' threads.
-  mutable std::mutex mutex_;
-  std::string room_name_;
+  mutable std::mutex m_mutex;
+  std::string m_room_name;
 };
 
 }  // namespace lumo::call_core::media::sim

@@ -1,0 +1,271 @@
+// Envelopes through real-time delivery into the account database (the fake shell's sql.js).
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { registerSessionAccess } from '@/api/sessionAccess';
+import { setActiveAccountDb } from '@/db/dbLayer';
+import { freshDataLayer } from '@/db/testSupport';
+import { SOCKET_MESSAGE } from '@/realtime/socketClient';
+import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { useAuthStore } from '@/auth/authStore';
+import type { FakeShell } from '@/test/fakeShell';
+import { ChatDelivery, ROOM_SNAPSHOTS_EVENT, type DeliveryChannel } from './chatDelivery';
+import { ChatRepository } from './chatRepository';
+import type { ChatMessage } from './chatTypes';
+
+let shell: FakeShell;
+let delivery: ChatDelivery;
+const handlers = new Map<string, Set<(...args: unknown[]) => void>>();
+const emitted: Array<[string, unknown]> = [];
+const channel: DeliveryChannel = {
+  on: (event, handler) => handlers.set(event, (handlers.get(event) ?? new Set()).add(handler)),
+  off: (event, handler) => handlers.get(event)?.delete(handler),
+  emit: (event, payload) => emitted.push([event, payload]),
+};
+const sql = (text: string) => shell.database!.raw(text);
+
+/** Pushes an envelope to every listener; answers the acknowledgements it got. */
+async function push(envelope: Omit<SocketEnvelope, 'callback'>): Promise<SocketAck[]> {
+  const acks: SocketAck[] = [];
+  for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
+    handler({ ...envelope, callback: (ack: SocketAck) => acks.push(ack) });
+  await new Promise((resolve) => setTimeout(resolve, 30));
+  return acks;
+}
+
+beforeEach(async () => {
+  ({ shell } = await freshDataLayer());
+  await setActiveAccountDb('acc-1');
+  handlers.clear();
+  emitted.length = 0;
+  useTenantStore.setState({
+    context: {
+      accountId: 'acc-1',
+      tenants: [],
+      currentTenantId: 't1',
+      currentTenantInfo: null,
+      currentEmployee: null,
+    },
+  });
+  const repository = new ChatRepository();
+  delivery = new ChatDelivery({
+    channel: () => channel,
+    repository: () => repository,
+    now: () => 5000,
+  });
+  sql(
+    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id, unread_count) VALUES ('svc', 'Ann', 'serving', 'SERVICES', 't1', 2)",
+  );
+  sql(
+    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id, sponsor_id, is_transfer, transfer_reason) VALUES ('hand', 'Bo', 'serving', 'SERVICES', 't1', 'e-9', 1, 'too_busy')",
+  );
+  sql(
+    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id) VALUES ('grp', 'G', 'serving', 'LINE_GROUP', 't1')",
+  );
+});
+afterEach(() => {
+  registerSessionAccess(null);
+  useTenantStore.setState({ context: null });
+});
+
+const create = (message: Record<string, unknown>, tenantId = 't1') => ({
+  name: 'Lumo.Message',
+  code: 'Message',
+  event: 'Create',
+  tenantId,
+  content: { message },
+});
+
+describe('envelopes', { timeout: 30000 }, () => {
+  it("acknowledges another tenant's Create and stores nothing", async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    const acks = await push(
+      create({ id: 'x1', roomId: 'svc', type: 'Text', content: { text: 'hi' } }, 't2'),
+    );
+    expect(acks).toEqual([{ name: 'Lumo.Message', ack: true, action: 'received' }]);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+  });
+
+  it('stores a Create with its tenant, delivers it and moves the preview', async () => {
+    const got: ChatMessage[] = [];
+    delivery.subscribeAllRoomMessages((m) => got.push(m));
+    const announced: unknown[] = [];
+    const listen = (event: Event) => announced.push((event as CustomEvent).detail);
+    window.addEventListener(ROOM_SNAPSHOTS_EVENT, listen);
+    await push(
+      create({
+        id: 'm1',
+        roomId: 'svc',
+        type: 'Text',
+        sourceType: 'Customer',
+        sendTime: 4000,
+        content: { text: '<b>new</b>' },
+      }),
+    );
+    window.removeEventListener(ROOM_SNAPSHOTS_EVENT, listen);
+    expect(got.map((m) => m.text)).toEqual(['<b>new</b>']);
+    expect(sql("SELECT tenant_id, content FROM messages WHERE id = 'm1'")).toEqual([
+      { tenant_id: 't1', content: '{"text":"<b>new</b>"}' },
+    ]);
+    expect(sql("SELECT unread_count, update_time FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 3, update_time: new Date(4000).toISOString() },
+    ]);
+    expect(announced).toHaveLength(1);
+  });
+
+  it('clears the sponsor, transfer flag and reason on a TransferCancel notice', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    await push({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event: 'TransferCancel',
+      tenantId: 't1',
+      content: { roomId: 'hand' },
+    });
+    expect(
+      sql("SELECT sponsor_id, is_transfer, transfer_reason FROM chat_rooms WHERE id = 'hand'"),
+    ).toEqual([{ sponsor_id: null, is_transfer: 0, transfer_reason: null }]);
+  });
+
+  it('stores one dismissal and marks the group left with two subscriptions open', async () => {
+    const all: ChatMessage[] = [];
+    const room: ChatMessage[] = [];
+    delivery.subscribeAllRoomMessages((m) => all.push(m));
+    delivery.subscribeRoomMessages('grp', (m) => room.push(m));
+    expect(emitted).toEqual([['chat:room:join', { roomId: 'grp' }]]);
+    await push({
+      name: 'Lumo.Notice',
+      code: 'Room',
+      event: 'Dismiss',
+      tenantId: 't1',
+      content: { roomId: 'grp' },
+    });
+    expect(sql("SELECT id, content FROM messages WHERE room_id = 'grp'")).toEqual([
+      { id: 'room-dismiss-grp-5000', content: '群組已解散' },
+    ]);
+    expect(sql("SELECT status, unread_count FROM chat_rooms WHERE id = 'grp'")).toEqual([
+      { status: 'Delete', unread_count: 1 },
+    ]);
+    expect([all.length, room.length]).toEqual([1, 1]);
+  });
+
+  it('marks read on a Read notice but leaves a failed send', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    sql(
+      "INSERT INTO messages (id, room_id, content_type, send_time, status) VALUES ('ok', 'svc', 'text', 1, 'delivered'), ('bad', 'svc', 'text', 2, 'failed')",
+    );
+    await push({
+      name: 'Lumo.Notice',
+      code: 'Message',
+      event: 'Read',
+      tenantId: 't1',
+      content: { roomId: 'svc' },
+    });
+    expect(sql("SELECT id, status FROM messages WHERE room_id = 'svc' ORDER BY id")).toEqual([
+      { id: 'bad', status: 'failed' },
+      { id: 'ok', status: 'read' },
+    ]);
+    expect(sql("SELECT unread_count, is_read FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 0, is_read: 1 },
+    ]);
+  });
+
+  it('drops unreadable and unknown envelopes without throwing', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    await push({
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Create',
+      tenantId: 't1',
+      content: 'not json',
+    });
+    await push({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event: 'Whatever',
+      tenantId: 't1',
+      content: { roomId: 'svc', status: 'Bogus' },
+    });
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+    expect(sql("SELECT status FROM chat_rooms WHERE id = 'svc'")).toEqual([{ status: 'serving' }]);
+  });
+
+  it('maps a raw chat:message and stores acknowledged statuses', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    const acks: unknown[] = [];
+    delivery.subscribeRoomMessageAcks('svc', (ack) => acks.push(ack));
+    for (const handler of handlers.get('chat:message') ?? []) {
+      handler({
+        roomId: 'svc',
+        serverMsgId: 'srv-1',
+        message: {
+          id: 'local',
+          timestamp: 4500,
+          content: { text: 'raw' },
+          senderName: 'Ann',
+          isMine: true,
+        },
+      });
+    }
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(sql("SELECT id, source, content FROM messages WHERE room_id = 'svc'")).toEqual([
+      { id: 'srv-1', source: 'me', content: '{"text":"raw"}' },
+    ]);
+    for (const handler of handlers.get('chat:message:ack') ?? [])
+      handler({ roomId: 'svc', clientMsgId: 'srv-1', status: 'delivered' });
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(acks).toEqual([
+      { roomId: 'svc', clientMsgId: 'srv-1', status: 'delivered', serverMsgId: undefined },
+    ]);
+    expect(sql("SELECT status FROM messages WHERE id = 'srv-1'")).toEqual([
+      { status: 'delivered' },
+    ]);
+    expect(sql("SELECT unread_count FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 0 },
+    ]);
+  });
+
+  it('carries the tenant unread counts of a Create into the stores, the tables and the sidebar', async () => {
+    useAuthStore.setState({ user: { id: 'acc-1', name: 'Me', phone: '' } });
+    useTenantStore.setState({
+      context: {
+        accountId: 'acc-1',
+        tenants: [{ id: 't1', name: 'T', unreadCount: 0 }],
+        currentTenantId: 't1',
+        currentTenantInfo: null,
+        currentEmployee: null,
+      },
+    });
+    sql(
+      "INSERT INTO tenant_relations (id, account_id, name, unread_count) VALUES ('t1', 'acc-1', 'T', 0)",
+    );
+    delivery.subscribeAllRoomMessages(() => undefined);
+    const announced: unknown[] = [];
+    const listen = (event: Event) => announced.push((event as CustomEvent).detail);
+    window.addEventListener('lumo:sidebar-unread-updated', listen);
+    await push({
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Create',
+      tenantId: 't1',
+      content: {
+        message: { id: 'u1', roomId: 'svc', type: 'Text', content: { text: 'x' } },
+        unread: {
+          roomUnreadCount: 4,
+          tenantUnreadCount: 9,
+          serviceUnreadCount: 4,
+          lineGroupUnreadCount: 1,
+        },
+      },
+    });
+    window.removeEventListener('lumo:sidebar-unread-updated', listen);
+    expect(announced).toEqual([{ tenantId: 't1', navId: 'messages', unreadCount: 5 }]);
+    expect(useTenantStore.getState().context?.tenants[0]?.unreadCount).toBe(9);
+    expect(sql("SELECT unread_count FROM tenant_relations WHERE id = 't1'")).toEqual([
+      { unread_count: 9 },
+    ]);
+    expect(sql("SELECT unread_count FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 4 },
+    ]);
+    useAuthStore.setState({ user: null });
+  });
+});

@@ -1,0 +1,594 @@
+// The chat data facade (`chat` namespace of the data client): local rooms and messages, the
+// server chat client behind them, message paging, sends, read marks, recalls, service actions and
+// the LINE-group synchronisation.
+import { registerDataClientNamespace } from '@/api/dataClient';
+import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
+import { sendDataSyncComplete } from '@/db/dataSyncEvent';
+import { createLogger } from '@/lib/logger';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { SqliteChatRepository, type LineGroupCursor, type RoomStateChanges } from './chatLocal';
+import {
+  messageFromServer,
+  roomFromServer,
+  sendContentOf,
+  serverTypeOf,
+  type SendInput,
+} from './chatMappers';
+import {
+  bossOwnerId,
+  currentEmployeeId,
+  currentServiceNumberId,
+  currentTenantId,
+} from './chatScope';
+import type { ChatMessage, ChatRoom, MessageStatus } from './chatTypes';
+import {
+  cardStatusOf,
+  isRecord,
+  nonBlank,
+  processCardOf,
+  repeatsLocalStop,
+} from './messageContent';
+import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
+import { RemoteChatRepository, type RoomPage } from './remoteChat';
+import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
+import { realtimeClient } from '@/realtime/socketSession';
+
+const log = createLogger('ChatRepository');
+
+export const LINE_GROUP_SYNC_PAGE_SIZE = 50;
+export const LINE_GROUP_SYNC_MAX_PAGES = 100;
+const LOCAL_SENT_AFTER_MS = 300;
+const LOCAL_DELIVERED_AFTER_MS = 800;
+
+const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());
+const byTime = (a: ChatMessage, b: ChatMessage) =>
+  (a.sequence ?? a.createdAt) - (b.sequence ?? b.createdAt);
+
+export interface RoomListPage {
+  rooms: ChatRoom[];
+  totalCount?: number;
+  cursor: number;
+  hasMore: boolean;
+}
+
+export interface ChatRepositoryOptions {
+  local?: SqliteChatRepository;
+  messages?: SqliteMessageStore;
+  remote?: RemoteChatRepository;
+  now?: () => number;
+  schedule?: (run: () => void, ms: number) => void;
+}
+
+export function lineGroupCursorKey(
+  tenantId: string | null,
+  serviceNumberId: string | null,
+): string {
+  return `sync.cursor.chat.lineGroup:${tenantId || '__default__'}:${serviceNumberId || '__default__'}`;
+}
+
+export class ChatRepository {
+  readonly local: SqliteChatRepository;
+  readonly messages: SqliteMessageStore;
+  readonly remote: RemoteChatRepository;
+  private readonly now: () => number;
+  private readonly schedule: (run: () => void, ms: number) => void;
+
+  constructor(options: ChatRepositoryOptions = {}) {
+    this.local = options.local ?? new SqliteChatRepository();
+    this.messages = options.messages ?? new SqliteMessageStore();
+    this.remote = options.remote ?? new RemoteChatRepository();
+    this.now = options.now ?? Date.now;
+    this.schedule = options.schedule ?? ((run, ms) => void setTimeout(run, ms));
+  }
+
+  /** The basic room ids of the current tenant: the user's own room, the system room, the team room. */
+  basicRoomIds(): string[] {
+    const context = useTenantStore.getState().context;
+    const info = context?.currentTenantInfo;
+    const employee = context?.currentEmployee ?? info?.employeeInfo;
+    return [
+      employee?.personRoomId,
+      info?.systemRoomId,
+      info?.bossServiceNumber?.memberRoomId,
+    ].filter((id): id is string => Boolean(id));
+  }
+
+  private favoriteUser(): string | null {
+    return currentEmployeeId();
+  }
+
+  async listMyChatRooms(): Promise<ChatRoom[]> {
+    return this.hydrateRoomsWithCrmProjection(await this.local.listMyChatRooms());
+  }
+
+  listBasicChatRooms(): Promise<ChatRoom[]> {
+    return this.local.listBasicChatRooms(this.basicRoomIds());
+  }
+
+  listRobotChatRooms(): Promise<ChatRoom[]> {
+    return this.local.listRobotChatRooms();
+  }
+
+  listLineGroupChatRooms(): Promise<ChatRoom[]> {
+    return this.local.listLineGroupChatRooms();
+  }
+
+  listLineGroupChatRoomsWithPagination(
+    options: { limit?: number; cursor?: LineGroupCursor | null } = {},
+  ) {
+    return this.local.listLineGroupChatRoomsWithPagination(options);
+  }
+
+  countLineGroupChatRooms(): Promise<number> {
+    return this.local.countLineGroupChatRooms();
+  }
+
+  syncWeightedChatRooms(): Promise<ChatRoom[]> {
+    return this.local.syncWeightedChatRooms();
+  }
+
+  async hydrateRoomsWithCrmProjection(rooms: ChatRoom[]): Promise<ChatRoom[]> {
+    try {
+      return await this.local.hydrateRoomsWithCrmProjection(rooms, this.favoriteUser());
+    } catch (error) {
+      log.warn('CRM projection failed, rooms kept as they are', { error: String(error) });
+      return rooms;
+    }
+  }
+
+  private mapPage(page: RoomPage, cursor: number): RoomListPage {
+    const serviceNumberId = currentServiceNumberId();
+    const rooms: ChatRoom[] = [];
+    for (const item of page.items) {
+      const room = roomFromServer(item, { serviceNumberId });
+      if (room) rooms.push(room);
+      else log.warn('room item without id dropped');
+    }
+    return { rooms, totalCount: page.totalCount, cursor, hasMore: page.hasNextPage };
+  }
+
+  private async storeRooms(rooms: readonly ChatRoom[]): Promise<void> {
+    try {
+      await this.local.persistRoomSnapshots(rooms);
+    } catch (error) {
+      log.error('room page write failed', { count: rooms.length, error: String(error) });
+    }
+  }
+
+  /** A mapped server page, stored; its cursor is the page's weight or refresh time. */
+  private async storedPage(page: RoomPage, cursor: number): Promise<RoomListPage> {
+    const mapped = this.mapPage(page, cursor);
+    await this.storeRooms(mapped.rooms);
+    return mapped;
+  }
+
+  /** One in-service page by weight; "mine" pages name the member. */
+  async fetchProcessingRooms(request: {
+    weight: number;
+    memberId?: string | null;
+  }): Promise<RoomListPage> {
+    const page = await this.remote.weightSyncRoomList({
+      serviceNumberId: currentServiceNumberId(),
+      weight: request.weight,
+      memberId: request.memberId,
+    });
+    return this.storedPage(page, page.weight ?? 0);
+  }
+
+  async fetchDoneRooms(refreshTime: number): Promise<RoomListPage> {
+    const serviceNumberId = currentServiceNumberId();
+    const page = await this.remote.endRoomList({ refreshTime, serviceNumberId });
+    return this.storedPage(page, page.refreshTime ?? 0);
+  }
+
+  async fetchRobotRooms(refreshTime: number): Promise<RoomListPage> {
+    const serviceNumberId = currentServiceNumberId();
+    const page = await this.remote.robotRoomList({ refreshTime, serviceNumberId });
+    return this.storedPage(page, page.refreshTime ?? 0);
+  }
+
+  /** One room from the server, stored; null when it could not be fetched. */
+  async fetchRoomSnapshot(roomId: string): Promise<ChatRoom | null> {
+    let room: ChatRoom | null;
+    try {
+      room = roomFromServer(await this.remote.roomItem(roomId), {
+        serviceNumberId: currentServiceNumberId(),
+      });
+    } catch (error) {
+      log.warn('[ChatRepository] 補單房快照失敗', { roomId, error: String(error) });
+      return null;
+    }
+    if (!room) return null;
+    try {
+      await this.local.persistRoomSnapshot(room);
+    } catch (error) {
+      log.warn('[ChatRepository] 補單房快照寫入失敗', { roomId, error: String(error) });
+    }
+    return room;
+  }
+
+  async getRoomById(roomId: string, options: { refresh?: boolean } = {}): Promise<ChatRoom | null> {
+    const stored = await this.local.getLocalRoom(roomId);
+    if (stored && stored.members && stored.members.length > 0 && !options.refresh) return stored;
+    if (!signedIn()) return stored;
+    const fetched = await this.fetchRoomSnapshot(roomId);
+    if (!fetched) return stored;
+    const reread = (await this.local.getLocalRoom(roomId)) ?? fetched;
+    return {
+      ...reread,
+      members: fetched.members ?? reread.members,
+      call: fetched.call ?? reread.call ?? null,
+    };
+  }
+
+  listLocalRoomMessages(roomId: string, query: MessagePageQuery = {}): Promise<ChatMessage[]> {
+    return this.messages.listRoomMessages(roomId, query);
+  }
+
+  /** A server message that would undo local state is not stored. */
+  private downgrades(message: ChatMessage, local: readonly ChatMessage[]): boolean {
+    if (repeatsLocalStop(message, local)) return true;
+    const card = processCardOf(message.structuredContent);
+    if (card && cardStatusOf(card.card.status) === 'Start') {
+      const stored = local.find((own) => own.id === message.id);
+      const storedCard = stored ? processCardOf(stored.structuredContent) : null;
+      if (storedCard && ['Cancel', 'Complete'].includes(cardStatusOf(storedCard.card.status)))
+        return true;
+    }
+    return false;
+  }
+
+  async listRoomMessages(
+    roomId: string,
+    options: MessagePageQuery & { localOnly?: boolean } = {},
+  ): Promise<ChatMessage[]> {
+    const { sequence, pageSize = 100 } = options;
+    const localPage = await this.messages.listRoomMessages(roomId, { pageSize, sequence });
+    if (options.localOnly || !signedIn()) return localPage;
+    const latest = sequence === undefined || sequence === LATEST_SEQUENCE;
+    const older = !latest && sequence >= 1 && sequence <= LATEST_SEQUENCE - 1;
+    if (!latest && !older && localPage.length > 0) return localPage;
+    const serverSequence = latest ? LATEST_SEQUENCE : sequence + 1;
+    let items: unknown[];
+    try {
+      items = await this.remote.lessThanSequenceMessages(roomId, serverSequence, pageSize);
+    } catch (error) {
+      if (localPage.length > 0) return localPage;
+      throw error;
+    }
+    const context = { bossOwnerId: bossOwnerId(), now: this.now() };
+    const recent = await this.messages.listRoomMessages(roomId, { pageSize: 20 });
+    const known = [...localPage, ...recent];
+    for (const item of items) {
+      const message = messageFromServer(item, context);
+      if (!message) {
+        log.warn('server message without id or room dropped', { roomId });
+        continue;
+      }
+      if (this.downgrades(message, known)) continue;
+      await this.messages.saveIncomingMessage(message);
+    }
+    if (latest) return this.messages.listRoomMessages(roomId, { pageSize });
+    const reread = await this.messages.listRoomMessages(roomId, {
+      pageSize,
+      sequence: serverSequence,
+    });
+    const merged = new Map<string, ChatMessage>();
+    for (const message of [...localPage, ...reread]) merged.set(message.id, message);
+    return [...merged.values()].sort(byTime);
+  }
+
+  async getRoomMessageById(roomId: string, messageId: string): Promise<ChatMessage | null> {
+    const stored = await this.messages.getRoomMessageById(roomId, messageId);
+    if (stored || !signedIn()) return stored;
+    try {
+      const message = messageFromServer(await this.remote.findMessage(roomId, messageId), {
+        bossOwnerId: bossOwnerId(),
+      });
+      if (message) await this.messages.saveIncomingMessage(message);
+      return message;
+    } catch (error) {
+      log.warn('FindMessage failed', { roomId, messageId, error: String(error) });
+      return null;
+    }
+  }
+
+  getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
+    return this.messages.getLatestMessageSequenceByRoomIds(ids);
+  }
+
+  async prefetchRoomMessagesBatch(ids: readonly string[]): Promise<void> {
+    if (!signedIn() || ids.length === 0) return;
+    const batches = await this.remote.roomsMessageBatch(ids);
+    const context = { bossOwnerId: bossOwnerId() };
+    for (const batch of batches) {
+      for (const item of batch.items) {
+        const message = messageFromServer(item, context);
+        if (message) await this.messages.saveIncomingMessage(message);
+      }
+    }
+  }
+
+  nameDirectory(): Promise<Record<string, string>> {
+    return this.local.nameDirectory();
+  }
+
+  employeeName(id: string): Promise<string | undefined> {
+    return this.local.employeeName(id);
+  }
+
+  /** Real-time delivery (set at start-up: it needs the socket channel). */
+  delivery: ChatDelivery | null = null;
+
+  subscribeAllRoomMessages(onMessage: (message: ChatMessage) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] 全域 Socket 訂閱失敗', { reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeAllRoomMessages(onMessage);
+  }
+
+  subscribeRoomMessages(roomId: string, onMessage: (message: ChatMessage) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] Socket 訂閱失敗', { roomId, reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeRoomMessages(roomId, onMessage);
+  }
+
+  subscribeRoomMessageAcks(roomId: string, onAck: (ack: MessageAck) => void): () => void {
+    if (!this.delivery) {
+      log.error('[ChatRepository] Socket ack 訂閱失敗', { roomId, reason: 'no channel' });
+      return () => undefined;
+    }
+    return this.delivery.subscribeRoomMessageAcks(roomId, onAck);
+  }
+
+  searchAttachments(keyword: string) {
+    return this.messages.searchAttachments(keyword);
+  }
+
+  updateRoomState(roomId: string, changes: RoomStateChanges): Promise<void> {
+    return this.local.updateRoomState(roomId, changes);
+  }
+
+  async checkServiceRoom(roomId: string): Promise<Record<string, unknown> | null> {
+    const data = await this.remote.serviceRoomCheck(roomId);
+    if (!isRecord(data)) return null;
+    const session = isRecord(data.lastSession) ? data.lastSession : {};
+    await this.local.updateRoomState(roomId, {
+      sessionStatus: nonBlank(session.status) ?? null,
+      sessionId: nonBlank(session.id) ?? nonBlank(session.sessionId) ?? null,
+      agentId: nonBlank(session.agentId) ?? null,
+      customerId: nonBlank(session.customerId) ?? null,
+      serviceStartedAt: typeof session.startTime === 'number' ? session.startTime : null,
+      isTransfer: data.isTransfer === true,
+      transferReason: nonBlank(data.transferReason) ?? null,
+    });
+    return data;
+  }
+
+  switchAppointChannel(roomId: string, channel: string): Promise<void> {
+    return this.remote.switchAppointChannel(roomId, channel);
+  }
+
+  private async activeLocally(roomId: string): Promise<void> {
+    await this.local.updateRoomState(roomId, { sessionStatus: 'AgentActive' });
+  }
+
+  async startService(roomId: string): Promise<unknown> {
+    const data = await this.remote.agentStart(roomId);
+    await this.activeLocally(roomId);
+    return data;
+  }
+
+  async takeoverService(roomId: string): Promise<void> {
+    await this.remote.transferMake(roomId);
+    await this.activeLocally(roomId);
+  }
+
+  async takeoverRobotService(roomId: string): Promise<void> {
+    await this.remote.transferRobotMake(roomId);
+    await this.activeLocally(roomId);
+  }
+
+  async stopService(request: Record<string, unknown> & { roomId: string }): Promise<void> {
+    await this.remote.agentStop(request);
+    await this.local.updateRoomState(request.roomId, {
+      status: 'completed',
+      sessionStatus: 'AgentStop',
+      agentId: null,
+      agentName: null,
+      serviceStartedAt: null,
+    });
+  }
+
+  startHandover(request: Record<string, unknown>): Promise<unknown> {
+    return this.remote.transferStart(request);
+  }
+
+  cancelHandover(roomId: string): Promise<unknown> {
+    return this.remote.transferCancel(roomId);
+  }
+
+  completeHandover(roomId: string): Promise<unknown> {
+    return this.remote.transferComplete(roomId);
+  }
+
+  async listTransferReminders(serviceNumberId: string): Promise<unknown[]> {
+    if (!signedIn() || !serviceNumberId.trim()) return [];
+    return this.remote.transferList(serviceNumberId);
+  }
+
+  async markRoomAsRead(roomId: string): Promise<void> {
+    try {
+      if (signedIn()) await this.remote.readMessage(roomId);
+      await this.messages.markRoomMessagesRead(roomId);
+      await this.local.markRoomAsRead(roomId);
+    } catch (error) {
+      log.error('mark room read failed', { roomId, error: String(error) });
+      throw error;
+    }
+  }
+
+  updateRoomDraft(roomId: string, text: string | null): Promise<void> {
+    return this.local.updateRoomDraft(roomId, text);
+  }
+
+  private localId(roomId: string): string {
+    return `msg-${roomId}-${this.now()}-${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`;
+  }
+
+  async sendMessage(input: SendInput): Promise<ChatMessage> {
+    if (!signedIn()) return this.sendLocally(input);
+    const request: Record<string, unknown> = {
+      id: input.id,
+      roomId: input.roomId,
+      type: serverTypeOf(input.type),
+      content: sendContentOf(input),
+      tag: input.tag,
+    };
+    const data = input.replyToId
+      ? await this.remote.replyMessage({ ...request, nearMessageId: input.replyToId })
+      : await this.remote.sendMessage({ ...request, appointChannel: input.appointChannel });
+    const sent = messageFromServer(data, { bossOwnerId: bossOwnerId(), now: this.now() }) ?? {
+      id: input.id ?? this.localId(input.roomId),
+      roomId: input.roomId,
+      sender: 'me',
+      type: input.type,
+      text: input.text ?? '',
+      createdAt: this.now(),
+      status: 'sent' as MessageStatus,
+    };
+    const message: ChatMessage = { ...sent, sender: 'me', status: 'sent' };
+    await this.messages.saveOutgoingMessage(message);
+    await this.local.updateRoomLastMessage(message.roomId, message);
+    const mentions = input.mentions ?? [];
+    if (mentions.length > 0) {
+      const memberIds = mentions.flatMap((m) =>
+        m.target.kind === 'member' ? [m.target.memberId] : [],
+      );
+      await this.remote.at(
+        input.roomId,
+        memberIds,
+        mentions.some((m) => m.target.kind === 'all'),
+      );
+    }
+    return message;
+  }
+
+  /** Without a session the message stays local: "sending", then "sent" and "delivered". */
+  private async sendLocally(input: SendInput): Promise<ChatMessage> {
+    const message: ChatMessage = {
+      id: input.id ?? this.localId(input.roomId),
+      roomId: input.roomId,
+      sender: 'me',
+      type: input.type,
+      text: input.text ?? '',
+      createdAt: this.now(),
+      status: 'sending',
+      attachment: input.attachment,
+      replyToId: input.replyToId,
+      mentions: input.mentions,
+    };
+    await this.messages.saveOutgoingMessage(message);
+    await this.local.updateRoomLastMessage(message.roomId, message);
+    const advance = (status: MessageStatus) => () => {
+      this.messages.updateMessageStatus(message.id, status).catch((error: unknown) => {
+        log.warn('local status update failed', { id: message.id, status, error: String(error) });
+      });
+    };
+    this.schedule(advance('sent'), LOCAL_SENT_AFTER_MS);
+    this.schedule(advance('delivered'), LOCAL_DELIVERED_AFTER_MS);
+    return message;
+  }
+
+  forwardMessage(request: {
+    roomId: string;
+    messageId: string;
+    fallbackInput: SendInput;
+  }): Promise<ChatMessage> {
+    return this.sendMessage({ ...request.fallbackInput, roomId: request.roomId });
+  }
+
+  private async refreshPreview(roomId: string): Promise<void> {
+    await this.local.updateRoomPreview(roomId, await this.messages.loadLatestRoomMessage(roomId));
+  }
+
+  async deleteMessageLocally(roomId: string, messageId: string): Promise<void> {
+    await this.messages.deleteMessageLocally(roomId, messageId);
+    await this.refreshPreview(roomId);
+  }
+
+  async recallMessage(roomId: string, messageId: string): Promise<void> {
+    if (signedIn()) await this.remote.retractMessage(roomId, messageId);
+    await this.messages.recallMessage(roomId, messageId);
+    await this.refreshPreview(roomId);
+  }
+
+  /** Pages of LINE groups from the server into the database, from the stored cursor. */
+  async syncLineGroupRooms(options: { forceFullSync?: boolean } = {}): Promise<void> {
+    if (!signedIn()) return;
+    const tenantId = currentTenantId();
+    const serviceNumberId = currentServiceNumberId();
+    const key = lineGroupCursorKey(tenantId, serviceNumberId);
+    const count = await this.local.countLineGroupChatRooms();
+    const full = Boolean(options.forceFullSync) || count === 0;
+    let cursor = 0;
+    if (!full) {
+      const stored = Number(await this.local.readConfig(key));
+      cursor = Number.isFinite(stored) && stored >= 0 ? Math.floor(stored) : 0;
+    }
+    let stored = 0;
+    for (let page = 0; page < LINE_GROUP_SYNC_MAX_PAGES; page += 1) {
+      const result = await this.remote.lineGroupList(
+        { pageSize: LINE_GROUP_SYNC_PAGE_SIZE, refreshTime: cursor, serviceNumberId },
+        tenantId,
+      );
+      const rooms = result.items.flatMap((item) => {
+        const room = roomFromServer(item, { serviceNumberId });
+        return room ? [room] : [];
+      });
+      if (rooms.length > 0) {
+        await this.local.persistRoomSnapshots(rooms);
+        stored += rooms.length;
+      }
+      const next = result.refreshTime ?? 0;
+      const advanced = next > cursor;
+      if (advanced) cursor = next;
+      if (!result.hasNextPage || !advanced) break;
+    }
+    if (!(full && stored === 0))
+      await this.local.writeConfig(key, String(Math.max(0, Math.floor(cursor))));
+    sendDataSyncComplete();
+  }
+}
+
+let instance: ChatRepository | null = null;
+
+/** The page's socket channel as delivery uses it. */
+const pageChannel = (): DeliveryChannel => {
+  const client = realtimeClient();
+  return {
+    on: (event, handler) => client.on(event, handler),
+    off: (event, handler) => client.off(event, handler),
+    emit: (event, ...args) => client.emit(event, ...args),
+  };
+};
+
+export function chatRepository(): ChatRepository {
+  if (!instance) {
+    const created = new ChatRepository();
+    created.delivery = new ChatDelivery({ channel: pageChannel, repository: () => created });
+    instance = created;
+  }
+  return instance;
+}
+
+export function resetChatRepositoryForTests(next: ChatRepository | null = null): void {
+  instance = next;
+}
+
+export function registerChatNamespace(): void {
+  registerDataClientNamespace('chat', () => chatRepository());
+}

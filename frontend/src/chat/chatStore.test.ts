@@ -1,0 +1,300 @@
+// The chat store: the merge rules, and its lists against the in-process dev platform signed in as
+// the demo secretary.
+import { beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import { useTenantStore } from '@/tenant/tenantStore';
+import {
+  loadRooms,
+  refreshFromServer,
+  whenChatIdle,
+  refreshProcessingFromServer,
+  resetChatStore,
+  upsertRoomSnapshot,
+  useChatStore,
+} from './chatStore';
+import { roomBucket, type ChatRoom } from './chatTypes';
+import { mergeRoom, splitProcessingAndDone } from './roomMerge';
+import { SECRETARY_DB, signedInSecretary } from './testSupport';
+import { installChat, resetChatInstallForTests } from './chatStartup';
+import { switchTenantFromUi } from '@/tenant/tenantSwitch';
+import type { FakeShell } from '@/test/fakeShell';
+import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
+import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
+import { orderedTabRooms, type ListContext } from './roomListRules';
+import { ownIds } from './chatScope';
+
+const room = (overrides: Partial<ChatRoom> = {}): ChatRoom => ({
+  id: 'r',
+  roomType: 'SERVICES',
+  status: 'serving',
+  ...overrides,
+});
+
+describe('merging a snapshot into the store copy', () => {
+  const agentActive = room({
+    sessionStatus: 'AgentActive',
+    sessionId: 's1',
+    agentId: 'e1',
+    agentName: 'Ann',
+    serviceStartedAt: 100,
+  });
+  it.each<[string, ChatRoom, ChatRoom, Partial<ChatRoom>, { open?: boolean }?]>([
+    [
+      'a placeholder preview keeps the real one',
+      room({ lastMessage: 'real', updateTime: 't1' }),
+      room({ lastMessage: JSON.stringify({ content: '系統消息' }), updateTime: 't2' }),
+      { lastMessage: 'real', updateTime: 't1' },
+    ],
+    [
+      'a real preview replaces the old one',
+      room({ lastMessage: 'old' }),
+      room({ lastMessage: 'new' }),
+      { lastMessage: 'new' },
+    ],
+    [
+      'favourite from the incoming copy, pin from the store',
+      room({ isFavorite: true, isPinned: true }),
+      room({ isFavorite: false, isPinned: false }),
+      { isFavorite: false, isPinned: true },
+    ],
+    [
+      'an empty member list never replaces members',
+      room({ members: [{ memberId: 'm' }] }),
+      room({ members: [] }),
+      { members: [{ memberId: 'm' }] },
+    ],
+    [
+      'members with sequences are kept',
+      room({ members: [{ memberId: 'm', lastReadSequence: 3 }] }),
+      room({ members: [{ memberId: 'm' }, { memberId: 'n' }] }),
+      { members: [{ memberId: 'm', lastReadSequence: 3 }] },
+    ],
+    [
+      'an open room keeps its read state',
+      room({ unreadCount: 0, isRead: true }),
+      room({ unreadCount: 5, isRead: false }),
+      { unreadCount: 0, isRead: true },
+      { open: true },
+    ],
+    [
+      'a closed room takes the new count',
+      room({ unreadCount: 0 }),
+      room({ unreadCount: 5 }),
+      { unreadCount: 5 },
+    ],
+    [
+      'robot state does not undo a claim',
+      agentActive,
+      room({ sessionStatus: 'RobotActive' }),
+      { sessionStatus: 'AgentActive', agentId: 'e1' },
+    ],
+    [
+      'a stop of the same session wins, agent filled',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's1' }),
+      { sessionStatus: 'AgentStop', agentId: 'e1' },
+    ],
+    [
+      'a stop of an older session loses',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's0', serviceStartedAt: 50 }),
+      { sessionStatus: 'AgentActive', sessionId: 's1' },
+    ],
+    [
+      'a stop of a newer session wins',
+      agentActive,
+      room({ sessionStatus: 'AgentStop', sessionId: 's2', serviceStartedAt: 200 }),
+      { sessionStatus: 'AgentStop', sessionId: 's2' },
+    ],
+  ])('%s', (_label, existing, incoming, expected, options) => {
+    expect(mergeRoom(existing, incoming, options)).toMatchObject(expected);
+  });
+
+  it('moves a session both lists return to the processed list', () => {
+    const split = splitProcessingAndDone(
+      [
+        room({ id: 'a', sessionStatus: 'AgentActive', sessionId: 's' }),
+        room({ id: 'b', sessionStatus: 'AgentActive', sessionId: 'x' }),
+      ],
+      [
+        room({ id: 'a', sessionStatus: 'AgentStop', sessionId: 's' }),
+        room({ id: 'b', sessionStatus: 'AgentStop', sessionId: 'y', serviceStartedAt: 0 }),
+      ],
+    );
+    expect(split.active.map((r) => r.id)).toEqual(['b']);
+    expect(split.done.map((r) => r.id)).toEqual(['a']);
+    expect(split.movedToDone).toBe(1);
+  });
+});
+
+describe('counts between refreshes', () => {
+  beforeEach(() => resetChatStore());
+  it('never go below zero however many transitions arrive', () => {
+    useChatStore.setState({ robotTotalCount: 0, doneTotalCount: 0 });
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
+    useChatStore.setState({ doneTotalCount: 0 });
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
+    upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive', status: 'Delete' }));
+    expect(useChatStore.getState()).toMatchObject({ doneTotalCount: 0, robotTotalCount: 0 });
+    expect(useChatStore.getState().rooms).toEqual([]);
+  });
+});
+
+const devPlatform = withDevPlatform();
+let platform: DevPlatform;
+let shell: FakeShell;
+
+describe('lists from the server', { timeout: 30000 }, () => {
+  beforeEach(async () => {
+    platform = devPlatform();
+    shell = await signedInSecretary(platform);
+  }, 30000);
+
+  it('shows the shared session under processed only, one fewer in service', async () => {
+    await refreshFromServer();
+    const state = useChatStore.getState();
+    const both = state.rooms.find((r) => r.id === 'room-svc-both');
+    expect(both?.sessionStatus).toBe('AgentStop');
+    expect(state.processingScopeSnapshot?.roomIds).not.toContain('room-svc-both');
+    expect(state.processingTotalCount).toBe(19);
+    expect(state.status).toBe('success');
+    // the team room's members name the owner, whose rooms the tags then name
+    await whenChatIdle();
+    expect(useChatStore.getState().employeeNames['emp-demo-owner']).toBe('示範擁有者');
+  });
+
+  it('drops the answer of a superseded in-service refresh', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'WeightSyncRoomList',
+      delayMs: 400,
+      times: 1,
+    });
+    const slow = refreshProcessingFromServer({ scope: 'all' });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    await refreshProcessingFromServer({ scope: 'mine', memberId: 'emp-demo-agent' });
+    await slow;
+    const snapshot = useChatStore.getState().processingScopeSnapshot;
+    expect(snapshot?.scope).toBe('mine');
+    expect(useChatStore.getState().processingScopeKey).toMatch(/:mine:emp-demo-agent$/);
+  });
+
+  it('asks for "mine" only once the member id is known', async () => {
+    const context = useTenantStore.getState().context!;
+    const info = context.currentTenantInfo!;
+    useTenantStore.setState({
+      context: {
+        ...context,
+        currentEmployee: null,
+        currentTenantInfo: { ...info, employeeInfo: null },
+      },
+    });
+    await refreshProcessingFromServer({ scope: 'mine' });
+    expect(await requestsOf(platform, 'WeightSyncRoomList')).toEqual([]);
+    useTenantStore.setState({ context });
+    await refreshProcessingFromServer({ scope: 'mine' });
+    const [request] = await requestsOf(platform, 'WeightSyncRoomList');
+    expect((request?.variables?.request as { memberId?: string }).memberId).toBe(
+      context.currentEmployee?.id ?? info.employeeInfo?.id,
+    );
+  });
+
+  it('moves a room by the in-service order when a Create is pushed to it, stored with its tenant', async () => {
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    await loadRooms();
+    await whenChatIdle();
+    await startSocketSession();
+    await until(() => client.getConnectionState() === 'connected');
+    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+    const context = (): ListContext => ({
+      tenantId: 'tenant-demo',
+      serviceNumberId: 'sn-demo-boss',
+      role: 'secretary',
+      scope: 'all',
+      snapshot: null,
+      ownIds: ownIds(),
+    });
+    const order = () =>
+      orderedTabRooms('processing', useChatStore.getState(), context()).map((r) => r.id);
+    const target = 'room-svc-active-02';
+    const before = order().indexOf(target);
+    const sendTime = Date.now();
+    await control(platform, 'socket/push', 'POST', {
+      accountId: 'acc-demo-agent',
+      payload: {
+        name: 'Lumo.Message',
+        code: 'Message',
+        event: 'Create',
+        tenantId: 'tenant-demo',
+        content: {
+          message: {
+            id: 'pushed-1',
+            roomId: target,
+            type: 'Text',
+            sourceType: 'Customer',
+            sendTime,
+            content: { text: '新訊息' },
+          },
+          unread: { roomUnreadCount: 1 },
+        },
+      },
+    });
+    await until(() => useChatStore.getState().roomSnapshotsById[target]?.unreadCount === 1);
+    const room = useChatStore.getState().roomSnapshotsById[target]!;
+    expect(JSON.parse(room.lastMessage!)).toEqual({ text: '新訊息' });
+    expect(room.updateTime).toBe(new Date(sendTime).toISOString());
+    expect(
+      shell.database!.raw(
+        "SELECT tenant_id, content FROM messages WHERE id = 'pushed-1'",
+        [],
+        SECRETARY_DB,
+      ),
+    ).toEqual([{ tenant_id: 'tenant-demo', content: JSON.stringify({ text: '新訊息' }) }]);
+    const after = order().indexOf(target);
+    expect(before).toBeGreaterThan(0);
+    expect(after).toBeLessThan(before);
+    await until(async () => (await socketLog(platform, 'ack')).length > 0);
+    expect((await socketLog(platform, 'ack'))[0]?.ack).toEqual({
+      name: 'Lumo.Message',
+      ack: true,
+      action: 'received',
+    });
+    client.disconnect();
+  });
+
+  it('reinitialises once for a tenant switch, suppressed while the switch runs', async () => {
+    shell = await signedInSecretary(platform, '912345678');
+    resetChatInstallForTests();
+    installChat();
+    await loadRooms();
+    await whenChatIdle();
+    const flags: boolean[] = [];
+    const stop = useChatStore.subscribe((state, previous) => {
+      if (
+        state.tenantSwitchReinitializeSuppressed !== previous.tenantSwitchReinitializeSuppressed
+      ) {
+        flags.push(state.tenantSwitchReinitializeSuppressed);
+      }
+    });
+    expect(await switchTenantFromUi('tenant-partner')).toBe(true);
+    await until(() =>
+      Boolean(useChatStore.getState().processingScopeKey?.includes('tenant-partner')),
+    );
+    await whenChatIdle();
+    stop();
+    expect(flags).toEqual([true, false]);
+    // the local lists keep the account's rooms of every tenant; none counts under the new one
+    const partner = { tenantId: 'tenant-partner', serviceNumberId: 'sn-partner-boss' };
+    expect(useChatStore.getState().rooms.filter((r) => roomBucket(r, partner) !== 'none')).toEqual(
+      [],
+    );
+    expect(useChatStore.getState().processingScopeKey).toBe(
+      'processing:tenant-partner:sn-partner-boss:all:all',
+    );
+  });
+});

@@ -1,0 +1,507 @@
+// The local message store: messages and their attachments in the account database, the stored
+// tenant of each message, the process-card rule and the reading of rows back into messages.
+import { getDbClient } from '@/db/dbLayer';
+import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
+import { readNumber, readText } from '@/db/rowReaders';
+import { createLogger } from '@/lib/logger';
+import {
+  MESSAGE_STATUSES,
+  PERSONAL_ROOM_TYPES,
+  SYSTEM_ROOM_TYPES,
+  normalizeRoomType,
+  type ChatMessage,
+  type MessageAttachment,
+  type MessageStatus,
+  type MessageType,
+} from './chatTypes';
+import { currentTenantId } from './chatScope';
+import {
+  cardStatusOf,
+  isRecord,
+  parseObject,
+  processCardOf,
+  readStructuredContent,
+} from './messageContent';
+
+const log = createLogger('SqliteMessageStore');
+
+export const LATEST_SEQUENCE = 2147483647;
+export const RECALLED_TEXT = '已收回';
+const FINAL_CARD = new Set(['Complete', 'Cancel']);
+const KEPT_CARD_FIELDS = [
+  'status',
+  'displayStatus',
+  'processCardId',
+  'actionTime',
+  'acceptorId',
+] as const;
+/** Statuses a read notice leaves alone: the message never reached the peer. */
+const UNSENT = ['sending', 'failed', 'cancelled'];
+const MESSAGE_TYPES = new Set<MessageType>([
+  'text',
+  'at',
+  'image',
+  'video',
+  'voice',
+  'file',
+  'sticker',
+  'template',
+  'json',
+  'event',
+  'system',
+  'recall',
+  'location',
+]);
+const EXTRA_KEYS = [
+  'template',
+  'event',
+  'location',
+  'senderAvatar',
+  'channel',
+  'appointChannel',
+  'readSequence',
+  'structuredContent',
+  'senderIdentityContent',
+] as const;
+
+export interface MessagePageQuery {
+  pageSize?: number;
+  sequence?: number;
+}
+
+const MESSAGE_COLUMNS = [
+  'id',
+  'room_id',
+  'tenant_id',
+  'sender_id',
+  'sender_name',
+  'content',
+  'content_type',
+  'sequence',
+  'send_time',
+  'status',
+  'source',
+  'source_type',
+  'reply_to_id',
+  'flags',
+  'created_at',
+  'extra',
+];
+const INSERT_COLUMNS = MESSAGE_COLUMNS.join(', ');
+const INSERT_MARKS = MESSAGE_COLUMNS.map(() => '?').join(', ');
+// Updating in place keeps the local columns (deleted for me, counts) of a replayed message.
+const UPSERT_MESSAGE = `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS}) ON CONFLICT(id) DO UPDATE SET ${MESSAGE_COLUMNS.slice(
+  1,
+)
+  .map((column) => `${column} = excluded.${column}`)
+  .join(', ')}`;
+
+const blankToNull = (value: unknown): string | null =>
+  typeof value === 'string' && value.trim() !== '' ? value : null;
+
+/** The extra column: NULL, the template alone, or the object of the present keys. */
+export function extraOf(message: ChatMessage): string | null {
+  const present = EXTRA_KEYS.filter((key) => message[key] !== undefined && message[key] !== null);
+  if (present.length === 0) return null;
+  if (present.length === 1 && present[0] === 'template') return JSON.stringify(message.template);
+  return JSON.stringify(Object.fromEntries(present.map((key) => [key, message[key]])));
+}
+
+function incomingContent(message: ChatMessage): string {
+  if (message.type === 'system' || message.type === 'recall') return message.text;
+  const structured = message.structuredContent as unknown;
+  if (typeof structured === 'string' && structured !== '') return structured;
+  if (isRecord(structured)) return JSON.stringify(structured);
+  return message.text;
+}
+
+/** Merges a stored process card into a replayed one: a final card is not reopened by "Start". */
+function mergeProcessCard(
+  stored: string | null,
+  incoming: string,
+): { content: string; status?: string } {
+  const next = processCardOf(incoming);
+  if (!next) return { content: incoming };
+  const nextStatus = cardStatusOf(next.card.status);
+  const previous = stored ? processCardOf(stored) : null;
+  if (previous && FINAL_CARD.has(cardStatusOf(previous.card.status)) && nextStatus === 'Start') {
+    const card = { ...next.card };
+    for (const key of KEPT_CARD_FIELDS) {
+      if (previous.card[key] !== undefined) card[key] = previous.card[key];
+    }
+    const kept = cardStatusOf(previous.card.status);
+    card.status = kept;
+    return {
+      content: JSON.stringify({ ...next.content, text: JSON.stringify(card) }),
+      status: kept,
+    };
+  }
+  return { content: incoming, status: nextStatus };
+}
+
+function attachmentStatements(messageId: string, attachment: MessageAttachment): DbStatement[] {
+  const extra = {
+    fileId: attachment.fileId,
+    stickerId: attachment.stickerId,
+    packageId: attachment.packageId,
+    thumbnailUrl: attachment.thumbnailUrl,
+  };
+  return [
+    { sql: 'DELETE FROM message_attachments WHERE message_id = ?', params: [messageId] },
+    {
+      sql: 'INSERT INTO message_attachments (message_id, media_type, file_name, file_size, file_url, width, height, duration, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
+      params: [
+        messageId,
+        attachment.mimeType || 'application/octet-stream',
+        attachment.fileName ?? null,
+        attachment.fileSize ?? null,
+        attachment.fileUrl ?? null,
+        attachment.width ?? null,
+        attachment.height ?? null,
+        attachment.duration ?? null,
+        JSON.stringify(extra),
+      ],
+    },
+  ];
+}
+
+function attachmentOf(row: DbRow): MessageAttachment {
+  const extra = parseObject(row.extra) ?? {};
+  const attachment: MessageAttachment = {
+    mimeType: readText(row.media_type),
+    fileName: readText(row.file_name),
+    fileSize: readNumber(row.file_size),
+    fileUrl: readText(row.file_url),
+    width: readNumber(row.width),
+    height: readNumber(row.height),
+    duration: readNumber(row.duration),
+    fileId: readText(extra.fileId),
+    stickerId: readText(extra.stickerId),
+    packageId: readText(extra.packageId),
+    thumbnailUrl: readText(extra.thumbnailUrl),
+  };
+  return Object.fromEntries(
+    Object.entries(attachment).filter(([, v]) => v !== undefined),
+  ) as MessageAttachment;
+}
+
+function extraFields(value: unknown): Partial<ChatMessage> {
+  const extra = parseObject(value);
+  if (!extra) return {};
+  if (!EXTRA_KEYS.some((key) => key in extra))
+    return { template: extra as unknown as ChatMessage['template'] };
+  const fields: Record<string, unknown> = {};
+  for (const key of EXTRA_KEYS) if (extra[key] !== undefined) fields[key] = extra[key];
+  return fields as Partial<ChatMessage>;
+}
+
+/** A stored row as a message. */
+export function messageFromRow(row: DbRow, attachment?: MessageAttachment): ChatMessage {
+  const rawType = readText(row.content_type) ?? 'text';
+  const type: MessageType = MESSAGE_TYPES.has(rawType as MessageType)
+    ? (rawType as MessageType)
+    : 'text';
+  const content = readText(row.content) ?? '';
+  const rawStatus = readText(row.status) ?? 'sent';
+  const message: ChatMessage = {
+    id: String(row.id),
+    roomId: String(row.room_id),
+    sender: readText(row.source) ?? 'customer',
+    type,
+    text: content,
+    createdAt: readNumber(row.send_time) ?? 0,
+    status: MESSAGE_STATUSES.has(rawStatus as MessageStatus)
+      ? (rawStatus as MessageStatus)
+      : 'sent',
+  };
+  const optional: Partial<ChatMessage> = {
+    tenantId: readText(row.tenant_id),
+    senderId: readText(row.sender_id),
+    senderName: readText(row.sender_name),
+    sequence: readNumber(row.sequence),
+    sourceType: readText(row.source_type),
+    replyToId: readText(row.reply_to_id),
+    flag: readText(row.flags),
+    attachment,
+    ...extraFields(row.extra),
+  };
+  for (const [key, value] of Object.entries(optional)) {
+    if (value !== undefined) (message as unknown as Record<string, unknown>)[key] = value;
+  }
+  if (type !== 'system' && type !== 'recall') {
+    const read = readStructuredContent(content);
+    if (read) {
+      message.text = message.event?.text ?? read.text;
+      if (!message.structuredContent) message.structuredContent = parseObject(content) ?? undefined;
+    }
+  }
+  return message;
+}
+
+export interface SenderEntry {
+  id: string;
+  name?: string;
+}
+
+export class SqliteMessageStore {
+  constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
+
+  /** The tenant a message of the room is stored under: none for personal and system rooms. */
+  async storedTenantOf(roomId: string, tenantId?: string | null): Promise<string | null> {
+    const fallback = blankToNull(tenantId) ?? currentTenantId();
+    try {
+      const db = await this.db();
+      const room = await db.queryOne(
+        'SELECT room_type, tenant_id FROM chat_rooms WHERE id = ? LIMIT 1',
+        [roomId],
+      );
+      if (!room) return fallback;
+      const type = normalizeRoomType(room.room_type);
+      if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
+      return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? currentTenantId();
+    } catch (error) {
+      log.warn('stored tenant lookup failed, using the message tenant', {
+        roomId,
+        error: String(error),
+      });
+      return fallback;
+    }
+  }
+
+  private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
+    if (rows.length === 0) return [];
+    const ids = rows.map((row) => String(row.id));
+    const attachments = await db.query(
+      `SELECT * FROM message_attachments WHERE message_id IN (${ids.map(() => '?').join(', ')}) ORDER BY id`,
+      ids,
+    );
+    const byMessage = new Map(
+      attachments.map((row) => [String(row.message_id), attachmentOf(row)]),
+    );
+    const messages = rows.map((row) => messageFromRow(row, byMessage.get(String(row.id))));
+    return this.withSenderNames(db, messages);
+  }
+
+  /** Fills missing sender names from the employee directory. */
+  private async withSenderNames(db: DbClient, messages: ChatMessage[]): Promise<ChatMessage[]> {
+    const tenant = currentTenantId();
+    const cache = new Map<string, string | undefined>();
+    for (const message of messages) {
+      if (message.senderName || !message.senderId) continue;
+      const id = message.senderId;
+      if (!cache.has(id)) {
+        const row = await db.queryOne(
+          'SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ? OR name = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
+          [id, id, id, id, tenant, tenant],
+        );
+        cache.set(id, readText(row?.name));
+      }
+      const name = cache.get(id);
+      if (name) message.senderName = name;
+    }
+    return messages;
+  }
+
+  async listRoomMessages(roomId: string, query: MessagePageQuery = {}): Promise<ChatMessage[]> {
+    const db = await this.db();
+    const pageSize = query.pageSize ?? 100;
+    const cursor =
+      typeof query.sequence === 'number' &&
+      Number.isFinite(query.sequence) &&
+      query.sequence !== LATEST_SEQUENCE
+        ? query.sequence
+        : null;
+    const room = await db.queryOne(
+      'SELECT id, tenant_id, service_number_id, room_type, name FROM chat_rooms WHERE id = ? LIMIT 1',
+      [roomId],
+    );
+    log.debug('listRoomMessages', { roomId, room, cursor, pageSize });
+    const tenant = currentTenantId();
+    const page = (tenantClause: string, tenantParams: unknown[]) =>
+      db.query(
+        `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
+          cursor === null ? '' : ' AND sequence IS NOT NULL AND sequence < ?'
+        } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
+        [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
+      );
+    let rows = await page('(? IS NULL OR tenant_id = ?)', [tenant, tenant]);
+    if (rows.length === 0 && tenant !== null) rows = await page('tenant_id IS NULL', []);
+    return this.withAttachments(db, rows.reverse());
+  }
+
+  async getRoomMessageById(roomId: string, id: string): Promise<ChatMessage | null> {
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const row = await db.queryOne(
+      'SELECT * FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1',
+      [roomId, id, tenant, tenant],
+    );
+    if (!row) return null;
+    return (await this.withAttachments(db, [row]))[0] ?? null;
+  }
+
+  async getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
+    const distinct = [...new Set(ids.map((id) => id.trim()).filter(Boolean))];
+    if (distinct.length === 0) return {};
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const rows = await db.query(
+      `SELECT room_id, MAX(sequence) as latest_sequence FROM messages WHERE room_id IN (${distinct
+        .map(() => '?')
+        .join(
+          ', ',
+        )}) AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) GROUP BY room_id`,
+      [...distinct, tenant, tenant],
+    );
+    const result: Record<string, number> = Object.fromEntries(distinct.map((id) => [id, 0]));
+    for (const row of rows) result[String(row.room_id)] = readNumber(row.latest_sequence) ?? 0;
+    return result;
+  }
+
+  async searchAttachments(keyword: string): Promise<Array<ChatMessage & { fileName: string }>> {
+    if (!keyword.trim()) return [];
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const pattern = `%${keyword.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+    const rows = await db.query(
+      `SELECT m.*, a.file_name AS attachment_file_name FROM message_attachments a JOIN messages m ON m.id = a.message_id
+       JOIN chat_rooms r ON r.id = m.room_id
+       WHERE a.file_name LIKE ? ESCAPE '\\' AND m.content_type = 'file' AND COALESCE(m.is_deleted, 0) = 0
+       AND COALESCE(r.is_deleted, 0) = 0 AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
+       ORDER BY m.send_time DESC`,
+      [pattern, tenant, tenant],
+    );
+    return rows.map((row) => ({
+      ...messageFromRow(row),
+      fileName: readText(row.attachment_file_name) || '附件',
+    }));
+  }
+
+  private messageRow(
+    message: ChatMessage,
+    tenant: string | null,
+    content: string,
+    status: string,
+    createdAt: number,
+  ) {
+    return [
+      message.id,
+      message.roomId,
+      tenant,
+      blankToNull(message.senderId),
+      blankToNull(message.senderName),
+      content,
+      message.type,
+      message.sequence ?? null,
+      message.createdAt,
+      status,
+      message.sender,
+      message.sourceType ?? null,
+      message.replyToId ?? null,
+      message.flag === undefined || message.flag === null || message.flag === ''
+        ? null
+        : String(message.flag),
+      createdAt,
+      extraOf(message),
+    ];
+  }
+
+  async saveOutgoingMessage(message: ChatMessage): Promise<void> {
+    const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
+    const statements: DbStatement[] = [
+      {
+        sql: `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS})`,
+        params: this.messageRow(
+          message,
+          tenant,
+          message.text,
+          message.status || 'sending',
+          message.createdAt,
+        ),
+      },
+    ];
+    if (message.attachment)
+      statements.push(...attachmentStatements(message.id, message.attachment));
+    await (await this.db()).executeBatch(statements);
+  }
+
+  async saveIncomingMessage(message: ChatMessage): Promise<void> {
+    const db = await this.db();
+    const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
+    const stored = await db.queryOne(
+      'SELECT content, status FROM messages WHERE id = ? AND room_id = ? AND is_deleted = 0 LIMIT 1',
+      [message.id, message.roomId],
+    );
+    const merged = mergeProcessCard(readText(stored?.content) ?? null, incomingContent(message));
+    const status =
+      merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
+    const statements: DbStatement[] = [
+      {
+        sql: UPSERT_MESSAGE,
+        params: this.messageRow(message, tenant, merged.content, status, Date.now()),
+      },
+    ];
+    if (message.attachment)
+      statements.push(...attachmentStatements(message.id, message.attachment));
+    await db.executeBatch(statements);
+  }
+
+  async saveAttachment(messageId: string, attachment: MessageAttachment): Promise<void> {
+    await (await this.db()).executeBatch(attachmentStatements(messageId, attachment));
+  }
+
+  async deleteMessageLocally(roomId: string, id: string): Promise<void> {
+    await (
+      await this.db()
+    ).execute('UPDATE messages SET is_deleted = 1 WHERE id = ? AND room_id = ?', [id, roomId]);
+  }
+
+  /** A recalled message keeps no content and no attachment. */
+  async recallMessage(roomId: string, id: string): Promise<void> {
+    await (
+      await this.db()
+    ).executeBatch([
+      {
+        sql: 'UPDATE messages SET content = ?, content_type = ?, extra = NULL WHERE id = ? AND room_id = ?',
+        params: [RECALLED_TEXT, 'recall', id, roomId],
+      },
+      { sql: 'DELETE FROM message_attachments WHERE message_id = ?', params: [id] },
+    ]);
+  }
+
+  async updateMessageStatus(id: string, status: MessageStatus): Promise<void> {
+    await (await this.db()).execute('UPDATE messages SET status = ? WHERE id = ?', [status, id]);
+  }
+
+  /** Read reaches only messages that were sent: a failed send stays resendable. */
+  async markRoomMessagesRead(roomId: string): Promise<void> {
+    await (
+      await this.db()
+    ).execute(
+      `UPDATE messages SET status = ? WHERE room_id = ? AND status NOT IN (${UNSENT.map(() => '?').join(', ')})`,
+      ['read', roomId, ...UNSENT],
+    );
+  }
+
+  async markRoomMessagesReceived(roomId: string): Promise<void> {
+    await (
+      await this.db()
+    ).execute(
+      "UPDATE messages SET status = CASE WHEN status = 'sending' THEN 'sent' ELSE status END WHERE room_id = ?",
+      [roomId],
+    );
+  }
+
+  async loadLatestRoomMessage(roomId: string): Promise<ChatMessage | null> {
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const row = await db.queryOne(
+      'SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) ORDER BY send_time DESC LIMIT 1',
+      [roomId, tenant, tenant],
+    );
+    if (!row) return null;
+    const message = messageFromRow(row);
+    delete message.sequence;
+    return message;
+  }
+}

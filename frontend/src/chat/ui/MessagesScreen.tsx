@@ -1,0 +1,306 @@
+// The messages screen's room list: the four tabs with counts and dots, the in-service scope, the
+// ordered rows and paging past 80 % of the list.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useSearchParams } from 'react-router-dom';
+import { toast } from 'sonner';
+import { useAuthStore } from '@/auth/authStore';
+import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
+import { createLogger } from '@/lib/logger';
+import { tenantOperations } from '@/tenant/tenantOperations';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { chatRepository } from '../chatRepository';
+import { ownIds as currentOwnIds } from '../chatScope';
+import {
+  loadMoreDoneRooms,
+  loadMoreLineGroupRooms,
+  loadMoreProcessingRooms,
+  loadMoreRobotRooms,
+  loadRooms,
+  markRoomAsRead,
+  refreshEmployeeDirectory,
+  refreshProcessingFromServer,
+  refreshRoom,
+  reloadLineGroupRoomsFromDb,
+  reinitializeForScopeChange,
+  setActiveRoom,
+  startRoomSnapshotListener,
+  togglePinned,
+  useChatStore,
+  type ProcessingScope,
+} from '../chatStore';
+import type { ChatRoom } from '../chatTypes';
+import {
+  ROOM_TABS,
+  orderedTabRooms,
+  tabHasDot,
+  tenantRoleOf,
+  type ListContext,
+  type RoomTab,
+} from '../roomListRules';
+import { RoomRow } from './RoomRow';
+
+const log = createLogger('ChatRoomList');
+const IDENTITY_PROJECTIONS_EVENT = 'lumo:identity-projections-updated';
+const LOAD_MORE = {
+  robot: loadMoreRobotRooms,
+  processing: loadMoreProcessingRooms,
+  done: loadMoreDoneRooms,
+  lineGroup: loadMoreLineGroupRooms,
+} as const;
+
+/** The clock the rows label their times with; tests fix it. */
+export const roomListClock = { now: () => new Date() };
+
+function useScopeFacts() {
+  const context = useTenantStore((state) => state.context);
+  const accountId = useAuthStore(
+    (state) => state.authContext?.account.id ?? state.user?.id ?? null,
+  );
+  const info = context?.currentTenantInfo ?? null;
+  const employeeId = context?.currentEmployee?.id ?? info?.employeeInfo?.id ?? null;
+  const boss = info?.bossServiceNumber ?? null;
+  const role = tenantRoleOf({
+    bossOwnerId: boss?.ownerId,
+    employeeId,
+    tenantAccountId: info?.accountId,
+    accountId,
+  });
+  const robotConfigured = Boolean(
+    boss &&
+    ['robotServiceId', 'robotId', 'robotSubId'].some(
+      (key) => (boss as unknown as Record<string, unknown>)[key],
+    ),
+  );
+  return {
+    tenantId: context?.currentTenantId ?? null,
+    serviceNumberId: boss?.id ?? null,
+    teamRoomId: boss?.memberRoomId ?? null,
+    systemRoomId: info?.systemRoomId ?? null,
+    employeeId,
+    role,
+    robotConfigured,
+  };
+}
+
+export function MessagesScreen() {
+  const { t } = useTranslation('chat');
+  const [params, setParams] = useSearchParams();
+  const facts = useScopeFacts();
+  const [tab, setTab] = useState<RoomTab>('processing');
+  const [chosenScope, setChosenScope] = useState<ProcessingScope | null>(null);
+  const scope: ProcessingScope =
+    facts.role === 'owner' ? 'all' : (chosenScope ?? (facts.employeeId ? 'mine' : 'all'));
+  const rooms = useChatStore((state) => state.rooms);
+  const robotRooms = useChatStore((state) => state.robotRooms);
+  const lineGroupRooms = useChatStore((state) => state.lineGroupRooms);
+  const snapshot = useChatStore((state) => state.processingScopeSnapshots);
+  const status = useChatStore((state) => state.status);
+  const robotTotal = useChatStore((state) => state.robotTotalCount);
+  const robotKey = useChatStore((state) => state.robotScopeKey);
+  const activeRoomId = useChatStore((state) => state.activeRoomId);
+  const suppressed = useChatStore((state) => state.tenantSwitchReinitializeSuppressed);
+  const names = useChatStore((state) => state.employeeNames);
+  const signature = `${facts.tenantId ?? ''}:${facts.serviceNumberId ?? ''}`;
+  const lastSignature = useRef<string | null>(null);
+  const listRef = useRef<HTMLUListElement>(null);
+
+  useEffect(() => startRoomSnapshotListener(), []);
+
+  // Synchronised or re-projected local data: the rooms (silently), the groups and the names.
+  useEffect(() => {
+    let running = false;
+    const reload = () => {
+      if (running) return;
+      running = true;
+      void Promise.allSettled([
+        loadRooms({ silent: true }),
+        reloadLineGroupRoomsFromDb(),
+        refreshEmployeeDirectory(),
+      ]).finally(() => {
+        running = false;
+      });
+    };
+    window.addEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
+    window.addEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+    return () => {
+      window.removeEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
+      window.removeEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+    };
+  }, []);
+
+  // The first known scope loads the rooms; a later change reinitialises them.
+  useEffect(() => {
+    if (!facts.tenantId) return;
+    const previous = lastSignature.current;
+    lastSignature.current = signature;
+    // the tenant switch reinitialises the lists itself: its new scope is taken as known
+    if (suppressed && previous !== null) return;
+    if (previous === null) {
+      void loadRooms({ source: 'chatroom-list-first-scope-ready' });
+    } else if (previous !== signature) {
+      void reinitializeForScopeChange({
+        source: 'chatroom-list-scope-changed',
+        scopeSignature: signature,
+      });
+    }
+  }, [facts.tenantId, signature, suppressed]);
+
+  // The in-service first page follows the scope, role and employee.
+  useEffect(() => {
+    if (!facts.tenantId) return;
+    if (scope === 'mine' && !facts.employeeId) return;
+    refreshProcessingFromServer({
+      scope,
+      memberId: scope === 'mine' ? facts.employeeId : null,
+      source: 'scope-selector',
+    }).catch((error: unknown) => log.warn('in-service refresh failed', { error: String(error) }));
+  }, [scope, facts.tenantId, facts.serviceNumberId, facts.role, facts.employeeId]);
+
+  // The groups tab needs the channel list (whether LINE groups may be written to).
+  useEffect(() => {
+    if (tab !== 'lineGroup' || !facts.tenantId) return;
+    tenantOperations()
+      .getPersonalTenantChannelList(facts.tenantId)
+      .catch((error: unknown) => log.warn('channel list failed', { error: String(error) }));
+  }, [tab, facts.tenantId]);
+
+  const ids = currentOwnIds();
+  const scopeKey = `processing:${facts.tenantId || 'no-tenant'}:${facts.serviceNumberId || 'no-service-number'}:${scope}:${scope === 'mine' ? (facts.employeeId ?? '') : 'all'}`;
+  const context: ListContext = {
+    tenantId: facts.tenantId,
+    serviceNumberId: facts.serviceNumberId,
+    role: facts.role,
+    scope,
+    snapshot: snapshot[scopeKey] ?? null,
+    teamRoomId: facts.teamRoomId,
+    systemRoomId: facts.systemRoomId,
+    ownIds: ids,
+  };
+  const lists = { rooms, robotRooms, lineGroupRooms };
+  const byTab = Object.fromEntries(
+    ROOM_TABS.map((id) => [id, orderedTabRooms(id, lists, context)]),
+  ) as Record<RoomTab, ChatRoom[]>;
+  const shown = byTab[tab];
+  const now = roomListClock.now();
+
+  const open = useCallback(
+    (room: ChatRoom) => {
+      setActiveRoom(room.id);
+      const next = new URLSearchParams(params);
+      next.set('chatRoomId', room.id);
+      setParams(next, { replace: true });
+      void refreshRoom(room.id, { silent: true });
+      chatRepository()
+        .listRoomMessages(room.id)
+        .catch((error: unknown) =>
+          log.warn('room messages failed', { roomId: room.id, error: String(error) }),
+        );
+    },
+    [params, setParams],
+  );
+
+  const markRead = useCallback(
+    (room: ChatRoom) => {
+      markRoomAsRead(room.id).catch(() => toast.error(t('roomList.markReadFailed')));
+    },
+    [t],
+  );
+
+  const onScroll = () => {
+    const list = listRef.current;
+    if (!list || useChatStore.getState().status !== 'success') return;
+    if (list.scrollTop + list.clientHeight >= list.scrollHeight * 0.8) void LOAD_MORE[tab]();
+  };
+
+  const robotCount =
+    robotKey ===
+    `robot:${facts.tenantId || 'no-tenant'}:${facts.serviceNumberId || 'no-service-number'}`
+      ? robotTotal
+      : byTab.robot.length;
+
+  return (
+    <div className="flex h-full min-h-0">
+      <section
+        className="flex w-80 shrink-0 flex-col border-r"
+        aria-label={t('roomList.tabs.processing')}
+      >
+        <div role="tablist" className="flex border-b text-sm">
+          {ROOM_TABS.map((id) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              data-tab={id}
+              className={`relative flex-1 py-2 ${tab === id ? 'border-b-2 border-emerald-600 font-medium' : 'text-slate-500'}`}
+              onClick={() => setTab(id)}
+            >
+              {t(`roomList.tabs.${id}`)}
+              {id === 'robot' && facts.robotConfigured && robotCount !== null && (
+                <span className="ml-1 text-xs">{robotCount}</span>
+              )}
+              {tabHasDot(id, byTab[id]) && (
+                <span
+                  className="absolute right-2 top-1 h-2 w-2 rounded-full bg-red-500"
+                  data-testid={`tab-dot-${id}`}
+                />
+              )}
+            </button>
+          ))}
+        </div>
+        {tab === 'processing' && facts.role === 'secretary' && (
+          <div className="flex gap-2 px-3 py-1 text-xs" role="radiogroup">
+            {(['mine', 'all'] as const).map((value) => (
+              <button
+                key={value}
+                type="button"
+                role="radio"
+                aria-checked={scope === value}
+                className={scope === value ? 'font-medium text-emerald-700' : 'text-slate-500'}
+                onClick={() => setChosenScope(value)}
+              >
+                {t(`roomList.scope.${value}`)}
+              </button>
+            ))}
+          </div>
+        )}
+        <ul
+          ref={listRef}
+          className="min-h-0 flex-1 overflow-y-auto"
+          onScroll={onScroll}
+          data-testid="room-list"
+        >
+          {shown.map((room) => (
+            <RoomRow
+              key={room.id}
+              room={room}
+              tab={tab}
+              now={now}
+              selected={room.id === activeRoomId}
+              ownIds={ids}
+              names={names}
+              onOpen={open}
+              onMarkRead={markRead}
+              onTogglePin={(target) => togglePinned(target.id)}
+            />
+          ))}
+        </ul>
+        {shown.length === 0 && (
+          <p className="p-4 text-center text-sm text-slate-400">
+            {tab === 'robot' && !facts.robotConfigured
+              ? t('roomList.robotNotConfigured')
+              : status === 'loading'
+                ? t('roomList.loading')
+                : status === 'error'
+                  ? t('roomList.loadFailed')
+                  : t('roomList.empty')}
+          </p>
+        )}
+      </section>
+      <div className="flex-1" />
+    </div>
+  );
+}
+
+export default MessagesScreen;

@@ -1,0 +1,224 @@
+// One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
+// the time label, and the row menu. Every text renders as text.
+import { useTranslation } from 'react-i18next';
+import {
+  PERSONAL_ROOM_TYPES,
+  SYSTEM_ROOM_TYPES,
+  isGroupRoom,
+  isServiceRoom,
+  type ChatRoom,
+} from '../chatTypes';
+import { parseObject, readStructuredContent } from '../messageContent';
+import {
+  avatarColorOf,
+  statusTagOf,
+  timeLabelOf,
+  unreadBadgeText,
+  type RoomTab,
+  type TimeLabel,
+} from '../roomListRules';
+
+/** The stored preview's text: a stored server message shows its content's text. */
+export function previewText(preview: string | undefined): string {
+  if (!preview) return '';
+  const stored = parseObject(preview);
+  if (!stored) return preview;
+  const content = stored.content ?? stored;
+  if (typeof content === 'string') return content;
+  return readStructuredContent(content)?.text ?? '';
+}
+
+export function useTimeLabel(): (label: TimeLabel | null) => string {
+  const { t } = useTranslation('chat');
+  return (label) => {
+    if (!label) return '';
+    switch (label.kind) {
+      case 'today':
+        return label.time;
+      case 'yesterday':
+        return t('roomList.yesterday', { time: label.time });
+      case 'dayBefore':
+        return t('roomList.dayBefore', { time: label.time });
+      case 'weekday':
+        return t(`roomList.weekday.${label.day}`);
+      default:
+        return label.text;
+    }
+  };
+}
+
+export function useRoomName(): (room: ChatRoom) => string {
+  const { t } = useTranslation('chat');
+  return (room) => {
+    if (PERSONAL_ROOM_TYPES.has(room.roomType)) return t('roomList.names.personal');
+    if (SYSTEM_ROOM_TYPES.has(room.roomType)) return t('roomList.names.system');
+    if (room.roomType === 'SERVICE_MEMBER') return t('roomList.names.team');
+    return room.name ?? '';
+  };
+}
+
+export interface RoomRowProps {
+  room: ChatRoom;
+  tab: RoomTab;
+  now: Date;
+  selected: boolean;
+  ownIds: ReadonlySet<string>;
+  /** Names by employee or member id. */
+  names?: Readonly<Record<string, string>>;
+  onOpen(room: ChatRoom): void;
+  onMarkRead(room: ChatRoom): void;
+  onTogglePin(room: ChatRoom): void;
+}
+
+export function RoomRow({
+  room,
+  tab,
+  now,
+  selected,
+  ownIds,
+  names = {},
+  onOpen,
+  onMarkRead,
+  onTogglePin,
+}: RoomRowProps) {
+  const { t } = useTranslation('chat');
+  const name = useRoomName()(room);
+  const label = useTimeLabel()(timeLabelOf(room.updateTime ?? room.time, now));
+  const basic = PERSONAL_ROOM_TYPES.has(room.roomType) || SYSTEM_ROOM_TYPES.has(room.roomType);
+  const left = isGroupRoom(room) && room.status === 'Delete';
+  const unread = room.unreadCount ?? 0;
+  const showBadge = unread > 0 && tab !== 'robot' && room.sessionStatus !== 'RobotActive';
+  const tag = statusTagOf(room, tab, ownIds);
+  const servingName =
+    tag?.kind === 'servedBy'
+      ? (tag.name ?? (room.agentId ? names[room.agentId] : undefined))
+      : undefined;
+  const draft = room.hasDraft && room.draftText?.trim() ? room.draftText : null;
+  const initial = basic
+    ? (room.avatarText ?? Array.from(name)[0] ?? '')
+    : (Array.from(name)[0] ?? '');
+  return (
+    <li
+      data-room-id={room.id}
+      className={`group relative flex cursor-pointer items-center gap-3 px-3 py-2 ${selected ? 'bg-slate-100' : 'hover:bg-slate-50'} ${left ? 'opacity-50' : ''}`}
+      onClick={() => onOpen(room)}
+    >
+      <div className="relative h-10 w-10 shrink-0">
+        <div
+          className={`flex h-10 w-10 items-center justify-center rounded-full text-sm font-medium text-white ${room.isTransfer && isServiceRoom(room) ? 'ring-2 ring-amber-400' : ''}`}
+          style={{ backgroundColor: basic ? (room.avatarBg ?? '#5DADE2') : avatarColorOf(room.id) }}
+          data-testid="room-avatar"
+        >
+          {initial}
+        </div>
+        {room.isFavorite && (
+          <span
+            className="absolute -bottom-0.5 -left-0.5 text-[10px]"
+            aria-label={t('roomList.favorite')}
+          >
+            ★
+          </span>
+        )}
+        {room.isPinned && (
+          <span
+            className="absolute -right-0.5 -top-0.5 text-[10px]"
+            aria-label={t('roomList.pinned')}
+          >
+            📌
+          </span>
+        )}
+      </div>
+      <div className="min-w-0 flex-1">
+        <div className="flex items-center gap-1 text-sm">
+          <span className="truncate font-medium" data-testid="room-name">
+            {name}
+          </span>
+          {left && (
+            <span className="rounded bg-slate-200 px-1 text-[10px]">{t('roomList.left')}</span>
+          )}
+          {room.isVip && (
+            <span className="rounded bg-amber-100 px-1 text-[10px] text-amber-700">
+              {t('roomList.vip')}
+            </span>
+          )}
+          {room.isTransfer && isServiceRoom(room) && (
+            <span className="rounded bg-amber-100 px-1 text-[10px]">
+              {t('roomList.waitingHandover')}
+            </span>
+          )}
+          {tag?.kind === 'robot' && (
+            <span className="rounded bg-sky-100 px-1 text-[10px]">{t('roomList.robotTag')}</span>
+          )}
+          {tag?.kind === 'servedBy' && (
+            <span className="rounded bg-emerald-100 px-1 text-[10px]" data-testid="room-status-tag">
+              {servingName ? t('roomList.servedBy', { name: servingName }) : t('roomList.serving')}
+            </span>
+          )}
+          {room.isMuted && (
+            <span className="text-[10px] text-slate-400" aria-label={t('roomList.muted')}>
+              🔕
+            </span>
+          )}
+        </div>
+        <div className="truncate text-xs text-slate-500" data-testid="room-preview">
+          {draft ? (
+            <>
+              <span className="text-red-500">{t('roomList.draft')}</span>: {draft}
+            </>
+          ) : (
+            previewText(room.lastMessage)
+          )}
+        </div>
+      </div>
+      <div className="flex shrink-0 flex-col items-end gap-1">
+        <span className="text-[11px] text-slate-400" data-testid="room-time">
+          {label}
+        </span>
+        {showBadge && (
+          <button
+            type="button"
+            className="min-w-[1.25rem] rounded-full bg-red-500 px-1 text-[10px] text-white"
+            aria-label={t('roomList.unreadCount', { count: unread })}
+            data-testid="room-unread"
+            onClick={(event) => {
+              event.stopPropagation();
+              onMarkRead(room);
+            }}
+          >
+            {unreadBadgeText(unread)}
+          </button>
+        )}
+      </div>
+      <div
+        className="absolute right-2 top-1 hidden gap-1 group-hover:flex"
+        role="menu"
+        aria-label={t('roomList.more')}
+      >
+        <button
+          type="button"
+          role="menuitem"
+          className="rounded bg-white px-1 text-[10px] shadow"
+          onClick={(event) => {
+            event.stopPropagation();
+            onTogglePin(room);
+          }}
+        >
+          {room.isPinned ? t('roomList.unpin') : t('roomList.pin')}
+        </button>
+        {unread > 0 && (
+          <button
+            type="button"
+            role="menuitem"
+            className="rounded bg-white px-1 text-[10px] shadow"
+            onClick={(event) => {
+              event.stopPropagation();
+              onMarkRead(room);
+            }}
+          >
+            {t('roomList.markAllRead')}
+          </button>
+        )}
+      </div>
+    </li>
+  );
+}

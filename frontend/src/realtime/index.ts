@@ -1,0 +1,3 @@
+export * from './socketEnvelope';
+export * from './socketClient';
+export { socketClient } from './socketInstance';

@@ -1,0 +1,30 @@
+// Wires the synchronisation jobs into the session data layer, the recovery runs and the tenant
+// switch.
+import { getAccountDb, getDbClient } from '@/db/dbLayer';
+import { sendDataSyncComplete } from '@/db/dataSyncEvent';
+import { registerSessionSync } from '@/db/sessionDataLayer';
+import { registerDataClientHooks } from '@/api/dataClient';
+import { registerRecoveryRefreshes } from '@/realtime/socketSession';
+import { refreshTodos } from './memoJobs';
+import { syncBffToSqlite } from './syncBffToSqlite';
+
+export function installSync(): void {
+  registerSessionSync((session) =>
+    syncBffToSqlite(getAccountDb(session.accountId), { onTasksSynced: sendDataSyncComplete }),
+  );
+  registerDataClientHooks({
+    startBackgroundSync: async () => {
+      await syncBffToSqlite(await getDbClient(), { onTasksSynced: sendDataSyncComplete });
+      sendDataSyncComplete();
+    },
+  });
+  registerRecoveryRefreshes([
+    { entity: 'todo-refresh', run: async () => refreshTodos(await getDbClient()) },
+  ]);
+}
+
+/** After a tenant switch: the full memo sync of the new tenant, then data-sync-complete. */
+export async function refreshAfterTenantSwitch(): Promise<void> {
+  await refreshTodos(await getDbClient(), { forceFullSync: true });
+  sendDataSyncComplete();
+}

@@ -1,0 +1,13 @@
+// The command table entries of the opener module: "open_path" and
+// "open_screen_recording_settings".
+#pragma once
+
+#include <vector>
+
+#include "lib/command.h"
+
+namespace lumo::opener {
+
+std::vector<lib::Command> opener_commands();
+
+}  // namespace lumo::opener

@@ -1,0 +1,101 @@
+// The messages screen in the real shell against the dev platform: the demo secretary signs in by
+// QR, the in-service tab shows the seeded rooms in the in-service order ("我的列表" first,
+// "全部列表" adding the owner's rooms) and a room's messages land in `messages`.
+//   node chat_rooms_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: chat_rooms_test.mjs <LumoDesktop> <repository root>');
+
+// The built front end talks to the dev origin's port.
+const PORT = 4180;
+const BASE = `http://127.0.0.1:${PORT}`;
+const SECRETARY = 'acc-demo-agent';
+
+let app;
+let server;
+const control = async (route, method = 'GET', body) => {
+  const response = await fetch(`${BASE}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+
+before(async () => {
+  server = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(PORT)], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${BASE}/__control/requests`)).ok;
+    } catch {
+      return false;
+    }
+  }, 'the dev platform server');
+  app = await LumoApp.start(appBinary);
+});
+after(async () => {
+  await app?.stop();
+  server?.kill('SIGTERM');
+});
+
+const rows = () =>
+  app.driver.execute(`
+    return [...document.querySelectorAll('[data-testid="room-list"] > li')].map((li) => ({
+      id: li.dataset.roomId,
+      tag: li.querySelector('[data-testid="room-status-tag"]')?.textContent ?? null,
+      preview: li.querySelector('[data-testid="room-preview"]')?.textContent ?? '',
+    }));`);
+
+it('signs the secretary in and lists her in-service rooms in order, "我的列表" first', async () => {
+  // the page polls LoginWithQRcode with the code it shows: answer that code as the phone would
+  const onceToken = await waitFor(async () => {
+    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, 'the QR login poll');
+  await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
+  // the in-service page comes first; the processed page then takes the shared stopped session
+  await waitFor(async () => {
+    const ids = (await rows()).map((row) => row.id);
+    return ids.length >= 6 && !ids.includes('room-svc-both');
+  }, 'the in-service rows without the processed shared session', 30000);
+  const scope = await app.driver.execute(
+    `return document.querySelector('[role="radio"][aria-checked="true"]')?.textContent ?? null;`,
+  );
+  assert.equal(scope, '我的列表');
+  const ids = (await rows()).map((row) => row.id);
+  // distributing rooms first (the one with unread messages ahead), newest first among the rest
+  assert.deepEqual(ids.slice(0, 6), [12, 18, 15, 9, 6, 3].map((i) => `room-svc-active-${String(i).padStart(2, '0')}`));
+  assert.ok(!ids.includes('room-svc-active-02'), 'a room the owner serves is not mine');
+});
+
+it('adds the owner\'s rooms under "全部列表", tagged with her name', async () => {
+  await app.driver.execute(
+    `[...document.querySelectorAll('[role="radio"]')].find((b) => b.textContent === '全部列表').click();`,
+  );
+  const owners = await waitFor(async () => {
+    const found = (await rows()).filter((row) => row.tag === '示範擁有者服務中');
+    return found.length > 0 ? found : null;
+  }, 'a row served by the owner');
+  assert.ok(owners.some((row) => row.id === 'room-svc-active-02'));
+});
+
+it('opens a room: its messages become rows of `messages`', async () => {
+  await app.driver.execute(`document.querySelector('[data-room-id="room-svc-history"]').click();`);
+  const stored = await waitFor(async () => {
+    const answer = await app.invoke('db_query', {
+      sql: "SELECT COUNT(*) AS n FROM messages WHERE room_id = 'room-svc-history' AND tenant_id = 'tenant-demo'",
+      params: [],
+    });
+    return answer.ok && answer.value[0].n >= 100 ? answer.value[0].n : null;
+  }, 'the stored history');
+  assert.equal(stored, 100);
+  assert.match(await app.driver.execute('return location.hash;'), /chatRoomId=room-svc-history/);
+});

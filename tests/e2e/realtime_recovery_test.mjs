@@ -1,0 +1,111 @@
+// The real-time channel of the real application: a demo owner signed in through the QR login
+// path, the channel cut while a memo and a favourite change on the platform, then the client's
+// own reconnection storing both; hiding and showing "main" gives one foreground run.
+//   node realtime_recovery_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, sleep, sqliteRows, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: realtime_recovery_test.mjs <LumoDesktop> <repository root>');
+
+// The test build talks to the dev platform at its default loopback origin.
+const PLATFORM = 'http://127.0.0.1:4180';
+const OWNER = 'acc-demo-owner';
+
+let app;
+let platform;
+const control = async (route, body) => {
+  const response = await fetch(`${PLATFORM}/__control/${route}`, {
+    method: body === undefined ? 'GET' : 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+// Other clients may use the platform's port too: count the application's own logins only.
+const appToken = () => rows('SELECT token FROM auth_sessions')[0]?.token ?? null;
+const logins = async () =>
+  (await control('requests')).filter((e) => e.kind === 'socket' && e.event === 'auth:login' && e.payload?.tokenId === appToken());
+const ownerDb = () => path.join(app.dataDir, 'lumo-acc-demo-owner.db');
+const rows = (sql) => {
+  try {
+    return sqliteRows(ownerDb(), sql);
+  } catch {
+    return [];
+  }
+};
+
+before(async () => {
+  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
+    } catch {
+      return false;
+    }
+  }, 'the dev platform on 127.0.0.1:4180');
+  app = await LumoApp.start(appBinary);
+});
+after(async () => {
+  await app?.stop();
+  platform?.kill('SIGTERM');
+});
+
+it('signs the demo owner in through the QR login', async () => {
+  const poll = await waitFor(async () => {
+    const polls = (await control('requests')).filter((e) => e.operationName === 'LoginWithQRcode');
+    return polls[0]?.variables?.request?.onceToken ?? null;
+  }, 'the login page polling its QR code');
+  assert.deepEqual(await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' }), { ok: true });
+  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route');
+  await waitFor(async () => appToken() && (await logins()).length === 1, 'the channel logged in');
+  // the login's own recovery run ("authenticated-startup") has ended
+  await waitFor(
+    () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'authenticated-startup'").length === 1,
+    'the run at login',
+  );
+});
+
+it('stores what changed while the channel was cut once it reconnects by itself', async () => {
+  await sleep(1100);
+  await control('socket/cut', { mode: 'transport' });
+  await control('memo', { accountId: OWNER, memo: { id: 'memo-e2e', content: '斷線時改的備忘' } });
+  await control('favorite', { accountId: OWNER, objectId: 'client-e2e', serviceNumberId: 'sn-demo-boss' });
+  assert.equal((await control('offline?onlineId=online-demo-owner')).length, 2);
+  await sleep(1100);
+  await control('socket/restore', {});
+  await waitFor(
+    () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'socket-reconnect'").length === 1,
+    'a "socket-reconnect" run',
+    600,
+  );
+  await waitFor(() => rows("SELECT 1 FROM todos WHERE id = 'memo-e2e'").length === 1, 'the memo');
+  assert.deepEqual(rows("SELECT title FROM todos WHERE id = 'memo-e2e'"), [{ title: '斷線時改的備忘' }]);
+  assert.deepEqual(rows("SELECT client_id FROM client_favorites WHERE client_id = 'client-e2e'"), [{ client_id: 'client-e2e' }]);
+  assert.equal(rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastOfflineRefreshTime.online-demo-owner'").length, 1);
+  assert.deepEqual(rows('SELECT * FROM sync_queue'), []);
+  assert.deepEqual(await control('offline?onlineId=online-demo-owner'), []);
+  assert.equal((await logins()).length, 2);
+});
+
+it('runs one "foreground" recovery when "main" is hidden and shown', async () => {
+  await sleep(1100);
+  const runs = () => rows("SELECT last_sync_at, last_sync_version FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt'");
+  const [before] = runs();
+  assert.deepEqual(await app.invoke('hide_to_widget', {}), { ok: true, value: null });
+  await waitFor(() => app.driver.execute('return document.visibilityState === "hidden"'), 'the hidden page');
+  assert.deepEqual(await app.invoke('show_main_window', {}), { ok: true, value: null });
+  await waitFor(() => runs()[0]?.last_sync_version === 'foreground', 'a "foreground" run');
+  const [foreground] = runs();
+  assert.ok(foreground.last_sync_at > before.last_sync_at);
+  // the reconnect that the trigger caused falls inside the run's cool-down: no second run
+  await waitFor(async () => (await logins()).length === 3, 'the reconnection');
+  await sleep(1500);
+  assert.deepEqual(runs(), [foreground]);
+});

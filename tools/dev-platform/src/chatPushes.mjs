@@ -1,0 +1,32 @@
+// The pushes chat operations cause: a send pushes a "Lumo.Message" Create to every account of
+// the room's tenant, a service operation a "Lumo.Notice" Session notice.
+
+function tenantAccounts(store, tenantId) {
+  return store.accounts.filter((account) => store.isMember(account.accountId, tenantId));
+}
+
+export function chatPushes(store, realtime) {
+  const pushAll = (tenantId, payload) => {
+    for (const account of tenantAccounts(store, tenantId)) realtime.push(account.accountId, payload);
+  };
+  return {
+    createMessage(room, message) {
+      pushAll(room.tenantId, {
+        name: 'Lumo.Message',
+        code: 'Message',
+        event: 'Create',
+        tenantId: room.tenantId,
+        content: { message, unread: { roomUnreadCount: room.unreadCount ?? 0 } },
+      });
+    },
+    sessionNotice(room, status) {
+      pushAll(room.tenantId, {
+        name: 'Lumo.Notice',
+        code: 'Session',
+        event: status,
+        tenantId: room.tenantId,
+        content: { roomId: room.id, status, sessionId: room.sessionId, agentId: room.agentId },
+      });
+    },
+  };
+}

@@ -1,0 +1,109 @@
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { io } from 'socket.io-client';
+import { startDevPlatform } from '../src/app.mjs';
+import { DEMO_OTP } from '../src/store.mjs';
+
+let platform;
+
+const post = async (path, body = {}, headers = {}) => {
+  const response = await fetch(`${platform.url}${path}`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', ...headers },
+    body: JSON.stringify(body),
+  });
+  return { status: response.status, body: await response.json() };
+};
+const gql = async (query, variables, token) =>
+  (await post('/graphql', { query, variables }, token ? { authorization: `Bearer ${token}` } : {})).body;
+
+async function login(mobile = '912345678') {
+  const otp = await gql('mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }', {
+    r: { countryCode: '+886', mobile },
+  });
+  const answer = await gql('mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }', {
+    r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP },
+  });
+  return answer.data.loginWithOtp.data.tokenId;
+}
+
+const LIST = 'query($r: OfflineMessageListRequest!) { offlineMessageList(request: $r) { success msg data { count hasNextPage refreshTime items { id createTime data sequence } } } }';
+const CLEAN = 'mutation($r: OfflineMessageCleanRequest!) { offlineMessageClean(request: $r) { success data msg } }';
+
+async function connectedSocket(token) {
+  const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
+  socket.emit('auth:login', { tokenId: token, tenantId: 'tenant-demo', deviceId: 'd' });
+  await new Promise((resolve) => socket.on('connect', resolve));
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  return socket;
+}
+
+const socketLog = async (event) =>
+  (await (await fetch(`${platform.url}/__control/requests`)).json()).filter((e) => e.kind === 'socket' && e.event === event);
+
+before(async () => {
+  platform = await startDevPlatform({ port: 0 });
+});
+after(async () => {
+  await platform.close();
+});
+beforeEach(async () => {
+  await post('/__control/socket/restore');
+  await post('/__control/offline/page-size', { pageSize: 100 });
+});
+
+describe('pushes and the offline queue', () => {
+  it('delivers a push with an ack request and logs the answer', async () => {
+    const token = await login();
+    const socket = await connectedSocket(token);
+    socket.on('message', (payload, ack) => ack({ name: payload.name, ack: true, action: 'received' }));
+    const pushed = await post('/__control/socket/push', { accountId: 'acc-demo-owner', payload: { name: 'Lumo.Notice', code: 'ToDo', event: 'Add' } });
+    assert.deepEqual(pushed.body, { ok: true, delivered: 1, queued: false });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const acks = await socketLog('ack');
+    assert.deepEqual(acks.at(-1).ack, { name: 'Lumo.Notice', ack: true, action: 'received' });
+    socket.close();
+  });
+
+  it('queues pushes without a socket; pages, cleans and keeps other accounts out', async () => {
+    const token = await login();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    await post('/__control/offline/page-size', { pageSize: 2 });
+    for (const event of ['Add', 'Update', 'Delete']) {
+      const pushed = await post('/__control/socket/push', { onlineId: 'online-demo-owner', payload: { name: 'Lumo.Notice', code: 'ToDo', event } });
+      assert.equal(pushed.body.queued, true);
+    }
+    const first = (await gql(LIST, { r: { key: 'online-demo-owner', refreshTime: 0 } }, token)).data.offlineMessageList.data;
+    assert.equal(first.count, 2);
+    assert.equal(first.hasNextPage, true);
+    assert.equal(JSON.parse(first.items[0].data).event, 'Add');
+    assert.equal((await gql(CLEAN, { r: { key: 'online-demo-owner', refreshTime: first.refreshTime } }, token)).data.offlineMessageClean.data, true);
+    const second = (await gql(LIST, { r: { key: 'online-demo-owner', refreshTime: first.refreshTime } }, token)).data.offlineMessageList.data;
+    assert.equal(second.count, 1);
+    assert.equal(second.hasNextPage, false);
+    await gql(CLEAN, { r: { key: 'online-demo-owner', refreshTime: second.refreshTime } }, token);
+    assert.deepEqual(await (await fetch(`${platform.url}/__control/offline?onlineId=online-demo-owner`)).json(), []);
+    const agent = await login('912000111');
+    const refused = (await gql(LIST, { r: { key: 'online-demo-owner', refreshTime: 0 } }, agent)).data.offlineMessageList;
+    assert.equal(refused.success, false);
+  });
+
+  it('refuses handshakes while cut and takes them again after restore', async () => {
+    await post('/__control/socket/cut', { mode: 'transport' });
+    const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], reconnection: false, forceNew: true });
+    await new Promise((resolve) => socket.on('connect_error', resolve));
+    socket.close();
+    await post('/__control/socket/restore');
+    const token = await login();
+    (await connectedSocket(token)).close();
+  });
+
+  it('restarts with the same store', async () => {
+    await post('/__control/socket/push', { onlineId: 'online-demo-agent', payload: 'raw text' });
+    const { store } = platform;
+    await platform.close();
+    platform = await startDevPlatform({ port: 0, store });
+    const items = await (await fetch(`${platform.url}/__control/offline?onlineId=online-demo-agent`)).json();
+    assert.equal(items.at(-1).data, 'raw text');
+  });
+});
