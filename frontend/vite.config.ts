@@ -2,6 +2,7 @@ import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { startChunkPreload } from './vite/startChunkPreload';
 
 const fromHere = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
@@ -32,7 +33,11 @@ export default defineConfig(({ mode }) => ({
   define: {
     [`import.meta.env.${PASSPHRASE_SETTING}`]: JSON.stringify(checkedPassphrase(mode)),
   },
-  plugins: [react()],
+  plugins: [
+    react(),
+    // The main page's start order, fetched beside its entry instead of after it.
+    startChunkPreload('index.html', ['/src/app/bootstrap.tsx', '/framework/page-api/src/index.ts']),
+  ],
   resolve: {
     alias: {
       '@': fromHere('./src'),

@@ -65,10 +65,18 @@ export function createRuntimeConfigLoader(send: Send = defaultSend, limitMs = RU
     current(): RuntimeConfig | null {
       return kept;
     },
+    /** Drops the kept configuration, as a new page load starts without it. */
+    forget(): void {
+      kept = null;
+    },
   };
 }
 
 export const runtimeConfigLoader = createRuntimeConfigLoader();
+
+export function resetRuntimeConfigForTests(): void {
+  runtimeConfigLoader.forget();
+}
 
 /**
  * The web host for login QR codes and invite links: a named environment's table row; without a

@@ -5,12 +5,14 @@ import { getI18n } from '@/i18n';
 import { LoadingScreen } from './LoadingScreen';
 
 export async function startApp(element: HTMLElement): Promise<void> {
+  // Asked before the first render, so the fetch overlaps the loading screen's drawing.
+  const bootstrap = import('./bootstrap');
   const root = createRoot(element);
   root.render(
     <I18nextProvider i18n={getI18n()}>
       <LoadingScreen messageKey="common:loadingScreen.initializingDataLayer" />
     </I18nextProvider>,
   );
-  const { bootstrapApp } = await import('./bootstrap');
+  const { bootstrapApp } = await bootstrap;
   await bootstrapApp(root);
 }

@@ -104,6 +104,25 @@ describe('QR login', () => {
       await control(platform, 'failures', 'DELETE');
     }
   }, 45000);
+
+  it('asks the runtime configuration while the once token is still on its way', async () => {
+    const tokenDelayMs = 1500;
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'RequestQrCodeLogin',
+      times: 1,
+      delayMs: tokenDelayMs,
+    });
+    try {
+      await startApp();
+      await shownQrToken();
+      const [token] = await requestsOf(platform, 'RequestQrCodeLogin');
+      const [runtime] = await requestsOf(platform, 'RuntimeConfig');
+      expect(runtime.at - token.at).toBeLessThan(tokenDelayMs);
+    } finally {
+      await control(platform, 'failures', 'DELETE');
+    }
+  }, 45000);
 });
 
 describe('restore after a restart', () => {

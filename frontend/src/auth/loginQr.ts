@@ -1,11 +1,11 @@
 // The login QR code: the web host's "/open/login?code=" with the once token, drawn as SVG.
 import QRCode from 'qrcode';
-import { runtimeConfigLoader, webHost } from '@/api/runtimeConfig';
+import { webHost, type RuntimeConfig } from '@/api/runtimeConfig';
 
 export const QR_SIZE_PX = 192;
 
-export async function loginQrUrl(onceToken: string): Promise<string> {
-  const runtime = await runtimeConfigLoader.load();
+/** The link of the code, with the web host of the runtime configuration `runtime`. */
+export function loginQrUrl(onceToken: string, runtime: RuntimeConfig | null): string {
   return `${webHost(undefined, runtime)}/open/login?code=${encodeURIComponent(onceToken)}`;
 }
 

@@ -4,6 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterAll, beforeAll, vi } from 'vitest';
 import { initializeDataClient, resetDataClientForTests } from '@/api/dataClient';
+import { resetRuntimeConfigForTests } from '@/api/runtimeConfig';
 import { resetChatStore } from '@/chat/chatStore';
 import { bootstrapApp } from '@/app/bootstrap';
 import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
@@ -50,6 +51,7 @@ export function restartPage(): void {
   resetDbLayerForTests();
   resetSessionDataLayerForTests();
   resetDataClientForTests();
+  resetRuntimeConfigForTests();
   resetChatStore();
   resetAuthInstallForTests();
   resetSessionHooksForTests();

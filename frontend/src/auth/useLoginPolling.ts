@@ -2,6 +2,7 @@
 // and remembered login (the next call scheduled after each answer). Both stop on unmount.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { appEnvironment } from '@/api/environment';
+import { runtimeConfigLoader } from '@/api/runtimeConfig';
 import { createLogger } from '@/lib/logger';
 import { authApi } from './authApi';
 import { commitAuthSession } from './authSession';
@@ -47,8 +48,11 @@ export function useQrLogin(): QrLoginState {
     (async () => {
       let onceToken: string;
       try {
+        // The code needs both the once token and the runtime configuration: ask them together.
+        // The loader answers null on any failure, so it never leaves a rejection behind.
+        const runtime = runtimeConfigLoader.load();
         onceToken = await authApi().requestQrCodeLogin();
-        const link = await loginQrUrl(onceToken);
+        const link = loginQrUrl(onceToken, await runtime);
         const drawn = await loginQrImage(link);
         if (stopped) return;
         setUrl(link);

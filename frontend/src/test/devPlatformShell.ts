@@ -16,6 +16,8 @@ export interface DevPlatform {
 }
 
 export interface LoggedRequest {
+  /** When the platform received it (milliseconds since the epoch). */
+  at: number;
   kind: string;
   operationName?: string;
   headers: Record<string, string>;
