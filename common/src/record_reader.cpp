@@ -105,19 +105,19 @@ Result<std::size_t> read_variant(const Json& value, const std::vector<std::strin
 RecordReader::RecordReader(const Json& value, std::string_view record_name,
                            std::initializer_list<std::string_view> field_names)
     : m_value(value), m_fields(field_names) {
-  const std::string expected_struct = fmt::format("struct {}", record_name);
+  // The record's name is only formatted for an error: a well-formed record costs no allocation.
   if (value.is_object())
     return;
   if (value.is_array()) {
     if (value.size() < m_fields.size()) {
       record_error(invalid_length(
-          value.size(), fmt::format("{} with {} elements", expected_struct, m_fields.size())));
+          value.size(), fmt::format("struct {} with {} elements", record_name, m_fields.size())));
     } else if (value.size() > m_fields.size()) {
       record_error(invalid_length(value.size(), "fewer elements in array"));
     }
     return;
   }
-  record_error(invalid_type(value, expected_struct));
+  record_error(invalid_type(value, fmt::format("struct {}", record_name)));
 }
 
 const Json* RecordReader::lookup(std::string_view key) {

@@ -53,7 +53,8 @@ CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
 }
 
 CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
-  const auto statements = args.get<std::vector<BatchStatement>>("statements");
+  // Read in place: the statements' texts and parameters are bound straight from the payload.
+  const auto statements = args.get<std::vector<BatchStatementView>>("statements");
   if (auto done = execute_batch(statements, "db_execute_batch"); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
@@ -82,7 +83,7 @@ std::vector<Command> db_commands() {
               db_execute},
       Command{"db_execute_batch",
               CommandMode::Blocking,
-              {arg<std::vector<BatchStatement>>("statements")},
+              {arg<std::vector<BatchStatementView>>("statements")},
               db_execute_batch},
   };
   for (auto& command : commands)

@@ -111,15 +111,15 @@ class BatchStatements {
  public:
   explicit BatchStatements(sqlite3* db) : m_db(db) {}
 
-  Result<std::int64_t> run(const BatchStatement& statement) {
+  Result<std::int64_t> run(const BatchStatementView& statement) {
     for (auto& [sql, stmt] : m_prepared) {
       if (sql == statement.sql)
-        return run_prepared(m_db, stmt.get(), statement.params);
+        return run_prepared(m_db, stmt.get(), *statement.params);
     }
     auto stmt = prepare_single(m_db, statement.sql);
     if (!stmt)
       return fail(std::move(stmt.error()));
-    auto ran = run_prepared(m_db, stmt->get(), statement.params);
+    auto ran = run_prepared(m_db, stmt->get(), *statement.params);
     if (m_prepared.size() < kKept)
       m_prepared.emplace_back(statement.sql, std::move(*stmt));
     return ran;
@@ -348,7 +348,8 @@ Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& para
   return changed;
 }
 
-Result<void> execute_batch(std::span<const BatchStatement> statements, std::string_view command) {
+Result<void> execute_batch(std::span<const BatchStatementView> statements,
+                           std::string_view command) {
   auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));

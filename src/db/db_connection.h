@@ -63,6 +63,7 @@ Result<Json> query(std::string_view sql, const std::vector<Json>& params, std::s
 Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
                              std::string_view command);
 // Runs the statements in order inside one transaction: all of them apply, or none.
-Result<void> execute_batch(std::span<const BatchStatement> statements, std::string_view command);
+Result<void> execute_batch(std::span<const BatchStatementView> statements,
+                           std::string_view command);
 
 }  // namespace lumo::db

@@ -348,25 +348,34 @@ TEST_P(ArgumentCheckTest, RejectsBeforeTheBodyRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentCheckTest,
     ::testing::Values(
-        ArgsCase{"QueryWithoutParams", "db_query", R"({"sql":"SELECT 1"})",
-                 "missing required key params"},
+        ArgsCase{
+            "QueryWithoutParams", "db_query", R"({"sql":"SELECT 1"})",
+            "invalid args `params` for command `db_query`: command db_query missing required key "
+            "params"},
         ArgsCase{"QuerySqlNotText", "db_query", R"({"sql":1,"params":[]})",
-                 "invalid args `sql`: invalid type: integer `1`, expected a string"},
+                 "invalid args `sql` for command `db_query`: invalid type: integer `1`, expected a "
+                 "string"},
         ArgsCase{"ExecuteParamsNotArray", "db_execute", R"({"sql":"x","params":{}})",
-                 "invalid args `params`: invalid type: map, expected a sequence"},
-        ArgsCase{"BatchMissingParams", "db_execute_batch", R"({"statements":[{"sql":"x"}]})",
-                 "invalid args `statements`: missing field `params`"},
+                 "invalid args `params` for command `db_execute`: invalid type: map, expected a "
+                 "sequence"},
+        ArgsCase{
+            "BatchMissingParams", "db_execute_batch", R"({"statements":[{"sql":"x"}]})",
+            "invalid args `statements` for command `db_execute_batch`: missing field `params`"},
         ArgsCase{"BatchMissingSql", "db_execute_batch", R"({"statements":[{"params":[]}]})",
-                 "invalid args `statements`: missing field `sql`"},
+                 "invalid args `statements` for command `db_execute_batch`: missing field `sql`"},
         ArgsCase{"BatchArrayTooLong", "db_execute_batch", R"({"statements":[["x",[],1]]})",
-                 "invalid args `statements`: invalid length 3, expected fewer elements in array"},
+                 "invalid args `statements` for command `db_execute_batch`: invalid length 3, "
+                 "expected fewer elements in array"},
         ArgsCase{"BatchArrayTooShort", "db_execute_batch", R"({"statements":[["x"]]})",
-                 "invalid args `statements`: invalid length 1, expected struct BatchStatement with "
+                 "invalid args `statements` for command `db_execute_batch`: invalid length 1, "
+                 "expected struct BatchStatement with "
                  "2 elements"},
         ArgsCase{"BatchNotArray", "db_execute_batch", R"({"statements":{}})",
-                 "invalid args `statements`: invalid type: map, expected a sequence"},
+                 "invalid args `statements` for command `db_execute_batch`: invalid type: map, "
+                 "expected a sequence"},
         ArgsCase{"InitIdNotText", "db_init", R"({"accountId":5})",
-                 "invalid args `accountId`: invalid type: integer `5`, expected a string"}),
+                 "invalid args `accountId` for command `db_init`: invalid type: integer `5`, "
+                 "expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchStatementRecordTest, ReadsBothFormsAndIgnoresOtherKeys) {

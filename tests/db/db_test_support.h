@@ -15,6 +15,7 @@
 
 #include "db/db_commands.h"
 #include "db/db_sqlite.h"
+#include "lib/dispatcher.h"
 
 namespace lumo::db::testing {
 
@@ -108,24 +109,16 @@ class RawDb {
   SqliteHandle m_db;
 };
 
-// Calls a database command as the dispatcher does: every declared argument is checked first
-// (a missing required key or a value its reader refuses rejects the call), then the body runs.
+// Calls a database command as the dispatcher does: its own argument reading first (a missing
+// required key or a value its reader refuses rejects the call with the page's text), then the
+// body.
 inline lib::CommandResult call_command(const std::string& name, const Json& payload) {
   static const auto commands = db_commands();
   for (const auto& command : commands) {
     if (command.name != name)
       continue;
-    for (const auto& decl : command.args) {
-      const auto found = payload.find(decl.key);
-      const bool absent = found == payload.end() || (!decl.required && found->is_null());
-      if (absent) {
-        if (decl.required)
-          return fail(lib::CommandError("missing required key " + decl.key));
-        continue;
-      }
-      if (auto checked = decl.check(*found); !checked)
-        return fail(lib::CommandError("invalid args `" + decl.key + "`: " + checked.error()));
-    }
+    if (auto read = lib::read_arguments(command, payload, false); !read)
+      return fail(lib::CommandError(read.error()));
     return command.body(lib::CommandArgs(payload), lib::CommandContext{});
   }
   return fail(lib::CommandError("no command " + name));
