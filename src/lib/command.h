@@ -6,9 +6,15 @@
 // "invalid args `key` for command `name`: ..." before the body runs) and then runs the body, at
 // once on the main thread (Sync), as a task on the runtime (Async), or on the blocking pool
 // (Blocking: anything that touches the disk, the network or a child process).
+//
+// A body that has to wait (a timer, a window manager's reply) without holding its thread is
+// declared with `deferred` instead of `body`: it receives a Responder, returns at once and answers
+// through the responder later, from whatever thread finishes the work.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,6 +111,50 @@ struct CommandContext {
 
 using CommandBody = std::function<CommandResult(const CommandArgs&, const CommandContext&)>;
 
+// Delivers the outcome to the calling page: a value resolves its promise, an error rejects it.
+using Respond = std::function<void(CommandResult)>;
+
+// The answer of a deferred call. Copies share one answer: the first `answer` reaches the page and
+// later ones are dropped. When the last copy goes away unanswered the page is rejected with
+// "command {name} failed: no answer", never left with a promise that does not settle.
+class Responder {
+ public:
+  Responder(std::string command, Respond respond)
+      : m_state(std::make_shared<State>(std::move(command), std::move(respond))) {}
+
+  // True when this call delivered the answer, false when the call had already been answered.
+  bool answer(CommandResult result) const {
+    Respond respond;
+    {
+      std::lock_guard lock(m_state->mutex);
+      respond = std::exchange(m_state->respond, nullptr);
+    }
+    if (!respond)
+      return false;
+    respond(std::move(result));
+    return true;
+  }
+
+ private:
+  struct State {
+    State(std::string name, Respond deliver)
+        : command(std::move(name)), respond(std::move(deliver)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+      if (respond)
+        respond(fail(CommandError("command " + command + " failed: no answer")));
+    }
+    std::string command;
+    std::mutex mutex;
+    Respond respond;
+  };
+  std::shared_ptr<State> m_state;
+};
+
+// Reads what it needs from the arguments before returning: they do not outlive the call.
+using DeferredBody = std::function<void(const CommandArgs&, const CommandContext&, Responder)>;
+
 struct Command {
   std::string name;
   CommandMode mode = CommandMode::Async;
@@ -113,6 +163,8 @@ struct Command {
   // Calls from one web view to commands of the same non-empty group run one after another, in
   // the order they arrived (a page that writes and then reads its database sees its write).
   std::string order_group = {};
+  // Set instead of `body` for a command that answers later; such a command joins no order group.
+  DeferredBody deferred = {};
 };
 
 }  // namespace lumo::lib

@@ -16,8 +16,13 @@ bool is_valid_command_name(std::string_view name) {
 Result<void> CommandTable::add(Command command) {
   if (!is_valid_command_name(command.name))
     return fail(fmt::format("invalid command name `{}`", command.name));
-  if (!command.body)
+  if (!command.body && !command.deferred)
     return fail(fmt::format("command `{}` has no body", command.name));
+  if (command.body && command.deferred)
+    return fail(fmt::format("command `{}` has two bodies", command.name));
+  if (command.deferred && !command.order_group.empty())
+    return fail(
+        fmt::format("command `{}` answers later and cannot join an order group", command.name));
   auto owned = std::make_unique<Command>(std::move(command));
   const std::string_view key = owned->name;
   if (m_commands.contains(key))

@@ -14,19 +14,35 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, why);
 }
 
-CommandResult run_command(const Command& command, const DispatchRequest& request,
-                          const CommandContext& context) {
+void run_command(const Command& command, const DispatchRequest& request,
+                 const CommandContext& context, Respond respond) {
   if (auto read =
           read_arguments(command, request.payload, request.bytes_payload, request.repeated_fields);
       !read) {
-    return fail(CommandError(read.error()));
+    respond(fail(CommandError(read.error())));
+    return;
   }
-  try {
-    return command.body(CommandArgs(request.payload), context);
-  } catch (const std::exception& error) {
-    // A body is not meant to throw; the caller still gets an answer rather than a hung promise.
+  const auto thrown = [&](const std::exception& error) {
     return fail(CommandError(fmt::format("command {} failed: {}", command.name, error.what())));
+  };
+  // A body is not meant to throw; the caller still gets an answer rather than a hung promise.
+  if (command.deferred) {
+    const Responder responder(command.name, std::move(respond));
+    try {
+      command.deferred(CommandArgs(request.payload), context, responder);
+    } catch (const std::exception& error) {
+      responder.answer(thrown(error));
+    }
+    return;
   }
+  CommandResult result = [&]() -> CommandResult {
+    try {
+      return command.body(CommandArgs(request.payload), context);
+    } catch (const std::exception& error) {
+      return thrown(error);
+    }
+  }();
+  respond(std::move(result));
 }
 
 }  // namespace
@@ -95,7 +111,7 @@ bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
 
   CommandContext context{m_app, request.caller};
   if (command->mode == CommandMode::Sync) {
-    respond(run_command(*command, request, context));
+    run_command(*command, request, context, std::move(respond));
     return true;
   }
 
@@ -105,7 +121,7 @@ bool Dispatcher::handle(DispatchRequest request, Respond respond) const {
   // The table outlives every task: it is shared, and the command pointer stays valid with it.
   auto task = [table = m_table, command, request = std::move(request), context = std::move(context),
                respond = std::move(respond)]() mutable {
-    respond(run_command(*command, request, context));
+    run_command(*command, request, context, std::move(respond));
   };
   const Spawn& executor =
       command->mode == CommandMode::Blocking ? m_executors.spawn_blocking : m_executors.spawn;

@@ -26,9 +26,6 @@ struct DispatchRequest {
   std::map<std::string, std::string, std::less<>> repeated_fields = {};
 };
 
-// Delivers the outcome to the calling page: a value resolves its promise, an error rejects it.
-using Respond = std::function<void(CommandResult)>;
-
 // Runs a task on an executor: the asynchronous runtime or the blocking pool.
 using Spawn = std::function<void(std::function<void()>)>;
 

@@ -358,6 +358,101 @@ TEST(DispatcherTest, AnOrderGroupKeepsEachCallersOrderAndLetsCallersOverlap) {
   EXPECT_EQ(answered.load(), kCalls + 1);
 }
 
+// A command that answers later: its body hands the responder to a "timer" and returns.
+TEST(DispatcherTest, ADeferredCommandFreesItsWorkerAndAnswersOnce) {
+  auto table = std::make_shared<CommandTable>();
+  std::vector<Responder> timers;
+  Command waits{"wait_then_answer", CommandMode::Async, {arg<std::int64_t>("value")}, {}};
+  waits.deferred = [&timers](const CommandArgs& args, const CommandContext&, Responder later) {
+    EXPECT_EQ(args.get<std::int64_t>("value"), 7);
+    timers.push_back(std::move(later));
+  };
+  ASSERT_TRUE(table->add(std::move(waits)));
+  ASSERT_TRUE(table->add(
+      {"answer_at_once",
+       CommandMode::Async,
+       {},
+       [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json("quick"); }}));
+  // One worker: a task runs only once the one before it has returned.
+  std::vector<std::function<void()>> worker;
+  Dispatcher dispatcher(table, {},
+                        [&](std::function<void()> task) { worker.push_back(std::move(task)); });
+  std::vector<std::pair<std::string, CommandResult>> answers;
+  auto respond_as = [&answers](std::string who) {
+    return [&answers, who](CommandResult result) { answers.emplace_back(who, std::move(result)); };
+  };
+  ASSERT_TRUE(dispatcher.handle({"wait_then_answer", Json{{"value", 7}}, false, local_page("main")},
+                                respond_as("first")));
+  ASSERT_TRUE(dispatcher.handle({"answer_at_once", Json::object(), false, local_page("main")},
+                                respond_as("second")));
+  for (auto& task : worker)
+    task();
+  worker.clear();
+  // The second command ran and answered while the first still waits for its timer.
+  ASSERT_EQ(timers.size(), 1u);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].first, "second");
+  EXPECT_EQ(*answers[0].second, Json("quick"));
+
+  // The timer fires on another thread; a second answer is dropped.
+  std::thread timer([&] {
+    EXPECT_TRUE(timers[0].answer(Json(true)));
+    EXPECT_FALSE(timers[0].answer(fail(CommandError("late"))));
+  });
+  timer.join();
+  timers.clear();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].first, "first");
+  EXPECT_EQ(*answers[1].second, Json(true));
+
+  // Bad arguments reject the call before the body runs, as for any command.
+  ASSERT_TRUE(dispatcher.handle(
+      {"wait_then_answer", Json{{"value", "x"}}, false, local_page("main")}, respond_as("bad")));
+  for (auto& task : worker)
+    task();
+  EXPECT_TRUE(timers.empty());
+  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_FALSE(answers[2].second);
+  EXPECT_EQ(answers[2].second.error().value,
+            Json("invalid args `value` for command `wait_then_answer`: invalid type: string "
+                 "\"x\", expected i64"));
+}
+
+TEST(DispatcherTest, ADeferredCommandRejectsWithTheUsualErrorShapes) {
+  auto table = std::make_shared<CommandTable>();
+  auto deferred = [](std::string name, DeferredBody body) {
+    Command command{std::move(name), CommandMode::Sync, {}, {}};
+    command.deferred = std::move(body);
+    return command;
+  };
+  ASSERT_TRUE(table->add(deferred("rejects_with_text", [](auto&&, auto&&, Responder later) {
+    later.answer(fail(CommandError("打开文件失败")));
+  })));
+  ASSERT_TRUE(table->add(deferred("rejects_with_record", [](auto&&, auto&&, Responder later) {
+    later.answer(fail(CommandError::record({{"code", "busy"}, {"message", "busy"}})));
+  })));
+  ASSERT_TRUE(table->add(deferred("never_answers", [](auto&&, auto&&, Responder) {})));
+  ASSERT_TRUE(table->add(deferred("throws_before_answering", [](auto&&, auto&&, Responder) {
+    throw std::runtime_error("boom");
+  })));
+  Dispatcher dispatcher(table, {}, [](std::function<void()> task) { task(); });
+  const std::pair<const char*, Json> rows[] = {
+      {"rejects_with_text", Json("打开文件失败")},
+      {"rejects_with_record", Json{{"code", "busy"}, {"message", "busy"}}},
+      {"never_answers", Json("command never_answers failed: no answer")},
+      {"throws_before_answering", Json("command throws_before_answering failed: boom")},
+  };
+  for (const auto& [name, error] : rows) {
+    std::vector<CommandResult> answers;
+    ASSERT_TRUE(
+        dispatcher.handle({name, Json::object(), false, local_page("main")},
+                          [&answers](CommandResult r) { answers.push_back(std::move(r)); }));
+    ASSERT_EQ(answers.size(), 1u) << name;
+    ASSERT_FALSE(answers[0]) << name;
+    EXPECT_EQ(answers[0].error().value, error) << name;
+  }
+}
+
 TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
   CommandTable table;
   auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
@@ -368,6 +463,35 @@ TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
   EXPECT_FALSE(table.add({std::string(41, 'a'), CommandMode::Sync, {}, body}));
   EXPECT_TRUE(table.add({std::string(40, 'a'), CommandMode::Sync, {}, body}));
   EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(CommandTableTest, ADeferredCommandHasOneBodyAndNoOrderGroup) {
+  auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
+  auto later = [](const CommandArgs&, const CommandContext&, Responder) {};
+  struct Row {
+    Command command;
+    const char* error;  // nullptr: accepted
+  };
+  Row rows[] = {
+      {{"answers_later", CommandMode::Async, {}, {}, {}, later}, nullptr},
+      {{"without_body", CommandMode::Async, {}, {}}, "command `without_body` has no body"},
+      {{"both_bodies", CommandMode::Async, {}, body, {}, later},
+       "command `both_bodies` has two bodies"},
+      {{"later_in_group", CommandMode::Async, {}, {}, "writes", later},
+       "command `later_in_group` answers later and cannot join an order group"},
+  };
+  CommandTable table;
+  for (auto& row : rows) {
+    const std::string name = row.command.name;
+    auto added = table.add(std::move(row.command));
+    if (row.error == nullptr) {
+      EXPECT_TRUE(added) << name;
+    } else {
+      ASSERT_FALSE(added) << name;
+      EXPECT_EQ(added.error(), row.error);
+    }
+  }
+  EXPECT_EQ(table.size(), 1u);
 }
 
 }  // namespace

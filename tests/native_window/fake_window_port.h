@@ -249,7 +249,11 @@ class FakeApp final : public AppPort {
     return config;
   }
 
-  void pause(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
+  // The pause is recorded and over at once.
+  void after(std::chrono::milliseconds delay, std::function<void()> then) override {
+    pauses.push_back(delay);
+    then();
+  }
 
   // Only the requests that change something or ask the window system, without queries made for
   // the diagnostics lines.

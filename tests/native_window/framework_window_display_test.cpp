@@ -261,10 +261,24 @@ TEST_F(FrameworkWindows, WidgetPositionBeyondTheX11RangeIsClamped) {
 
 TEST_F(FrameworkWindows, FocusingAHiddenWidgetNeverShowsIt) {
   ASSERT_FALSE(g_app.get_window("widget")->is_visible().value_or(true));
-  auto port = make_framework_app_port(g_app);
-  auto focused = focus_widget_window(*port);
-  ASSERT_TRUE(focused);
-  EXPECT_FALSE(*focused);
+  struct Answer {
+    std::mutex mutex;
+    std::optional<Result<bool>> focused;
+  };
+  auto answer = std::make_shared<Answer>();
+  std::shared_ptr<AppPort> port = make_framework_app_port(g_app);
+  focus_widget_window(*port, [port, answer](Result<bool> focused) {
+    std::lock_guard lock(answer->mutex);
+    answer->focused = std::move(focused);
+  });
+  // The attempts after the first wait on timers: the answer arrives later.
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(answer->mutex);
+    return answer->focused.has_value();
+  }));
+  std::lock_guard lock(answer->mutex);
+  ASSERT_TRUE(*answer->focused);
+  EXPECT_FALSE(**answer->focused);
   settle();
   EXPECT_FALSE(is_mapped("widget"));
   EXPECT_EQ(g_app.get_window("widget")->is_visible(), false);

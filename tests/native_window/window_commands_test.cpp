@@ -33,7 +33,9 @@ class SharedPort final : public AppPort {
     return m_app.set_badge_count(t, c);
   }
   Result<std::filesystem::path> config_dir() override { return m_app.config_dir(); }
-  void pause(std::chrono::milliseconds d) override { m_app.pause(d); }
+  void after(std::chrono::milliseconds d, std::function<void()> then) override {
+    m_app.after(d, std::move(then));
+  }
 
  private:
   FakeApp& m_app;
@@ -60,7 +62,15 @@ class WindowCommands : public ::testing::Test {
     if (auto read = lib::read_arguments(c, payload, false); !read) {
       return fail(lib::CommandError(read.error()));
     }
-    return c.body(lib::CommandArgs(payload), lib::CommandContext{});
+    if (!c.deferred)
+      return c.body(lib::CommandArgs(payload), lib::CommandContext{});
+    // The fake's pauses are over at once, so a deferred command has answered on return.
+    std::optional<lib::CommandResult> answered;
+    c.deferred(lib::CommandArgs(payload), lib::CommandContext{},
+               lib::Responder(name, [&](lib::CommandResult r) { answered = std::move(r); }));
+    if (!answered)
+      return fail(lib::CommandError("no answer"));
+    return std::move(*answered);
   }
 
   TempDir dir;

@@ -683,9 +683,16 @@ TEST_F(WindowOperations, FocusWidgetRetries) {
     FakeApp fake(dir.path());
     auto state = fake.add("widget");
     state->focus_on_attempt = row.focus_on_attempt;
-    auto focused = focus_widget_window(fake);
-    ASSERT_TRUE(focused);
-    EXPECT_EQ(*focused, row.expected);
+    std::optional<Result<bool>> focused;
+    int answers = 0;
+    focus_widget_window(fake, [&](Result<bool> answer) {
+      focused = std::move(answer);
+      ++answers;
+    });
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(focused && *focused);
+    const Result<bool>& answer = *focused;
+    EXPECT_EQ(*answer, row.expected);
     EXPECT_EQ(state->focus_requests, row.requests);
     EXPECT_EQ(fake.pauses,
               std::vector<std::chrono::milliseconds>(row.pauses, std::chrono::milliseconds(16)));

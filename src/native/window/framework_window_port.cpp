@@ -193,7 +193,9 @@ class FrameworkAppPort final : public AppPort {
     return std::filesystem::path(dir);
   }
 
-  void pause(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  void after(std::chrono::milliseconds delay, std::function<void()> then) override {
+    m_app.spawn_after(static_cast<std::uint64_t>(delay.count()), std::move(then));
+  }
 
  private:
   AppHandle m_app;

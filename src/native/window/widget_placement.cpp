@@ -24,6 +24,25 @@ Result<void> place_widget(WindowPort& widget, PhysicalPosition target,
   return {};
 }
 
+void focus_attempt(AppPort& app, std::shared_ptr<WindowPort> widget, int attempt, FocusDone done) {
+  if (auto requested = widget->set_focus(); !requested) {
+    done(fail(requested.error()));
+    return;
+  }
+  auto focused = widget->is_focused();
+  if (!focused) {
+    done(fail(focused.error()));
+    return;
+  }
+  if (*focused || attempt >= kFocusAttempts) {
+    done(*focused);
+    return;
+  }
+  app.after(kFocusPause, [&app, widget = std::move(widget), attempt, done = std::move(done)] {
+    focus_attempt(app, widget, attempt + 1, done);
+  });
+}
+
 }  // namespace
 
 PhysicalPosition widget_move_origin(PhysicalPosition reported,
@@ -86,22 +105,13 @@ Result<void> start_widget_drag(AppPort& app) {
   return {};
 }
 
-Result<bool> focus_widget_window(AppPort& app) {
+void focus_widget_window(AppPort& app, FocusDone done) {
   auto widget = get_window(app, "widget");
-  if (!widget)
-    return fail(widget.error());
-  for (int attempt = 1; attempt <= kFocusAttempts; ++attempt) {
-    if (auto done = (*widget)->set_focus(); !done)
-      return fail(done.error());
-    auto focused = (*widget)->is_focused();
-    if (!focused)
-      return fail(focused.error());
-    if (*focused)
-      return true;
-    if (attempt < kFocusAttempts)
-      app.pause(kFocusPause);
+  if (!widget) {
+    done(fail(widget.error()));
+    return;
   }
-  return false;
+  focus_attempt(app, std::move(*widget), 1, std::move(done));
 }
 
 }  // namespace lumo::native::window

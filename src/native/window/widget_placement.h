@@ -2,6 +2,7 @@
 // window manager's drag, and focus before its context menu opens.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "native/window/window_port.h"
@@ -19,6 +20,12 @@ void forget_widget_requested_position(WindowState& state);
 Result<void> set_widget_position(AppPort& app, double x, double y);
 Result<void> move_widget_by(AppPort& app, double dx, double dy);
 Result<void> start_widget_drag(AppPort& app);
-Result<bool> focus_widget_window(AppPort& app);
+
+// Asks for the widget's focus until the window reports it (true) or the attempts run out (false),
+// with a pause between attempts that holds no thread. `done` runs exactly once, on the calling
+// thread when the first attempt decides and from the pause's timer otherwise; `app` stays alive
+// until then.
+using FocusDone = std::function<void(Result<bool>)>;
+void focus_widget_window(AppPort& app, FocusDone done);
 
 }  // namespace lumo::native::window

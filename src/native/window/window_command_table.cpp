@@ -91,8 +91,17 @@ std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
       });
   add("start_widget_drag", {},
       [](AppPort& app, const CommandArgs&) { return answer(start_widget_drag(app)); });
-  add("focus_widget_window", {},
-      [](AppPort& app, const CommandArgs&) { return answer(focus_widget_window(app)); });
+  // The pauses between focus attempts leave the worker free; the port lives until the answer.
+  Command focus{"focus_widget_window", CommandMode::Async, {}, {}};
+  focus.deferred = [make_port](const CommandArgs&, const CommandContext& context,
+                               lib::Responder responder) {
+    std::shared_ptr<AppPort> port = make_port(context.app);
+    AppPort& app = *port;
+    focus_widget_window(app, [port = std::move(port), responder](Result<bool> focused) {
+      responder.answer(answer(std::move(focused)));
+    });
+  };
+  commands.push_back(std::move(focus));
   return commands;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,8 +105,9 @@ class AppPort {
   // The per-application config directory.
   virtual Result<std::filesystem::path> config_dir() = 0;
 
-  // A pause between two attempts of a retry loop, on the calling worker.
-  virtual void pause(std::chrono::milliseconds duration) = 0;
+  // Runs `then` once `delay` has passed, holding no thread meanwhile (the pause between two
+  // attempts of a retry loop).
+  virtual void after(std::chrono::milliseconds delay, std::function<void()> then) = 0;
 };
 
 }  // namespace lumo::native::window
