@@ -60,7 +60,7 @@ class NoWindowsApp final : public window::AppPort {
   lumo::Result<std::filesystem::path> config_dir() override {
     return lumo::fail(std::string("no configuration"));
   }
-  void pause(std::chrono::milliseconds) override {}
+  void after(std::chrono::milliseconds, std::function<void()> then) override { then(); }
 
  private:
   window::WindowState m_state;
