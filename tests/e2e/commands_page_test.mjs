@@ -50,3 +50,16 @@ it('refuses framework commands the capability does not grant', async () => {
   const size = await app.value('plugin:window|inner_size', { label: 'main' });
   assert.notDeepEqual([size.width, size.height], [300, 200]);
 });
+
+it('answers the widget focus request once its timed attempts are over', async () => {
+  // The hidden widget never takes the focus: every attempt runs, with the pauses between them on
+  // timers, and the page still gets one answer, after which the widget is still hidden.
+  const focus = app.invoke('focus_widget_window', {});
+  const meanwhile = app.invoke('plugin:window|is_visible', { label: 'main' });
+  assert.deepEqual(await meanwhile, { ok: true, value: true });
+  assert.deepEqual(await focus, { ok: true, value: false });
+  assert.deepEqual(await app.invoke('plugin:window|is_visible', { label: 'widget' }), {
+    ok: true,
+    value: false,
+  });
+});
