@@ -29,10 +29,11 @@ const miniScript = (movedUrl) => `${report}
   await post({ step: 'answers', user, custom, title });
 
   // Main holds "held" until "release": the same callback id again meanwhile, and an answer to it
-  // from this view itself.
+  // from this view itself. Requests run as separate tasks, so "heldKey" (which main answers once
+  // it has seen "held") makes sure the first one is pending before the repeat goes out.
   const held = api.request('held', { n: 1 }, 'held-1');
-  const again = await api.request('held', { n: 2 }, 'held-1');
   const heldKey = (await api.request('heldKey', null)).data.key;
+  const again = await api.request('held', { n: 2 }, 'held-1');
   const childRespond = await outcome(window.__LUMO__.invoke('plugin:pexo-bridge|respond', { requestKey: heldKey, response: { code: 'from-child' } }));
   const released = await api.request('release', null);
   await post({ step: 'held', again, heldKey, childRespond, released, heldAnswer: await held });
@@ -153,7 +154,11 @@ it('carries a mini-app child web view\'s requests to main and main\'s answers ba
         return;
       }
       if (method === 'heldKey') {
-        respond(envelope.requestKey, { code: 'Pexo.OK', data: { key: window.__heldKeys[0] } });
+        const answer = () =>
+          window.__heldKeys?.length
+            ? respond(envelope.requestKey, { code: 'Pexo.OK', data: { key: window.__heldKeys[0] } })
+            : setTimeout(answer, 10);
+        answer();
         return;
       }
       if (method === 'release') respond(window.__heldKeys[0], { code: 'Pexo.OK', data: { released: true } });
