@@ -223,5 +223,9 @@ it('refuses a frame of the child, the application\'s commands, and the child onc
   assert.equal(moved.lastError, 'PEXO bridge request source is not allowed');
   // Main saw nothing of the refused requests.
   const seen = await app.driver.execute('return window.__bridgeSeen.map((text) => JSON.parse(text).payload.params);');
-  assert.deepEqual(seen, [{ openId: 'o1', scopeId: '' }, { a: 1 }, { title: 'T' }, { n: 1 }, null, null, { b: 2 }]);
+  assert.equal(seen.length, 7);
+  assert.deepEqual(seen.slice(0, 3), [{ openId: 'o1', scopeId: '' }, { a: 1 }, { title: 'T' }]);
+  // "held" and "heldKey" go out together, so main may see them in either order.
+  assert.deepEqual(seen.slice(3, 5).map((params) => JSON.stringify(params)).sort(), ['null', '{"n":1}']);
+  assert.deepEqual(seen.slice(5), [null, { b: 2 }]);
 });

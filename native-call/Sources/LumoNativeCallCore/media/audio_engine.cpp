@@ -62,12 +62,11 @@ struct AudioEngine::Monitor {
         self->logged_unavailable = false;
         diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_connected");
         pa_context_set_subscribe_callback(context, &Monitor::on_event, self);
-        pa_operation_unref(
-            pa_context_subscribe(context,
-                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                                     PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                     PA_SUBSCRIPTION_MASK_SERVER),
-                                 nullptr, nullptr));
+        release(pa_context_subscribe(context,
+                                     static_cast<pa_subscription_mask_t>(
+                                         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                         PA_SUBSCRIPTION_MASK_SERVER),
+                                     nullptr, nullptr));
         self->refresh();
         break;
       case PA_CONTEXT_FAILED:
@@ -76,6 +75,13 @@ struct AudioEngine::Monitor {
         break;
       default:
         break;
+    }
+  }
+
+  // The server refuses an operation (null) once the context is failing.
+  static void release(pa_operation* operation) {
+    if (operation != nullptr) {
+      pa_operation_unref(operation);
     }
   }
 
@@ -90,9 +96,11 @@ struct AudioEngine::Monitor {
     }
     pending = Snapshot{};
     outstanding = 3;
-    pa_operation_unref(pa_context_get_server_info(context, &Monitor::on_server, this));
-    pa_operation_unref(pa_context_get_sink_info_list(context, &Monitor::on_sink, this));
-    pa_operation_unref(pa_context_get_source_info_list(context, &Monitor::on_source, this));
+    // A read the failing context refuses never answers; the state callback then ends the
+    // connection and clears the count.
+    release(pa_context_get_server_info(context, &Monitor::on_server, this));
+    release(pa_context_get_sink_info_list(context, &Monitor::on_sink, this));
+    release(pa_context_get_source_info_list(context, &Monitor::on_source, this));
   }
 
   void one_done() {
