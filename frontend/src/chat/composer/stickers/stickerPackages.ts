@@ -3,10 +3,10 @@
 // and the prefetch of every package's details after sign-in.
 import { callOperationEnvelope } from '@/api/operationCall';
 import { throwEnvelopeError } from '@/api/sessionLoss';
-import { entryFromText, type OperationCatalogueEntry } from '@/graphql/catalogueEntry';
-import { directOperationText, type DirectOperationName } from '@/graphql/directOperations';
+import type { DirectOperationName } from '@/graphql/directOperations';
 import { createLogger } from '@/lib/logger';
 import { isRecord, nonBlank } from '../../messageContent';
+import { directEntry } from '../../remoteChat';
 
 const log = createLogger('StickerPackages');
 
@@ -31,23 +31,13 @@ export interface StickerPackageDetails {
   stickers: StickerRecord[];
 }
 
-const entries = new Map<DirectOperationName, OperationCatalogueEntry>();
-function entryOf(name: DirectOperationName): OperationCatalogueEntry {
-  let entry = entries.get(name);
-  if (!entry) {
-    entry = entryFromText(name, directOperationText(name));
-    entries.set(name, entry);
-  }
-  return entry;
-}
-
 async function call(
   name: DirectOperationName,
   request: Record<string, unknown>,
   failureText: string,
 ): Promise<unknown> {
   const envelope = await callOperationEnvelope<unknown>(
-    entryOf(name),
+    directEntry(name),
     { request },
     { fallbackText: failureText },
   );
