@@ -64,6 +64,11 @@ export function changeComposerText(
   if (!options.readOnly) saveDraft(roomId, text);
 }
 
+/** The caret moved without a change of the text. */
+export function changeCaret(roomId: string, caret: number): void {
+  patchRoom(roomId, { caret });
+}
+
 export function addComposerMention(roomId: string, mention: Mention): void {
   const mentions = composerStateOf(roomId).mentions;
   if (mentions.some((entry) => entry.tokenText === mention.tokenText)) return;
