@@ -169,7 +169,10 @@ const KIND_DAYS = [
     }),
     system({ eventName: 'CallCreate' }),
     system({ eventName: 'CallEnd', duration: 3600 }),
-    system({ eventName: 'CallEnd', duration: 0 }, { sourceType: 'Customer', senderId: CUSTOMER }),
+    system(
+      { eventName: 'CallEnd', duration: 0 },
+      { sourceType: 'Customer', senderId: CUSTOMER, senderName: '林小姐' },
+    ),
     system({ eventName: 'AppointChannelSwitch', channel: 'WebChat' }),
     system({ eventName: 'SomeFutureEvent', text: '未來的事件' }),
     {

@@ -109,10 +109,12 @@ describe('bubbles', () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
     show(msg({ text: 'see https://ok.example.com/x and [bad](javascript:alert(1)) and **b**' }));
     const good = screen.getByText('https://ok.example.com/x');
-    const bad = screen.getByText('bad');
-    const goodClick = fireEvent.click(good);
-    const badClick = fireEvent.click(bad);
-    expect([goodClick, badClick]).toEqual([false, false]);
+    const bad = screen.getByText(/bad/);
+    expect(good.closest('a')?.getAttribute('href')).toBe('https://ok.example.com/x');
+    expect(fireEvent.click(good)).toBe(false);
+    // The refused link is left as text: nothing to follow.
+    expect(bad.closest('a')).toBeNull();
+    fireEvent.click(bad);
     expect(opened.mock.calls.map((call) => call[0])).toEqual(['https://ok.example.com/x']);
   });
 

@@ -1,5 +1,6 @@
 // One message in a chat window: a centred line or a bubble on its side with the name, channel
 // badge, status, time, read receipt and context menu.
+import { CircleAlert } from 'lucide-react';
 import { useCallback, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
@@ -167,9 +168,7 @@ export function MessageItem(props: MessageItemProps) {
             />
           )}
           {display.mine && message.status === 'failed' && (
-            <span data-testid="failed-icon" className="text-red-500" aria-hidden>
-              ⚠
-            </span>
+            <CircleAlert data-testid="failed-icon" aria-hidden className="h-3 w-3 text-red-500" />
           )}
           <span>{clockText(message.createdAt)}</span>
           {display.mine && <ReceiptView receipt={receiptOf(message, room, viewer.ownIds)} />}

@@ -67,6 +67,8 @@ const isSystemSourced = (message: ChatMessage) =>
 export function isSystemLine(message: ChatMessage): boolean {
   if (message.type === 'system' || message.type === 'recall') return true;
   if (message.type === 'event') return !isCallEvent(message);
+  // A card keeps its bubble, and with it its actions, whoever sent it.
+  if (message.type === 'template') return false;
   return isSystemSourced(message) && !isCallEvent(message);
 }
 

@@ -81,8 +81,9 @@ function markdownPurifier(): Purifier {
   instance.addHook('afterSanitizeAttributes', (node) => {
     if (node.nodeName === 'A') {
       const href = safeLinkUrl(node.getAttribute('href'));
+      // A link to anything else keeps only its text.
       if (href) node.setAttribute('href', href);
-      else node.removeAttribute('href');
+      else node.replaceWith(...Array.from(node.childNodes));
     } else if (node.nodeName === 'IMG') {
       const src = safeImageUrl(node.getAttribute('src'));
       if (src) node.setAttribute('src', src);

@@ -84,7 +84,11 @@ describe('the room of every kind', () => {
     const { container } = renderRoom();
     const hostile = messages.filter((m) => HOSTILE_TEXTS.includes(m.text));
     expect(hostile).toHaveLength(HOSTILE_TEXTS.length);
-    for (const element of Array.from(container.querySelectorAll('*'))) {
+    // The window's own icons are the only vector graphics.
+    const icons = Array.from(container.querySelectorAll('svg.lucide'));
+    const own = (element: Element) => icons.some((icon) => icon.contains(element));
+    expect(icons.length).toBeGreaterThan(0);
+    for (const element of Array.from(container.querySelectorAll('*')).filter((e) => !own(e))) {
       expect(ELEMENTS, element.outerHTML.slice(0, 80)).toContain(element.tagName);
       for (const attribute of Array.from(element.attributes))
         expect(attribute.name, element.outerHTML.slice(0, 80)).not.toMatch(/^on/i);

@@ -16,7 +16,7 @@ export function ImageBubble({ message }: { message: ChatMessage }) {
     <button
       type="button"
       data-testid="image-bubble"
-      className="relative block overflow-hidden rounded-lg bg-slate-100"
+      className="relative block overflow-hidden rounded-lg bg-slate-200"
       style={{ width: size.width, height: size.height }}
       onClick={() => messageMedia().preview(message, url)}
     >

@@ -1,4 +1,5 @@
 // Centred lines: system texts, events and recalls; call events as a join button or a small bubble.
+import { Phone } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
@@ -31,7 +32,7 @@ export function CallBubble({ message, canJoin }: { message: ChatMessage; canJoin
         title={t('messages.joinCall')}
         onClick={() => messageMedia().joinCall(message)}
       >
-        <span aria-hidden>📞</span>
+        <Phone aria-hidden className="h-4 w-4 text-emerald-600" />
         {text}
       </button>
     );
@@ -40,7 +41,7 @@ export function CallBubble({ message, canJoin }: { message: ChatMessage; canJoin
       data-testid="call-bubble"
       className="flex items-center gap-2 rounded-lg bg-white px-3 py-1.5 text-xs shadow-sm"
     >
-      <span aria-hidden>📞</span>
+      <Phone aria-hidden className="h-3.5 w-3.5 text-slate-500" />
       {text}
     </div>
   );

@@ -9,6 +9,20 @@ import { openMessageLink, safeImageUrl } from '../safeLinks';
 
 const log = createLogger('TextBubble');
 
+// The page's reset strips element styles; the markdown subset gets its own.
+const MARKDOWN_STYLE = [
+  'break-words text-sm space-y-1',
+  '[&_h1]:text-lg [&_h1]:font-bold [&_h2]:text-base [&_h2]:font-bold [&_h3]:font-semibold',
+  '[&_h4]:font-semibold [&_h5]:font-semibold [&_h6]:font-semibold',
+  '[&_ul]:list-disc [&_ol]:list-decimal [&_ul]:pl-5 [&_ol]:pl-5',
+  '[&_blockquote]:border-l-4 [&_blockquote]:border-slate-300 [&_blockquote]:pl-2 [&_blockquote]:text-slate-600',
+  '[&_code]:rounded [&_code]:bg-slate-200/70 [&_code]:px-1 [&_code]:font-mono [&_code]:text-[0.85em]',
+  '[&_pre]:overflow-x-auto [&_pre]:rounded [&_pre]:bg-slate-200/70 [&_pre]:p-2 [&_pre_code]:bg-transparent [&_pre_code]:p-0',
+  '[&_a]:text-sky-600 [&_a]:underline [&_hr]:my-2 [&_hr]:border-slate-300',
+  '[&_table]:border-collapse [&_td]:border [&_th]:border [&_td]:border-slate-300 [&_th]:border-slate-300',
+  '[&_td]:px-2 [&_th]:px-2 [&_th]:bg-slate-100 [&_img]:max-w-full [&_img]:cursor-zoom-in',
+].join(' ');
+
 export interface TextBubbleProps {
   message: ChatMessage;
   text?: string;
@@ -45,8 +59,9 @@ export function TextBubble({
     return (
       <div
         data-testid="markdown-body"
-        className="message-markdown break-words text-sm"
+        className={MARKDOWN_STYLE}
         onClick={onClick}
+        onAuxClick={onClick}
         dangerouslySetInnerHTML={{ __html: html }}
       />
     );
@@ -66,6 +81,10 @@ export function TextBubble({
                 href={segment.href}
                 className="text-sky-600 underline"
                 onClick={(event) => {
+                  event.preventDefault();
+                  openMessageLink(segment.href);
+                }}
+                onAuxClick={(event) => {
                   event.preventDefault();
                   openMessageLink(segment.href);
                 }}
