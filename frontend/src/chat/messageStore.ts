@@ -6,6 +6,7 @@ import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
 import {
   MESSAGE_STATUSES,
+  MESSAGE_TYPES,
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
   normalizeRoomType,
@@ -37,21 +38,6 @@ const KEPT_CARD_FIELDS = [
 ] as const;
 /** Statuses a read notice leaves alone: the message never reached the peer. */
 const UNSENT = ['sending', 'failed', 'cancelled'];
-const MESSAGE_TYPES = new Set<MessageType>([
-  'text',
-  'at',
-  'image',
-  'video',
-  'voice',
-  'file',
-  'sticker',
-  'template',
-  'json',
-  'event',
-  'system',
-  'recall',
-  'location',
-]);
 const EXTRA_KEYS = [
   'template',
   'event',
