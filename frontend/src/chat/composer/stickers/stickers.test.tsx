@@ -4,7 +4,13 @@ import { unzipSync, zipSync } from 'fflate';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import { screen } from '@testing-library/react';
+import { renderWithProviders } from '@/test/render';
+import type { ChatMessage } from '../../chatTypes';
+import { StickerBubble } from '../../messages/bubbles/StickerBubble';
+import { messageMedia } from '../../messages/mediaSeam';
 import { signedInSecretary } from '../../testSupport';
+import { installStickerMedia } from './stickerMedia';
 import { MAX_STICKER_BYTES, readStickerArchive } from './stickerArchive';
 import { forgetStickerImages, heldStickerImage } from './stickerImages';
 import {
@@ -178,5 +184,29 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
     ]);
     await expect(loadStickerPackageDetails('  ')).rejects.toThrow('貼圖包 ID 無效');
     await expect(loadStickerPackageDetails('nope')).rejects.toThrow('貼圖包不存在');
+  });
+
+  it('shows a received sticker’s image in its bubble, from one download of its package', async () => {
+    installStickerMedia();
+    const message: ChatMessage = {
+      id: 'in-1',
+      roomId: 'r',
+      sender: 'customer',
+      type: 'sticker',
+      text: '',
+      createdAt: 1,
+      status: 'read',
+      attachment: { stickerId: 'stk-heart', packageId: 'pkg-demo-1' },
+    };
+    renderWithProviders(<StickerBubble message={message} />);
+    const image = await screen.findByRole('img');
+    expect(image.getAttribute('src')).toBe(heldStickerImage('pkg-demo-1', 'stk-heart')!.url);
+    expect(await requestsOf(platform, 'StickerPackageItem')).toHaveLength(1);
+    expect(
+      await messageMedia().resolveUrl(
+        { ...message, attachment: { stickerId: 'stk-missing', packageId: 'pkg-demo-1' } },
+        'sticker',
+      ),
+    ).toBeUndefined();
   });
 });
