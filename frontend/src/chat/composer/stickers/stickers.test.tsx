@@ -2,9 +2,10 @@
 // details and downloads against the in-process dev platform.
 import { unzipSync, zipSync } from 'fflate';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { screen } from '@testing-library/react';
+import { screen, waitFor } from '@testing-library/react';
+import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { installComposer } from '../installComposer';
 import { renderWithProviders } from '@/test/render';
 import type { ChatMessage } from '../../chatTypes';
 import { StickerBubble } from '../../messages/bubbles/StickerBubble';
@@ -208,5 +209,17 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
         'sticker',
       ),
     ).toBeUndefined();
+  });
+
+  it('prefetches the packages’ details once the user signs in', async () => {
+    installComposer();
+    await signInWithOtp('912000111');
+    await waitFor(async () =>
+      expect(
+        (await requestsOf(platform, 'StickerPackageItem'))
+          .map((r) => (r.variables!.request as { id: string }).id)
+          .sort(),
+      ).toEqual(['pkg-demo-1', 'pkg-demo-empty']),
+    );
   });
 });
