@@ -192,17 +192,18 @@ export function createCrmData({ accountData, now = Date.now } = {}) {
     });
   }
 
-  /** Items changed after refreshTime, oldest first, one page. */
-  function changedPage(items, refreshTime, pageSize) {
+  /** Items changed after refreshTime, oldest first, page pageIndex (from 0). */
+  function changedPage(items, refreshTime, pageSize, pageIndex = 0) {
     const after = Number(refreshTime) || 0;
+    const start = (Number(pageIndex) || 0) * pageSize;
     const changed = items.filter((item) => item.updateTime > after).sort((a, b) => a.updateTime - b.updateTime);
-    const taken = changed.slice(0, pageSize);
+    const taken = changed.slice(start, start + pageSize);
     return {
       items: taken,
       count: taken.length,
       totalCount: changed.length,
       refreshTime: taken.length ? taken[taken.length - 1].updateTime : after,
-      hasNextPage: changed.length > taken.length,
+      hasNextPage: changed.length > start + taken.length,
     };
   }
   function indexPage(items, pageIndex, pageSize) {
@@ -234,14 +235,14 @@ export function createCrmData({ accountData, now = Date.now } = {}) {
       contact.updateTime = stamp();
       return contact;
     },
-    labelPage: ({ refreshTime, pageSize = 200 }) => changedPage([...labels.values()], refreshTime, pageSize),
-    bindingPage: ({ refreshTime, pageSize = 200 }) => {
-      const page = changedPage([...bindings.values()], refreshTime, pageSize);
+    labelPage: ({ refreshTime, pageSize = 200, pageIndex }) => changedPage([...labels.values()], refreshTime, pageSize, pageIndex),
+    bindingPage: ({ refreshTime, pageSize = 200, pageIndex }) => {
+      const page = changedPage([...bindings.values()], refreshTime, pageSize, pageIndex);
       return { ...page, items: page.items.map(withContact) };
     },
-    vipPage: ({ refreshTime, pageSize = 200 }) => {
-      const page = changedPage([...vip.values()], refreshTime, pageSize);
-      return { ...page, items: page.items.map(withContact), pageIndex: 0 };
+    vipPage: ({ refreshTime, pageSize = 200, pageIndex }) => {
+      const page = changedPage([...vip.values()], refreshTime, pageSize, pageIndex);
+      return { ...page, items: page.items.map(withContact), pageIndex: Number(pageIndex) || 0 };
     },
     liveLabelCount: () => liveLabels().length,
     liveBindingCount: (labelId) => liveBindings(labelId).length,
