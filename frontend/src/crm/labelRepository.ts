@@ -22,6 +22,7 @@ import {
   textList,
   textOf,
 } from './crmValues';
+import { labelRow } from './crmRows';
 import type { RemoteCrmClient } from './remoteCrm';
 
 const log = createLogger('[CRM][Labels]');
@@ -268,29 +269,7 @@ export function createLabelRepository(deps: LabelRepositoryDeps) {
         status: created.status || 'Enable',
       };
       const position = await labelCount(db, resolved);
-      await db.executeBatch([
-        {
-          sql:
-            'INSERT OR REPLACE INTO labels (id, tenant_id, service_number_id, name, description, color, status, ' +
-            'source_type, label_type, create_time, update_time, refresh_time, updated_at, synced_at) ' +
-            'VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)',
-          params: [
-            label.id,
-            label.tenantId,
-            label.serviceNumberId,
-            label.name,
-            label.description,
-            label.color,
-            label.status,
-            label.sourceType,
-            label.labelType,
-            label.createTime,
-            label.updateTime,
-            t,
-            t,
-          ],
-        },
-      ]);
+      await db.executeBatch([labelRow(label, resolved, t)]);
       notifyClientChanges();
       return { ...label, color: labelColor(label, position) };
     },
