@@ -18,6 +18,7 @@ import { installRealtime } from '@/realtime/installRealtime';
 import { installChat } from '@/chat/chatStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
+import { installCrm } from '@/crm/crmStartup';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -72,6 +73,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAuth: async () => {
     installRealtime();
     installChat();
+    installCrm();
     await initAuth();
   },
   validateAuthSession,

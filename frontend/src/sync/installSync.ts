@@ -5,6 +5,7 @@ import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { registerSessionSync } from '@/db/sessionDataLayer';
 import { registerDataClientHooks } from '@/api/dataClient';
 import { registerRecoveryRefreshes } from '@/realtime/socketSession';
+import { refreshCrm } from './crmJobs';
 import { refreshTodos } from './memoJobs';
 import { syncBffToSqlite } from './syncBffToSqlite';
 
@@ -20,6 +21,7 @@ export function installSync(): void {
   });
   registerRecoveryRefreshes([
     { entity: 'todo-refresh', run: async () => refreshTodos(await getDbClient()) },
+    { entity: 'crm-refresh', run: () => refreshCrm() },
   ]);
 }
 

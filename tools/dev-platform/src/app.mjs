@@ -8,6 +8,7 @@ import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
+import { createCrmData } from './crmData.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -67,6 +68,10 @@ async function handleControl(req, res, body, state) {
   }
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
+  }
+  if (path === '/__control/crm/reseed' && req.method === 'POST') {
+    state.store.crm = createCrmData({ accountData: state.store.accountData });
+    return sendJson(res, 200, { ok: true });
   }
   if (path === '/__control/chat/messages' && req.method === 'POST') {
     // appends one server message to a room's history: { roomId, message }

@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 import { createAccountData } from './accountData.mjs';
 import { createChatData } from './chatData.mjs';
+import { createCrmData } from './crmData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
@@ -103,6 +104,7 @@ function demoData() {
 
 export function createStore() {
   const { tenant, tenants, accounts } = demoData();
+  const accountData = createAccountData();
   /** tenant id -> account ids that belong to it */
   const memberships = new Map([
     [tenant.id, new Set(['acc-demo-owner', 'acc-demo-agent'])],
@@ -206,7 +208,9 @@ export function createStore() {
     /** Notices of accounts that had no connected socket. */
     offline: createOfflineQueue(),
     /** Memos and favourites of the accounts. */
-    accountData: createAccountData(),
+    accountData,
+    /** Customers, labels and VIP bindings of the boss service number. */
+    crm: createCrmData({ accountData }),
     accountById,
     tenantById,
     tenantsOf,
