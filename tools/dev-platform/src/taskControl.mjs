@@ -11,6 +11,13 @@ export function handleTaskControl(path, method, input, { store, realtime }) {
   const bad = (message) => ({ status: 400, body: { message } });
   if (path === '/__control/tasks/reseed' && method === 'POST') return ok(store.tasks.reseed());
   if (path === '/__control/tasks' && method === 'GET') return { status: 200, body: store.tasks.tasks };
+  if (path === '/__control/tasks/dissolve' && method === 'POST') {
+    // the task was dissolved elsewhere; the client has not heard of it yet
+    const task = store.tasks.byRoom(input.roomId);
+    if (!task) return bad('dissolve needs a task roomId');
+    task.status = 'Delete';
+    return ok({});
+  }
   if (path === '/__control/memo/switches' && method === 'POST') {
     if (input.reopenOnUpdate !== undefined) store.memoSwitches.reopenOnUpdate = Boolean(input.reopenOnUpdate);
     return ok({ switches: store.memoSwitches });
