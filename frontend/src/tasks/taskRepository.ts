@@ -397,7 +397,8 @@ export class TaskRepository {
     return this.local.unreadTotal();
   }
 
-  private async publishUnreadTotal(): Promise<number> {
+  /** Publishes the local total as the "task" navigation unread. */
+  async publishUnreadTotal(): Promise<number> {
     const total = await this.local.unreadTotal();
     this.deps.scope.publishUnread(total);
     return total;
