@@ -276,7 +276,8 @@ export function createTaskStore(deps: TaskStoreDeps) {
       },
 
       clearRemoteSyncNotice(taskId) {
-        const { [taskId]: _dropped, ...rest } = get().remoteSyncNotices;
+        const rest = { ...get().remoteSyncNotices };
+        delete rest[taskId];
         set({ remoteSyncNotices: rest });
       },
 
