@@ -63,6 +63,10 @@ export function createAccountData({ now = Date.now } = {}) {
       memo.status = 'Delete';
       return memo;
     },
+    /** Forgets the account's memos. */
+    clearMemos(accountId) {
+      memos.delete(accountId);
+    },
     memo(accountId, id) {
       return of(memos, accountId).get(id) ?? null;
     },

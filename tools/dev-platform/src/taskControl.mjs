@@ -1,6 +1,7 @@
 // Control paths of tasks and memos: reseeding the tasks, the pushes of a task room (a new message
 // with its unread counts, an owner transfer in its message and its notice form) and the memo
 // switches.
+import { seedMemos } from './memoSeeds.mjs';
 
 function membersOf(store, task) {
   return store.accounts.filter((account) => store.tasks.isMember(task, account.employeeId));
@@ -16,6 +17,12 @@ export function handleTaskControl(path, method, input, { store, realtime }) {
     const task = store.tasks.byRoom(input.roomId);
     if (!task) return bad('dissolve needs a task roomId');
     task.status = 'Delete';
+    return ok({});
+  }
+  if (path === '/__control/memo/reseed' && method === 'POST') {
+    store.accountData.clearMemos('acc-demo-owner');
+    seedMemos(store.accountData);
+    store.memoSwitches.reopenOnUpdate = false;
     return ok({});
   }
   if (path === '/__control/memo/switches' && method === 'POST') {
