@@ -16,6 +16,9 @@ import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
 import { installChat } from '@/chat/chatStartup';
+import { installSearch } from '@/search/searchStartup';
+import { installTasks } from '@/tasks/taskStartup';
+import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { getI18n } from '@/i18n';
@@ -72,6 +75,9 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAuth: async () => {
     installRealtime();
     installChat();
+    installTasks();
+    installTodos();
+    installSearch();
     await initAuth();
   },
   validateAuthSession,

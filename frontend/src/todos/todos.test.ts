@@ -95,13 +95,11 @@ describe('against the platform', { timeout: 30000 }, () => {
     const store = createTodoStore(todoRepository);
     await store.getState().loadTodos();
     const remind = Date.now() + HOUR;
-    const todo = await store
-      .getState()
-      .createTodo({
-        content: '新備忘',
-        reminderTime: remind,
-        relatedChatRoomId: 'room-svc-active-01',
-      });
+    const todo = await store.getState().createTodo({
+      content: '新備忘',
+      reminderTime: remind,
+      relatedChatRoomId: 'room-svc-active-01',
+    });
     const [request] = await requestsOf(platform, 'CreateTodo');
     expect(request?.variables?.request).toEqual({
       title: '新備忘',
