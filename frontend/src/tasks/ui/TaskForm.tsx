@@ -126,6 +126,7 @@ export function TaskForm({
           <span>{t('form.name')}</span>
           <input
             name="taskName"
+            aria-label={t('form.name')}
             value={name}
             placeholder={t('form.namePlaceholder')}
             onChange={(e) => setName(clipCodePoints(e.target.value, NAME_LIMIT))}
@@ -139,6 +140,7 @@ export function TaskForm({
           <span>{t('form.description')}</span>
           <textarea
             name="taskDescription"
+            aria-label={t('form.description')}
             value={description}
             rows={4}
             onChange={(e) => setDescription(clipCodePoints(e.target.value, DESCRIPTION_LIMIT))}
