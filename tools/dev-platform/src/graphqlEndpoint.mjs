@@ -12,6 +12,7 @@ import { favoriteHandlers } from './handlers/favorites.mjs';
 import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
+import { taskHandlers } from './handlers/tasks.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -23,6 +24,7 @@ const handlers = {
   ...employeeHandlers,
   ...stickerHandlers,
   ...crmHandlers,
+  ...taskHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
