@@ -11,9 +11,21 @@ import { memoHandlers } from './handlers/memos.mjs';
 import { favoriteHandlers } from './handlers/favorites.mjs';
 import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
+import { crmHandlers } from './handlers/crm.mjs';
+import { taskHandlers } from './handlers/tasks.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers, ...employeeHandlers, ...stickerHandlers };
+const handlers = {
+  ...authHandlers,
+  ...accountHandlers,
+  ...realtimeHandlers,
+  ...memoHandlers,
+  ...favoriteHandlers,
+  ...employeeHandlers,
+  ...stickerHandlers,
+  ...crmHandlers,
+  ...taskHandlers,
+};
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
