@@ -94,6 +94,9 @@ async function fetchDetails(id: string): Promise<StickerPackageDetails> {
   return { id: packageId, name: nonBlank(data.name), stickers };
 }
 
+/** The details already loaded for a package, if any. */
+export const cachedStickerPackageDetails = (packageId: string) => details.get(packageId.trim());
+
 /** One package's details, cached; concurrent callers share one request. */
 export function loadStickerPackageDetails(packageId: string): Promise<StickerPackageDetails> {
   const id = packageId.trim();

@@ -3,8 +3,9 @@
 import { translate } from '@/i18n';
 import type { SendInput } from '../../chatMappers';
 import { stickerDownloadFailedText } from './stickerArchive';
-import { resolveStickerImages } from './stickerImages';
+import { heldStickerImage, resolveStickerImages } from './stickerImages';
 import {
+  cachedStickerPackageDetails,
   downloadedPackageIds,
   loadStickerPackageDetails,
   loadStickerPackageList,
@@ -81,9 +82,16 @@ export function openStickerPackage(packageId: string): Promise<PickerSticker[]> 
   return run;
 }
 
-/** The pack's icon: its own URL, else its first sticker's image, else the puzzle piece. */
-export const packageIconOf = (pack: PickerPackage): string | null =>
-  pack.iconUrl ?? pack.stickers[0]?.url ?? null;
+/**
+ * The pack's icon: its own URL, else its first sticker's image, else the image held for the first
+ * sticker of its loaded details; null shows the puzzle piece.
+ */
+export function packageIconOf(pack: PickerPackage): string | null {
+  const own = pack.iconUrl ?? pack.stickers[0]?.url;
+  if (own) return own;
+  const sticker = cachedStickerPackageDetails(pack.id)?.stickers[0];
+  return (sticker && heldStickerImage(pack.id, sticker.id)?.url) ?? null;
+}
 
 export function stickerSendInput(roomId: string, sticker: PickerSticker): SendInput {
   if (!sticker.url || !sticker.fileId)

@@ -20,7 +20,12 @@ import {
   prefetchStickerPackages,
   resetStickerPackages,
 } from './stickerPackages';
-import { loadPickerPackages, openStickerPackage, stickerSendInput } from './stickerPicker';
+import {
+  loadPickerPackages,
+  openStickerPackage,
+  packageIconOf,
+  stickerSendInput,
+} from './stickerPicker';
 
 const bytes = (n: number, fill = 1) => new Uint8Array(n).fill(fill);
 
@@ -141,6 +146,11 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
     expect(heldStickerImage('pkg-demo-1', 'stk-wave')!.blob.type).toBe('image/gif');
     expect(heldStickerImage('pkg-demo-1', 'stk-foreign')).toBeUndefined();
     expect(JSON.parse(localStorage.getItem(DOWNLOADED_PACKAGES_KEY)!)).toEqual(['pkg-demo-1']);
+    const listed = await loadPickerPackages();
+    expect(listed.map((pack) => [pack.isDownloaded, packageIconOf(pack)])).toEqual([
+      [true, smile.url],
+      [false, null],
+    ]);
     expect(stickerSendInput('r1', stickers[0]!)).toEqual({
       roomId: 'r1',
       type: 'sticker',
