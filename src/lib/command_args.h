@@ -43,6 +43,7 @@ struct ArgDecl {
   std::string key;
   std::string type;
   bool required = true;
+  bool operator==(const ArgDecl&) const = default;
 };
 
 // A command without arguments.
