@@ -148,6 +148,32 @@ describe('bubbles', () => {
     expect(screen.queryByTestId('markdown-body')).toBeNull();
   });
 
+  it('marks the keyword in markdown texts only, never in its markup', () => {
+    show(
+      msg({ text: '**mark** the <mark> tag and [mark](https://x.example.com/mark)' }),
+      undefined,
+      {
+        keyword: 'mark',
+      },
+    );
+    const body = screen.getByTestId('markdown-body');
+    expect(Array.from(body.querySelectorAll('mark')).map((m) => m.textContent)).toEqual([
+      'mark',
+      'mark',
+      'mark',
+    ]);
+    expect(body.querySelector('a')?.getAttribute('href')).toBe('https://x.example.com/mark');
+    expect(body.textContent).toContain('<mark>');
+  });
+
+  it('names the customer of a customer room on the customer side', () => {
+    show(msg({ senderId: 'c1', senderName: 'line-name' }), room({ customerId: 'c1' }), {
+      customer: { remarkName: 'VIP Cathy', name: 'Cathy' },
+    });
+    expect(screen.getByTestId('sender-name').textContent).toBe('VIP Cathy');
+    expect(screen.getByTestId('message-avatar').textContent).toBe('V');
+  });
+
   it('stamps a handed-over card and drops its actions; the pending one reads by sponsor', () => {
     const team = room({ roomType: 'SERVICE_MEMBER' });
     const card = (status: string, sponsorId: string) =>

@@ -51,6 +51,8 @@ export interface MessageItemProps {
   onTemplateAction?(action: TemplateAction, message: ChatMessage): boolean;
   /** The viewer; taken from the session stores when absent. */
   viewer?: Viewer;
+  /** The customer of a customer room, named on the customer's messages. */
+  customer?: Viewer['customer'];
   now?: () => number;
 }
 
@@ -66,7 +68,11 @@ const memberNameOf = (room: ChatRoom, viewer: Viewer) => (id: string) =>
 
 export function MessageItem(props: MessageItemProps) {
   const sessionViewer = useViewer();
-  const viewer = props.viewer ?? sessionViewer;
+  const baseViewer = props.viewer ?? sessionViewer;
+  const viewer = useMemo(
+    () => (props.customer ? { ...baseViewer, customer: props.customer } : baseViewer),
+    [baseViewer, props.customer],
+  );
   const { t } = useTranslation('chat');
   const { message: original, room } = props;
   const nameOf = useMemo(() => memberNameOf(room, viewer), [room, viewer]);

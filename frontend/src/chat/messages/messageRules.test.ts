@@ -398,6 +398,20 @@ describe('read receipts', () => {
     ...over,
   });
   const own = msg({ senderId: 'e-me', sequence: 10 });
+  it('reads a non-numeric sequence as none', () => {
+    const sent = messageFromServer({
+      id: 'm',
+      roomId: 'r',
+      sequence: 'x12',
+      senderId: 'e-me',
+      content: { text: 'a' },
+    });
+    expect(sent?.sequence).toBeUndefined();
+    expect(
+      receiptOf(sent!, room({ roomType: 'GROUP', members: [member('a', 99)] }), new Set(['e-me'])),
+    ).toEqual({ kind: 'none' });
+  });
+
   it.each([
     [
       'no sequence',
