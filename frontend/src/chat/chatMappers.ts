@@ -290,7 +290,7 @@ function overlayProcessCard(content: Raw, card: Raw): Raw {
 }
 
 /** Mentions of an "at" content (`{text: JSON array of segments}`) and the text they rebuild. */
-function mentionsOf(
+export function mentionsOf(
   content: Raw | null,
 ): { text: string; mentions: ChatMessage['mentions'] } | null {
   if (!content) return null;

@@ -5,7 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
-import { HOSTILE_TEXTS } from '../../../../tools/dev-platform/src/chatKinds.mjs';
+import { EVENT_TEXTS, HOSTILE_TEXTS } from '../../../../tools/dev-platform/src/chatKinds.mjs';
 import { ChatRepository } from '../chatRepository';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { signedInSecretary } from '../testSupport';
@@ -14,7 +14,7 @@ import { viewer } from './fixtures.test-support';
 
 const devPlatform = withDevPlatform();
 const KINDS = 'room-svc-kinds';
-const AGENT = viewer({ ownIds: new Set(['emp-demo-agent', 'acc-demo-agent']) });
+let AGENT = viewer({ ownIds: new Set(['emp-demo-agent', 'acc-demo-agent']) });
 
 let room: ChatRoom;
 let messages: ChatMessage[];
@@ -26,6 +26,8 @@ beforeAll(async () => {
   const chat = new ChatRepository();
   room = (await chat.fetchRoomSnapshot(KINDS))!;
   messages = await chat.listRoomMessages(KINDS);
+  const names = await chat.nameDirectory();
+  AGENT = { ...AGENT, employeeNameOf: (id) => names[id] };
 }, 30000);
 
 function renderRoom(list = messages) {
@@ -142,6 +144,35 @@ describe('the room of every kind', () => {
     expect(container.querySelector('[data-testid="markdown-body"] ul ul li')?.textContent).toBe(
       '子項目',
     );
+  });
+
+  it('reads every event to its text; an event without one is not drawn', () => {
+    const { container } = renderRoom();
+    const lines = new Set(
+      Array.from(
+        container.querySelectorAll('[data-testid="system-line"], [data-testid="call-bubble"]'),
+      ).map((node) => node.textContent),
+    );
+    for (const [content, , expected] of EVENT_TEXTS) {
+      if (expected) expect(lines, String(content.eventName)).toContain(expected);
+      else expect(messages.find((m) => m.event?.eventName === content.eventName)?.text).toBe('');
+    }
+    const silent = messages.find((m) => m.event?.eventName === 'AgentActive')!;
+    expect(container.querySelector(`[data-message-id="${silent.id}"]`)).toBeNull();
+  });
+
+  it("reads quick replies, postbacks, mentions, identities and the service number's view", () => {
+    renderRoom();
+    expect(screen.getByText('要加購嗎？')).toBeTruthy();
+    expect(screen.getByText('我選擇：加購')).toBeTruthy();
+    const mention = screen.getByText('@示範擁有者');
+    expect(mention.tagName).toBe('STRONG');
+    // Mentions turn markdown off.
+    expect(mention.closest('[data-testid="text-body"]')?.textContent).toContain('**庫存**');
+    const identity = screen.getByText('以門市身分回覆').closest('[data-message-id]') as HTMLElement;
+    expect(within(identity).getByTestId('sender-name').textContent).toBe('示範擁有者 for 信義門市');
+    expect(screen.getByText('服務號專屬版本')).toBeTruthy();
+    expect(screen.queryByText('一般版本')).toBeNull();
   });
 
   it('names the customer on the first message of each group only', () => {
