@@ -400,9 +400,10 @@ export class SqliteMessageStore {
 
   async saveOutgoingMessage(message: ChatMessage): Promise<void> {
     const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
+    // The echo of a send can be stored before the send answers: the answer then updates it.
     const statements: DbStatement[] = [
       {
-        sql: `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS})`,
+        sql: UPSERT_MESSAGE,
         params: this.messageRow(
           message,
           tenant,

@@ -170,16 +170,23 @@ export function seedMessages(rooms) {
 export function createChatData() {
   let rooms = seedRooms();
   let messages = seedMessages(rooms);
+  /** Rooms kept elsewhere (task rooms): { roomById(id), messagesOf(id) }, null when unknown. */
+  let linked = null;
   return {
+    link(source) {
+      linked = source;
+    },
     get rooms() {
       return rooms;
     },
     messagesOf(roomId) {
+      const kept = linked?.messagesOf(roomId);
+      if (kept) return kept;
       if (!messages.has(roomId)) messages.set(roomId, []);
       return messages.get(roomId);
     },
     roomById(id) {
-      return rooms.find((room) => room.id === id) ?? null;
+      return rooms.find((room) => room.id === id) ?? linked?.roomById(id) ?? null;
     },
     /**
      * Replaces the seed: `perFamily` rooms in each family, `historyMessages` in the long room,
