@@ -222,7 +222,7 @@ const KIND_DAYS = [
     }),
     customer({
       type: 'Sticker',
-      content: { id: 'sticker-01', packageId: 'pkg-demo' },
+      content: { id: 'stk-smile', packageId: 'pkg-demo-1' },
     }),
     agent({
       type: 'Template',

@@ -1,7 +1,7 @@
 // The seeded room of every message kind, loaded through the chat facade and the local database,
 // rendered message by message.
-import { screen, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { screen, waitFor, within } from '@testing-library/react';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
@@ -20,6 +20,14 @@ let room: ChatRoom;
 let messages: ChatMessage[];
 
 beforeAll(async () => {
+  // Sticker images become object URLs named after their type.
+  vi.stubGlobal(
+    'URL',
+    Object.assign(URL, {
+      createObjectURL: (blob: Blob) => `blob:${blob.type}:${blob.size}`,
+      revokeObjectURL: () => undefined,
+    }),
+  );
   const platform = devPlatform();
   await signedInSecretary(platform);
   await control(platform, 'chat/reseed', 'POST', { kinds: true });
@@ -29,6 +37,8 @@ beforeAll(async () => {
   const names = await chat.nameDirectory();
   AGENT = { ...AGENT, employeeNameOf: (id) => names[id] };
 }, 30000);
+
+afterAll(() => vi.unstubAllGlobals());
 
 function renderRoom(list = messages) {
   return renderWithProviders(
@@ -112,7 +122,7 @@ describe('the room of every kind', () => {
     expect(submit.hasAttribute('href')).toBe(false);
   });
 
-  it('draws each kind with its sizes, texts and states', () => {
+  it('draws each kind with its sizes, texts and states', async () => {
     const { container } = renderRoom();
     const images = screen.getAllByTestId('image-bubble');
     expect(images.map((node) => [node.style.width, node.style.height])).toEqual([
@@ -123,7 +133,12 @@ describe('the room of every kind', () => {
     expect(screen.getByTestId('voice-bubble').textContent).toContain('7″');
     expect(screen.getByTestId('file-bubble').textContent).toContain('quarterly-report-f...pdf');
     expect(screen.getByTestId('file-bubble').textContent).toContain('1.5MB');
-    expect(screen.getByTestId('sticker-bubble')).toBeTruthy();
+    // The sticker's image comes out of its package's archive.
+    await waitFor(() =>
+      expect(
+        screen.getByTestId('sticker-bubble').querySelector('img')?.getAttribute('src'),
+      ).toMatch(/^blob:image\/(png|gif|webp):[1-9]/),
+    );
     expect(screen.getByText('語音通話已結束 01:00:00')).toBeTruthy();
     expect(screen.getByText('通話已結束')).toBeTruthy();
     expect(screen.getByText('未知類型的訊息')).toBeTruthy();
