@@ -166,6 +166,22 @@ describe('bubbles', () => {
     expect(body.textContent).toContain('<mark>');
   });
 
+  it('quotes the message it replies to', () => {
+    const quoted = msg({ id: 'q1', type: 'voice', senderId: 'c1', attachment: { duration: 4.4 } });
+    const clicked: string[] = [];
+    show(
+      msg({ id: 'm2', senderId: 'e-me', replyToId: 'q1' }),
+      room({ customerId: 'c1', name: 'Cathy' }),
+      {
+        replyTo: quoted,
+        onReplyClick: (m: ChatMessage) => clicked.push(m.id),
+      },
+    );
+    fireEvent.click(screen.getByTestId('reply-quote'));
+    expect(screen.getByTestId('reply-quote').textContent).toBe('Cathy: 4s');
+    expect(clicked).toEqual(['q1']);
+  });
+
   it('names the customer of a customer room on the customer side', () => {
     show(msg({ senderId: 'c1', senderName: 'line-name' }), room({ customerId: 'c1' }), {
       customer: { remarkName: 'VIP Cathy', name: 'Cathy' },
