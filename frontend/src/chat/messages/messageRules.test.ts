@@ -492,6 +492,8 @@ describe('menu rules', () => {
       true,
     ],
     ['LINE group', room({ roomType: 'LINE_GROUP' }), msg(), false],
+    ['an own card', personal, msg({ type: 'template' }), true],
+    ['an event', personal, msg({ type: 'event' }), false],
   ])('recall: %s', (_label, where, message, allowed) => {
     expect(actionAllowed('recall', message, where, { mine: true, now: T0 })).toBe(allowed);
   });

@@ -88,6 +88,7 @@ const ELEMENTS = new Set([
   'TR',
   'TH',
   'TD',
+  'VIDEO',
 ]);
 const LINK = /^(https?:|mailto:)/;
 
@@ -106,6 +107,7 @@ describe('the room of every kind', () => {
         expect(attribute.name, element.outerHTML.slice(0, 80)).not.toMatch(/^on/i);
       const href = element.getAttribute('href');
       if (href !== null) expect(href).toMatch(LINK);
+      if (element.tagName === 'VIDEO') expect(element.getAttribute('src')).toMatch(/^https?:/);
       if (element.tagName === 'IMG')
         expect(element.getAttribute('src')).toMatch(/^(https?:|blob:)/);
     }

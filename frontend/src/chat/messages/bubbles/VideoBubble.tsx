@@ -52,7 +52,21 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
         onClick={activate}
         onKeyDown={onKey}
       >
-        {poster && <img src={poster} alt="" className="h-full w-full object-cover" />}
+        {poster ? (
+          <img src={poster} alt="" className="h-full w-full object-cover" />
+        ) : (
+          remote && (
+            // Without a poster the remote video's first frame stands in.
+            <video
+              data-testid="video-first-frame"
+              src={remote}
+              preload="metadata"
+              muted
+              playsInline
+              className="pointer-events-none h-full w-full object-cover"
+            />
+          )
+        )}
         <span className="absolute text-3xl" aria-hidden>
           ▶
         </span>
