@@ -105,6 +105,22 @@ describe('bubbles', () => {
     expect(screen.getByTestId('bubble-fallback').textContent).toBe('[圖片]');
   });
 
+  it('shows the preview when reading the message for the window fails', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const broken = msg({
+      type: 'event',
+      text: '群組已解散',
+      event: { eventName: 'RoomDismiss', text: '群組已解散' },
+    });
+    Object.defineProperty(broken, 'structuredContent', {
+      get() {
+        throw new Error('broken content');
+      },
+    });
+    show(broken);
+    expect(screen.getByTestId('bubble-fallback').textContent).toBe('群組已解散');
+  });
+
   it('opens only http, https and mailto links, and never navigates the page', () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
     show(msg({ text: 'see https://ok.example.com/x and [bad](javascript:alert(1)) and **b**' }));

@@ -72,7 +72,24 @@ const memberNameOf = (room: ChatRoom, viewer: Viewer) => (id: string) =>
   room.members?.find((m) => m.memberId === id || m.userInfo?.id === id)?.userInfo?.name ??
   viewer.employeeNameOf?.(id);
 
+function safePreview(message: ChatMessage): string {
+  try {
+    return displayTextOf(message);
+  } catch {
+    return '';
+  }
+}
+
+/** One message; whatever fails while reading or drawing it shows its preview text instead. */
 export function MessageItem(props: MessageItemProps) {
+  return (
+    <BubbleBoundary messageId={props.message.id} fallback={safePreview(props.message)}>
+      <MessageRow {...props} />
+    </BubbleBoundary>
+  );
+}
+
+function MessageRow(props: MessageItemProps) {
   const sessionViewer = useViewer();
   const baseViewer = props.viewer ?? sessionViewer;
   const viewer = useMemo(
