@@ -123,6 +123,17 @@ describe('event texts', () => {
 });
 
 describe('content reading', () => {
+  it('names an event by the message status when its content names none', () => {
+    const event = messageFromServer({
+      id: 'm',
+      roomId: 'r',
+      type: 'Event',
+      status: 'Timeout',
+      content: {},
+    });
+    expect(event).toMatchObject({ type: 'event', text: '服務超時 結束服務' });
+  });
+
   it('keeps a quick-reply text a text', () => {
     expect(readStructuredContent({ quickReply: { items: [{ a: 1 }] }, text: 'hi' })).toMatchObject({
       kind: 'text',
