@@ -4,6 +4,7 @@ import { renderWithProviders } from '@/test/render';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { MessageItem } from './MessageItem';
 import { clearMessageActions, registerMessageAction } from './messageActions';
+import { setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
 
 const show = (message: ChatMessage, where: ChatRoom = room({ roomType: 'PERSON' }), props = {}) =>
@@ -237,5 +238,71 @@ describe('bubbles', () => {
     expect(screen.queryByText('刪除')).toBeNull();
     fireEvent.click(screen.getByText('重新發送'));
     expect(resent).toEqual(['m1']);
+  });
+});
+
+describe('transfer states', () => {
+  const media = (download: DownloadState, upload?: number): MessageMedia => ({
+    resolveUrl: () => Promise.resolve(undefined),
+    downloadState: () => download,
+    uploadPercent: () => upload,
+    download: () => undefined,
+    cancelDownload: () => undefined,
+    cancelUpload: () => undefined,
+    openDownloadLocation: () => undefined,
+    preview: () => undefined,
+    playVoice: () => undefined,
+    joinCall: () => undefined,
+    subscribe: () => () => undefined,
+  });
+  const video = msg({ type: 'video', attachment: { fileId: 'f1', fileSize: 2048 } });
+  const file = msg({ type: 'file', attachment: { fileName: 'a.pdf', fileSize: 10 } });
+
+  it.each<[string, ChatMessage, DownloadState, number | undefined, string[]]>([
+    ['video not downloaded', video, { status: 'idle' }, undefined, ['待下載', '2.0K', '下載']],
+    [
+      'video downloading',
+      video,
+      { status: 'downloading', percent: 40 },
+      undefined,
+      ['下載中 40%', '取消下載'],
+    ],
+    ['video waiting', video, { status: 'waiting' }, undefined, ['等待中', '取消下載']],
+    ['video failed', video, { status: 'failed' }, undefined, ['重新下載', '重試']],
+    ['video downloaded', video, { status: 'downloaded' }, undefined, ['已下載']],
+    [
+      'file downloaded',
+      file,
+      { status: 'downloaded' },
+      undefined,
+      ['10B', '已下載', '開啟下載位置'],
+    ],
+    ['file failed', file, { status: 'failed' }, undefined, ['下載失敗']],
+    [
+      'image uploading',
+      msg({ type: 'image', status: 'sending', senderId: 'e-me' }),
+      { status: 'idle' },
+      42,
+      ['上傳中 42%', '取消'],
+    ],
+  ])('%s', (_label, message, download, upload, texts) => {
+    const restore = setMessageMedia(media(download, upload));
+    try {
+      const { container } = show(message);
+      for (const text of texts) expect(container.textContent).toContain(text);
+    } finally {
+      restore();
+    }
+  });
+
+  it('draws an indeterminate bar at 38 % without a percent', () => {
+    const restore = setMessageMedia(media({ status: 'downloading' }));
+    try {
+      const { container } = show(video);
+      const bar = container.querySelector('[data-testid="video-progress"]') as HTMLElement;
+      expect(bar.style.width).toBe('38%');
+    } finally {
+      restore();
+    }
   });
 });

@@ -83,6 +83,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
       )}
       {download.status === 'downloading' && (
         <div
+          data-testid="video-progress"
           className="absolute bottom-0 left-0 h-0.5 bg-sky-400"
           style={{
             width: `${download.percent ?? INDETERMINATE_PERCENT}%`,
