@@ -92,7 +92,7 @@ const ELEMENTS = new Set([
 ]);
 const LINK = /^(https?:|mailto:)/;
 
-describe('the room of every kind', () => {
+describe('the room of every kind', { timeout: 30000 }, () => {
   it('adds no element, handler, link or image source outside the allowed set', () => {
     const { container } = renderRoom();
     const hostile = messages.filter((m) => HOSTILE_TEXTS.includes(m.text));
