@@ -6,7 +6,7 @@ import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
 import { clearRoomDraft, updateRoom, useChatStore } from '../chatStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
-import { isRecord } from '../messageContent';
+import { isRecord, templateOf } from '../messageContent';
 import { deliveredCopyOf } from './deliveredMatch';
 import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from './roomMessages';
 import { SEND_MESSAGE_TIMEOUT, errorMessageOf, isRoomMergedError } from './sendErrors';
@@ -60,7 +60,8 @@ function localMessageOf(input: SendInput): ChatMessage {
     status: 'sending',
   };
   if (input.attachment) message.attachment = input.attachment;
-  if (isRecord(input.template)) message.template = input.template as ChatMessage['template'];
+  const template = isRecord(input.template) ? templateOf(input.template) : null;
+  if (template) message.template = template;
   if (isRecord(input.templateContent)) message.structuredContent = input.templateContent;
   if (input.replyToId) message.replyToId = input.replyToId;
   if (input.mentions?.length) message.mentions = input.mentions;
