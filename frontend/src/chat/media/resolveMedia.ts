@@ -1,0 +1,127 @@
+// Turning a message's URLs and file id into a displayable URL: the media cache for stored kinds,
+// a download by file id on a miss (one at a time per entry), the direct URL when that fails.
+import { downloadFile } from '@/api';
+import { createLogger } from '@/lib/logger';
+import {
+  getCachedMediaBlob,
+  getCachedMediaUrl,
+  mediaKey,
+  putCachedMedia,
+  type CacheVariant,
+} from './mediaCache';
+import type { PreviewType } from './previewType';
+
+const log = createLogger('MediaUrl');
+
+export type MediaKind = PreviewType | 'file';
+
+export interface MediaSource {
+  primaryUrl?: string;
+  fallbackUrl?: string;
+  fileId?: string;
+  mediaType: MediaKind;
+  /** Defaults to true for images. */
+  preferThumbnail?: boolean;
+}
+
+export interface ResolvedMedia {
+  url?: string;
+  hasError: boolean;
+}
+
+export type FileDownloader = (fileId: string, thumbnail: boolean) => Promise<Blob>;
+
+const CACHED_KINDS: ReadonlySet<MediaKind> = new Set([
+  'image',
+  'pdf',
+  'document',
+  'spreadsheet',
+  'text',
+]);
+const PAGE_LOCAL = /^(blob|data|file|capacitor):/i;
+const PDF_TYPE = 'application/pdf';
+
+export const isPageLocalUrl = (url: string | undefined) => !!url && PAGE_LOCAL.test(url.trim());
+
+const nonBlank = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
+
+export const prefersThumbnail = (source: MediaSource) =>
+  source.preferThumbnail ?? source.mediaType === 'image';
+
+export function variantOf(source: MediaSource): CacheVariant {
+  const thumbnailKind = source.mediaType === 'image' || source.mediaType === 'video';
+  return thumbnailKind && prefersThumbnail(source) ? 'thumbnail' : 'full';
+}
+
+/** Whether the source goes through the media cache. */
+export function usesCache(source: MediaSource): boolean {
+  if (!nonBlank(source.fileId)) return false;
+  if (isPageLocalUrl(source.primaryUrl) || isPageLocalUrl(source.fallbackUrl)) return false;
+  if (source.mediaType === 'video') return prefersThumbnail(source);
+  return CACHED_KINDS.has(source.mediaType);
+}
+
+/** The URL shown without the cache: the primary URL (images: else the fallback). */
+export function directUrlOf(source: MediaSource): string | undefined {
+  const primary = nonBlank(source.primaryUrl);
+  if (primary || source.mediaType !== 'image') return primary;
+  return nonBlank(source.fallbackUrl);
+}
+
+function repairedPdf(blob: Blob): Blob {
+  return !blob.type || blob.type === 'application/octet-stream'
+    ? new Blob([blob], { type: PDF_TYPE })
+    : blob;
+}
+
+const inFlight = new Map<string, Promise<string>>();
+
+/** Downloads a file's variant by id and stores it; one download per entry at a time. */
+export function downloadIntoCache(
+  source: MediaSource,
+  download: FileDownloader = downloadFile,
+): Promise<string> {
+  const fileId = source.fileId!.trim();
+  const variant = variantOf(source);
+  const key = mediaKey(fileId, variant);
+  const running = inFlight.get(key);
+  if (running) return running;
+  const run = (async () => {
+    const downloaded = await download(fileId, prefersThumbnail(source));
+    const blob = source.mediaType === 'pdf' ? repairedPdf(downloaded) : downloaded;
+    return putCachedMedia(fileId, blob, variant);
+  })().finally(() => inFlight.delete(key));
+  inFlight.set(key, run);
+  return run;
+}
+
+async function cachedUrl(source: MediaSource): Promise<string | undefined> {
+  const fileId = source.fileId!.trim();
+  const variant = variantOf(source);
+  if (source.mediaType === 'pdf') {
+    const blob = await getCachedMediaBlob(fileId, variant);
+    if (blob && blob.type !== PDF_TYPE)
+      return putCachedMedia(fileId, new Blob([blob], { type: PDF_TYPE }), variant);
+  }
+  return getCachedMediaUrl(fileId, variant);
+}
+
+/** The URL to show for a source; failures fall back to the direct URL. */
+export async function resolveMediaUrl(
+  source: MediaSource,
+  download: FileDownloader = downloadFile,
+): Promise<ResolvedMedia> {
+  const direct = directUrlOf(source);
+  if (!usesCache(source)) return { url: direct, hasError: false };
+  try {
+    const url = (await cachedUrl(source)) ?? (await downloadIntoCache(source, download));
+    return { url, hasError: false };
+  } catch (error) {
+    log.info('media download failed, using the direct URL', {
+      fileId: source.fileId,
+      error: String(error),
+    });
+    const fallback = direct ?? nonBlank(source.fallbackUrl);
+    return { url: fallback, hasError: source.mediaType !== 'image' };
+  }
+}
