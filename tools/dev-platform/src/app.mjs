@@ -10,6 +10,7 @@ import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
+import { handleMediaControl } from './handlers/media.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -67,6 +68,7 @@ async function handleControl(req, res, body, state) {
     });
     return sendJson(res, 200, { ok: true, fileId });
   }
+  if (handleMediaControl(path, req, res, input, state)) return;
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
   }

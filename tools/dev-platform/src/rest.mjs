@@ -15,6 +15,10 @@ export function createFiles() {
       return fileId;
     },
     get: (id) => files.get(id) ?? null,
+    setThumbnail(id, thumbnail) {
+      const file = files.get(id);
+      if (file) file.thumbnail = thumbnail;
+    },
   };
 }
 
@@ -51,10 +55,11 @@ export async function handleRest(req, res, body, { store, control, files, origin
     }));
   }
   if (req.method === 'POST' && path === '/base/attachment/v1/file/download') {
-    const { fileId } = JSON.parse(body.toString('utf8') || '{}');
+    const { fileId, isDownloadThumbnail } = JSON.parse(body.toString('utf8') || '{}');
     const file = files.get(fileId);
     if (!file) return sendJson(res, 404, { message: '文件不存在' });
-    return sendBytes(res, 200, file.bytes, file.type || undefined);
+    const served = isDownloadThumbnail && file.thumbnail ? file.thumbnail : file;
+    return sendBytes(res, 200, served.bytes, served.type || undefined);
   }
   const redirect = /^\/base\/attachment\/v1\/file\/download\/redirect\/url\/(.+)$/.exec(path);
   if (req.method === 'GET' && redirect) {

@@ -28,16 +28,33 @@ function validRecord(value: unknown): value is DownloadRecord {
   return typeof record.key === 'string' && typeof record.fileName === 'string';
 }
 
-export function readDownloadRecords(scope: DownloadScope): Record<string, DownloadRecord> {
+// The last parse, reused while the stored text is unchanged (bubbles ask on every render).
+let parsed: { raw: string; records: Record<string, DownloadRecord> } | null = null;
+
+function parseRecords(raw: string): Record<string, DownloadRecord> {
+  if (parsed?.raw === raw) return parsed.records;
+  let records: Record<string, DownloadRecord> = {};
   try {
-    const parsed: unknown = JSON.parse(localStorage.getItem(recordsKey(scope)) ?? '{}');
-    if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return {};
-    return Object.fromEntries(
-      Object.entries(parsed).filter(([, value]) => validRecord(value)),
-    ) as Record<string, DownloadRecord>;
+    const value: unknown = JSON.parse(raw);
+    if (value && typeof value === 'object' && !Array.isArray(value))
+      records = Object.fromEntries(
+        Object.entries(value).filter(([, entry]) => validRecord(entry)),
+      ) as Record<string, DownloadRecord>;
+  } catch {
+    records = {};
+  }
+  parsed = { raw, records };
+  return records;
+}
+
+export function readDownloadRecords(scope: DownloadScope): Record<string, DownloadRecord> {
+  let raw: string | null = null;
+  try {
+    raw = localStorage.getItem(recordsKey(scope));
   } catch {
     return {};
   }
+  return raw ? { ...parseRecords(raw) } : {};
 }
 
 function writeRecords(scope: DownloadScope, records: Record<string, DownloadRecord>): void {

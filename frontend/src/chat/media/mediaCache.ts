@@ -24,6 +24,11 @@ export const stickerMediaId = (packageId: string, stickerId: string) =>
 
 const urls = new ObjectUrlCache();
 
+const isBlob = (value: unknown): value is Blob =>
+  !!value &&
+  typeof (value as Blob).size === 'number' &&
+  typeof (value as Blob).slice === 'function';
+
 function openDatabase(): Promise<IDBDatabase | null> {
   const factory = globalThis.indexedDB;
   if (!factory) return Promise.resolve(null);
@@ -78,7 +83,7 @@ async function readEntry(key: string): Promise<StoredBlob | undefined> {
     (store) => store.get(key),
     undefined,
   );
-  return entry && entry.blob instanceof Blob ? entry : undefined;
+  return entry && isBlob(entry.blob) ? entry : undefined;
 }
 
 function holdUrl(key: string, blob: Blob): string {
@@ -127,7 +132,7 @@ export async function putCachedMedia(
   now = Date.now,
 ): Promise<string> {
   if (!fileId.trim()) throw new Error('fileId 不可為空');
-  if (!(blob instanceof Blob) || blob.size === 0) throw new Error('blob 不可為空');
+  if (!isBlob(blob) || blob.size === 0) throw new Error('blob 不可為空');
   const key = mediaKey(fileId, variant);
   const entry: StoredBlob = { fileId: key, blob, updatedAt: now() };
   await withStore<unknown>('readwrite', (store) => store.put(entry), undefined);

@@ -1,0 +1,21 @@
+// Media files for the chat's media tests: files added with an optional thumbnail, served by the
+// file download (its thumbnail when one is asked for and known) and the direct address.
+import { sendJson } from '../httpUtil.mjs';
+
+/**
+ * POST /__control/media/files { fileName, type, contentBase64, thumbnailBase64?, thumbnailType? }:
+ * adds a file and answers its id.
+ */
+export function handleMediaControl(path, req, res, input, state) {
+  if (path !== '/__control/media/files' || req.method !== 'POST') return false;
+  const bytes = Buffer.from(String(input.contentBase64 ?? ''), 'base64');
+  const fileId = state.files.add(String(input.fileName ?? 'file'), String(input.type ?? ''), bytes);
+  if (input.thumbnailBase64) {
+    state.files.setThumbnail(fileId, {
+      type: String(input.thumbnailType ?? input.type ?? ''),
+      bytes: Buffer.from(String(input.thumbnailBase64), 'base64'),
+    });
+  }
+  sendJson(res, 200, { ok: true, fileId });
+  return true;
+}
