@@ -5,6 +5,7 @@ import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
+import { installMessageActions } from './actions/installActions';
 import { installMedia } from './media/installMedia';
 import {
   reinitializeForScopeChange,
@@ -21,6 +22,7 @@ export function installChat(): void {
   registerChatNamespace();
   installComposer();
   installMedia();
+  installMessageActions();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -10,6 +10,11 @@ function firstNonBlank(...values: unknown[]): string | null {
   return null;
 }
 
+/** The shell's share command with a title and a text. */
+export async function shareTextInShell(title: string, text: string): Promise<void> {
+  await invokeRequired<void>('share_text', { title, text });
+}
+
 function isNotAllowed(error: unknown): boolean {
   return error instanceof Error && error.name === 'NotAllowedError';
 }
@@ -37,7 +42,7 @@ export async function shareMessage(payload: SharePayload): Promise<void> {
     }
   }
   if (isDesktopShell()) {
-    await invokeRequired<void>('share_text', { title, text: joined });
+    await shareTextInShell(title, joined);
     return;
   }
   if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {

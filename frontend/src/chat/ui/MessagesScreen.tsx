@@ -38,6 +38,7 @@ import {
   type ListContext,
   type RoomTab,
 } from '../roomListRules';
+import { ForwardDialog } from '../actions/ForwardDialog';
 import { RoomRow } from './RoomRow';
 
 const log = createLogger('ChatRoomList');
@@ -221,6 +222,7 @@ export function MessagesScreen() {
 
   return (
     <div className="flex h-full min-h-0">
+      <ForwardDialog />
       <section
         className="flex w-80 shrink-0 flex-col border-r"
         aria-label={t('roomList.tabs.processing')}

@@ -1,0 +1,98 @@
+// Template card buttons: merged-room jumps, links and pexo mini-apps. Service-flow codes are not
+// handled here.
+import { toast } from 'sonner';
+import { translate } from '@/i18n';
+import { isDesktopShell, openExternal } from '@/shell';
+import type { ChatMessage } from '../chatTypes';
+
+const SERVICE_FLOW_CODES = new Set(['TRANSFER_PROCESS_PENDING_ACTION', 'EXECUTE_PROCESS_ACTION']);
+
+export interface CardActionDeps {
+  openRoom?: (roomId: string) => void | Promise<unknown>;
+  openMiniApp?: (app: { id: string; title: string; url: string }) => void;
+}
+
+const text = (value: unknown) =>
+  typeof value === 'string' && value.trim() ? value.trim() : undefined;
+
+export function httpAddressOf(action: Record<string, unknown>): string | undefined {
+  const address = text(action.url) ?? text(action.href);
+  if (!address) return undefined;
+  try {
+    const url = new URL(address);
+    return url.protocol === 'http:' || url.protocol === 'https:' ? url.toString() : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function sourceRoomOf(action: Record<string, unknown>): string | undefined {
+  const data = action.data ?? action.value ?? action.payload;
+  try {
+    const parsed = (typeof data === 'string' ? JSON.parse(data) : data) as {
+      sourceRoomId?: unknown;
+    } | null;
+    return text(parsed?.sourceRoomId);
+  } catch {
+    return undefined;
+  }
+}
+
+async function openLink(url: string): Promise<void> {
+  if (isDesktopShell()) {
+    await openExternal(url, 'link');
+    return;
+  }
+  window.open(url, '_blank', 'noopener,noreferrer');
+}
+
+/** Runs a card action; true when it was this module's to handle. */
+export async function runCardAction(
+  action: Record<string, unknown>,
+  message: ChatMessage,
+  deps: CardActionDeps,
+): Promise<boolean> {
+  const code = text(action.code) ?? text(action.actionCode);
+  if (code && SERVICE_FLOW_CODES.has(code)) return false;
+  if (code === 'OPEN_MERGE_DETAIL') {
+    const roomId = sourceRoomOf(action);
+    if (!roomId || !deps.openRoom) {
+      toast.error(translate('chat:actions.mergeRoomUnavailable'));
+      return true;
+    }
+    await deps.openRoom(roomId);
+    return true;
+  }
+  const type = text(action.type)?.toLowerCase();
+  if (type === 'url') {
+    const url = httpAddressOf(action);
+    try {
+      if (!url) throw new Error('no usable address');
+      await openLink(url);
+    } catch {
+      toast.error(translate('chat:actions.linkOpenFailed'));
+    }
+    return true;
+  }
+  if (type === 'pexo') {
+    const url = httpAddressOf(action);
+    if (!url || !deps.openMiniApp) {
+      toast.error(translate('chat:actions.linkOpenFailed'));
+      return true;
+    }
+    const title =
+      text(action.label) ??
+      text(action.text) ??
+      text(action.title) ??
+      text(message.template?.title) ??
+      new URL(url).host ??
+      'PEXO';
+    deps.openMiniApp({
+      id: `template-pexo:${message.id}:${text(action.id) ?? ''}`,
+      title: title || 'PEXO',
+      url,
+    });
+    return true;
+  }
+  return false;
+}
