@@ -1,0 +1,99 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { requestsOf } from '@/test/devPlatformShell';
+import { chatRepository } from '../chatRepository';
+import { loadRooms, resetChatStore, whenChatIdle } from '../chatStore';
+import type { ChatMessage } from '../chatTypes';
+import { setRoomOpener } from '../sending/roomOpener';
+import { findRoomMessage, putRoomMessage } from '../sending/roomMessages';
+import { signedInSecretary } from '../testSupport';
+import { recallChatMessage } from './basicActions';
+import { readForwardHistory } from './forwardHistory';
+import { forwardMessageTo } from './forwardMessage';
+
+const ROOMS = ['room-svc-active-02', 'room-demo-members'];
+
+describe('forwarding and recalling through the chat facade', () => {
+  const getPlatform = withDevPlatform();
+  let opened: string[] = [];
+
+  beforeEach(async () => {
+    await signedInSecretary(getPlatform());
+    resetChatStore();
+    await loadRooms();
+    await whenChatIdle();
+    opened = [];
+    setRoomOpener((roomId) => {
+      opened.push(roomId);
+    });
+  }, 30000);
+
+  afterEach(() => setRoomOpener(null));
+
+  const image: ChatMessage = {
+    id: 'msg-image-1',
+    roomId: 'room-svc-both',
+    sender: 'customer',
+    type: 'image',
+    text: '',
+    createdAt: 1,
+    status: 'delivered',
+    attachment: {
+      fileId: 'file-abc',
+      fileKey: 'key-abc',
+      bucketName: 'bucket',
+      width: 10,
+      height: 5,
+    },
+  };
+
+  it('sends the image file id to each of two rooms and records both', async () => {
+    const outcome = await forwardMessageTo(
+      image,
+      ROOMS.map((id) => ({ id, type: 'chatroom' as const, roomId: id })),
+    );
+    expect(outcome).toBe('sent');
+    const sends = await requestsOf(getPlatform(), 'SendMessage');
+    expect(sends).toHaveLength(2);
+    const bodies = sends.map((entry) => JSON.stringify(entry.variables));
+    expect(bodies.every((body) => body.includes('file-abc'))).toBe(true);
+    expect(
+      sends.map((entry) => (entry.variables?.request as { roomId?: string })?.roomId).sort(),
+    ).toEqual([...ROOMS].sort());
+    expect(
+      readForwardHistory()
+        .map((entry) => entry.targetId)
+        .sort(),
+    ).toEqual([...ROOMS].sort());
+    expect(opened).toEqual([]);
+  });
+
+  it('opens the one target room and sends nothing for a location', async () => {
+    await forwardMessageTo(image, [{ id: ROOMS[0]!, type: 'chatroom', roomId: ROOMS[0]! }]);
+    expect(opened).toEqual([ROOMS[0]]);
+    const location = {
+      ...image,
+      id: 'loc',
+      type: 'location' as const,
+      attachment: undefined,
+      location: { title: 'x' },
+    };
+    expect(
+      await forwardMessageTo(location, [{ id: ROOMS[1]!, type: 'chatroom', roomId: ROOMS[1]! }]),
+    ).toBe('notForwardable');
+    expect(await requestsOf(getPlatform(), 'SendMessage')).toHaveLength(1);
+  });
+
+  it('recalls an own text: the server retracts it and the list shows 已收回', async () => {
+    const sent = await chatRepository().sendMessage({
+      roomId: ROOMS[0]!,
+      type: 'text',
+      text: 'to recall',
+    });
+    putRoomMessage(sent);
+    expect(await recallChatMessage(sent)).toBe(true);
+    expect(await requestsOf(getPlatform(), 'RetractMessage')).toHaveLength(1);
+    expect(findRoomMessage(ROOMS[0]!, sent.id)).toMatchObject({ type: 'recall', text: '已收回' });
+    expect(findRoomMessage(ROOMS[0]!, sent.id)?.attachment).toBeUndefined();
+  });
+});
