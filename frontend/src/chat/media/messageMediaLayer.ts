@@ -17,8 +17,17 @@ import {
   type DownloadTaskView,
 } from './downloadQueue';
 import { detectPreviewType } from './previewType';
+import { openPreview } from './previewStore';
 import { resolveMediaUrl, type MediaSource } from './resolveMedia';
-import { downloadAttachment, folderOf } from './saveAttachment';
+import {
+  fileAddressOf,
+  previewFile,
+  previewImage,
+  previewKnownFile,
+  previewVideo,
+  shownPreviewOf,
+} from './openFromBubble';
+import { INVALID_FILE_LINK, downloadAttachment, folderOf } from './saveAttachment';
 
 const log = createLogger('MessageMedia');
 
@@ -139,7 +148,19 @@ export function downloadMessageAttachment(message: ChatMessage): boolean {
       fileId,
       fileName,
       fileSizeBytes: attachment.fileSize,
-      download: () => downloadAttachment({ fileId, directUrl: attachment.fileUrl, fileName }),
+      download: async () => {
+        // Files the page can show open their preview while they are saved.
+        const type = message.type === 'file' ? shownPreviewOf(message) : undefined;
+        if (type) {
+          const address = await fileAddressOf(message);
+          if (!address) throw new Error(INVALID_FILE_LINK);
+          previewFile(message, type, address, {
+            downloadKey: key,
+            download: () => downloadMessageAttachment(message),
+          });
+        }
+        return downloadAttachment({ fileId, directUrl: attachment.fileUrl, fileName });
+      },
       open: (task) => toastSaved(key, task.savedPath),
     },
     { messageKeyed: !fileId },
@@ -170,7 +191,27 @@ export function createMessageMediaLayer(previous: MessageMedia): MessageMedia {
       return stateOf(task);
     },
     download: (message) => {
-      downloadMessageAttachment(message);
+      const key = downloadKeyOfMessage(message);
+      void previewKnownFile(message, key).then((shown) => {
+        if (!shown) downloadMessageAttachment(message);
+      });
+    },
+    preview: (message, url) => {
+      if (message.type === 'image') previewImage(message, url);
+      else if (message.type === 'video') void previewVideo(message);
+      else if (message.type === 'file') {
+        const key = downloadKeyOfMessage(message);
+        void previewKnownFile(message, key).then((shown) => {
+          if (!shown) downloadMessageAttachment(message);
+        });
+      } else if (url)
+        openPreview({
+          id: message.id,
+          type: 'image',
+          name: translate('chat:media.imagePreviewName'),
+          previewUrl: url,
+        });
+      else previous.preview(message, url);
     },
     cancelDownload: (message) => queue.cancel(downloadKeyOfMessage(message)),
     openDownloadLocation: (message) => {

@@ -39,6 +39,7 @@ import {
   type RoomTab,
 } from '../roomListRules';
 import { ForwardDialog } from '../actions/ForwardDialog';
+import { PreviewDialog } from '../media/PreviewDialog';
 import { RoomRow } from './RoomRow';
 
 const log = createLogger('ChatRoomList');
@@ -223,6 +224,7 @@ export function MessagesScreen() {
   return (
     <div className="flex h-full min-h-0">
       <ForwardDialog />
+      <PreviewDialog />
       <section
         className="flex w-80 shrink-0 flex-col border-r"
         aria-label={t('roomList.tabs.processing')}

@@ -1,0 +1,61 @@
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { renderWithProviders } from '@/test/render';
+import { PreviewDialog, previewLines } from './PreviewDialog';
+import { closePreview, openPreview } from './previewStore';
+
+afterEach(() => act(() => closePreview()));
+
+describe('preview dialog', () => {
+  it('rotates and zooms images within bounds and resets for the next item', () => {
+    renderWithProviders(<PreviewDialog />);
+    act(() => openPreview({ id: 'a', type: 'image', previewUrl: 'https://h/a.png' }));
+    expect(screen.getByText('圖片預覽')).toBeInTheDocument();
+    const zoomIn = screen.getByRole('button', { name: '放大' });
+    for (let i = 0; i < 10; i += 1) fireEvent.click(zoomIn);
+    expect(zoomIn).toBeDisabled();
+    fireEvent.click(screen.getByRole('button', { name: '向右旋轉' }));
+    expect(screen.getByTestId('preview-image').style.transform).toBe('rotate(90deg) scale(3)');
+    fireEvent.click(screen.getByText('全屏预览'));
+    expect(screen.getByText('还原预览')).toBeInTheDocument();
+    act(() =>
+      openPreview({ id: 'b', type: 'image', name: 'b.png', previewUrl: 'https://h/b.png' }),
+    );
+    expect(screen.getByText('b.png')).toBeInTheDocument();
+    expect(screen.getByTestId('preview-image').style.transform).toBe('rotate(0deg) scale(1)');
+    expect(screen.getByText('全屏预览')).toBeInTheDocument();
+    const zoomOut = screen.getByRole('button', { name: '縮小' });
+    fireEvent.click(zoomOut);
+    fireEvent.click(zoomOut);
+    expect(zoomOut).toBeDisabled();
+  });
+
+  it('shows text as text, not markup', async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('<script>window.hacked = 1</script>\n\nline 3')),
+    );
+    renderWithProviders(<PreviewDialog />);
+    act(() => openPreview({ id: 't', type: 'text', fullUrl: 'https://h/notes.txt' }));
+    const text = await screen.findByTestId('preview-text');
+    expect(text.textContent).toBe('<script>window.hacked = 1</script>\n \nline 3');
+    expect(text.querySelector('script')).toBeNull();
+    expect(screen.getByText('文字預覽')).toBeInTheDocument();
+    vi.unstubAllGlobals();
+  });
+
+  it('keeps the first 500 lines and calls blank text empty', () => {
+    const many = Array.from({ length: 600 }, (_, i) => `l${i}`).join('\r\n');
+    expect(previewLines(many)).toHaveLength(500);
+    expect(previewLines(' \n\n')).toEqual([]);
+  });
+
+  it('frames a PDF typed application/pdf', async () => {
+    renderWithProviders(<PreviewDialog />);
+    act(() => openPreview({ id: 'p', type: 'pdf', fullUrl: 'https://h/r.pdf' }));
+    await waitFor(() =>
+      expect(screen.getByTestId('preview-pdf')).toHaveAttribute('type', 'application/pdf'),
+    );
+    expect(screen.getByText('PDF 預覽')).toBeInTheDocument();
+  });
+});
