@@ -1,7 +1,9 @@
-// Sticker images held in page memory under "sticker:<package>:<sticker>" until the media cache
-// keeps them: filled from the package's ZIP, downloaded once at a time per package.
+// Sticker images kept in the media cache under "sticker:<package>:<sticker>" and held by the page
+// while it runs: read back from the cache, else from the package's ZIP (downloaded once at a time
+// per package).
 import { downloadStickerPackage } from '@/api';
 import { createLogger } from '@/lib/logger';
+import { getCachedMediaBlob, putCachedMedia, stickerMediaId } from '../../media/mediaCache';
 import { readStickerArchive } from './stickerArchive';
 
 const log = createLogger('StickerImages');
@@ -14,8 +16,7 @@ interface HeldImage {
 const held = new Map<string, HeldImage>();
 const downloads = new Map<string, Promise<void>>();
 
-export const stickerImageKey = (packageId: string, stickerId: string) =>
-  `sticker:${packageId}:${stickerId}`;
+export const stickerImageKey = stickerMediaId;
 
 export function heldStickerImage(packageId: string, stickerId: string): HeldImage | undefined {
   return held.get(stickerImageKey(packageId, stickerId));
@@ -37,11 +38,24 @@ export function downloadStickerImages(
       if (previous) URL.revokeObjectURL(previous.url);
       const blob = new Blob([entry.bytes as BlobPart], { type: entry.mimeType });
       held.set(key, { blob, url: URL.createObjectURL(blob) });
+      await putCachedMedia(key, blob).catch((error: unknown) =>
+        log.info('sticker image not cached', { key, error: String(error) }),
+      );
     }
     log.info('sticker package stored', { packageId, stickers: entries.length });
   })().finally(() => downloads.delete(packageId));
   downloads.set(packageId, run);
   return run;
+}
+
+/** Holds the stickers the media cache kept from an earlier download. */
+async function holdFromCache(packageId: string, stickerIds: readonly string[]): Promise<void> {
+  for (const id of stickerIds) {
+    const key = stickerImageKey(packageId, id);
+    if (held.has(key)) continue;
+    const blob = await getCachedMediaBlob(key);
+    if (blob && !held.has(key)) held.set(key, { blob, url: URL.createObjectURL(blob) });
+  }
 }
 
 /**
@@ -53,6 +67,8 @@ export async function resolveStickerImages(
   stickerIds: readonly string[],
 ): Promise<Map<string, string>> {
   if (stickerIds.length === 0) return new Map();
+  if (stickerIds.some((id) => !heldStickerImage(packageId, id)))
+    await holdFromCache(packageId, stickerIds);
   if (stickerIds.some((id) => !heldStickerImage(packageId, id)))
     await downloadStickerImages(packageId, stickerIds);
   const urls = new Map<string, string>();
