@@ -59,3 +59,30 @@ describe('preview dialog', () => {
     expect(screen.getByText('PDF 預覽')).toBeInTheDocument();
   });
 });
+
+describe('spreadsheet preview', () => {
+  it('shows a CSV named .xls as a table, cells as text', async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('品名,數量\n<b>x</b>,3\n')),
+    );
+    renderWithProviders(<PreviewDialog />);
+    act(() =>
+      openPreview({
+        id: 's',
+        type: 'spreadsheet',
+        name: 'export.xls',
+        fullUrl: 'https://h/export.xls',
+      }),
+    );
+    const sheet = await screen.findByTestId('preview-sheet');
+    expect([...sheet.querySelectorAll('td')].map((cell) => cell.textContent)).toEqual([
+      '品名',
+      '數量',
+      '<b>x</b>',
+      '3',
+    ]);
+    expect(sheet.querySelector('b')).toBeNull();
+    vi.unstubAllGlobals();
+  });
+});

@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { downloadQueue } from './downloadQueue';
 import { closePreview, usePreviewStore, type PreviewItem } from './previewStore';
 import { isPageLocalUrl } from './resolveMedia';
+import { SheetPreview } from './SheetPreview';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
 
 export const ZOOM = { min: 0.5, max: 3, step: 0.25 };
@@ -290,6 +291,7 @@ export function PreviewDialog() {
             )}
             {item.type === 'pdf' && <PdfPreview key={item.id} item={item} />}
             {item.type === 'text' && <TextPreview key={item.id} item={item} />}
+            {item.type === 'spreadsheet' && <SheetPreview key={item.id} item={item} />}
           </div>
         </Dialog.Content>
       </Dialog.Portal>

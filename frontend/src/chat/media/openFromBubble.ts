@@ -11,8 +11,15 @@ import { isLongImageSize, openPreview, type PreviewItem } from './previewStore';
 
 const nonBlank = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
 
-// Documents and spreadsheets are downloaded without a preview in this build.
-const SHOWN: ReadonlySet<PreviewType> = new Set(['image', 'video', 'audio', 'pdf', 'text']);
+// Word documents are downloaded without a preview in this build.
+const SHOWN: ReadonlySet<PreviewType> = new Set([
+  'image',
+  'video',
+  'audio',
+  'pdf',
+  'text',
+  'spreadsheet',
+]);
 
 /** The preview type a file opens in, or undefined when it is only downloaded. */
 export function shownPreviewOf(message: ChatMessage): PreviewType | undefined {
