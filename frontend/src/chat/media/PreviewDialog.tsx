@@ -7,6 +7,7 @@ import { downloadQueue } from './downloadQueue';
 import { closePreview, usePreviewStore, type PreviewItem } from './previewStore';
 import { isPageLocalUrl } from './resolveMedia';
 import { SheetPreview } from './SheetPreview';
+import { DocumentPreview } from './DocumentPreview';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
 
 export const ZOOM = { min: 0.5, max: 3, step: 0.25 };
@@ -292,6 +293,7 @@ export function PreviewDialog() {
             {item.type === 'pdf' && <PdfPreview key={item.id} item={item} />}
             {item.type === 'text' && <TextPreview key={item.id} item={item} />}
             {item.type === 'spreadsheet' && <SheetPreview key={item.id} item={item} />}
+            {item.type === 'document' && <DocumentPreview key={item.id} item={item} />}
           </div>
         </Dialog.Content>
       </Dialog.Portal>

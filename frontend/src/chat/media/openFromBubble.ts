@@ -12,20 +12,11 @@ import { isLongImageSize, openPreview, type PreviewItem } from './previewStore';
 const nonBlank = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
 
 // Word documents are downloaded without a preview in this build.
-const SHOWN: ReadonlySet<PreviewType> = new Set([
-  'image',
-  'video',
-  'audio',
-  'pdf',
-  'text',
-  'spreadsheet',
-]);
 
 /** The preview type a file opens in, or undefined when it is only downloaded. */
 export function shownPreviewOf(message: ChatMessage): PreviewType | undefined {
   const attachment = message.attachment ?? {};
-  const type = detectPreviewType(attachment.fileName, attachment.mimeType, attachment.fileUrl);
-  return type && SHOWN.has(type) ? type : undefined;
+  return detectPreviewType(attachment.fileName, attachment.mimeType, attachment.fileUrl);
 }
 
 /** The file's download address: by file id first, else its direct URL. */
