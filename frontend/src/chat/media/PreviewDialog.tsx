@@ -8,6 +8,7 @@ import { closePreview, usePreviewStore, type PreviewItem } from './previewStore'
 import { isPageLocalUrl } from './resolveMedia';
 import { SheetPreview } from './SheetPreview';
 import { DocumentPreview } from './DocumentPreview';
+import { usePreviewFile } from './usePreviewFile';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
 
 export const ZOOM = { min: 0.5, max: 3, step: 0.25 };
@@ -125,9 +126,6 @@ function PdfPreview({ item }: { item: PreviewItem }) {
   );
 }
 
-type TextState =
-  { status: 'loading' } | { status: 'failed' } | { status: 'ready'; lines: string[] };
-
 /** The first lines of a text, empty lines kept as a space. */
 export function previewLines(text: string): string[] {
   const lines = text.split(/\r?\n/).slice(0, TEXT_PREVIEW_LINES);
@@ -137,42 +135,21 @@ export function previewLines(text: string): string[] {
 
 function TextPreview({ item }: { item: PreviewItem }) {
   const { t } = useTranslation('chat');
-  const resolved = useResolvedMediaUrl({
-    primaryUrl: item.fullUrl ?? item.previewUrl,
-    fileId: item.fileId,
-    mediaType: 'text',
-  });
-  const [state, setState] = useState<TextState>({ status: 'loading' });
-  useEffect(() => {
-    if (resolved.isLoading) return;
-    let live = true;
-    if (!resolved.url) {
-      setState({ status: 'failed' });
-      return;
-    }
-    fetch(resolved.url)
-      .then((response) => {
-        if (!response.ok) throw new Error(String(response.status));
-        return response.text();
-      })
-      .then((text) => live && setState({ status: 'ready', lines: previewLines(text) }))
-      .catch(() => live && setState({ status: 'failed' }));
-    return () => {
-      live = false;
-    };
-  }, [resolved.url, resolved.isLoading]);
+  const state = usePreviewFile(item, 'text', async (response) =>
+    previewLines(await response.text()),
+  );
   if (state.status === 'loading')
     return <div className="text-sm text-slate-300">{t('media.textLoading')}</div>;
   if (state.status === 'failed')
     return <div className="text-sm text-slate-300">{t('media.textFailed')}</div>;
-  if (state.lines.length === 0)
+  if (state.value.length === 0)
     return <div className="text-sm text-slate-300">{t('media.textEmpty')}</div>;
   return (
     <pre
       data-testid="preview-text"
       className="h-full w-full overflow-auto whitespace-pre-wrap bg-white p-4 text-left text-sm text-slate-800"
     >
-      {state.lines.join('\n')}
+      {state.value.join('\n')}
     </pre>
   );
 }

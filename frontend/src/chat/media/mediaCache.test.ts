@@ -1,5 +1,4 @@
 import 'fake-indexeddb/auto';
-import { Blob as NodeBlob } from 'node:buffer';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   getCachedMediaBlob,
@@ -9,6 +8,7 @@ import {
   releaseCachedMediaUrls,
 } from './mediaCache';
 import { ObjectUrlCache } from './objectUrlCache';
+import { stubMediaGlobals } from './mediaGlobals.test-support';
 
 const MiB = 1024 * 1024;
 
@@ -53,17 +53,8 @@ describe('object URL cache', () => {
 });
 
 describe('media blob store', () => {
-  let next = 0;
   beforeEach(() => {
-    // The store keeps blobs by structured clone, which the runtime's own Blob supports.
-    vi.stubGlobal('Blob', NodeBlob);
-    vi.stubGlobal(
-      'URL',
-      Object.assign(URL, {
-        createObjectURL: () => `blob:media-${(next += 1)}`,
-        revokeObjectURL: () => undefined,
-      }),
-    );
+    stubMediaGlobals();
   });
   afterEach(() => {
     releaseCachedMediaUrls();

@@ -1,5 +1,4 @@
 import 'fake-indexeddb/auto';
-import { Blob as NodeBlob } from 'node:buffer';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
@@ -10,6 +9,7 @@ import { signedInSecretary } from '../testSupport';
 import { getCachedMediaBlob, releaseCachedMediaUrls } from './mediaCache';
 import { createMessageMediaLayer } from './messageMediaLayer';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
+import { stubMediaGlobals } from './mediaGlobals.test-support';
 
 const FILE_DOWNLOAD = '/base/attachment/v1/file/download';
 
@@ -46,18 +46,10 @@ const message = (
 
 describe('media through the cache', () => {
   const getPlatform = withDevPlatform();
-  let next = 0;
 
   beforeEach(async () => {
     await signedInSecretary(getPlatform());
-    vi.stubGlobal('Blob', NodeBlob);
-    vi.stubGlobal(
-      'URL',
-      Object.assign(URL, {
-        createObjectURL: () => `blob:media-${(next += 1)}`,
-        revokeObjectURL: () => undefined,
-      }),
-    );
+    stubMediaGlobals();
   }, 30000);
 
   afterEach(() => {
@@ -112,9 +104,11 @@ describe('media through the cache', () => {
     await waitFor(() => expect(result.current.isLoading).toBe(false));
     const initial = await downloadsOf(platform);
     expect(initial).toBe(1);
+    const first = result.current.url;
     act(() => result.current.handleError());
-    await waitFor(() => expect(result.current.url).not.toBe(undefined));
-    await waitFor(async () => expect(await downloadsOf(platform)).toBe(2));
+    // The retry has finished once its new object URL is shown.
+    await waitFor(() => expect(result.current.url).not.toBe(first));
+    expect(await downloadsOf(platform)).toBe(2);
     act(() => result.current.handleError());
     await waitFor(() => expect(result.current.hasError).toBe(true));
     expect(await downloadsOf(platform)).toBe(2);

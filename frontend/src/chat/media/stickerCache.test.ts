@@ -1,5 +1,4 @@
 import 'fake-indexeddb/auto';
-import { Blob as NodeBlob } from 'node:buffer';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf } from '@/test/devPlatformShell';
@@ -10,6 +9,7 @@ import {
 } from '../composer/stickers/stickerImages';
 import { signedInSecretary } from '../testSupport';
 import { getCachedMediaBlob, releaseCachedMediaUrls } from './mediaCache';
+import { stubMediaGlobals } from './mediaGlobals.test-support';
 
 const packageDownloads = async (platform: ReturnType<ReturnType<typeof withDevPlatform>>) =>
   (await requestsOf(platform)).filter((entry) =>
@@ -18,18 +18,10 @@ const packageDownloads = async (platform: ReturnType<ReturnType<typeof withDevPl
 
 describe('sticker images in the media cache', () => {
   const getPlatform = withDevPlatform();
-  let next = 0;
   beforeEach(async () => {
     await signedInSecretary(getPlatform());
     forgetStickerImages();
-    vi.stubGlobal('Blob', NodeBlob);
-    vi.stubGlobal(
-      'URL',
-      Object.assign(URL, {
-        createObjectURL: () => `blob:sticker-${(next += 1)}`,
-        revokeObjectURL: () => undefined,
-      }),
-    );
+    stubMediaGlobals('sticker');
   }, 30000);
   afterEach(() => {
     forgetStickerImages();
