@@ -19,6 +19,10 @@ export function createFiles() {
       const file = files.get(id);
       if (file) file.thumbnail = thumbnail;
     },
+    setStale(id) {
+      const file = files.get(id);
+      if (file) file.stale = true;
+    },
   };
 }
 
@@ -87,5 +91,6 @@ export function handleFile(req, res, files) {
   const id = decodeURIComponent(req.url.slice('/files/'.length).split('?')[0]);
   const file = files.get(id);
   if (!file) return sendJson(res, 404, { message: '文件不存在' });
+  if (file.stale) return sendJson(res, 403, { message: '链接已失效' });
   return sendBytes(res, 200, file.bytes, file.type || undefined);
 }

@@ -8,6 +8,7 @@ import { signedInSecretary } from '../testSupport';
 import { downloadQueue, setDownloadScope } from './downloadQueue';
 import { readDownloadRecords } from './downloadRecords';
 import { createMessageMediaLayer, downloadMessageAttachment } from './messageMediaLayer';
+import { downloadAttachment } from './saveAttachment';
 
 async function addFile(platform: DevPlatform, fileName: string, content: string): Promise<string> {
   const answer = await control<{ fileId: string }>(platform, 'media/files', 'POST', {
@@ -93,5 +94,36 @@ describe('attachment downloads inside the shell', () => {
       );
     }
     expect(answers).toEqual([true, true, true, true, true, false]);
+  });
+});
+
+describe('attachment downloads in a plain page', () => {
+  const getPlatform = withDevPlatform();
+  beforeEach(async () => {
+    await signedInSecretary(getPlatform());
+  }, 30000);
+
+  it("hands the direct URL's bytes to the page and reports a stale address", async () => {
+    const platform = getPlatform();
+    const fileId = await addFile(platform, 'notes.txt', 'seeded bytes');
+    const handed: Array<{ size: number; name: string; text: string }> = [];
+    const deps = {
+      isShell: () => false,
+      shellDownload: () => Promise.reject(new Error('not in the shell')),
+      pageDownload: (blob: Blob, name: string) => {
+        handed.push({ size: blob.size, name, text: '' });
+        void blob.text().then((text) => (handed[handed.length - 1]!.text = text));
+      },
+    };
+    const directUrl = `${platform.url}/files/${fileId}`;
+    expect(await downloadAttachment({ directUrl, fileName: 'notes.txt' }, deps)).toEqual({});
+    await vi.waitFor(() =>
+      expect(handed).toEqual([{ size: 12, name: 'notes.txt', text: 'seeded bytes' }]),
+    );
+
+    await control(platform, 'media/stale', 'POST', { fileId });
+    const failure = downloadAttachment({ directUrl, fileName: 'notes.txt' }, deps);
+    await expect(failure).rejects.toThrow(/^下載文件失敗：403 .*链接已失效/);
+    await expect(downloadAttachment({ fileName: 'none' }, deps)).rejects.toThrow('文件链接无效');
   });
 });

@@ -7,6 +7,12 @@ import { sendJson } from '../httpUtil.mjs';
  * adds a file and answers its id.
  */
 export function handleMediaControl(path, req, res, input, state) {
+  if (path === '/__control/media/stale' && req.method === 'POST') {
+    // { fileId }: the file's direct address answers 403 "链接已失效" from now on
+    state.files.setStale(String(input.fileId ?? ''));
+    sendJson(res, 200, { ok: true });
+    return true;
+  }
   if (path !== '/__control/media/files' || req.method !== 'POST') return false;
   const bytes = Buffer.from(String(input.contentBase64 ?? ''), 'base64');
   const fileId = state.files.add(String(input.fileName ?? 'file'), String(input.type ?? ''), bytes);
