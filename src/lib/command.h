@@ -167,4 +167,12 @@ struct Command {
   DeferredBody deferred = {};
 };
 
+// A command that answers later: `body` runs in `mode` and answers through its Responder.
+inline Command deferred_command(std::string name, CommandMode mode, std::vector<ArgDecl> args,
+                                DeferredBody body) {
+  Command command{std::move(name), mode, std::move(args), {}};
+  command.deferred = std::move(body);
+  return command;
+}
+
 }  // namespace lumo::lib
