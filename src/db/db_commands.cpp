@@ -15,28 +15,33 @@ using lib::CommandMode;
 using lib::CommandResult;
 using lib::optional_arg;
 
-CommandResult db_init(const CommandArgs& args, const CommandContext&) {
+// The application's own database.
+Database& database(const CommandContext& context) {
+  return *context.app.manage<Database>();
+}
+
+CommandResult db_init(const CommandArgs& args, const CommandContext& context) {
   const auto account_id = args.get_optional<std::string>("accountId");
   // A blank id means no account; a real one is passed on untrimmed (the file name trims it).
   std::optional<std::string_view> account;
   if (account_id && !trim_unicode(*account_id).empty())
     account = *account_id;
-  if (auto done = init_db_with_account(account); !done)
+  if (auto done = database(context).init_with_account(account); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }
 
-CommandResult db_query(const CommandArgs& args, const CommandContext&) {
-  auto rows =
-      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query");
+CommandResult db_query(const CommandArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.get<std::string>("sql"),
+                                      args.get<std::vector<Json>>("params"), "db_query");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   return std::move(*rows);
 }
 
-CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
-  auto rows =
-      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query_one");
+CommandResult db_query_one(const CommandArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.get<std::string>("sql"),
+                                      args.get<std::vector<Json>>("params"), "db_query_one");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   if (rows->empty())
@@ -44,18 +49,18 @@ CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
   return std::move(rows->front());
 }
 
-CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
-  auto changed =
-      execute(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_execute");
+CommandResult db_execute(const CommandArgs& args, const CommandContext& context) {
+  auto changed = database(context).execute(args.get<std::string>("sql"),
+                                           args.get<std::vector<Json>>("params"), "db_execute");
   if (!changed)
     return fail(lib::CommandError(changed.error()));
   return Json(*changed);
 }
 
-CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
+CommandResult db_execute_batch(const CommandArgs& args, const CommandContext& context) {
   // Read in place: the statements' texts and parameters are bound straight from the payload.
   const auto statements = args.get<std::vector<BatchStatementView>>("statements");
-  if (auto done = execute_batch(statements, "db_execute_batch"); !done)
+  if (auto done = database(context).execute_batch(statements, "db_execute_batch"); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }
