@@ -15,13 +15,46 @@
 namespace lumo::screenshot {
 namespace {
 
-using lib::CommandArgs;
 using lib::CommandContext;
 using lib::CommandError;
 using lib::CommandResult;
 
 // Long enough for the compositor to take a hidden window off the screen.
 constexpr std::uint64_t kHiddenWindowSettleMs = 160;
+
+struct StartArgs {
+  std::optional<bool> hide_current_window;
+  static constexpr auto fields() {
+    return std::tuple{record::field("hideCurrentWindow", &StartArgs::hide_current_window)};
+  }
+};
+
+struct CancelArgs {
+  std::optional<std::string> session_id;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &CancelArgs::session_id)};
+  }
+};
+
+struct ConfirmArgs {
+  std::optional<std::string> session_id;
+  std::optional<std::string> display_id;
+  ScreenshotSelectionRect rect;
+  std::optional<std::vector<ScreenshotAnnotation>> annotations;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &ConfirmArgs::session_id),
+                      record::field("displayId", &ConfirmArgs::display_id),
+                      record::field("rect", &ConfirmArgs::rect),
+                      record::field("annotations", &ConfirmArgs::annotations)};
+  }
+};
+
+struct WriteClipboardArgs {
+  std::optional<std::string> image_base64;
+  static constexpr auto fields() {
+    return std::tuple{record::field("imageBase64", &WriteClipboardArgs::image_base64)};
+  }
+};
 
 CommandError command_error(const ScreenshotCommandError& error) {
   return CommandError::record(lib::Json(to_json(error)));
@@ -95,10 +128,9 @@ void hide_and_capture(const framework::AppHandle& app, const std::string& window
   });
 }
 
-void start_session(const CommandArgs& args, const CommandContext& context,
-                   lib::Responder responder) {
+void start_session(const StartArgs& args, const CommandContext& context, lib::Responder responder) {
   const framework::AppHandle& app = context.app;
-  const bool hide = args.get_optional<bool>("hideCurrentWindow").value_or(false);
+  const bool hide = args.hide_current_window.value_or(false);
   auto posted =
       app.post_to_main_thread([app, hide, label = context.caller.window_label, responder] {
         if (hide) {
@@ -111,28 +143,24 @@ void start_session(const CommandArgs& args, const CommandContext& context,
     responder.answer(fail(capture_failed(posted.error())));
 }
 
-void cancel_session(const CommandArgs& args, const CommandContext& context,
+void cancel_session(const CancelArgs& args, const CommandContext& context,
                     lib::Responder responder) {
-  auto id = args.get_optional<std::string>("sessionId");
-  if (!id) {
+  if (!args.session_id) {
     responder.answer(lib::Json(nullptr));
     return;
   }
-  on_main_or_here(context.app, [app = context.app, id = std::move(*id), responder] {
+  on_main_or_here(context.app, [app = context.app, id = *args.session_id, responder] {
     auto windows = native::window::make_framework_app_port(app);
     (void)remove_session(screenshot_sessions(), *windows, id);
     responder.answer(lib::Json(nullptr));
   });
 }
 
-void confirm_selection(const CommandArgs& args, const CommandContext& context,
-                       lib::Responder responder) {
+void confirm_selection(ConfirmArgs args, const CommandContext& context, lib::Responder responder) {
   const framework::AppHandle& app = context.app;
   ConfirmSelectionRequest request{
-      args.get_optional<std::string>("sessionId"), args.get_optional<std::string>("displayId"),
-      args.get<ScreenshotSelectionRect>("rect"),
-      args.get_optional<std::vector<ScreenshotAnnotation>>("annotations")
-          .value_or(std::vector<ScreenshotAnnotation>{})};
+      std::move(args.session_id), std::move(args.display_id), args.rect,
+      std::move(args.annotations).value_or(std::vector<ScreenshotAnnotation>{})};
   std::shared_ptr<native::window::AppPort> windows = native::window::make_framework_app_port(app);
   native::window::AppPort& port = *windows;
   // The render runs on the blocking pool; the session's windows are shown from the main thread.
@@ -151,19 +179,18 @@ void confirm_selection(const CommandArgs& args, const CommandContext& context,
                                });
 }
 
-void write_clipboard(const CommandArgs& args, const CommandContext& context,
+void write_clipboard(const WriteClipboardArgs& args, const CommandContext& context,
                      lib::Responder responder) {
-  write_image_clipboard(context.app, args.get_optional<std::string>("imageBase64"),
-                        [responder](Result<void> written) {
-                          if (!written) {
-                            responder.answer(fail(CommandError(std::move(written.error()))));
-                            return;
-                          }
-                          responder.answer(lib::Json(nullptr));
-                        });
+  write_image_clipboard(context.app, args.image_base64, [responder](Result<void> written) {
+    if (!written) {
+      responder.answer(fail(CommandError(std::move(written.error()))));
+      return;
+    }
+    responder.answer(lib::Json(nullptr));
+  });
 }
 
-void read_clipboard(const CommandArgs&, const CommandContext& context, lib::Responder responder) {
+void read_clipboard(lib::NoArgs, const CommandContext& context, lib::Responder responder) {
   read_image_clipboard(context.app, [responder](ClipboardRead read) {
     if (!read) {
       responder.answer(fail(CommandError(std::move(read.error()))));
@@ -180,26 +207,18 @@ void read_clipboard(const CommandArgs&, const CommandContext& context, lib::Resp
 }  // namespace
 
 std::vector<lib::Command> screenshot_commands() {
-  using lib::arg;
   using lib::CommandMode;
   using lib::deferred_command;
-  using lib::optional_arg;
   // Each answers later: the window and clipboard steps run on the main thread, the captures,
   // renders and image decodes on the blocking pool, and no thread waits for another.
   return {
-      deferred_command("start_screenshot_session", CommandMode::Async,
-                       {optional_arg<bool>("hideCurrentWindow")}, start_session),
-      deferred_command("cancel_screenshot_session", CommandMode::Async,
-                       {optional_arg<std::string>("sessionId")}, cancel_session),
-      deferred_command(
-          "confirm_screenshot_selection", CommandMode::Async,
-          {optional_arg<std::string>("sessionId"), optional_arg<std::string>("displayId"),
-           arg<ScreenshotSelectionRect>("rect"),
-           optional_arg<std::vector<ScreenshotAnnotation>>("annotations")},
-          confirm_selection),
-      deferred_command("write_image_clipboard", CommandMode::Async,
-                       {optional_arg<std::string>("imageBase64")}, write_clipboard),
-      deferred_command("read_image_clipboard", CommandMode::Async, {}, read_clipboard),
+      deferred_command<StartArgs>("start_screenshot_session", CommandMode::Async, start_session),
+      deferred_command<CancelArgs>("cancel_screenshot_session", CommandMode::Async, cancel_session),
+      deferred_command<ConfirmArgs>("confirm_screenshot_selection", CommandMode::Async,
+                                    confirm_selection),
+      deferred_command<WriteClipboardArgs>("write_image_clipboard", CommandMode::Async,
+                                           write_clipboard),
+      deferred_command<lib::NoArgs>("read_image_clipboard", CommandMode::Async, read_clipboard),
   };
 }
 

@@ -20,13 +20,23 @@ ScreenshotCommandError capture_failed(std::string message) {
   return ScreenshotCommandError::make("captureFailed", std::move(message));
 }
 
+struct OverlayArgs {
+  std::optional<std::string> session_id;
+  std::optional<NativeScreenshotOverlayLabels> labels;
+  std::optional<bool> allow_send;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &OverlayArgs::session_id),
+                      record::field("labels", &OverlayArgs::labels),
+                      record::field("allowSend", &OverlayArgs::allow_send)};
+  }
+};
+
 lib::CommandResult failed(const ScreenshotCommandError& error) {
   return fail(lib::CommandError::record(lib::Json(screenshot::to_json(error))));
 }
 
-void open_overlay(const lib::CommandArgs& args, const lib::CommandContext& context,
-                  lib::Responder responder) {
-  const std::optional<std::string> session_id = args.get_optional<std::string>("sessionId");
+void open_overlay(OverlayArgs args, const lib::CommandContext& context, lib::Responder responder) {
+  const std::optional<std::string>& session_id = args.session_id;
   if (!session_id) {
     responder.answer(failed(capture_failed("missing sessionId")));
     return;
@@ -37,9 +47,8 @@ void open_overlay(const lib::CommandArgs& args, const lib::CommandContext& conte
     return;
   }
   NativeScreenshotOverlayLabels labels =
-      args.get_optional<NativeScreenshotOverlayLabels>("labels").value_or(
-          NativeScreenshotOverlayLabels{});
-  const bool allow_send = args.get_optional<bool>("allowSend").value_or(true);
+      std::move(args.labels).value_or(NativeScreenshotOverlayLabels{});
+  const bool allow_send = args.allow_send.value_or(true);
   logging::info(screenshot::kLogTarget,
                 "[ScreenshotOverlay] event=open-command-start session_id={} displays={} "
                 "allow_send={}",
@@ -91,12 +100,8 @@ void open_native_overlay(const framework::AppHandle& app,
 }
 
 std::vector<lib::Command> overlay_commands() {
-  using lib::optional_arg;
-  return {lib::deferred_command(
-      "open_native_screenshot_overlay", lib::CommandMode::Async,
-      {optional_arg<std::string>("sessionId"),
-       optional_arg<NativeScreenshotOverlayLabels>("labels"), optional_arg<bool>("allowSend")},
-      open_overlay)};
+  return {lib::deferred_command<OverlayArgs>("open_native_screenshot_overlay",
+                                             lib::CommandMode::Async, open_overlay)};
 }
 
 }  // namespace lumo::screenshot_overlay

@@ -126,9 +126,7 @@ class TestApp {
     for (const auto& command : commands) {
       if (command.name != name)
         continue;
-      if (auto read = lib::read_arguments(command, payload, false); !read)
-        return fail(lib::CommandError(read.error()));
-      return command.body(lib::CommandArgs(payload), lib::CommandContext{handle(), {}});
+      return command.body({payload}, lib::CommandContext{handle(), {}});
     }
     return fail(lib::CommandError("no command " + name));
   }

@@ -9,6 +9,7 @@ import {
   isGroupRoom,
   isServiceRoom,
   roomBucket,
+  type ChatMessage,
   type ChatRoom,
   type RoomBucket,
 } from './chatTypes';
@@ -70,6 +71,8 @@ export interface ChatStoreState {
   tenantSwitchReinitializeSuppressed: boolean;
   /** Names of employees and members by id (status tags, previews). */
   employeeNames: Record<string, string>;
+  /** The loaded messages of each room, oldest first. */
+  messagesByRoom: Record<string, ChatMessage[]>;
 }
 
 const INITIAL: ChatStoreState = {
@@ -110,6 +113,7 @@ const INITIAL: ChatStoreState = {
   lineGroupTotalCountByScope: {},
   tenantSwitchReinitializeSuppressed: false,
   employeeNames: {},
+  messagesByRoom: {},
 };
 
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
