@@ -426,7 +426,8 @@ function handoverCard(inner: Raw, ctx: ContentContext): MessageTemplate {
   return template;
 }
 
-function templateOf(content: Raw): MessageTemplate | null {
+/** Reads a card (template) out of a content object, or null when it has no title. */
+export function templateOf(content: Raw): MessageTemplate | null {
   const candidates = [
     content,
     parseObject(content.text),
