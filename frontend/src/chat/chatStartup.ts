@@ -9,6 +9,7 @@ import {
   resetChatStore,
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
+import { installIncomingPipeline } from './incoming';
 import { MessagesScreen } from './ui/MessagesScreen';
 
 let installed = false;
@@ -17,6 +18,7 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installIncomingPipeline();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -1,0 +1,10 @@
+// Incoming messages, read state and notifications of the chat store.
+export {
+  handleIncomingMessage,
+  installIncomingPipeline,
+  openRoomFromNotification,
+  uninstallIncomingPipeline,
+} from './pipeline';
+export { getFirstUnreadMessageId, markRoomAsRead } from './readState';
+export { setHighlightedMessage } from './windowView';
+export { startRealtimeSync, stopRealtimeSync } from '../chatStore';
