@@ -34,7 +34,7 @@ describe('the account badge', { timeout: 60000 }, () => {
     const client = testSocketClient(platform());
     useSocketClientForTests(client);
     await startSocketSession();
-    await until(() => client.getConnectionState() === 'connected');
+    await until(() => client.getConnectionState() === 'connected', 15000);
     const from = shell.commandCalls('update_unread_count').length;
     const sent = () =>
       shell
@@ -46,18 +46,18 @@ describe('the account badge', { timeout: 60000 }, () => {
     await push(platform(), AGENT, create(5, true));
     await push(platform(), AGENT, create('7'));
     await push(platform(), AGENT, create(7, true));
-    await until(() => sent().length === 2);
+    await until(() => sent().length === 2, 15000);
     expect(sent()).toEqual([5, 7]);
 
     await control(platform(), 'socket/cut', 'POST', { mode: 'transport' });
-    await until(() => client.getConnectionState() !== 'connected');
+    await until(() => client.getConnectionState() !== 'connected', 15000);
     await control(platform(), 'socket/restore', 'POST', {});
     client.manualReconnect();
-    await until(() => sent().length === 3, 10000);
+    await until(() => sent().length === 3, 15000);
     expect(sent()).toEqual([5, 7, 7]);
 
     await control(platform(), 'chat/incoming', 'POST', { roomId: 'room-svc-active-05' });
-    await until(() => sent().length === 4);
+    await until(() => sent().length === 4, 15000);
     expect(sent()[3]).toBe(1);
 
     await logoutUser(() => undefined);

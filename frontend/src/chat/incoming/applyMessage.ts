@@ -50,13 +50,14 @@ export function roomAfterMessage(room: ChatRoom, message: ChatMessage): ChatRoom
         : (room.unreadCount ?? 0) + 1;
     next.isRead = next.unreadCount === 0;
   }
-  if (replacesPreview(message, room)) {
+  const own = ownIds();
+  if (replacesPreview(message, room, own)) {
     next.lastMessage = previewOf(message);
     next.time = timeText(message.createdAt);
     next.updateTime = timeText(message.createdAt);
     next.messageSource = message.sender as ChatRoom['messageSource'];
   }
-  return { ...next, ...roomPatchOfEvent(message, ownIds()) };
+  return { ...next, ...roomPatchOfEvent(message, own) };
 }
 
 /** Applies the message to the room lists; unknown rooms are left alone. */

@@ -50,12 +50,21 @@ const realName = (value: string | undefined) =>
 export const isOwnSender = (message: ChatMessage) =>
   message.sender === 'me' || message.sender === 'agent';
 
-/** Whether the message replaces the room's preview, time and source. */
-export function replacesPreview(message: ChatMessage, room: ChatRoom): boolean {
+/**
+ * Whether the message replaces the room's preview, time and source; `own` holds the current
+ * user's ids (events arrive with the system as their sender, their sender id says who).
+ */
+export function replacesPreview(
+  message: ChatMessage,
+  room: ChatRoom,
+  own: ReadonlySet<string>,
+): boolean {
   const event = eventNameOf(message);
   if (!event) return true;
   if (QUIET_EVENTS.has(event)) return false;
-  return !(room.roomType === 'SERVICES' && isOwnSender(message) && OWN_HANDOVER_EVENTS.has(event));
+  const mine =
+    isOwnSender(message) || (message.senderId !== undefined && own.has(message.senderId));
+  return !(room.roomType === 'SERVICES' && mine && OWN_HANDOVER_EVENTS.has(event));
 }
 
 function callPatch(event: string, message: ChatMessage, content: Raw): Partial<ChatRoom> | null {

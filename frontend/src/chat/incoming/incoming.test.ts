@@ -327,3 +327,30 @@ describe('a notification click', { timeout: 60000 }, () => {
     expect(state.messagesByRoom['room-svc-active-04']?.length).toBeGreaterThan(0);
   });
 });
+
+describe('what an event leaves on its room', { timeout: 60000 }, () => {
+  it('a handover the user sent keeps the preview; a stop moves the room to the processed list', async () => {
+    await start();
+    const before = useChatStore.getState().roomSnapshotsById[ROOM]!;
+    await push(
+      text({
+        type: 'Event',
+        senderId: 'emp-demo-agent',
+        content: { eventName: 'TransferStart', sponsorId: 'emp-demo-agent', reason: 'busy' },
+      }),
+    );
+    await settle();
+    const after = useChatStore.getState().roomSnapshotsById[ROOM]!;
+    expect(after.lastMessage).toBe(before.lastMessage);
+    expect(after).toMatchObject({ isTransfer: true, sponsorId: 'emp-demo-agent' });
+
+    await push(text({ type: 'Event', content: { eventName: 'AgentStop' } }));
+    await settle();
+    const state = useChatStore.getState();
+    expect(state.roomSnapshotsById[ROOM]).toMatchObject({
+      status: 'completed',
+      sessionStatus: 'AgentStop',
+    });
+    expect(state.rooms.some((room) => room.id === ROOM)).toBe(true);
+  });
+});
