@@ -5,10 +5,11 @@
 //   dbus-run-session -- node chat_incoming_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, countColour, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, countColour, startDevPlatform, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: chat_incoming_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -37,6 +38,7 @@ function trayLabel() {
 }
 
 let daemon;
+let pulse;
 let platform;
 let app;
 const control = async (route, method = 'GET', body) => {
@@ -52,11 +54,13 @@ before(async () => {
   daemon = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--session', '--template', 'notification_daemon'], { stdio: 'ignore' });
   await waitFor(() => busNames().includes(`'${BUS_NAME}'`), 'the mock notification daemon');
   platform = await startDevPlatform(repoRoot, PORT);
-  app = await LumoApp.start(appBinary);
+  pulse = startNullPulse();
+  app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
 });
 after(async () => {
   await app?.stop();
   platform?.stop();
+  pulse?.stop();
   daemon?.kill('SIGTERM');
 });
 
@@ -90,11 +94,21 @@ it('counts a message that arrives while main is hidden, badges it and notifies "
   }, 'the desktop notification');
   assert.ok(notify.includes(`<'新消息'>, <'${TEXT}'>`), notify);
 
+  // the message sound played with no gesture on the page: a playback stream reached the sound
+  // server, and no failed play was logged
+  const streams = await waitFor(() => {
+    const out = execFileSync('pactl', ['-s', pulse.server, 'list', 'sink-inputs'], { encoding: 'utf8' });
+    return out.includes('Sink Input #') ? out : null;
+  }, 'a playback stream on the sound server');
+  assert.match(streams, /WebKit|LumoDesktop/i);
+  assert.ok(!readFileSync(path.join(app.logDir, 'app.log'), 'utf8').includes('播放前景鈴聲失敗'), 'a failed play logged');
+
   // the Create carried the account's badge count (the demo tenant's one unread message)
   await waitFor(() => trayLabel() === '1', 'the tray label "1"');
   const xid = await waitFor(() => visibleWindow(WIDGET_NAME), 'the widget window');
   await waitFor(() => countColour(captureWindow(xid, path.join(outDir, 'incoming-widget.png')), BADGE_RED) > 20, 'the widget badge');
 });
+
 
 it('opens the room from the notification click and reads it', async () => {
   // the daemon numbers notifications from 1: the user clicks the one just shown

@@ -14,6 +14,7 @@ import {
   createNotificationSoundService,
   setNotificationSoundServiceForTests,
 } from '../sound/notificationSoundService';
+import { soundById } from '../sound/notificationSounds';
 import { signedInSecretary } from '../testSupport';
 import {
   getFirstUnreadMessageId,
@@ -93,7 +94,12 @@ beforeEach(() => {
     configurable: true,
     get: () => visibility,
   });
-  setNotificationSoundServiceForTests(createNotificationSoundService({ createAudio: fakeAudio }));
+  setNotificationSoundServiceForTests(
+    createNotificationSoundService({
+      createAudio: fakeAudio,
+      sourceOf: async (id) => soundById(id).asset ?? id,
+    }),
+  );
 });
 
 afterEach(() => {

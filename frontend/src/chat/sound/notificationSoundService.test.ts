@@ -1,8 +1,8 @@
 // The message sound player: the 800 ms throttle, previews, failures, and where each sound
 // plays from.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createNotificationSoundService } from './notificationSoundService';
-import { NOTIFICATION_SOUNDS, soundById } from './notificationSounds';
+import { NOTIFICATION_SOUNDS, playableUrl, soundById } from './notificationSounds';
 
 function player(options: { failing?: Set<string> } = {}) {
   let clock = 1000;
@@ -10,6 +10,7 @@ function player(options: { failing?: Set<string> } = {}) {
   const made: string[] = [];
   const service = createNotificationSoundService({
     now: () => clock,
+    sourceOf: async (id) => `sound:${id}`,
     createAudio: (src) => {
       made.push(src);
       const audio = document.createElement('audio');
@@ -23,6 +24,23 @@ function player(options: { failing?: Set<string> } = {}) {
   });
   return { service, plays, made, advance: (ms: number) => (clock += ms) };
 }
+
+/** jsdom has no object URLs: this one records the blobs it is given. */
+function objectUrls(): Blob[] {
+  const blobs: Blob[] = [];
+  Object.defineProperty(URL, 'createObjectURL', {
+    configurable: true,
+    value: (blob: Blob) => {
+      blobs.push(blob);
+      return `blob:app://localhost/${blobs.length}`;
+    },
+  });
+  return blobs;
+}
+
+const header = async (blob: Blob) => [...new Uint8Array(await blob.arrayBuffer()).slice(0, 2)];
+
+afterEach(() => vi.unstubAllGlobals());
 
 describe('the sound player', () => {
   it('plays one of three messages within 800 ms, the next one after', async () => {
@@ -44,21 +62,20 @@ describe('the sound player', () => {
     expect(await service.previewSound('system-4')).toBe(true);
     expect(await service.previewSound('system-4')).toBe(true);
     expect(plays).toHaveLength(3);
-    expect(made).toHaveLength(1);
+    expect(made).toEqual(['sound:system-4']);
   });
 
   it('a failed play answers false and does not hold the throttle', async () => {
-    const failing = new Set([soundById('system-5').source()]);
-    const { service, plays } = player({ failing });
+    const { service, plays } = player({ failing: new Set(['sound:system-5']) });
     expect(await service.playMessageSound('system-5')).toBe(false);
     expect(await service.playMessageSound('system-6')).toBe(true);
-    expect(plays).toEqual([soundById('system-6').source()]);
+    expect(plays).toEqual(['sound:system-6']);
   });
 
   it('plays "system-1" for an unknown id', async () => {
     const { service, plays } = player();
     await service.previewSound('system-99');
-    expect(plays).toEqual([soundById('system-1').source()]);
+    expect(plays).toEqual(['sound:system-1']);
   });
 });
 
@@ -67,29 +84,46 @@ describe('the sounds', () => {
     expect(NOTIFICATION_SOUNDS.map((s) => s.label)).toEqual(
       Array.from({ length: 10 }, (_, i) => `系統提示音效 ${i + 1}`),
     );
-    const files = NOTIFICATION_SOUNDS.filter((s) => s.id !== 'system-8').map((s) =>
-      s.source().replace(/^.*\//, ''),
+    const files = NOTIFICATION_SOUNDS.filter((s) => s.asset).map((s) =>
+      s.asset!.replace(/^.*\//, ''),
     );
     expect(files).toEqual(
       ['01', '02', '03', '04', '05', '06', '07', '09', '010'].map((n) => `${n}_s.mp3`),
     );
   });
 
+  // an MPEG-1 Layer III frame header: 11 sync bits, then version 1, layer 3
+  const isMpegFrame = ([a, b]: number[]) => a === 0xff && (b! & 0xfe) === 0xfa;
+
   it('plays "system-8" from a blob: URL holding MPEG audio', async () => {
-    let blob: Blob | null = null;
-    // jsdom has no object URLs; this one keeps the blob it is given
-    Object.defineProperty(URL, 'createObjectURL', {
-      configurable: true,
-      value: (value: Blob) => {
-        blob = value;
-        return 'blob:app://localhost/system-8';
-      },
+    const blobs = objectUrls();
+    expect(await playableUrl(soundById('system-8'))).toMatch(/^blob:/);
+    expect(blobs[0]!.type).toBe('audio/mpeg');
+    expect(isMpegFrame(await header(blobs[0]!))).toBe(true);
+  });
+
+  it('plays a file through a blob: URL of its fetched bytes, fetched once', async () => {
+    const blobs = objectUrls();
+    const fetches: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetches.push(url);
+      return new Response(new Uint8Array([0xff, 0xfb, 0x90, 0x00]), { status: 200 });
     });
-    expect(soundById('system-8').source()).toBe('blob:app://localhost/system-8');
-    expect(blob!.type).toBe('audio/mpeg');
-    const head = new Uint8Array(await blob!.arrayBuffer()).slice(0, 2);
-    // an MPEG-1 Layer III frame header: 11 sync bits, then version 1, layer 3
-    expect(head[0]).toBe(0xff);
-    expect(head[1]! & 0xfe).toBe(0xfa);
+    const sound = soundById('system-3');
+    const first = await playableUrl(sound);
+    expect(await playableUrl(sound)).toBe(first);
+    expect(fetches).toEqual([sound.asset]);
+    expect(blobs[0]!.type).toBe('audio/mpeg');
+    expect(isMpegFrame(await header(blobs[0]!))).toBe(true);
+  });
+
+  it('fetches again after a failed fetch', async () => {
+    objectUrls();
+    let status = 404;
+    vi.stubGlobal('fetch', async () => new Response(new Uint8Array([0xff, 0xfb]), { status }));
+    const sound = soundById('system-9');
+    await expect(playableUrl(sound)).rejects.toThrow(/404/);
+    status = 200;
+    expect(await playableUrl(sound)).toMatch(/^blob:/);
   });
 });

@@ -2,7 +2,7 @@
 // `playMessageSound` drops a play within 800 ms of the last throttled play that succeeded;
 // `previewSound` (the settings dialog) always plays.
 import { createLogger } from '@/lib/logger';
-import { soundById } from './notificationSounds';
+import { playableUrl, soundById } from './notificationSounds';
 
 const log = createLogger('NotificationSoundService');
 
@@ -10,49 +10,54 @@ export const MESSAGE_SOUND_THROTTLE_MS = 800;
 
 export interface SoundServiceOptions {
   createAudio?: (src: string) => HTMLAudioElement;
+  /** The URL a sound plays from. */
+  sourceOf?: (id: string) => Promise<string>;
   now?: () => number;
 }
 
+function pageAudio(src: string): HTMLAudioElement {
+  const audio = new Audio();
+  audio.preload = 'auto';
+  audio.src = src;
+  return audio;
+}
+
 export function createNotificationSoundService(options: SoundServiceOptions = {}) {
-  const createAudio =
-    options.createAudio ??
-    ((src: string) => {
-      const audio = new Audio();
-      audio.preload = 'auto';
-      audio.src = src;
-      return audio;
-    });
+  const createAudio = options.createAudio ?? pageAudio;
+  const sourceOf = options.sourceOf ?? ((id: string) => playableUrl(soundById(id)));
   const now = options.now ?? Date.now;
-  const elements = new Map<string, HTMLAudioElement>();
+  const elements = new Map<string, Promise<HTMLAudioElement>>();
   let lastThrottled = Number.NEGATIVE_INFINITY;
 
-  function element(id: string): HTMLAudioElement {
-    const sound = soundById(id);
-    let audio = elements.get(sound.id);
+  async function made(id: string): Promise<HTMLAudioElement> {
+    const audio = createAudio(await sourceOf(id));
+    audio.addEventListener('error', () => log.warn('預載前景鈴聲失敗', { id }));
+    audio.load();
+    return audio;
+  }
+
+  function element(id: string): Promise<HTMLAudioElement> {
+    let audio = elements.get(id);
     if (!audio) {
-      audio = createAudio(sound.source());
-      audio.addEventListener('error', () => log.warn('預載前景鈴聲失敗', { id: sound.id }));
-      try {
-        audio.load();
-      } catch (error) {
-        log.warn('預載前景鈴聲失敗', {
-          id: sound.id,
-          error: String(error),
-        });
-      }
-      elements.set(sound.id, audio);
+      audio = made(id);
+      audio.catch((error: unknown) => {
+        log.warn('預載前景鈴聲失敗', { id, error: String(error) });
+        elements.delete(id);
+      });
+      elements.set(id, audio);
     }
     return audio;
   }
 
   async function play(id: string): Promise<boolean> {
+    const sound = soundById(id).id;
     try {
-      const audio = element(id);
+      const audio = await element(sound);
       audio.currentTime = 0;
       await audio.play();
       return true;
     } catch (error) {
-      log.warn('播放前景鈴聲失敗', { id, error: String(error) });
+      log.warn('播放前景鈴聲失敗', { id: sound, error: String(error) });
       return false;
     }
   }

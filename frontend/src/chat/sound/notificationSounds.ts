@@ -1,5 +1,5 @@
 // The ten message sounds: id, label and where each plays from. Nine are files the build hashes
-// ("01_s-<hash>.mp3" ...); "system-8" lives in the page and plays through a blob: URL.
+// ("01_s-<hash>.mp3" ...); "system-8" lives in the page. Every one plays through a blob: URL.
 import sound01 from './assets/01_s.mp3?url';
 import sound02 from './assets/02_s.mp3?url';
 import sound03 from './assets/03_s.mp3?url';
@@ -14,25 +14,32 @@ import { SYSTEM_8_MP3_BASE64 } from './system8Sound';
 export interface NotificationSound {
   id: string;
   label: string;
-  /** The URL to play, made on first use. */
-  source(): string;
+  /** The built file it plays from; none for the sound kept in the page. */
+  asset?: string;
+  /** The sound's bytes (MPEG audio). */
+  bytes(): Promise<Blob>;
 }
 
-let system8Url: string | null = null;
+const mpeg = (data: BlobPart) => new Blob([data], { type: 'audio/mpeg' });
 
-/** The embedded sound as a blob: URL (the page's media policy allows blob:, not data:). */
-function system8Source(): string {
-  if (system8Url) return system8Url;
-  const bytes = Uint8Array.from(atob(SYSTEM_8_MP3_BASE64), (c) => c.charCodeAt(0));
-  system8Url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }));
-  return system8Url;
+async function fetched(url: string): Promise<Blob> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`sound ${url}: status ${response.status}`);
+  return mpeg(await response.arrayBuffer());
 }
 
 const file = (id: number, url: string): NotificationSound => ({
   id: `system-${id}`,
   label: `系統提示音效 ${id}`,
-  source: () => url,
+  asset: url,
+  bytes: () => fetched(url),
 });
+
+const system8: NotificationSound = {
+  id: 'system-8',
+  label: '系統提示音效 8',
+  bytes: async () => mpeg(Uint8Array.from(atob(SYSTEM_8_MP3_BASE64), (c) => c.charCodeAt(0))),
+};
 
 export const NOTIFICATION_SOUNDS: readonly NotificationSound[] = [
   file(1, sound01),
@@ -42,7 +49,7 @@ export const NOTIFICATION_SOUNDS: readonly NotificationSound[] = [
   file(5, sound05),
   file(6, sound06),
   file(7, sound07),
-  { id: 'system-8', label: '系統提示音效 8', source: system8Source },
+  system8,
   file(9, sound09),
   file(10, sound010),
 ];
@@ -50,4 +57,20 @@ export const NOTIFICATION_SOUNDS: readonly NotificationSound[] = [
 /** The sound of an id; an unknown id is "system-1". */
 export function soundById(id: string): NotificationSound {
   return NOTIFICATION_SOUNDS.find((sound) => sound.id === id) ?? NOTIFICATION_SOUNDS[0]!;
+}
+
+const playable = new Map<string, Promise<string>>();
+
+/**
+ * A blob: URL of the sound, made once. The page's media player reads blob: URLs (the page policy
+ * allows them); the application's own asset scheme it does not play from.
+ */
+export function playableUrl(sound: NotificationSound): Promise<string> {
+  let url = playable.get(sound.id);
+  if (!url) {
+    url = sound.bytes().then((blob) => URL.createObjectURL(blob));
+    url.catch(() => playable.delete(sound.id));
+    playable.set(sound.id, url);
+  }
+  return url;
 }
