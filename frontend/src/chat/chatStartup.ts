@@ -4,6 +4,7 @@ import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
+import { installComposer } from './composer/installComposer';
 import {
   reinitializeForScopeChange,
   resetChatStore,
@@ -19,6 +20,7 @@ export function installChat(): void {
   installed = true;
   registerChatNamespace();
   installIncomingPipeline();
+  installComposer();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -71,7 +71,7 @@ export interface ChatStoreState {
   tenantSwitchReinitializeSuppressed: boolean;
   /** Names of employees and members by id (status tags, previews). */
   employeeNames: Record<string, string>;
-  /** Loaded messages of the open rooms, oldest first. */
+  /** The loaded messages of each room, oldest first. */
   messagesByRoom: Record<string, ChatMessage[]>;
   /** The message a room's list highlights, by room. */
   highlightedMessageByRoom: Record<string, string | null>;
