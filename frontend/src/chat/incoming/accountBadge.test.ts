@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { logoutUser } from '@/auth/authSession';
 import { withDevPlatform } from '@/auth/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
-import { push, testSocketClient, waitFor as until } from '@/realtime/testSupport';
+import { push, socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { signedInSecretary } from '../testSupport';
 
@@ -35,6 +35,7 @@ describe('the account badge', { timeout: 60000 }, () => {
     useSocketClientForTests(client);
     await startSocketSession();
     await until(() => client.getConnectionState() === 'connected', 15000);
+    await until(async () => (await socketLog(platform(), 'auth:login')).length > 0, 15000);
     const from = shell.commandCalls('update_unread_count').length;
     const sent = () =>
       shell
@@ -49,12 +50,15 @@ describe('the account badge', { timeout: 60000 }, () => {
     await until(() => sent().length === 2, 15000);
     expect(sent()).toEqual([5, 7]);
 
+    const logins = (await socketLog(platform(), 'auth:login')).length;
     await control(platform(), 'socket/cut', 'POST', { mode: 'transport' });
     await until(() => client.getConnectionState() !== 'connected', 15000);
     await control(platform(), 'socket/restore', 'POST', {});
     client.manualReconnect();
     await until(() => sent().length === 3, 15000);
     expect(sent()).toEqual([5, 7, 7]);
+    // the reconnected socket is the account's again before the next push
+    await until(async () => (await socketLog(platform(), 'auth:login')).length > logins, 15000);
 
     await control(platform(), 'chat/incoming', 'POST', { roomId: 'room-svc-active-05' });
     await until(() => sent().length === 4, 15000);
