@@ -74,7 +74,7 @@ export interface ChatStoreState {
   /** The loaded messages of each room, oldest first. */
   messagesByRoom: Record<string, ChatMessage[]>;
   /** The message a room's list highlights, by room. */
-  highlightedMessageByRoom: Record<string, string | null>;
+  highlightedMessageByRoom: Record<string, string>;
 }
 
 const INITIAL: ChatStoreState = {
@@ -941,6 +941,10 @@ export async function setRoomDraft(roomId: string, text: string): Promise<void> 
 }
 
 export const clearRoomDraft = (roomId: string) => setRoomDraft(roomId, '');
+
+// The read operations of the store live with the incoming messages that drive them.
+export { getFirstUnreadMessageId, markRoomAsRead } from './incoming/readState';
+export { setHighlightedMessage } from './incoming/windowView';
 
 /** The room the list selected (opened by the chat window once it exists). */
 export function setActiveRoom(roomId: string | null): void {

@@ -5,6 +5,7 @@ export {
   openRoomFromNotification,
   uninstallIncomingPipeline,
 } from './pipeline';
+export { applyToLists as applyMessageToRoomLists } from './applyMessage';
 export { getFirstUnreadMessageId, markRoomAsRead } from './readState';
 export { setHighlightedMessage } from './windowView';
 export { startRealtimeSync, stopRealtimeSync } from '../chatStore';

@@ -26,11 +26,12 @@ export function mergeWindowMessage(roomId: string, message: ChatMessage): void {
   });
 }
 
+/** The message the room's list highlights; null clears it. */
 export function setHighlightedMessage(roomId: string, messageId: string | null): void {
-  const state = useChatStore.getState();
-  useChatStore.setState({
-    highlightedMessageByRoom: { ...state.highlightedMessageByRoom, [roomId]: messageId },
-  });
+  const next = { ...useChatStore.getState().highlightedMessageByRoom };
+  if (messageId) next[roomId] = messageId;
+  else delete next[roomId];
+  useChatStore.setState({ highlightedMessageByRoom: next });
 }
 
 /**
