@@ -60,7 +60,8 @@ function localMessageOf(input: SendInput): ChatMessage {
     status: 'sending',
   };
   if (input.attachment) message.attachment = input.attachment;
-  if (isRecord(input.template)) message.template = input.template as ChatMessage['template'];
+  if (isRecord(input.template))
+    message.template = input.template as unknown as ChatMessage['template'];
   if (isRecord(input.templateContent)) message.structuredContent = input.templateContent;
   if (input.replyToId) message.replyToId = input.replyToId;
   if (input.mentions?.length) message.mentions = input.mentions;
