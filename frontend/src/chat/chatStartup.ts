@@ -10,6 +10,7 @@ import {
   resetChatStore,
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
+import { installIncomingPipeline } from './incoming';
 import { MessagesScreen } from './ui/MessagesScreen';
 
 let installed = false;
@@ -18,6 +19,7 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installIncomingPipeline();
   installComposer();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({

@@ -7,6 +7,7 @@ import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
+import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
@@ -110,6 +111,11 @@ function handleSocketControl(path, method, input, query, state) {
     }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/chat/incoming' && method === 'POST') {
+    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create
+    const message = receiveCustomerMessage(store, realtime, input);
+    return message ? ok({ message }) : bad(`no such room: ${input.roomId}`);
   }
   if (path === '/__control/socket/chat-message' && method === 'POST') {
     // a raw "chat:message" to an account: { accountId, payload }
