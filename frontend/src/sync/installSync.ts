@@ -25,8 +25,9 @@ export function installSync(): void {
   ]);
 }
 
-/** After a tenant switch: the full memo sync of the new tenant, then data-sync-complete. */
+/** After a tenant switch: the full memo and customer syncs of the new tenant, then data-sync-complete. */
 export async function refreshAfterTenantSwitch(): Promise<void> {
   await refreshTodos(await getDbClient(), { forceFullSync: true });
+  await refreshCrm();
   sendDataSyncComplete();
 }
