@@ -10,6 +10,14 @@ import {
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
 import { MessagesScreen } from './ui/MessagesScreen';
+import { resetWindowPanels } from './windows/panelStore';
+import { clearMessagesViewState } from './windows/viewState';
+
+/** Windows, panels and the kept view state start over (tenant switch, logout). */
+function forgetWindows(): void {
+  resetWindowPanels();
+  clearMessagesViewState();
+}
 
 let installed = false;
 
@@ -21,6 +29,7 @@ export function installChat(): void {
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
     reinitializeChat: () => {
+      forgetWindows();
       void reinitializeForScopeChange({
         preserveOpenWindows: false,
         source: 'sidebar-tenant-switch',
@@ -28,7 +37,9 @@ export function installChat(): void {
     },
   });
   registerSessionResetListener((reason) => {
-    if (reason === 'reset') resetChatStore();
+    if (reason !== 'reset') return;
+    resetChatStore();
+    forgetWindows();
   });
 }
 

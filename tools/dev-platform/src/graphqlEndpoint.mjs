@@ -10,9 +10,10 @@ import { realtimeHandlers } from './handlers/realtime.mjs';
 import { memoHandlers } from './handlers/memos.mjs';
 import { favoriteHandlers } from './handlers/favorites.mjs';
 import { employeeHandlers } from './handlers/employees.mjs';
+import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers, ...employeeHandlers };
+const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers, ...employeeHandlers, ...chatWindowHandlers };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
