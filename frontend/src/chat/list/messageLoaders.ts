@@ -24,14 +24,15 @@ const SIZE_KEYS = ['fileSize', 'width', 'height', 'thumbnailWidth', 'thumbnailHe
 
 const positive = (value: unknown): value is number => typeof value === 'number' && value > 0;
 
+/** `winner` over `other`, a size `winner` lacks taken from `other` when positive. */
 function mergeAttachment(
-  known: MessageAttachment | undefined,
-  next: MessageAttachment | undefined,
+  other: MessageAttachment | undefined,
+  winner: MessageAttachment | undefined,
 ): MessageAttachment | undefined {
-  if (!known || !next) return next ?? known;
-  const merged = { ...known, ...next };
+  if (!other || !winner) return winner ?? other;
+  const merged = { ...other, ...winner };
   for (const key of SIZE_KEYS) {
-    if (!positive(next[key]) && positive(known[key])) merged[key] = known[key];
+    if (!positive(winner[key]) && positive(other[key])) merged[key] = other[key];
   }
   return merged;
 }
@@ -47,7 +48,9 @@ export function mergeMessage(known: ChatMessage, next: ChatMessage): ChatMessage
     next.structuredContent !== undefined ||
     next.template !== undefined;
   const merged = structured ? { ...known, ...next } : { ...next, ...known };
-  const attachment = mergeAttachment(known.attachment, next.attachment);
+  const attachment = structured
+    ? mergeAttachment(known.attachment, next.attachment)
+    : mergeAttachment(next.attachment, known.attachment);
   if (attachment) merged.attachment = attachment;
   return merged;
 }
