@@ -16,13 +16,7 @@ import { ownIds } from '../chatScope';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { buildListItems, dividerMessageId, estimateHeight, type ListItem } from './listItems';
 import { ReplyQuote } from './ReplyQuote';
-import {
-  VIRTUALIZE_ABOVE,
-  applyMeasurements,
-  indexAt,
-  offsetsOf,
-  visibleRange,
-} from './virtualWindow';
+import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
 
 export const AT_BOTTOM_PX = 32;
 export const LOAD_OLDER_PX = 24;
@@ -54,10 +48,12 @@ export interface MessageListProps {
 const frame = (run: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(run) : setTimeout(run, 16);
 
-function scrollToBottom(element: HTMLElement): void {
+/** To the end, again over 8 frames to absorb late layout; `moved` follows every step. */
+function scrollToBottom(element: HTMLElement, moved: () => void): void {
   let frames = 0;
   const step = () => {
     element.scrollTop = element.scrollHeight;
+    moved();
     frames += 1;
     if (frames < BOTTOM_FRAMES) frame(step);
   };
@@ -70,7 +66,7 @@ const isAtBottom = (element: HTMLElement) =>
 export function MessageList(props: MessageListProps) {
   const { t } = useTranslation('chat');
   const { messages, hasOlder, olderStatus, highlightedId, onLoadOlder, onHighlightDone } = props;
-  const scrollRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLDivElement | null>(null);
   const [viewport, setViewport] = useState({ top: 0, height: 0 });
   const widthRef = useRef(0);
   const heights = useRef(new Map<string, number>());
@@ -89,9 +85,13 @@ export function MessageList(props: MessageListProps) {
   const atBottomRef = useRef(true);
   const [atBottom, setAtBottom] = useState(true);
   const [leftAtId, setLeftAtId] = useState<string | null>(null);
-  const olderAnchor = useRef<{ top: number; height: number; first: string | undefined } | null>(
-    null,
-  );
+  // the message at the top of the viewport when an older page was asked for, and where it stood
+  const olderAnchor = useRef<{
+    key: string | null;
+    offset: number;
+    height: number;
+    first?: string;
+  } | null>(null);
   const autoOlderDone = useRef(false);
   const [flashId, setFlashId] = useState<string | null>(null);
 
@@ -107,8 +107,15 @@ export function MessageList(props: MessageListProps) {
   const virtual = items.length > VIRTUALIZE_ABOVE;
   const itemHeights = items.map((item) => heights.current.get(item.key) ?? estimateHeight(item));
   const { offsets, total } = offsetsOf(itemHeights);
+  // the live scroll position: a clamp after content shrank need not raise a scroll event
+  const scroller = scrollRef.current;
   const [start, end] = virtual
-    ? visibleRange(itemHeights, offsets, viewport.top, viewport.height)
+    ? visibleRange(
+        itemHeights,
+        offsets,
+        scroller ? scroller.scrollTop : viewport.top,
+        scroller ? scroller.clientHeight : viewport.height,
+      )
     : [0, items.length];
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
@@ -124,6 +131,25 @@ export function MessageList(props: MessageListProps) {
     [items, offsets, itemHeights],
   );
 
+  // the viewport size, and a width change dropping the measurements; the scroll element comes
+  // and goes with the messages, so the observer follows it
+  const observer = useRef<ResizeObserver | null>(null);
+  const attachScroller = useCallback((element: HTMLDivElement | null) => {
+    scrollRef.current = element;
+    observer.current?.disconnect();
+    observer.current = null;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    observer.current = new ResizeObserver(() => {
+      if (element.clientWidth !== widthRef.current) {
+        widthRef.current = element.clientWidth;
+        heights.current.clear();
+        setMeasureVersion((v) => v + 1);
+      }
+      setViewport({ top: element.scrollTop, height: element.clientHeight });
+    });
+    observer.current.observe(element);
+  }, []);
+
   const syncViewport = useCallback(() => {
     const element = scrollRef.current;
     if (!element) return;
@@ -137,7 +163,16 @@ export function MessageList(props: MessageListProps) {
   const requestOlder = useCallback(() => {
     const element = scrollRef.current;
     if (!element || !hasOlder || olderStatus === 'loading') return;
-    olderAnchor.current = { top: element.scrollTop, height: element.scrollHeight, first: firstId };
+    const boxTop = element.getBoundingClientRect().top;
+    const seen = [...element.querySelectorAll<HTMLElement>('[data-message-id]')].find(
+      (node) => node.getBoundingClientRect().bottom > boxTop,
+    );
+    olderAnchor.current = {
+      key: seen?.dataset.messageId ?? null,
+      offset: seen ? seen.getBoundingClientRect().top - boxTop : 0,
+      height: element.scrollHeight,
+      first: firstId,
+    };
     onLoadOlder();
   }, [hasOlder, olderStatus, onLoadOlder, firstId]);
 
@@ -155,36 +190,6 @@ export function MessageList(props: MessageListProps) {
     syncViewport();
   };
 
-  // the viewport size, and a width change dropping the measurements
-  useEffect(() => {
-    const element = scrollRef.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => {
-      if (element.clientWidth !== widthRef.current) {
-        widthRef.current = element.clientWidth;
-        heights.current.clear();
-        setMeasureVersion((v) => v + 1);
-      }
-      syncViewport();
-    });
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [syncViewport]);
-
-  // an older page was prepended: the same visual position
-  useLayoutEffect(() => {
-    const element = scrollRef.current;
-    const anchor = olderAnchor.current;
-    if (!element || !anchor) return;
-    if (anchor.first !== firstId) {
-      element.scrollTop = anchor.top + (element.scrollHeight - anchor.height);
-      olderAnchor.current = null;
-      syncViewport();
-    } else if (olderStatus !== 'loading') {
-      olderAnchor.current = null;
-    }
-  }, [firstId, olderStatus, syncViewport]);
-
   // measured heights replace estimates; the first visible item keeps its place
   const layoutRef = useRef({ items, offsets, itemHeights });
   layoutRef.current = { items, offsets, itemHeights };
@@ -192,22 +197,53 @@ export function MessageList(props: MessageListProps) {
     const element = scrollRef.current;
     if (!element || !virtual) return;
     const layout = layoutRef.current;
-    const measured = [...element.querySelectorAll<HTMLElement>('[data-index]')].map((node) => ({
+    const boxTop = element.getBoundingClientRect().top;
+    const nodes = [...element.querySelectorAll<HTMLElement>('[data-index]')];
+    const rects = nodes.map((node) => node.getBoundingClientRect());
+    const measured = nodes.map((node, i) => ({
       key: node.dataset.key!,
       index: Number(node.dataset.index),
-      height: node.getBoundingClientRect().height,
+      height: rects[i]!.height,
     }));
     const byKey = new Map(layout.items.map((item) => [item.key, item]));
-    const firstVisible = indexAt(layout.offsets, layout.itemHeights, element.scrollTop);
+    // the first item the user sees, from the document itself (the offsets still hold estimates)
+    const seen = rects.findIndex((rect) => rect.bottom > boxTop);
+    const firstVisible = seen >= 0 ? measured[seen]!.index : (measured.at(-1)?.index ?? -1) + 1;
     const { changed, correction } = applyMeasurements(
       heights.current,
       measured,
       (key) => estimateHeight(byKey.get(key)!),
       firstVisible,
     );
-    if (correction !== 0) element.scrollTop += correction;
+    if (correction !== 0) {
+      element.scrollTop += correction;
+      syncViewport();
+    }
     if (changed) setMeasureVersion((v) => v + 1);
-  }, [virtual, items, start, end, measureVersion]);
+  }, [virtual, items, start, end, measureVersion, syncViewport]);
+
+  // an older page was prepended: the same visual position, from the real heights in the
+  // document (after the measurements, whose scroll correction it replaces)
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    const anchor = olderAnchor.current;
+    if (!element || !anchor) return;
+    if (anchor.first !== firstId) {
+      const node = anchor.key
+        ? element.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(anchor.key)}"]`)
+        : null;
+      if (node) {
+        const boxTop = element.getBoundingClientRect().top;
+        element.scrollTop += node.getBoundingClientRect().top - boxTop - anchor.offset;
+      } else {
+        element.scrollTop += element.scrollHeight - anchor.height;
+      }
+      olderAnchor.current = null;
+      syncViewport();
+    } else if (olderStatus !== 'loading') {
+      olderAnchor.current = null;
+    }
+  }, [firstId, olderStatus, syncViewport]);
 
   // the first scroll once messages exist: the highlight, else the divider, else the bottom
   useLayoutEffect(() => {
@@ -217,7 +253,7 @@ export function MessageList(props: MessageListProps) {
     if (highlightedId && messages.some((m) => m.id === highlightedId)) return;
     const target = divider.current ? itemTop('unread') : null;
     if (target) element.scrollTop = Math.max(0, target.top - DIVIDER_MARGIN_PX);
-    else scrollToBottom(element);
+    else scrollToBottom(element, syncViewport);
     atBottomRef.current = isAtBottom(element);
     syncViewport();
   }, [messages, highlightedId, itemTop, syncViewport]);
@@ -240,8 +276,8 @@ export function MessageList(props: MessageListProps) {
     const appended = followed.current !== undefined;
     followed.current = lastId;
     if (!element || !appended || !initialDone.current || dividerId) return;
-    if (atBottomRef.current) scrollToBottom(element);
-  }, [lastId, dividerId]);
+    if (atBottomRef.current) scrollToBottom(element, syncViewport);
+  }, [lastId, dividerId, syncViewport]);
 
   // the highlighted message in the middle of the viewport, marked for 3000 ms
   useEffect(() => {
@@ -309,23 +345,13 @@ export function MessageList(props: MessageListProps) {
   return (
     <div className="relative flex min-h-0 flex-1 flex-col">
       <div
-        ref={scrollRef}
+        ref={attachScroller}
         className="relative min-h-0 flex-1 overflow-y-auto px-3"
         style={{ overflowAnchor: 'none' }}
         onScroll={onScroll}
         data-testid="message-list"
         data-virtual={virtual ? 'true' : 'false'}
       >
-        {olderStatus === 'loading' && (
-          <p className="py-1 text-center text-xs text-slate-400">
-            {t('windows.list.olderLoading')}
-          </p>
-        )}
-        {olderStatus === 'error' && (
-          <p className="py-1 text-center text-xs text-red-500" data-testid="older-error">
-            {props.olderError || t('windows.list.olderFailed')}
-          </p>
-        )}
         {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
         {items.slice(start, end).map((item, i) => (
           <div
@@ -370,6 +396,20 @@ export function MessageList(props: MessageListProps) {
         ))}
         {virtual && <div style={{ height: Math.max(0, total - last) }} aria-hidden />}
       </div>
+      {/* outside the scrolled content, so they move no message */}
+      {olderStatus === 'loading' && (
+        <p className="absolute inset-x-0 top-0 z-10 py-1 text-center text-xs text-slate-400">
+          {t('windows.list.olderLoading')}
+        </p>
+      )}
+      {olderStatus === 'error' && (
+        <p
+          className="absolute inset-x-0 top-0 z-10 bg-white/80 py-1 text-center text-xs text-red-500"
+          data-testid="older-error"
+        >
+          {props.olderError || t('windows.list.olderFailed')}
+        </p>
+      )}
       {!atBottom && initialDone.current && (
         <div className="absolute bottom-3 right-4 flex flex-col items-end gap-2">
           <button

@@ -21,6 +21,8 @@ import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
 export interface ChatWindowProps {
   roomId: string;
   widthPercent: number;
+  /** The window's place from the left. */
+  order: number;
   compact: boolean;
   /** Ids of the windows shown, among which the locks are counted. */
   shownIds: readonly string[];
@@ -102,7 +104,7 @@ export function ChatWindow(props: ChatWindowProps) {
     <section
       ref={frameRef}
       className="relative flex h-full min-w-0 flex-col border-l bg-slate-50"
-      style={{ width: `${props.widthPercent}%`, minWidth: MIN_WINDOW_WIDTH }}
+      style={{ width: `${props.widthPercent}%`, minWidth: MIN_WINDOW_WIDTH, order: props.order }}
       data-testid="chat-window"
       data-room-id={roomId}
       onMouseDown={activate}

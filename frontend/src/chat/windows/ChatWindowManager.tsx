@@ -23,12 +23,16 @@ export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerPro
     );
   }
   const width = 100 / shownIds.length;
+  // right to left in reverse order; the elements keep one order (a moved element would lose its
+  // scroll position) and CSS places them
+  const place = (roomId: string) => shownIds.length - 1 - shownIds.indexOf(roomId);
   return (
     <div className="flex h-full min-w-0" data-testid="chat-windows">
-      {[...shownIds].reverse().map((roomId) => (
+      {[...shownIds].sort().map((roomId) => (
         <ChatWindow
           key={roomId}
           roomId={roomId}
+          order={place(roomId)}
           widthPercent={width}
           compact={shownIds.length >= 3}
           shownIds={shownIds}
