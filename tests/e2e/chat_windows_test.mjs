@@ -4,25 +4,22 @@
 // eye in place when an older page arrives.
 //   node chat_windows_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, waitFor } from './app_driver.mjs';
+import { LumoApp, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_windows_test.mjs <LumoDesktop> <repository root>');
 
 // The built front end talks to the dev origin's port.
 const PORT = 4180;
-const BASE = `http://127.0.0.1:${PORT}`;
 const SECRETARY = 'acc-demo-agent';
 const HISTORY = 'room-svc-history';
 
 let app;
-let server;
+let platform;
 const control = async (route, method = 'GET', body) => {
-  const response = await fetch(`${BASE}/__control/${route}`, {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -31,24 +28,14 @@ const control = async (route, method = 'GET', body) => {
 };
 
 before(async () => {
-  server = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(PORT)], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${BASE}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform server');
+  platform = await startDevPlatform(repoRoot, PORT);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
   await app?.stop();
-  server?.kill('SIGTERM');
+  platform?.stop();
 });
 
-// The main window's outer size through WebDriver; answers the page's width once it follows.
 const resize = async (width, height = 1000) => {
   await app.driver.request('POST', app.driver.session('/window/rect'), { width, height });
   return waitFor(async () => {
