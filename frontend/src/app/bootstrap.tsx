@@ -16,8 +16,12 @@ import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
 import { installChat } from '@/chat/chatStartup';
+import { installSearch } from '@/search/searchStartup';
+import { installTasks } from '@/tasks/taskStartup';
+import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
+import { installCrm } from '@/crm/crmStartup';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -72,6 +76,10 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAuth: async () => {
     installRealtime();
     installChat();
+    installCrm();
+    installTasks();
+    installTodos();
+    installSearch();
     await initAuth();
   },
   validateAuthSession,

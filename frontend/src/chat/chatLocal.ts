@@ -17,6 +17,7 @@ import {
 } from './chatTypes';
 import { currentServiceNumberId, currentTenantId } from './chatScope';
 import { parseObject } from './messageContent';
+import { roomPreviewOf } from './messages/previews';
 
 const log = createLogger('SqliteChatRepository');
 
@@ -201,10 +202,8 @@ const msOf = (value: unknown): number | null => {
   return null;
 };
 
-/** The preview text of a message: its structured content as JSON when present, else its text. */
-export function previewOf(message: ChatMessage): string {
-  return message.structuredContent ? JSON.stringify(message.structuredContent) : message.text;
-}
+/** The preview stored with the room for a message. */
+export const previewOf = (message: ChatMessage): string => roomPreviewOf(message);
 
 export class SqliteChatRepository {
   constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}

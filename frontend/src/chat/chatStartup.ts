@@ -4,6 +4,7 @@ import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
+import { installComposer } from './composer/installComposer';
 import {
   reinitializeForScopeChange,
   resetChatStore,
@@ -25,6 +26,7 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installComposer();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -9,6 +9,7 @@ import {
   isGroupRoom,
   isServiceRoom,
   roomBucket,
+  type ChatMessage,
   type ChatRoom,
   type RoomBucket,
 } from './chatTypes';

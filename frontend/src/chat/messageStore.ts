@@ -6,6 +6,7 @@ import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
 import {
   MESSAGE_STATUSES,
+  MESSAGE_TYPES,
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
   normalizeRoomType,
@@ -37,21 +38,6 @@ const KEPT_CARD_FIELDS = [
 ] as const;
 /** Statuses a read notice leaves alone: the message never reached the peer. */
 const UNSENT = ['sending', 'failed', 'cancelled'];
-const MESSAGE_TYPES = new Set<MessageType>([
-  'text',
-  'at',
-  'image',
-  'video',
-  'voice',
-  'file',
-  'sticker',
-  'template',
-  'json',
-  'event',
-  'system',
-  'recall',
-  'location',
-]);
 const EXTRA_KEYS = [
   'template',
   'event',
@@ -408,9 +394,10 @@ export class SqliteMessageStore {
 
   async saveOutgoingMessage(message: ChatMessage): Promise<void> {
     const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
+    // The echo of a send can be stored before the send answers: the answer then updates it.
     const statements: DbStatement[] = [
       {
-        sql: `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS})`,
+        sql: UPSERT_MESSAGE,
         params: this.messageRow(
           message,
           tenant,

@@ -5,8 +5,10 @@ import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { registerSessionSync } from '@/db/sessionDataLayer';
 import { registerDataClientHooks } from '@/api/dataClient';
 import { registerRecoveryRefreshes } from '@/realtime/socketSession';
+import { refreshCrm } from './crmJobs';
 import { refreshTodos } from './memoJobs';
 import { syncBffToSqlite } from './syncBffToSqlite';
+import { refreshSessionTasks } from './taskJobServer';
 
 export function installSync(): void {
   registerSessionSync((session) =>
@@ -19,12 +21,15 @@ export function installSync(): void {
     },
   });
   registerRecoveryRefreshes([
+    { entity: 'task-refresh', run: () => refreshSessionTasks() },
     { entity: 'todo-refresh', run: async () => refreshTodos(await getDbClient()) },
+    { entity: 'crm-refresh', run: () => refreshCrm() },
   ]);
 }
 
-/** After a tenant switch: the full memo sync of the new tenant, then data-sync-complete. */
+/** After a tenant switch: the full task and memo syncs of the new tenant, then data-sync-complete. */
 export async function refreshAfterTenantSwitch(): Promise<void> {
+  await refreshSessionTasks({ forceFullSync: true });
   await refreshTodos(await getDbClient(), { forceFullSync: true });
   sendDataSyncComplete();
 }

@@ -8,6 +8,8 @@ import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
+import { createCrmData } from './crmData.mjs';
+import { handleTaskControl } from './taskControl.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -68,6 +70,10 @@ async function handleControl(req, res, body, state) {
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
   }
+  if (path === '/__control/crm/reseed' && req.method === 'POST') {
+    state.store.crm = createCrmData({ accountData: state.store.accountData });
+    return sendJson(res, 200, { ok: true });
+  }
   if (path === '/__control/chat/messages' && req.method === 'POST') {
     // appends one server message to a room's history: { roomId, message }
     const list = state.store.chat.messagesOf(input.roomId);
@@ -86,6 +92,8 @@ async function handleControl(req, res, body, state) {
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
+  const taskAnswer = handleTaskControl(path, req.method, input, state);
+  if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });

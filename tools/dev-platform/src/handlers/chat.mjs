@@ -142,7 +142,7 @@ export function chatHandlers(chat, hooks = {}) {
           privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
           userInfo: { id: account.accountId, name: account.name, avatarId: '' },
         }));
-      return { ...listItem(room), businessId: null, members, call: null };
+      return { ...listItem(room), businessId: room.businessId ?? null, members, call: null };
     },
     getLessThanSquenceMessages({ request }, { session }) {
       const room = requireRoom(chat, session, request?.roomId);
