@@ -5,6 +5,8 @@ import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
+import { setRoomOpener } from './composer';
+import { openWindow } from './windows/windowActions';
 import {
   reinitializeForScopeChange,
   resetChatStore,
@@ -27,6 +29,7 @@ export function installChat(): void {
   installed = true;
   registerChatNamespace();
   installComposer();
+  setRoomOpener((roomId) => openWindow(roomId));
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

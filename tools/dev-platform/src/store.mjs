@@ -106,7 +106,6 @@ function demoData() {
 
 export function createStore() {
   const { tenant, tenants, accounts } = demoData();
-  const accountData = createAccountData();
   /** tenant id -> account ids that belong to it */
   const memberships = new Map([
     [tenant.id, new Set(['acc-demo-owner', 'acc-demo-agent'])],

@@ -1,9 +1,10 @@
-// The foot of a chat window: the read-only notice of a conversation the user cannot write to.
-// The composer takes the rest of this place.
+// The foot of a chat window: the composer, or the read-only notice of a conversation the user
+// cannot write to.
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
 import type { ChatRoom } from '../chatTypes';
+import { Composer } from '../composer/Composer';
 import type { ReadOnlyNotice } from './readOnlyNotice';
 
 const log = createLogger('ChatWindowFooter');
@@ -16,7 +17,7 @@ export interface WindowFooterProps {
 
 export function WindowFooter({ room, notice, onOpenRoom }: WindowFooterProps) {
   const { t } = useTranslation('chat');
-  if (!notice) return null;
+  if (!notice) return <Composer roomId={room.id} />;
   const text = t(`windows.readOnly.${notice}`);
   if (notice === 'merged') {
     const openTarget = () => {
