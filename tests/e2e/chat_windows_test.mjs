@@ -160,3 +160,39 @@ it('closes the least recently used unlocked window at 1280 px', async () => {
   }, 'two windows');
   assert.deepEqual(shown.map((w) => w.id).sort(), ['room-svc-active-03', HISTORY].sort());
 });
+
+it('sends on Enter: the tip counts it, the bubble takes the server id, one SendMessage, one stored row', async () => {
+  await control('requests', 'DELETE');
+  const field = await app.driver.request('POST', app.driver.session('/element'), {
+    using: 'css selector',
+    value: `[data-testid="chat-window"][data-room-id="${HISTORY}"] [data-testid="composer"] textarea`,
+  });
+  const id = Object.values(field)[0];
+  await app.driver.request('POST', app.driver.session(`/element/${id}/value`), { text: '視窗裡的新訊息\uE007' });
+  // scrolled up in the history, the list does not follow: its tip counts the new message
+  const tip = `document.querySelector('[data-room-id="${HISTORY}"] [data-testid="new-message-tip"]')`;
+  assert.equal(
+    await waitFor(() => app.driver.execute(`return ${tip}?.textContent.includes('条新消息') ? ${tip}.textContent : null;`), 'the new-message tip'),
+    '1 条新消息',
+  );
+  await app.driver.execute(`${tip}.click();`);
+  const bubble = await waitFor(
+    () =>
+      app.driver.execute(`
+        const nodes = [...document.querySelectorAll('[data-room-id="${HISTORY}"] [data-testid="message-list"] [data-message-id]')];
+        const sent = nodes.filter((n) => n.textContent.includes('視窗裡的新訊息'));
+        return sent.length > 0 && sent.every((n) => !n.dataset.messageId.startsWith('msg-')) ? [...new Set(sent.map((n) => n.dataset.messageId))] : null;`),
+    'the sent bubble under the server id',
+  );
+  assert.equal(bubble.length, 1);
+  assert.match(bubble[0], new RegExp(`^${HISTORY}-sent-`));
+  const sends = (await control('requests')).filter((entry) => entry.operationName === 'SendMessage');
+  assert.equal(sends.length, 1);
+  const rows = await app.value('db_query', {
+    sql: "SELECT id, status FROM messages WHERE room_id = ? AND content LIKE ?",
+    params: [HISTORY, '%視窗裡的新訊息%'],
+  });
+  assert.deepEqual(rows.map((row) => row.id), [bubble[0]]);
+  // the composer is empty again
+  assert.equal(await app.driver.execute(`return document.querySelector('[data-room-id="${HISTORY}"] [data-testid="composer"] textarea').value;`), '');
+});

@@ -14,7 +14,6 @@ import {
   type RoomBucket,
 } from './chatTypes';
 import type { LineGroupCursor } from './chatLocal';
-import type { ChatMessage } from './chatTypes';
 import { byNewest, mergeRoom, splitProcessingAndDone } from './roomMerge';
 
 const log = createLogger('ChatStore');

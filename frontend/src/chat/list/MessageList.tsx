@@ -164,11 +164,11 @@ export function MessageList(props: MessageListProps) {
     const element = scrollRef.current;
     if (!element || !hasOlder || olderStatus === 'loading') return;
     const boxTop = element.getBoundingClientRect().top;
-    const seen = [...element.querySelectorAll<HTMLElement>('[data-message-id]')].find(
+    const seen = [...element.querySelectorAll<HTMLElement>('[data-row-id]')].find(
       (node) => node.getBoundingClientRect().bottom > boxTop,
     );
     olderAnchor.current = {
-      key: seen?.dataset.messageId ?? null,
+      key: seen?.dataset.rowId ?? null,
       offset: seen ? seen.getBoundingClientRect().top - boxTop : 0,
       height: element.scrollHeight,
       first: firstId,
@@ -230,7 +230,7 @@ export function MessageList(props: MessageListProps) {
     if (!element || !anchor) return;
     if (anchor.first !== firstId) {
       const node = anchor.key
-        ? element.querySelector<HTMLElement>(`[data-message-id="${CSS.escape(anchor.key)}"]`)
+        ? element.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(anchor.key)}"]`)
         : null;
       if (node) {
         const boxTop = element.getBoundingClientRect().top;
@@ -381,7 +381,7 @@ export function MessageList(props: MessageListProps) {
             )}
             {item.kind === 'message' && (
               <div
-                data-message-id={item.message.id}
+                data-row-id={item.message.id}
                 className={
                   flashId === item.message.id ? 'rounded bg-amber-100 transition-colors' : ''
                 }

@@ -77,7 +77,9 @@ describe('the messages view', { timeout: 40000 }, () => {
     expect(screen.getByText('請從左側選擇客戶，或使用搜尋快速打開聊天。')).toBeInTheDocument();
     await clickRoom(roomId);
     const list = await waitFor(() => within(windowOf(roomId)!).getByTestId('message-list'));
-    await waitFor(() => expect(list.querySelectorAll('[data-message-id]')).toHaveLength(7));
+    await waitFor(() =>
+      expect(list.querySelectorAll('[data-list-item="message"]')).toHaveLength(7),
+    );
     const keys = [...list.querySelectorAll<HTMLElement>('[data-list-item]')].map(
       (item) => item.dataset.key,
     );
