@@ -94,15 +94,11 @@ const lumo::lib::Command& command(const std::string& name) {
   throw std::runtime_error("no command " + name);
 }
 
-// Parse, check the arguments, run the body and serialise the answer: the command's whole road
-// apart from the IPC transport.
+// Parse, read the argument record, run the body and serialise the answer: the command's whole
+// road apart from the IPC transport.
 std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
   const Json payload = Json::parse(payload_text);
-  for (const auto& arg : c.args) {
-    if (auto checked = arg.check(payload.at(arg.key)); !checked)
-      throw std::runtime_error(checked.error());
-  }
-  auto result = c.body(lumo::lib::CommandArgs(payload), lumo::lib::CommandContext{});
+  auto result = c.body({payload}, lumo::lib::CommandContext{});
   if (!result)
     throw std::runtime_error(result.error().value.dump());
   return result->dump();

@@ -30,41 +30,51 @@ lib::CommandResult answer(Result<T> result) {
   }
 }
 
+// download_attachment_to_downloads and download_attachment_file.
+struct AttachmentArgs {
+  std::string url;
+  std::optional<std::string> file_name;
+  static constexpr auto fields() {
+    return std::tuple{record::field("url", &AttachmentArgs::url),
+                      record::field("fileName", &AttachmentArgs::file_name)};
+  }
+};
+
+struct GeneratedFileArgs {
+  std::optional<std::string> content_base64;
+  std::optional<std::string> file_name;
+  std::optional<std::string> sub_directory;
+  static constexpr auto fields() {
+    return std::tuple{record::field("contentBase64", &GeneratedFileArgs::content_base64),
+                      record::field("fileName", &GeneratedFileArgs::file_name),
+                      record::field("subDirectory", &GeneratedFileArgs::sub_directory)};
+  }
+};
+
 }  // namespace
 
 std::vector<lib::Command> downloads_commands() {
   // Each of these touches the disk or the network: they run on the blocking pool.
   std::vector<lib::Command> commands;
-  commands.push_back(lib::Command{
-      "download_attachment_to_downloads",
-      lib::CommandMode::Blocking,
-      {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+  commands.push_back(lib::command<AttachmentArgs>(
+      "download_attachment_to_downloads", lib::CommandMode::Blocking,
+      [](const AttachmentArgs& args, const lib::CommandContext&) -> lib::CommandResult {
         // The page awaits the answer; the download runs on the blocking pool meanwhile.
-        return answer(download_attachment_to_downloads(args.get<std::string>("url"),
-                                                       args.get_optional<std::string>("fileName"),
-                                                       user_downloads_dir()));
-      }});
-  commands.push_back(lib::Command{
-      "download_attachment_file",
-      lib::CommandMode::Blocking,
-      {lib::arg<std::string>("url"), lib::optional_arg<std::string>("fileName")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        return answer(download_attachment_file(args.get<std::string>("url"),
-                                               args.get_optional<std::string>("fileName"),
-                                               user_downloads_dir(), default_attachment_hooks()));
-      }});
-  commands.push_back(lib::Command{
-      "save_generated_file_to_downloads",
-      lib::CommandMode::Blocking,
-      {lib::optional_arg<std::string>("contentBase64"), lib::optional_arg<std::string>("fileName"),
-       lib::optional_arg<std::string>("subDirectory")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        return answer(save_generated_file_to_downloads(
-            args.get_optional<std::string>("contentBase64"),
-            args.get_optional<std::string>("fileName"),
-            args.get_optional<std::string>("subDirectory"), user_downloads_dir()));
-      }});
+        return answer(
+            download_attachment_to_downloads(args.url, args.file_name, user_downloads_dir()));
+      }));
+  commands.push_back(lib::command<AttachmentArgs>(
+      "download_attachment_file", lib::CommandMode::Blocking,
+      [](const AttachmentArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(download_attachment_file(args.url, args.file_name, user_downloads_dir(),
+                                               default_attachment_hooks()));
+      }));
+  commands.push_back(lib::command<GeneratedFileArgs>(
+      "save_generated_file_to_downloads", lib::CommandMode::Blocking,
+      [](const GeneratedFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(save_generated_file_to_downloads(args.content_base64, args.file_name,
+                                                       args.sub_directory, user_downloads_dir()));
+      }));
   return commands;
 }
 

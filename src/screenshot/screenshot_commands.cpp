@@ -16,7 +16,6 @@
 namespace lumo::screenshot {
 namespace {
 
-using lib::CommandArgs;
 using lib::CommandContext;
 using lib::CommandError;
 using lib::CommandResult;
@@ -42,11 +41,45 @@ void await_hidden_window(const framework::AppHandle& app) {
   }
 }
 
-CommandResult start_session(const CommandArgs& args, const CommandContext& context) {
+struct StartArgs {
+  std::optional<bool> hide_current_window;
+  static constexpr auto fields() {
+    return std::tuple{record::field("hideCurrentWindow", &StartArgs::hide_current_window)};
+  }
+};
+
+struct CancelArgs {
+  std::optional<std::string> session_id;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &CancelArgs::session_id)};
+  }
+};
+
+struct ConfirmArgs {
+  std::optional<std::string> session_id;
+  std::optional<std::string> display_id;
+  ScreenshotSelectionRect rect;
+  std::optional<std::vector<ScreenshotAnnotation>> annotations;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &ConfirmArgs::session_id),
+                      record::field("displayId", &ConfirmArgs::display_id),
+                      record::field("rect", &ConfirmArgs::rect),
+                      record::field("annotations", &ConfirmArgs::annotations)};
+  }
+};
+
+struct WriteClipboardArgs {
+  std::optional<std::string> image_base64;
+  static constexpr auto fields() {
+    return std::tuple{record::field("imageBase64", &WriteClipboardArgs::image_base64)};
+  }
+};
+
+CommandResult start_session(const StartArgs& args, const CommandContext& context) {
   const framework::AppHandle& app = context.app;
   auto windows = native::window::make_framework_app_port(app);
   std::vector<std::string> hidden;
-  if (args.get_optional<bool>("hideCurrentWindow").value_or(false)) {
+  if (args.hide_current_window.value_or(false)) {
     auto window = windows->find_window(context.caller.window_label);
     if (!window) {
       return fail(command_error(ScreenshotCommandError::make(
@@ -90,21 +123,19 @@ CommandResult start_session(const CommandArgs& args, const CommandContext& conte
   return lib::Json(to_json(response));
 }
 
-CommandResult cancel_session(const CommandArgs& args, const CommandContext& context) {
-  if (auto id = args.get_optional<std::string>("sessionId")) {
+CommandResult cancel_session(const CancelArgs& args, const CommandContext& context) {
+  if (const auto& id = args.session_id) {
     auto windows = native::window::make_framework_app_port(context.app);
     (void)remove_session(screenshot_sessions(), *windows, *id);
   }
   return lib::Json(nullptr);
 }
 
-CommandResult confirm_selection(const CommandArgs& args, const CommandContext& context) {
+CommandResult confirm_selection(ConfirmArgs args, const CommandContext& context) {
   const framework::AppHandle& app = context.app;
   ConfirmSelectionRequest request{
-      args.get_optional<std::string>("sessionId"), args.get_optional<std::string>("displayId"),
-      args.get<ScreenshotSelectionRect>("rect"),
-      args.get_optional<std::vector<ScreenshotAnnotation>>("annotations")
-          .value_or(std::vector<ScreenshotAnnotation>{})};
+      std::move(args.session_id), std::move(args.display_id), args.rect,
+      std::move(args.annotations).value_or(std::vector<ScreenshotAnnotation>{})};
   auto windows = native::window::make_framework_app_port(app);
   auto confirmed = confirm_screenshot_selection(
       screenshot_sessions(), *windows, std::move(request),
@@ -117,15 +148,13 @@ CommandResult confirm_selection(const CommandArgs& args, const CommandContext& c
   return lib::Json(to_json(*confirmed));
 }
 
-CommandResult write_clipboard(const CommandArgs& args, const CommandContext& context) {
-  if (auto written =
-          write_image_clipboard(context.app, args.get_optional<std::string>("imageBase64"));
-      !written)
+CommandResult write_clipboard(const WriteClipboardArgs& args, const CommandContext& context) {
+  if (auto written = write_image_clipboard(context.app, args.image_base64); !written)
     return fail(CommandError(std::move(written.error())));
   return lib::Json(nullptr);
 }
 
-CommandResult read_clipboard(const CommandArgs&, const CommandContext& context) {
+CommandResult read_clipboard(lib::NoArgs, const CommandContext& context) {
   auto read = read_image_clipboard(context.app);
   if (!read)
     return fail(CommandError(std::move(read.error())));
@@ -137,30 +166,14 @@ CommandResult read_clipboard(const CommandArgs&, const CommandContext& context) 
 }  // namespace
 
 std::vector<lib::Command> screenshot_commands() {
-  using lib::arg;
-  using lib::Command;
+  using lib::command;
   using lib::CommandMode;
-  using lib::optional_arg;
   return {
-      Command{"start_screenshot_session",
-              CommandMode::Async,
-              {optional_arg<bool>("hideCurrentWindow")},
-              start_session},
-      Command{"cancel_screenshot_session",
-              CommandMode::Async,
-              {optional_arg<std::string>("sessionId")},
-              cancel_session},
-      Command{"confirm_screenshot_selection",
-              CommandMode::Async,
-              {optional_arg<std::string>("sessionId"), optional_arg<std::string>("displayId"),
-               arg<ScreenshotSelectionRect>("rect"),
-               optional_arg<std::vector<ScreenshotAnnotation>>("annotations")},
-              confirm_selection},
-      Command{"write_image_clipboard",
-              CommandMode::Async,
-              {optional_arg<std::string>("imageBase64")},
-              write_clipboard},
-      Command{"read_image_clipboard", CommandMode::Async, {}, read_clipboard},
+      command<StartArgs>("start_screenshot_session", CommandMode::Async, start_session),
+      command<CancelArgs>("cancel_screenshot_session", CommandMode::Async, cancel_session),
+      command<ConfirmArgs>("confirm_screenshot_selection", CommandMode::Async, confirm_selection),
+      command<WriteClipboardArgs>("write_image_clipboard", CommandMode::Async, write_clipboard),
+      command<lib::NoArgs>("read_image_clipboard", CommandMode::Async, read_clipboard),
   };
 }
 

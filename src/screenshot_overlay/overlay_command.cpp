@@ -21,21 +21,31 @@ ScreenshotCommandError capture_failed(std::string message) {
   return ScreenshotCommandError::make("captureFailed", std::move(message));
 }
 
-lib::CommandResult open_overlay(const lib::CommandArgs& args, const lib::CommandContext& context) {
+struct OverlayArgs {
+  std::optional<std::string> session_id;
+  std::optional<NativeScreenshotOverlayLabels> labels;
+  std::optional<bool> allow_send;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sessionId", &OverlayArgs::session_id),
+                      record::field("labels", &OverlayArgs::labels),
+                      record::field("allowSend", &OverlayArgs::allow_send)};
+  }
+};
+
+lib::CommandResult open_overlay(OverlayArgs args, const lib::CommandContext& context) {
   auto failed = [](const ScreenshotCommandError& error) {
     return lib::CommandResult(
         fail(lib::CommandError::record(lib::Json(screenshot::to_json(error)))));
   };
-  const std::optional<std::string> session_id = args.get_optional<std::string>("sessionId");
+  const std::optional<std::string>& session_id = args.session_id;
   if (!session_id)
     return failed(capture_failed("missing sessionId"));
   auto displays = screenshot::session_displays(screenshot::screenshot_sessions(), *session_id);
   if (!displays)
     return failed(displays.error());
   NativeScreenshotOverlayLabels labels =
-      args.get_optional<NativeScreenshotOverlayLabels>("labels").value_or(
-          NativeScreenshotOverlayLabels{});
-  const bool allow_send = args.get_optional<bool>("allowSend").value_or(true);
+      std::move(args.labels).value_or(NativeScreenshotOverlayLabels{});
+  const bool allow_send = args.allow_send.value_or(true);
   logging::info(screenshot::kLogTarget,
                 "[ScreenshotOverlay] event=open-command-start session_id={} displays={} "
                 "allow_send={}",
@@ -78,13 +88,8 @@ Result<NativeScreenshotOverlayResponse, ScreenshotCommandError> open_native_over
 }
 
 std::vector<lib::Command> overlay_commands() {
-  using lib::optional_arg;
-  return {lib::Command{
-      "open_native_screenshot_overlay",
-      lib::CommandMode::Async,
-      {optional_arg<std::string>("sessionId"),
-       optional_arg<NativeScreenshotOverlayLabels>("labels"), optional_arg<bool>("allowSend")},
-      open_overlay}};
+  return {lib::command<OverlayArgs>("open_native_screenshot_overlay", lib::CommandMode::Async,
+                                    open_overlay)};
 }
 
 }  // namespace lumo::screenshot_overlay

@@ -117,9 +117,7 @@ inline lib::CommandResult call_command(const std::string& name, const Json& payl
   for (const auto& command : commands) {
     if (command.name != name)
       continue;
-    if (auto read = lib::read_arguments(command, payload, false); !read)
-      return fail(lib::CommandError(read.error()));
-    return command.body(lib::CommandArgs(payload), lib::CommandContext{});
+    return command.body({payload}, lib::CommandContext{});
   }
   return fail(lib::CommandError("no command " + name));
 }

@@ -290,7 +290,7 @@ function overlayProcessCard(content: Raw, card: Raw): Raw {
 }
 
 /** Mentions of an "at" content (`{text: JSON array of segments}`) and the text they rebuild. */
-function mentionsOf(
+export function mentionsOf(
   content: Raw | null,
 ): { text: string; mentions: ChatMessage['mentions'] } | null {
   if (!content) return null;
@@ -349,8 +349,13 @@ export function messageFromServer(
   const senderName = nonBlank(raw.senderName);
   const senderId = nonBlank(raw.senderId);
   const sourceType = nonBlank(raw.sourceType);
-  const read = readStructuredContent(content, { ...ctx, senderName, senderId, sourceType });
   const rawType = typeof raw.type === 'string' ? raw.type.toLowerCase() : '';
+  const readCtx = { ...ctx, senderName, senderId, sourceType };
+  let read = readStructuredContent(content, readCtx);
+  // An event whose content names none is named by the message's own status.
+  const ownStatus = nonBlank(raw.status);
+  if (rawType === 'event' && read?.kind !== 'event' && ownStatus)
+    read = readStructuredContent({ ...(contentObject ?? {}), eventName: ownStatus }, readCtx);
   let type: MessageType = TYPE_NAMES[rawType] ?? 'text';
   if (type === 'text' && contentObject) type = retypedFile(contentObject) ?? 'text';
   const located = type === 'location';

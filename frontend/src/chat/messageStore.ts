@@ -15,6 +15,7 @@ import {
   type MessageStatus,
   type MessageType,
 } from './chatTypes';
+import { mentionsOf } from './chatMappers';
 import { currentTenantId } from './chatScope';
 import {
   cardStatusOf,
@@ -220,6 +221,11 @@ export function messageFromRow(row: DbRow, attachment?: MessageAttachment): Chat
       message.text = message.event?.text ?? read.text;
       if (!message.structuredContent) message.structuredContent = parseObject(content) ?? undefined;
     }
+  }
+  if (type === 'at') {
+    // The stored content is the mention segments; the text and mentions are rebuilt from them.
+    const rebuilt = mentionsOf(parseObject(content));
+    if (rebuilt) Object.assign(message, rebuilt);
   }
   return message;
 }

@@ -3,3 +3,4 @@ export declare const KINDS_ROOM: string;
 export declare const MERGED_ROOM: string;
 export declare const TEAM_ROOM: string;
 export declare const HOSTILE_TEXTS: readonly string[];
+export declare const EVENT_TEXTS: ReadonlyArray<readonly [Record<string, unknown>, Record<string, unknown>, string]>;

@@ -77,6 +77,84 @@ function handoverCard(status) {
   };
 }
 
+/** Events with the texts they read as in the room of every kind. */
+export const EVENT_TEXTS = [
+  [
+    { eventName: 'CallCancel' },
+    { sourceType: 'Customer', senderId: CUSTOMER, senderName: '林小姐' },
+    '通話已取消',
+  ],
+  [
+    { eventName: 'CallReject' },
+    { sourceType: 'Customer', senderId: CUSTOMER, senderName: '林小姐' },
+    '通話已拒絕',
+  ],
+  [{ eventName: 'CallTimeout' }, {}, '通話未接聽'],
+  [{ eventName: 'Timeout' }, {}, '服務超時 結束服務'],
+  [{ eventName: 'RobotActive' }, {}, '機器人開始服務'],
+  [{ eventName: 'RobotStop' }, {}, '機器人結束服務'],
+  [
+    { eventName: 'SessionAutoTransfer', agentName: '示範秘書' },
+    {},
+    '當前客戶已自動分配給示範秘書秘書',
+  ],
+  [{ eventName: 'SessionMakeTransfer' }, {}, '客服已強制接手服務'],
+  [
+    { eventName: 'SessionTransfer', agentId: OWNER, agentName: '示範擁有者' },
+    {},
+    '示範擁有者主動接手服務',
+  ],
+  [
+    {
+      eventName: 'TransferStart',
+      sponsorName: '示範擁有者',
+      roomName: '林小姐',
+      reason: 'too_busy',
+    },
+    {},
+    '示範擁有者 提出了服務換手，林小姐 需要接續處理。換手原因：忙碌中，需要同事接手服務。請團隊成員留意接續處理。',
+  ],
+  [
+    { eventName: 'TransferCancel', roomName: '林小姐' },
+    {},
+    '林小姐 已取消換手，將由原服務人員繼續跟進。',
+  ],
+  [
+    { eventName: 'TransferComplete', roomName: '林小姐', acceptorName: '示範秘書' },
+    {},
+    '林小姐 已由 示範秘書 接手。',
+  ],
+  [{ eventName: 'AgentActive' }, {}, ''],
+  [{ eventName: 'LineGroupContactAdd', name: '王先生' }, {}, '王先生加入聊天'],
+  [{ eventName: 'LineGroupContactRemove', name: '王先生' }, {}, '王先生退出聊天'],
+  [
+    { eventName: 'RoomMemberAdd', inviterName: '示範擁有者', memberNames: ['示範秘書', '王先生'] },
+    {},
+    '示範擁有者邀請示範秘書 王先生加入聊天',
+  ],
+  [
+    { eventName: 'RoomMemberDelete', memberNames: ['王先生'], operatorName: '示範擁有者' },
+    {},
+    '王先生已被示範擁有者移出了聊天室',
+  ],
+  [
+    { eventName: 'RoomMemberAddManager', operatorName: '示範擁有者', memberNames: ['示範秘書'] },
+    {},
+    '示範擁有者 將 示範秘書 設為管理員',
+  ],
+  [
+    { eventName: 'RoomMemberRemoveManager', operatorName: '示範擁有者', memberNames: ['示範秘書'] },
+    {},
+    '示範擁有者 移除了 示範秘書 的管理員權限',
+  ],
+  [
+    { eventName: 'RoomOwnerTransfer', previousOwnerName: '示範擁有者', nextOwnerName: '示範秘書' },
+    {},
+    '示範擁有者 將負責人轉移給 示範秘書',
+  ],
+  [{ eventName: 'RoomDismiss' }, {}, '群組已解散'],
+];
+
 // Each day's entries, in order; times are spread a few minutes apart within the day.
 const KIND_DAYS = [
   [
@@ -144,7 +222,7 @@ const KIND_DAYS = [
     }),
     customer({
       type: 'Sticker',
-      content: { id: 'sticker-01', packageId: 'pkg-demo' },
+      content: { id: 'stk-smile', packageId: 'pkg-demo-1' },
     }),
     agent({
       type: 'Template',
@@ -186,6 +264,45 @@ const KIND_DAYS = [
     handoverCard('Make'),
   ],
   [
+    ...EVENT_TEXTS.map(([content, extra]) => system(content, extra)),
+    customer({
+      type: 'Text',
+      content: { text: '要加購嗎？', quickReply: { items: [{ label: '要' }] } },
+    }),
+    customer({
+      type: 'Text',
+      content: { type: 'Postback', displayText: '我選擇：加購', data: 'buy=1' },
+    }),
+    agent({
+      type: 'At',
+      content: {
+        text: JSON.stringify([
+          { objectType: 'User', userIds: [OWNER], content: { text: ' 請協助確認 **庫存**' } },
+        ]),
+      },
+    }),
+    agent({
+      senderId: OWNER,
+      senderName: '示範擁有者',
+      ...text('以門市身分回覆'),
+      tag: JSON.stringify({ type: 'ServiceIdentity', name: '信義門市' }),
+    }),
+    customer({
+      type: 'Text',
+      content: {
+        text: '一般版本',
+        displayViews: [
+          {
+            visibilityType: 'IncludeMembers',
+            memberIds: [SERVICE_NUMBER],
+            messageType: 'text',
+            content: { text: '服務號專屬版本' },
+          },
+        ],
+      },
+    }),
+  ],
+  [
     ...HOSTILE_TEXTS.map((value) => customer(text(value))),
     agent(text('已讀回條測試 1')),
     agent(text('已讀回條測試 2')),
@@ -194,8 +311,8 @@ const KIND_DAYS = [
       eventName: 'AgentStop',
       agentId: AGENT,
       agentName: '示範秘書',
-      serviceTime: START + 2 * DAY,
-      endTime: START + 2 * DAY + 95000,
+      serviceTime: START + 3 * DAY,
+      endTime: START + 3 * DAY + 95000,
     }),
   ],
 ];
@@ -306,6 +423,7 @@ export function kindRooms(baseTime) {
           lastReceivedSequence: receiptAt,
         }),
         member(AGENT, 'User', '示範秘書', { lastReadSequence: last.sequence }),
+        member(OWNER, 'User', '示範擁有者', { lastReadSequence: last.sequence }),
       ],
       lastMessage: {
         type: 'Text',

@@ -36,7 +36,7 @@ describe('message kind fixtures', () => {
     ])
       assert.ok(types.has(type), type);
     const days = new Set(list.map((m) => new Date(m.sendTime).toISOString().slice(0, 10)));
-    assert.equal(days.size, 3);
+    assert.equal(days.size, 4);
     list.forEach((m, i) => {
       assert.equal(m.sequence, i + 1);
       if (i > 0) assert.ok(m.sendTime > list[i - 1].sendTime);

@@ -107,3 +107,30 @@ describe('pushes and the offline queue', () => {
     assert.equal(items.at(-1).data, 'raw text');
   });
 });
+
+describe('a send that answers late', () => {
+  it('pushes its echo at once and answers only after the delay', async () => {
+    const token = await login('912000111');
+    const socket = await connectedSocket(token);
+    const events = [];
+    socket.on('message', (payload, ack) => {
+      if (payload.name === 'Lumo.Message') events.push(['echo', payload.content.message.id, Date.now()]);
+      ack?.({ name: payload.name, ack: true, action: 'received' });
+    });
+    await post('/__control/failures', { kind: 'slow', operationName: 'SendMessage', times: 1, delayMs: 300, answerLate: true });
+    const { body: answer } = await post(
+      '/graphql',
+      {
+        operationName: 'SendMessage',
+        query: 'mutation SendMessage($r: SendMessageRequest!) { sendMessage(request: $r) { success data { id } } }',
+        variables: { r: { roomId: 'room-svc-active-02', type: 'Text', content: { text: 'late' } } },
+      },
+      { authorization: `Bearer ${token}` },
+    );
+    events.push(['answer', answer.data.sendMessage.data.id, Date.now()]);
+    socket.close();
+    const id = answer.data.sendMessage.data.id;
+    assert.deepEqual(events.map(([kind, sent]) => [kind, sent]), [['echo', id], ['answer', id]]);
+    assert.ok(events[1][2] - events[0][2] >= 250, `the answer waits after the echo: ${JSON.stringify(events)}`);
+  });
+});

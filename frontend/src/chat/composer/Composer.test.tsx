@@ -5,7 +5,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { renderWithProviders } from '@/test/render';
-import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { loadRooms, resetChatStore, updateRoom, useChatStore, whenChatIdle } from '../chatStore';
 import { roomMessagesOf } from '../sending/roomMessages';
@@ -142,5 +142,23 @@ describe('the composer', { timeout: 30000 }, () => {
       expect(roomMessagesOf(SERVICE)[0]).toMatchObject({ type: 'sticker', status: 'sent' }),
     );
     vi.unstubAllGlobals();
+  });
+
+  it('keeps a draft written while the send ran', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'SendMessage',
+      times: 1,
+      delayMs: 400,
+    });
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.type(field(), 'first');
+    await waitFor(() => expect(draftRow(SERVICE)).toBe('first'));
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await userEvent.type(field(), 'next');
+    await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('sent'));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(draftRow(SERVICE)).toBe('next');
+    expect(field().value).toBe('next');
   });
 });

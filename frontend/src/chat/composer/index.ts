@@ -16,3 +16,5 @@ export { openSystemPane } from './systemPanes';
 export type { SystemPane } from './systemPanes';
 export { registerBusinessCardSource } from './businessCard';
 export type { BusinessCard, BusinessCardSource } from './businessCard';
+export { resendFromBubble } from './bubbleResend';
+export { installStickerMedia } from './stickers/stickerMedia';

@@ -4,6 +4,7 @@ import { renderWithProviders } from '@/test/render';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { MessageItem } from './MessageItem';
 import { clearMessageActions, registerMessageAction } from './messageActions';
+import { setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
 
 const show = (message: ChatMessage, where: ChatRoom = room({ roomType: 'PERSON' }), props = {}) =>
@@ -105,6 +106,22 @@ describe('bubbles', () => {
     expect(screen.getByTestId('bubble-fallback').textContent).toBe('[圖片]');
   });
 
+  it('shows the preview when reading the message for the window fails', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const broken = msg({
+      type: 'event',
+      text: '群組已解散',
+      event: { eventName: 'RoomDismiss', text: '群組已解散' },
+    });
+    Object.defineProperty(broken, 'structuredContent', {
+      get() {
+        throw new Error('broken content');
+      },
+    });
+    show(broken);
+    expect(screen.getByTestId('bubble-fallback').textContent).toBe('群組已解散');
+  });
+
   it('opens only http, https and mailto links, and never navigates the page', () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
     show(msg({ text: 'see https://ok.example.com/x and [bad](javascript:alert(1)) and **b**' }));
@@ -148,6 +165,48 @@ describe('bubbles', () => {
     expect(screen.queryByTestId('markdown-body')).toBeNull();
   });
 
+  it('marks the keyword in markdown texts only, never in its markup', () => {
+    show(
+      msg({ text: '**mark** the <mark> tag and [mark](https://x.example.com/mark)' }),
+      undefined,
+      {
+        keyword: 'mark',
+      },
+    );
+    const body = screen.getByTestId('markdown-body');
+    expect(Array.from(body.querySelectorAll('mark')).map((m) => m.textContent)).toEqual([
+      'mark',
+      'mark',
+      'mark',
+    ]);
+    expect(body.querySelector('a')?.getAttribute('href')).toBe('https://x.example.com/mark');
+    expect(body.textContent).toContain('<mark>');
+  });
+
+  it('quotes the message it replies to', () => {
+    const quoted = msg({ id: 'q1', type: 'voice', senderId: 'c1', attachment: { duration: 4.4 } });
+    const clicked: string[] = [];
+    show(
+      msg({ id: 'm2', senderId: 'e-me', replyToId: 'q1' }),
+      room({ customerId: 'c1', name: 'Cathy' }),
+      {
+        replyTo: quoted,
+        onReplyClick: (m: ChatMessage) => clicked.push(m.id),
+      },
+    );
+    fireEvent.click(screen.getByTestId('reply-quote'));
+    expect(screen.getByTestId('reply-quote').textContent).toBe('Cathy: 4s');
+    expect(clicked).toEqual(['q1']);
+  });
+
+  it('names the customer of a customer room on the customer side', () => {
+    show(msg({ senderId: 'c1', senderName: 'line-name' }), room({ customerId: 'c1' }), {
+      customer: { remarkName: 'VIP Cathy', name: 'Cathy' },
+    });
+    expect(screen.getByTestId('sender-name').textContent).toBe('VIP Cathy');
+    expect(screen.getByTestId('message-avatar').textContent).toBe('V');
+  });
+
   it('stamps a handed-over card and drops its actions; the pending one reads by sponsor', () => {
     const team = room({ roomType: 'SERVICE_MEMBER' });
     const card = (status: string, sponsorId: string) =>
@@ -179,5 +238,71 @@ describe('bubbles', () => {
     expect(screen.queryByText('刪除')).toBeNull();
     fireEvent.click(screen.getByText('重新發送'));
     expect(resent).toEqual(['m1']);
+  });
+});
+
+describe('transfer states', () => {
+  const media = (download: DownloadState, upload?: number): MessageMedia => ({
+    resolveUrl: () => Promise.resolve(undefined),
+    downloadState: () => download,
+    uploadPercent: () => upload,
+    download: () => undefined,
+    cancelDownload: () => undefined,
+    cancelUpload: () => undefined,
+    openDownloadLocation: () => undefined,
+    preview: () => undefined,
+    playVoice: () => undefined,
+    joinCall: () => undefined,
+    subscribe: () => () => undefined,
+  });
+  const video = msg({ type: 'video', attachment: { fileId: 'f1', fileSize: 2048 } });
+  const file = msg({ type: 'file', attachment: { fileName: 'a.pdf', fileSize: 10 } });
+
+  it.each<[string, ChatMessage, DownloadState, number | undefined, string[]]>([
+    ['video not downloaded', video, { status: 'idle' }, undefined, ['待下載', '2.0K', '下載']],
+    [
+      'video downloading',
+      video,
+      { status: 'downloading', percent: 40 },
+      undefined,
+      ['下載中 40%', '取消下載'],
+    ],
+    ['video waiting', video, { status: 'waiting' }, undefined, ['等待中', '取消下載']],
+    ['video failed', video, { status: 'failed' }, undefined, ['重新下載', '重試']],
+    ['video downloaded', video, { status: 'downloaded' }, undefined, ['已下載']],
+    [
+      'file downloaded',
+      file,
+      { status: 'downloaded' },
+      undefined,
+      ['10B', '已下載', '開啟下載位置'],
+    ],
+    ['file failed', file, { status: 'failed' }, undefined, ['下載失敗']],
+    [
+      'image uploading',
+      msg({ type: 'image', status: 'sending', senderId: 'e-me' }),
+      { status: 'idle' },
+      42,
+      ['上傳中 42%', '取消'],
+    ],
+  ])('%s', (_label, message, download, upload, texts) => {
+    const restore = setMessageMedia(media(download, upload));
+    try {
+      const { container } = show(message);
+      for (const text of texts) expect(container.textContent).toContain(text);
+    } finally {
+      restore();
+    }
+  });
+
+  it('draws an indeterminate bar at 38 % without a percent', () => {
+    const restore = setMessageMedia(media({ status: 'downloading' }));
+    try {
+      const { container } = show(video);
+      const bar = container.querySelector('[data-testid="video-progress"]') as HTMLElement;
+      expect(bar.style.width).toBe('38%');
+    } finally {
+      restore();
+    }
   });
 });

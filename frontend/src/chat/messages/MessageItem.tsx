@@ -7,8 +7,10 @@ import { createLogger } from '@/lib/logger';
 import { MESSAGE_TYPES, type ChatMessage, type ChatRoom } from '../chatTypes';
 import { BubbleBoundary } from './BubbleBoundary';
 import {
+  displayNameOf,
   handoverActionText,
   isCallEvent,
+  isMine,
   isCustomerRoomOf,
   messageDisplayOf,
   type Viewer,
@@ -17,7 +19,8 @@ import { menuEntriesFor, messageActionsVersion, subscribeMessageActions } from '
 import { MessageMenu, useMenuTrigger, type MenuPosition } from './MessageMenu';
 import { applyDisplayView, rereadForViewer } from './messageViews';
 import type { MessageActionId } from './menuRules';
-import { displayTextOf } from './previews';
+import { displayTextOf, replyPreviewOf } from './previews';
+import { usePlaceholders } from './usePlaceholders';
 import { receiptOf } from './receipts';
 import { useViewer } from './useViewer';
 import { FileBubble } from './bubbles/FileBubble';
@@ -51,6 +54,11 @@ export interface MessageItemProps {
   onTemplateAction?(action: TemplateAction, message: ChatMessage): boolean;
   /** The viewer; taken from the session stores when absent. */
   viewer?: Viewer;
+  /** The message this one replies to, quoted above the bubble. */
+  replyTo?: ChatMessage;
+  onReplyClick?(message: ChatMessage): void;
+  /** The customer of a customer room, named on the customer's messages. */
+  customer?: Viewer['customer'];
   now?: () => number;
 }
 
@@ -64,9 +72,30 @@ const memberNameOf = (room: ChatRoom, viewer: Viewer) => (id: string) =>
   room.members?.find((m) => m.memberId === id || m.userInfo?.id === id)?.userInfo?.name ??
   viewer.employeeNameOf?.(id);
 
+function safePreview(message: ChatMessage): string {
+  try {
+    return displayTextOf(message);
+  } catch {
+    return '';
+  }
+}
+
+/** One message; whatever fails while reading or drawing it shows its preview text instead. */
 export function MessageItem(props: MessageItemProps) {
+  return (
+    <BubbleBoundary messageId={props.message.id} fallback={safePreview(props.message)}>
+      <MessageRow {...props} />
+    </BubbleBoundary>
+  );
+}
+
+function MessageRow(props: MessageItemProps) {
   const sessionViewer = useViewer();
-  const viewer = props.viewer ?? sessionViewer;
+  const baseViewer = props.viewer ?? sessionViewer;
+  const viewer = useMemo(
+    () => (props.customer ? { ...baseViewer, customer: props.customer } : baseViewer),
+    [baseViewer, props.customer],
+  );
   const { t } = useTranslation('chat');
   const { message: original, room } = props;
   const nameOf = useMemo(() => memberNameOf(room, viewer), [room, viewer]);
@@ -157,6 +186,13 @@ export function MessageItem(props: MessageItemProps) {
             )}
           </div>
         )}
+        {props.replyTo && (
+          <ReplyQuote
+            quoted={props.replyTo}
+            name={displayNameOf(props.replyTo, room, viewer, isMine(props.replyTo, room, viewer))}
+            onClick={props.onReplyClick}
+          />
+        )}
         <div className="flex items-end gap-1" {...trigger}>
           {bubble}
         </div>
@@ -197,6 +233,28 @@ export function MessageItem(props: MessageItemProps) {
         <MessageMenu at={menuAt} entries={entries} target={{ message, room }} onClose={closeMenu} />
       )}
     </div>
+  );
+}
+
+function ReplyQuote({
+  quoted,
+  name,
+  onClick,
+}: {
+  quoted: ChatMessage;
+  name: string;
+  onClick?(message: ChatMessage): void;
+}) {
+  const placeholders = usePlaceholders();
+  return (
+    <button
+      type="button"
+      data-testid="reply-quote"
+      className="mb-1 max-w-full truncate rounded border-l-2 border-slate-400 bg-slate-100 px-2 py-0.5 text-left text-xs text-slate-500"
+      onClick={() => onClick?.(quoted)}
+    >
+      {name}: {replyPreviewOf(quoted, placeholders)}
+    </button>
   );
 }
 

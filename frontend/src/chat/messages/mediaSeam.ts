@@ -29,18 +29,27 @@ export interface MessageMedia {
   subscribe(listener: () => void): () => void;
 }
 
+// Each missing request is logged once per message, so a long list does not flood the log.
+const logged = new Set<string>();
+const logMissing = (what: string, message: ChatMessage) => {
+  const key = `${what}:${message.id}`;
+  if (logged.has(key)) return;
+  if (logged.size > 1000) logged.clear();
+  logged.add(key);
+  log.info(`${what} is not available yet`, message.id);
+};
+
 const missing =
   (what: string) =>
-  (message: ChatMessage): void => {
-    log.info(`${what} is not available yet`, message.id);
-  };
+  (message: ChatMessage): void =>
+    logMissing(what, message);
 
 const NO_MEDIA: MessageMedia = {
   resolveUrl: (message, variant) => {
     // A local send's own preview is the only URL known without the media layer.
     if (message.attachment?.localPreviewUrl && variant !== 'map')
       return Promise.resolve(message.attachment.localPreviewUrl);
-    log.info('media URL is not available yet', message.id, variant);
+    logMissing(`${variant} URL`, message);
     return Promise.resolve(undefined);
   },
   downloadState: () => ({ status: 'idle' }),

@@ -25,6 +25,7 @@ export const MENU_ORDER: readonly MessageActionId[] = [
 ];
 
 const NOT_FORWARDED: ReadonlySet<MessageType> = new Set(['system', 'recall', 'event', 'template']);
+const SYSTEM_KINDS: ReadonlySet<MessageType> = new Set(['system', 'recall', 'event']);
 const SHARED: ReadonlySet<MessageType> = new Set([
   'text',
   'image',
@@ -48,7 +49,7 @@ function sessionChannel(room: ChatRoom): string | undefined {
 
 function recallAllowed(message: ChatMessage, room: ChatRoom, ctx: MenuContext): boolean {
   if (!ctx.mine || message.status === 'failed' || message.status === 'cancelled') return false;
-  if (NOT_FORWARDED.has(message.type)) return false;
+  if (SYSTEM_KINDS.has(message.type)) return false;
   if (!(ctx.now - message.createdAt <= RECALL_WINDOW_MS)) return false;
   if (isServiceRoom(room)) return RECALL_CHANNELS.has(sessionChannel(room) ?? '');
   return (

@@ -123,6 +123,17 @@ describe('event texts', () => {
 });
 
 describe('content reading', () => {
+  it('names an event by the message status when its content names none', () => {
+    const event = messageFromServer({
+      id: 'm',
+      roomId: 'r',
+      type: 'Event',
+      status: 'Timeout',
+      content: {},
+    });
+    expect(event).toMatchObject({ type: 'event', text: '服務超時 結束服務' });
+  });
+
   it('keeps a quick-reply text a text', () => {
     expect(readStructuredContent({ quickReply: { items: [{ a: 1 }] }, text: 'hi' })).toMatchObject({
       kind: 'text',
@@ -398,6 +409,20 @@ describe('read receipts', () => {
     ...over,
   });
   const own = msg({ senderId: 'e-me', sequence: 10 });
+  it('reads a non-numeric sequence as none', () => {
+    const sent = messageFromServer({
+      id: 'm',
+      roomId: 'r',
+      sequence: 'x12',
+      senderId: 'e-me',
+      content: { text: 'a' },
+    });
+    expect(sent?.sequence).toBeUndefined();
+    expect(
+      receiptOf(sent!, room({ roomType: 'GROUP', members: [member('a', 99)] }), new Set(['e-me'])),
+    ).toEqual({ kind: 'none' });
+  });
+
   it.each([
     [
       'no sequence',
@@ -478,6 +503,8 @@ describe('menu rules', () => {
       true,
     ],
     ['LINE group', room({ roomType: 'LINE_GROUP' }), msg(), false],
+    ['an own card', personal, msg({ type: 'template' }), true],
+    ['an event', personal, msg({ type: 'event' }), false],
   ])('recall: %s', (_label, where, message, allowed) => {
     expect(actionAllowed('recall', message, where, { mine: true, now: T0 })).toBe(allowed);
   });

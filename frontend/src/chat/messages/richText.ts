@@ -97,15 +97,41 @@ function markdownPurifier(): Purifier {
   return instance;
 }
 
-/** The markdown subset as cleaned HTML: only the allowed elements, links and image sources. */
-export function renderMarkdown(text: string): string {
+/**
+ * The markdown subset as cleaned HTML: only the allowed elements, links and image sources, with
+ * the keyword marked in its texts.
+ */
+export function renderMarkdown(text: string, keyword?: string): string {
   const html = markdown.parse(text) as string;
-  return markdownPurifier().sanitize(html, {
+  const clean = markdownPurifier().sanitize(html, {
     ALLOWED_TAGS,
     ALLOWED_ATTR,
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
   });
+  return keyword?.trim() ? markKeywordInHtml(clean, keyword) : clean;
+}
+
+// Marks are added as elements around text nodes; no text is ever parsed as markup.
+function markKeywordInHtml(html: string, keyword: string): string {
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  const walker = document.createTreeWalker(template.content, NodeFilter.SHOW_TEXT);
+  const texts: Text[] = [];
+  while (walker.nextNode()) texts.push(walker.currentNode as Text);
+  for (const node of texts) {
+    const segments = markKeyword(node.data, keyword);
+    if (!segments.some((segment) => segment.kind === 'mark')) continue;
+    node.replaceWith(
+      ...segments.map((segment) => {
+        if (segment.kind !== 'mark') return document.createTextNode(segment.text);
+        const mark = document.createElement('mark');
+        mark.textContent = segment.text;
+        return mark;
+      }),
+    );
+  }
+  return template.innerHTML;
 }
 
 export type TextSegment =

@@ -1,11 +1,11 @@
 // The seeded room of every message kind, loaded through the chat facade and the local database,
 // rendered message by message.
-import { screen, within } from '@testing-library/react';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { screen, waitFor, within } from '@testing-library/react';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
-import { HOSTILE_TEXTS } from '../../../../tools/dev-platform/src/chatKinds.mjs';
+import { EVENT_TEXTS, HOSTILE_TEXTS } from '../../../../tools/dev-platform/src/chatKinds.mjs';
 import { ChatRepository } from '../chatRepository';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { signedInSecretary } from '../testSupport';
@@ -14,19 +14,31 @@ import { viewer } from './fixtures.test-support';
 
 const devPlatform = withDevPlatform();
 const KINDS = 'room-svc-kinds';
-const AGENT = viewer({ ownIds: new Set(['emp-demo-agent', 'acc-demo-agent']) });
+let AGENT = viewer({ ownIds: new Set(['emp-demo-agent', 'acc-demo-agent']) });
 
 let room: ChatRoom;
 let messages: ChatMessage[];
 
 beforeAll(async () => {
+  // Sticker images become object URLs named after their type.
+  vi.stubGlobal(
+    'URL',
+    Object.assign(URL, {
+      createObjectURL: (blob: Blob) => `blob:${blob.type}:${blob.size}`,
+      revokeObjectURL: () => undefined,
+    }),
+  );
   const platform = devPlatform();
   await signedInSecretary(platform);
   await control(platform, 'chat/reseed', 'POST', { kinds: true });
   const chat = new ChatRepository();
   room = (await chat.fetchRoomSnapshot(KINDS))!;
   messages = await chat.listRoomMessages(KINDS);
+  const names = await chat.nameDirectory();
+  AGENT = { ...AGENT, employeeNameOf: (id) => names[id] };
 }, 30000);
+
+afterAll(() => vi.unstubAllGlobals());
 
 function renderRoom(list = messages) {
   return renderWithProviders(
@@ -76,10 +88,11 @@ const ELEMENTS = new Set([
   'TR',
   'TH',
   'TD',
+  'VIDEO',
 ]);
 const LINK = /^(https?:|mailto:)/;
 
-describe('the room of every kind', () => {
+describe('the room of every kind', { timeout: 30000 }, () => {
   it('adds no element, handler, link or image source outside the allowed set', () => {
     const { container } = renderRoom();
     const hostile = messages.filter((m) => HOSTILE_TEXTS.includes(m.text));
@@ -94,6 +107,7 @@ describe('the room of every kind', () => {
         expect(attribute.name, element.outerHTML.slice(0, 80)).not.toMatch(/^on/i);
       const href = element.getAttribute('href');
       if (href !== null) expect(href).toMatch(LINK);
+      if (element.tagName === 'VIDEO') expect(element.getAttribute('src')).toMatch(/^https?:/);
       if (element.tagName === 'IMG')
         expect(element.getAttribute('src')).toMatch(/^(https?:|blob:)/);
     }
@@ -110,7 +124,7 @@ describe('the room of every kind', () => {
     expect(submit.hasAttribute('href')).toBe(false);
   });
 
-  it('draws each kind with its sizes, texts and states', () => {
+  it('draws each kind with its sizes, texts and states', async () => {
     const { container } = renderRoom();
     const images = screen.getAllByTestId('image-bubble');
     expect(images.map((node) => [node.style.width, node.style.height])).toEqual([
@@ -121,7 +135,12 @@ describe('the room of every kind', () => {
     expect(screen.getByTestId('voice-bubble').textContent).toContain('7″');
     expect(screen.getByTestId('file-bubble').textContent).toContain('quarterly-report-f...pdf');
     expect(screen.getByTestId('file-bubble').textContent).toContain('1.5MB');
-    expect(screen.getByTestId('sticker-bubble')).toBeTruthy();
+    // The sticker's image comes out of its package's archive.
+    await waitFor(() =>
+      expect(
+        screen.getByTestId('sticker-bubble').querySelector('img')?.getAttribute('src'),
+      ).toMatch(/^blob:image\/(png|gif|webp):[1-9]/),
+    );
     expect(screen.getByText('語音通話已結束 01:00:00')).toBeTruthy();
     expect(screen.getByText('通話已結束')).toBeTruthy();
     expect(screen.getByText('未知類型的訊息')).toBeTruthy();
@@ -142,6 +161,35 @@ describe('the room of every kind', () => {
     expect(container.querySelector('[data-testid="markdown-body"] ul ul li')?.textContent).toBe(
       '子項目',
     );
+  });
+
+  it('reads every event to its text; an event without one is not drawn', () => {
+    const { container } = renderRoom();
+    const lines = new Set(
+      Array.from(
+        container.querySelectorAll('[data-testid="system-line"], [data-testid="call-bubble"]'),
+      ).map((node) => node.textContent),
+    );
+    for (const [content, , expected] of EVENT_TEXTS) {
+      if (expected) expect(lines, String(content.eventName)).toContain(expected);
+      else expect(messages.find((m) => m.event?.eventName === content.eventName)?.text).toBe('');
+    }
+    const silent = messages.find((m) => m.event?.eventName === 'AgentActive')!;
+    expect(container.querySelector(`[data-message-id="${silent.id}"]`)).toBeNull();
+  });
+
+  it("reads quick replies, postbacks, mentions, identities and the service number's view", () => {
+    renderRoom();
+    expect(screen.getByText('要加購嗎？')).toBeTruthy();
+    expect(screen.getByText('我選擇：加購')).toBeTruthy();
+    const mention = screen.getByText('@示範擁有者');
+    expect(mention.tagName).toBe('STRONG');
+    // Mentions turn markdown off.
+    expect(mention.closest('[data-testid="text-body"]')?.textContent).toContain('**庫存**');
+    const identity = screen.getByText('以門市身分回覆').closest('[data-message-id]') as HTMLElement;
+    expect(within(identity).getByTestId('sender-name').textContent).toBe('示範擁有者 for 信義門市');
+    expect(screen.getByText('服務號專屬版本')).toBeTruthy();
+    expect(screen.queryByText('一般版本')).toBeNull();
   });
 
   it('names the customer on the first message of each group only', () => {

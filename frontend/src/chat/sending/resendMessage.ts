@@ -1,4 +1,5 @@
 // Resending a failed bubble: the message rebuilt into a send input and sent again under its id.
+import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
@@ -9,8 +10,8 @@ import { sendMessage } from './sendMessage';
 
 const log = createLogger('ChatSend');
 
-export const NOT_RESENDABLE = '原消息内容不可重发，请重新发送';
-export const RESEND_FAILED = '重发失败';
+const notResendable = () => translate('chat:composer.resend.notResendable');
+export const resendFailedText = () => translate('chat:composer.resend.failed');
 const UPLOAD_PREFIX = 'uploading-chat-upload-';
 
 const usableUrl = (url: string | undefined) =>
@@ -78,7 +79,7 @@ export async function resendMessage(message: ChatMessage): Promise<ChatMessage |
   }
   if (resending.has(message.id)) return null;
   const input = resendInputOf(message);
-  if (!input) throw new Error(NOT_RESENDABLE);
+  if (!input) throw new Error(notResendable());
   resending.add(message.id);
   try {
     await chatRepository()
@@ -88,10 +89,10 @@ export async function resendMessage(message: ChatMessage): Promise<ChatMessage |
       );
     dropRoomMessage(message.roomId, message.id);
     const sent = await sendMessage(input);
-    if (!sent || sent.status === 'failed') throw new Error(RESEND_FAILED);
+    if (!sent || sent.status === 'failed') throw new Error(resendFailedText());
     return sent;
   } catch (error) {
-    throw new Error(errorMessageOf(error, RESEND_FAILED));
+    throw new Error(errorMessageOf(error, resendFailedText()));
   } finally {
     resending.delete(message.id);
   }

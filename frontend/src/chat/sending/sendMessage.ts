@@ -4,7 +4,7 @@ import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
-import { clearRoomDraft, updateRoom } from '../chatStore';
+import { clearRoomDraft, updateRoom, useChatStore } from '../chatStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { isRecord } from '../messageContent';
 import { deliveredCopyOf } from './deliveredMatch';
@@ -101,11 +101,23 @@ function answeredMessage(local: ChatMessage, sent: ChatMessage): ChatMessage {
   return message;
 }
 
-function applyAnswer(local: ChatMessage, sent: ChatMessage, late: boolean): ChatMessage {
+const draftOf = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId]?.draftText;
+
+/**
+ * The answer in place of the bubble. The draft is cleared unless the user wrote a new one while
+ * the send ran (that one is kept).
+ */
+function applyAnswer(
+  local: ChatMessage,
+  sent: ChatMessage,
+  late: boolean,
+  draftAtSend: string | undefined,
+): ChatMessage {
   const message = answeredMessage(local, sent);
   replaceRoomMessage(local.roomId, local.id, message);
   showInRoom(message, { hasFailed: false, lastReadMessageId: message.id });
   if (late) log.info('late send answer replaced its failed bubble', { id: message.id });
+  if (draftOf(local.roomId) !== draftAtSend) return message;
   clearRoomDraft(local.roomId).catch((error: unknown) =>
     log.warn('draft clear after send failed', {
       roomId: local.roomId,
@@ -159,15 +171,16 @@ export async function sendMessage(input: SendInput): Promise<ChatMessage | null>
   const checking = runSendOwnershipCheck(input.roomId);
   if (checking) await checking;
   const local = localMessageOf(input);
+  const draftAtSend = draftOf(input.roomId);
   putRoomMessage(local);
   showInRoom(local, { isRead: true, unreadCount: 0, lastReadMessageId: local.id });
   const answer = chatRepository().sendMessage(input);
   try {
-    return applyAnswer(local, await withinLimit(answer, sendLimits.timeoutMs), false);
+    return applyAnswer(local, await withinLimit(answer, sendLimits.timeoutMs), false, draftAtSend);
   } catch (error) {
     if (error instanceof SendTimeoutError) {
       answer.then(
-        (sent) => applyAnswer(local, sent, true),
+        (sent) => applyAnswer(local, sent, true, draftAtSend),
         (late: unknown) =>
           log.warn('send failed after its limit', {
             id: local.id,

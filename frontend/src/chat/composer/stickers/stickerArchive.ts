@@ -1,10 +1,11 @@
 // Reading a sticker package's ZIP: only the package's own full-size sticker images are inflated,
 // and only when the archive declares at most 1,000 of them and 128 MiB in all.
+import { translate } from '@/i18n';
 import { unzipSync, type UnzipFileInfo } from 'fflate';
 
 export const MAX_STICKER_ENTRIES = 1000;
 export const MAX_STICKER_BYTES = 128 * 1024 * 1024;
-export const STICKER_DOWNLOAD_FAILED = '下載貼圖包失敗';
+export const stickerDownloadFailedText = () => translate('chat:composer.stickers.downloadFailed');
 
 const IMAGE_NAME = /^(.+)\.(png|gif|webp|jpg|jpeg)$/i;
 const MIME_TYPES: Record<string, string> = {
@@ -57,15 +58,15 @@ export function readStickerArchive(
       },
     });
   } catch {
-    throw new Error(STICKER_DOWNLOAD_FAILED);
+    throw new Error(stickerDownloadFailedText());
   }
   if (count > MAX_STICKER_ENTRIES || declared > MAX_STICKER_BYTES)
-    throw new Error(STICKER_DOWNLOAD_FAILED);
+    throw new Error(stickerDownloadFailedText());
   let files: Record<string, Uint8Array>;
   try {
     files = unzipSync(archive, { filter: wanted });
   } catch {
-    throw new Error(STICKER_DOWNLOAD_FAILED);
+    throw new Error(stickerDownloadFailedText());
   }
   return Object.entries(files).map(([path, bytes]) => ({
     ...stickerEntryOf(path, stickerIds)!,

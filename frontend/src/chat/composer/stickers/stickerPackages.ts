@@ -4,6 +4,7 @@
 import { callOperationEnvelope } from '@/api/operationCall';
 import { throwEnvelopeError } from '@/api/sessionLoss';
 import type { DirectOperationName } from '@/graphql/directOperations';
+import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { isRecord, nonBlank } from '../../messageContent';
 import { directEntry } from '../../remoteChat';
@@ -51,7 +52,7 @@ const details = new Map<string, StickerPackageDetails>();
 const detailFlights = new Map<string, Promise<StickerPackageDetails>>();
 
 async function fetchList(): Promise<StickerPackageSummary[]> {
-  const data = await call('StickerPackageList', {}, '获取贴图包失败');
+  const data = await call('StickerPackageList', {}, translate('chat:composer.stickers.listFailed'));
   const items = isRecord(data) && Array.isArray(data.items) ? data.items : [];
   return items.flatMap((item): StickerPackageSummary[] => {
     if (!isRecord(item)) return [];
@@ -77,7 +78,7 @@ export function loadStickerPackageList(): Promise<StickerPackageSummary[]> {
 }
 
 async function fetchDetails(id: string): Promise<StickerPackageDetails> {
-  const failure = '获取贴图包详情失败';
+  const failure = translate('chat:composer.stickers.detailFailed');
   const data = await call('StickerPackageItem', { id }, failure);
   const packageId = isRecord(data) ? nonBlank(data.id) : undefined;
   if (!isRecord(data) || !packageId) throw new Error(failure);
@@ -93,10 +94,13 @@ async function fetchDetails(id: string): Promise<StickerPackageDetails> {
   return { id: packageId, name: nonBlank(data.name), stickers };
 }
 
+/** The details already loaded for a package, if any. */
+export const cachedStickerPackageDetails = (packageId: string) => details.get(packageId.trim());
+
 /** One package's details, cached; concurrent callers share one request. */
 export function loadStickerPackageDetails(packageId: string): Promise<StickerPackageDetails> {
   const id = packageId.trim();
-  if (!id) return Promise.reject(new Error('貼圖包 ID 無效'));
+  if (!id) return Promise.reject(new Error(translate('chat:composer.stickers.invalidPackage')));
   const known = details.get(id);
   if (known) return Promise.resolve(known);
   const running = detailFlights.get(id);

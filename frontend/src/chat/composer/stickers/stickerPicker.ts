@@ -1,18 +1,18 @@
 // The sticker side of the emoji panel: the packages as the picker shows them, opening (and
 // downloading) one, and the send input of a chosen sticker.
+import { translate } from '@/i18n';
 import type { SendInput } from '../../chatMappers';
-import { STICKER_DOWNLOAD_FAILED } from './stickerArchive';
-import { resolveStickerImages } from './stickerImages';
+import { stickerDownloadFailedText } from './stickerArchive';
+import { heldStickerImage, resolveStickerImages } from './stickerImages';
 import {
+  cachedStickerPackageDetails,
   downloadedPackageIds,
   loadStickerPackageDetails,
   loadStickerPackageList,
   recordPackageDownloaded,
 } from './stickerPackages';
 
-export const DEFAULT_PACKAGE_NAME = '貼圖包';
 export const PACKAGE_ICON = '🧩';
-export const INVALID_STICKER = '貼圖資源無效';
 
 export interface PickerSticker {
   id: string;
@@ -37,7 +37,7 @@ export async function loadPickerPackages(): Promise<PickerPackage[]> {
   const downloaded = downloadedPackageIds();
   return list.map((entry) => ({
     id: entry.id,
-    name: entry.name ?? DEFAULT_PACKAGE_NAME,
+    name: entry.name ?? translate('chat:composer.stickers.defaultName'),
     icon: PACKAGE_ICON,
     iconId: entry.iconId,
     isDownloaded: downloaded.has(entry.id),
@@ -74,7 +74,7 @@ export function openStickerPackage(packageId: string): Promise<PickerSticker[]> 
   const run = openPackage(packageId)
     .catch((error: unknown) => {
       throw new Error(
-        error instanceof Error && error.message ? error.message : STICKER_DOWNLOAD_FAILED,
+        error instanceof Error && error.message ? error.message : stickerDownloadFailedText(),
       );
     })
     .finally(() => opening.delete(packageId));
@@ -82,12 +82,20 @@ export function openStickerPackage(packageId: string): Promise<PickerSticker[]> 
   return run;
 }
 
-/** The pack's icon: its own URL, else its first sticker's image, else the puzzle piece. */
-export const packageIconOf = (pack: PickerPackage): string | null =>
-  pack.iconUrl ?? pack.stickers[0]?.url ?? null;
+/**
+ * The pack's icon: its own URL, else its first sticker's image, else the image held for the first
+ * sticker of its loaded details; null shows the puzzle piece.
+ */
+export function packageIconOf(pack: PickerPackage): string | null {
+  const own = pack.iconUrl ?? pack.stickers[0]?.url;
+  if (own) return own;
+  const sticker = cachedStickerPackageDetails(pack.id)?.stickers[0];
+  return (sticker && heldStickerImage(pack.id, sticker.id)?.url) ?? null;
+}
 
 export function stickerSendInput(roomId: string, sticker: PickerSticker): SendInput {
-  if (!sticker.url || !sticker.fileId) throw new Error(INVALID_STICKER);
+  if (!sticker.url || !sticker.fileId)
+    throw new Error(translate('chat:composer.stickers.invalidSticker'));
   return {
     roomId,
     type: 'sticker',

@@ -40,7 +40,10 @@ export function TextBubble({
 }: TextBubbleProps) {
   const mentions = message.mentions ?? [];
   const markdown = mentions.length === 0 && hasMarkdown(text);
-  const html = useMemo(() => (markdown ? renderMarkdown(text) : ''), [markdown, text]);
+  const html = useMemo(
+    () => (markdown ? renderMarkdown(text, keyword) : ''),
+    [markdown, text, keyword],
+  );
   if (markdown) {
     const onClick = (event: MouseEvent<HTMLDivElement>) => {
       const target = event.target as Element;

@@ -52,7 +52,21 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
         onClick={activate}
         onKeyDown={onKey}
       >
-        {poster && <img src={poster} alt="" className="h-full w-full object-cover" />}
+        {poster ? (
+          <img src={poster} alt="" className="h-full w-full object-cover" />
+        ) : (
+          remote && (
+            // Without a poster the remote video's first frame stands in.
+            <video
+              data-testid="video-first-frame"
+              src={remote}
+              preload="metadata"
+              muted
+              playsInline
+              className="pointer-events-none h-full w-full object-cover"
+            />
+          )
+        )}
         <span className="absolute text-3xl" aria-hidden>
           ▶
         </span>
@@ -69,6 +83,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
       )}
       {download.status === 'downloading' && (
         <div
+          data-testid="video-progress"
           className="absolute bottom-0 left-0 h-0.5 bg-sky-400"
           style={{
             width: `${download.percent ?? INDETERMINATE_PERCENT}%`,

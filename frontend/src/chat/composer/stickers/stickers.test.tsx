@@ -2,9 +2,16 @@
 // details and downloads against the in-process dev platform.
 import { unzipSync, zipSync } from 'fflate';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import { screen, waitFor } from '@testing-library/react';
+import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { installComposer } from '../installComposer';
+import { renderWithProviders } from '@/test/render';
+import type { ChatMessage } from '../../chatTypes';
+import { StickerBubble } from '../../messages/bubbles/StickerBubble';
+import { messageMedia } from '../../messages/mediaSeam';
 import { signedInSecretary } from '../../testSupport';
+import { installStickerMedia } from './stickerMedia';
 import { MAX_STICKER_BYTES, readStickerArchive } from './stickerArchive';
 import { forgetStickerImages, heldStickerImage } from './stickerImages';
 import {
@@ -13,7 +20,12 @@ import {
   prefetchStickerPackages,
   resetStickerPackages,
 } from './stickerPackages';
-import { loadPickerPackages, openStickerPackage, stickerSendInput } from './stickerPicker';
+import {
+  loadPickerPackages,
+  openStickerPackage,
+  packageIconOf,
+  stickerSendInput,
+} from './stickerPicker';
 
 const bytes = (n: number, fill = 1) => new Uint8Array(n).fill(fill);
 
@@ -134,6 +146,11 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
     expect(heldStickerImage('pkg-demo-1', 'stk-wave')!.blob.type).toBe('image/gif');
     expect(heldStickerImage('pkg-demo-1', 'stk-foreign')).toBeUndefined();
     expect(JSON.parse(localStorage.getItem(DOWNLOADED_PACKAGES_KEY)!)).toEqual(['pkg-demo-1']);
+    const listed = await loadPickerPackages();
+    expect(listed.map((pack) => [pack.isDownloaded, packageIconOf(pack)])).toEqual([
+      [true, smile.url],
+      [false, null],
+    ]);
     expect(stickerSendInput('r1', stickers[0]!)).toEqual({
       roomId: 'r1',
       type: 'sticker',
@@ -178,5 +195,41 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
     ]);
     await expect(loadStickerPackageDetails('  ')).rejects.toThrow('貼圖包 ID 無效');
     await expect(loadStickerPackageDetails('nope')).rejects.toThrow('貼圖包不存在');
+  });
+
+  it('shows a received sticker’s image in its bubble, from one download of its package', async () => {
+    installStickerMedia();
+    const message: ChatMessage = {
+      id: 'in-1',
+      roomId: 'r',
+      sender: 'customer',
+      type: 'sticker',
+      text: '',
+      createdAt: 1,
+      status: 'read',
+      attachment: { stickerId: 'stk-heart', packageId: 'pkg-demo-1' },
+    };
+    renderWithProviders(<StickerBubble message={message} />);
+    const image = await screen.findByRole('img');
+    expect(image.getAttribute('src')).toBe(heldStickerImage('pkg-demo-1', 'stk-heart')!.url);
+    expect(await requestsOf(platform, 'StickerPackageItem')).toHaveLength(1);
+    expect(
+      await messageMedia().resolveUrl(
+        { ...message, attachment: { stickerId: 'stk-missing', packageId: 'pkg-demo-1' } },
+        'sticker',
+      ),
+    ).toBeUndefined();
+  });
+
+  it('prefetches the packages’ details once the user signs in', async () => {
+    installComposer();
+    await signInWithOtp('912000111');
+    await waitFor(async () =>
+      expect(
+        (await requestsOf(platform, 'StickerPackageItem'))
+          .map((r) => (r.variables!.request as { id: string }).id)
+          .sort(),
+      ).toEqual(['pkg-demo-1', 'pkg-demo-empty']),
+    );
   });
 });
