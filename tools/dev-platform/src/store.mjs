@@ -129,6 +129,7 @@ export function createStore() {
     },
     messagesOf: (id) => tasks.byRoom(id)?.messages ?? null,
   });
+  const accountData = createAccountData();
   seedMemos(accountData);
 
   const accountById = (id) => accounts.find((account) => account.accountId === id) ?? null;
