@@ -20,7 +20,7 @@ const SCROLLED = 5000;
 const STEP_PX = 400;
 const LONG_FRAME_MS = 50;
 
-const platform = await startDevPlatform(repoRoot, PORT);
+let platform;
 const control = async (route, method = 'GET', body) =>
   (
     await fetch(`${platform.base}/__control/${route}`, {
@@ -49,12 +49,18 @@ function webProcessRssKib(app) {
   return total;
 }
 
-// Scrolls `selector` up STEP_PX a frame until `reachedTop()` holds, then down to its end; the
-// frame times of both ways.
+// Scrolls `selector` up STEP_PX a frame until the row `untilRow` stands at its top (or, with
+// none, until the top), then down to its end; the frame times of both ways.
 const SCROLL_SCRIPT = `
-  const [selector, reachedTopSource, step, done] = arguments;
-  const reachedTop = new Function('list', reachedTopSource);
+  const [selector, untilRow, step] = arguments;
+  window.__scrollFrames = null;
+  const done = (frames) => (window.__scrollFrames = frames);
   const list = document.querySelector(selector);
+  const reachedTop = () => {
+    if (!untilRow) return list.scrollTop === 0;
+    const row = list.querySelector('[data-row-id="' + untilRow + '"]');
+    return !!row && row.getBoundingClientRect().top >= list.getBoundingClientRect().top - 1;
+  };
   const frames = [];
   let last = performance.now();
   let up = true;
@@ -62,7 +68,7 @@ const SCROLL_SCRIPT = `
     frames.push(now - last);
     last = now;
     if (up) {
-      if (reachedTop(list)) up = false;
+      if (reachedTop()) up = false;
       else list.scrollTop = Math.max(0, list.scrollTop - step);
     } else if (list.scrollTop + list.clientHeight >= list.scrollHeight - 2) {
       done(frames);
@@ -74,6 +80,13 @@ const SCROLL_SCRIPT = `
   };
   requestAnimationFrame(tick);`;
 
+// Runs the scroll in the page and polls for its frames: the way takes minutes, longer than one
+// WebDriver request may.
+async function scrollFrames(args) {
+  await app.driver.execute(SCROLL_SCRIPT, args);
+  return waitFor(() => app.driver.execute('return window.__scrollFrames;'), 'the scroll', 18000);
+}
+
 function summary(name, frames, rss) {
   const sorted = [...frames].sort((a, b) => a - b);
   const p95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? 0;
@@ -83,10 +96,9 @@ function summary(name, frames, rss) {
 
 let app;
 try {
+  platform = await startDevPlatform(repoRoot, PORT);
   await control('chat/reseed', 'POST', { historyMessages: TOTAL });
   app = await LumoApp.start(appBinary);
-  // scrolling through a hundred older pages takes longer than a script's default time
-  await app.driver.request('POST', app.driver.session('/timeouts'), { script: 600000 });
   const onceToken = await waitFor(async () => {
     const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
     return polls.at(-1)?.variables?.request?.onceToken ?? null;
@@ -120,9 +132,9 @@ try {
 
   const before = webProcessRssKib(app);
   const oldest = TOTAL - SCROLLED;
-  const chatFrames = await app.driver.executeAsync(SCROLL_SCRIPT, [
+  const chatFrames = await scrollFrames([
     listSelector,
-    `return !!list.querySelector('[data-row-id="${ROOM}-msg-${oldest}"]') && list.querySelector('[data-row-id="${ROOM}-msg-${oldest}"]').getBoundingClientRect().top >= list.getBoundingClientRect().top - 1;`,
+    `${ROOM}-msg-${oldest}`,
     STEP_PX,
   ]);
   summary('chat', chatFrames, webProcessRssKib(app) - before);
@@ -142,11 +154,11 @@ try {
     }
     document.body.appendChild(plain);
     plain.scrollTop = plain.scrollHeight;`);
-  const plainFrames = await app.driver.executeAsync(SCROLL_SCRIPT, ['#plain-rows', 'return list.scrollTop === 0;', STEP_PX]);
+  const plainFrames = await scrollFrames(['#plain-rows', null, STEP_PX]);
   summary('plain', plainFrames, webProcessRssKib(app) - plainBefore);
 } catch (error) {
   console.log(`RESULT failed ${error instanceof Error ? error.message : String(error)}`);
 } finally {
   await app?.stop().catch(() => undefined);
-  platform.stop();
+  platform?.stop();
 }
