@@ -79,11 +79,10 @@ export interface ChatStoreState {
   activeWindowId: string | null;
   layoutMode: 'multi' | 'single';
   roomOpenStatusById: Record<string, 'loading' | 'ready' | 'failed'>;
+  /** The message a room's list highlights, by room. */
   highlightedMessageByRoom: Record<string, string>;
   // the messages of each window, sorted by `createdAt`, and their loaders' states
   messagesByRoom: Record<string, ChatMessage[]>;
-  /** The message a room's list highlights, by room. */
-  highlightedMessageByRoom: Record<string, string>;
   messageLoadStatusByRoom: Record<string, MessageLoadStatus>;
   olderMessageLoadStatusByRoom: Record<string, MessageLoadStatus>;
   messageErrorByRoom: Record<string, string>;
@@ -158,7 +157,6 @@ const INITIAL: ChatStoreState = {
   roomOpenStatusById: {},
   highlightedMessageByRoom: {},
   messagesByRoom: {},
-  highlightedMessageByRoom: {},
   messageLoadStatusByRoom: {},
   olderMessageLoadStatusByRoom: {},
   messageErrorByRoom: {},
