@@ -7,12 +7,23 @@ import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
 import { installMessageActions } from './actions/installActions';
 import { installMedia } from './media/installMedia';
+import { setRoomOpener } from './composer';
+import { openWindow } from './windows/windowActions';
 import {
   reinitializeForScopeChange,
   resetChatStore,
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
+import { installIncomingPipeline } from './incoming';
 import { MessagesScreen } from './ui/MessagesScreen';
+import { resetWindowPanels } from './windows/panelStore';
+import { clearMessagesViewState } from './windows/viewState';
+
+/** Windows, panels and the kept view state start over (tenant switch, logout). */
+function forgetWindows(): void {
+  resetWindowPanels();
+  clearMessagesViewState();
+}
 
 let installed = false;
 
@@ -20,13 +31,16 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installIncomingPipeline();
   installComposer();
   installMedia();
   installMessageActions();
+  setRoomOpener((roomId) => openWindow(roomId));
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
     reinitializeChat: () => {
+      forgetWindows();
       void reinitializeForScopeChange({
         preserveOpenWindows: false,
         source: 'sidebar-tenant-switch',
@@ -34,7 +48,9 @@ export function installChat(): void {
     },
   });
   registerSessionResetListener((reason) => {
-    if (reason === 'reset') resetChatStore();
+    if (reason !== 'reset') return;
+    resetChatStore();
+    forgetWindows();
   });
 }
 

@@ -46,6 +46,15 @@ async function openLink(url: string): Promise<void> {
   window.open(url, '_blank', 'noopener,noreferrer');
 }
 
+/** Whether a card action is handled here (decided before it runs). */
+export function handlesCardAction(action: Record<string, unknown>, deps: CardActionDeps): boolean {
+  const code = text(action.code) ?? text(action.actionCode);
+  if (code && SERVICE_FLOW_CODES.has(code)) return false;
+  if (code === 'OPEN_MERGE_DETAIL') return true;
+  const type = text(action.type)?.toLowerCase();
+  return type === 'url' || (type === 'pexo' && !!deps.openMiniApp);
+}
+
 /** Runs a card action; true when it was this module's to handle. */
 export async function runCardAction(
   action: Record<string, unknown>,
@@ -74,9 +83,9 @@ export async function runCardAction(
     }
     return true;
   }
-  if (type === 'pexo') {
+  if (type === 'pexo' && deps.openMiniApp) {
     const url = httpAddressOf(action);
-    if (!url || !deps.openMiniApp) {
+    if (!url) {
       toast.error(translate('chat:actions.linkOpenFailed'));
       return true;
     }

@@ -1,0 +1,44 @@
+// The message rows of the list: each message drawn by its kind's bubble, a failed send offered
+// again under the same id. The one place the list's rows come from.
+import { createLogger } from '@/lib/logger';
+import type { ChatRoom } from '../chatTypes';
+import { resendMessage } from '../composer';
+import { deleteFailedMessage } from '../actions/basicActions';
+import { handlesCardAction, runCardAction, type CardActionDeps } from '../actions/cardActions';
+import { confirmDelete } from '../actions/ConfirmDeleteDialog';
+import { MessageItem } from '../messages';
+import { roomOpener } from '../sending/roomOpener';
+import type { MessageRowItem } from './MessageList';
+
+const log = createLogger('MessageRow');
+
+const cardDeps = (): CardActionDeps => {
+  const open = roomOpener();
+  return open ? { openRoom: open } : {};
+};
+
+export function renderMessageRow(item: MessageRowItem, room: ChatRoom, highlighted: boolean) {
+  return (
+    <MessageItem
+      message={item.message}
+      room={room}
+      previous={item.previous}
+      next={item.next}
+      highlighted={highlighted}
+      onDelete={(message) => {
+        void deleteFailedMessage(message, confirmDelete);
+      }}
+      onTemplateAction={(action, message) => {
+        const deps = cardDeps();
+        if (!handlesCardAction(action, deps)) return false;
+        void runCardAction(action, message, deps);
+        return true;
+      }}
+      onResend={(message) => {
+        resendMessage(message).catch((error: unknown) =>
+          log.warn('resend failed', { id: message.id, error: String(error) }),
+        );
+      }}
+    />
+  );
+}
