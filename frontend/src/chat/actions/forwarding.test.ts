@@ -6,8 +6,8 @@ import { loadRooms, resetChatStore, whenChatIdle } from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
 import { setRoomOpener } from '../sending/roomOpener';
 import { findRoomMessage, putRoomMessage } from '../sending/roomMessages';
-import { signedInSecretary } from '../testSupport';
-import { recallChatMessage } from './basicActions';
+import { SECRETARY_DB, signedInSecretary } from '../testSupport';
+import { deleteFailedMessage, recallChatMessage } from './basicActions';
 import { readForwardHistory } from './forwardHistory';
 import { forwardMessageTo } from './forwardMessage';
 
@@ -16,9 +16,10 @@ const ROOMS = ['room-svc-active-02', 'room-demo-members'];
 describe('forwarding and recalling through the chat facade', () => {
   const getPlatform = withDevPlatform();
   let opened: string[] = [];
+  let shell: Awaited<ReturnType<typeof signedInSecretary>>;
 
   beforeEach(async () => {
-    await signedInSecretary(getPlatform());
+    shell = await signedInSecretary(getPlatform());
     resetChatStore();
     await loadRooms();
     await whenChatIdle();
@@ -95,5 +96,34 @@ describe('forwarding and recalling through the chat facade', () => {
     expect(await requestsOf(getPlatform(), 'RetractMessage')).toHaveLength(1);
     expect(findRoomMessage(ROOMS[0]!, sent.id)).toMatchObject({ type: 'recall', text: '已收回' });
     expect(findRoomMessage(ROOMS[0]!, sent.id)?.attachment).toBeUndefined();
+  });
+
+  it('drops a local failed copy at once and hides a stored one only after confirmation', async () => {
+    const local: ChatMessage = { ...image, id: 'local-x-1', roomId: ROOMS[0]!, status: 'failed' };
+    putRoomMessage(local);
+    const never = () => Promise.reject(new Error('not asked'));
+    expect(await deleteFailedMessage(local, never)).toBe(true);
+    expect(findRoomMessage(ROOMS[0]!, local.id)).toBeUndefined();
+
+    const sent = await chatRepository().sendMessage({
+      roomId: ROOMS[0]!,
+      type: 'text',
+      text: 'to hide',
+    });
+    putRoomMessage(sent);
+    const asked: string[] = [];
+    expect(await deleteFailedMessage(sent, async (texts) => (asked.push(texts.body), false))).toBe(
+      false,
+    );
+    expect(findRoomMessage(ROOMS[0]!, sent.id)).toBeDefined();
+    expect(await deleteFailedMessage(sent, async () => true)).toBe(true);
+    expect(asked).toEqual(['刪除後僅在本地隱藏，是否繼續？']);
+    expect(findRoomMessage(ROOMS[0]!, sent.id)).toBeUndefined();
+    const rows = await shell.database!.raw(
+      'SELECT is_deleted FROM messages WHERE id = ?',
+      [sent.id],
+      SECRETARY_DB,
+    );
+    expect(rows).toEqual([{ is_deleted: 1 }]);
   });
 });
