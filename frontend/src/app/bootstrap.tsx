@@ -22,6 +22,7 @@ import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
+import { installPexo } from '@/pexo/pexoStartup';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -80,6 +81,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installTasks();
     installTodos();
     installSearch();
+    installPexo();
     await initAuth();
   },
   validateAuthSession,
