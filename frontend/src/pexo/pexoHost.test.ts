@@ -222,6 +222,13 @@ describe('labels and addresses', () => {
       'http://127.0.0.1:4190/probe?locale=en&__lumo_pexo_bridge=1',
     ],
     ['http://127.0.0.1:4190/probe', false, null],
+    [
+      'app://localhost/pexo/x.html',
+      false,
+      'app://localhost/pexo/x.html?locale=en&__lumo_pexo_bridge=1',
+    ],
+    ['foo://localhost/x', true, null],
+    ['//crm.test/a', false, null],
     ['http://crm.test/a', true, null],
     ['javascript:alert(1)', true, null],
     ['', true, null],

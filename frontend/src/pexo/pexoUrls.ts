@@ -19,6 +19,11 @@ function isLoopbackHost(hostname: string): boolean {
   return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]';
 }
 
+// Compared by scheme and host: pages of custom schemes have an opaque `origin`.
+function isSameOrigin(a: URL, b: URL): boolean {
+  return a.protocol === b.protocol && a.host === b.host && a.host !== '';
+}
+
 function isRelative(url: string): boolean {
   return !/^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(url.trim()) && !url.trim().startsWith('//');
 }
@@ -34,7 +39,7 @@ export function resolvePexoUrl(
 ): URL | null {
   const text = url.trim();
   if (!text) return null;
-  const origin = options.origin ?? window.location.origin;
+  const origin = options.origin ?? window.location.href;
   let resolved: URL;
   try {
     resolved = new URL(text, origin);
@@ -44,6 +49,7 @@ export function resolvePexoUrl(
   if (!isRelative(text)) {
     const development = options.development ?? isDevelopmentBuild();
     const allowed =
+      isSameOrigin(resolved, new URL(origin)) ||
       resolved.protocol === 'https:' ||
       (development && resolved.protocol === 'http:' && isLoopbackHost(resolved.hostname));
     if (!allowed) return null;

@@ -11,6 +11,7 @@ import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
+import { startPexoProbe } from './pexoProbe.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -243,12 +244,16 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
   });
   const address = server.address();
   const url = `http://${HOST}:${address.port}`;
+  const probe = await startPexoProbe();
+  store.pexoProbeOrigin = probe.url;
   return {
     url,
     port: address.port,
+    probe,
     ...state,
     async close() {
       io.close();
+      await probe.close();
       await new Promise((resolve) => server.close(resolve));
     },
   };
