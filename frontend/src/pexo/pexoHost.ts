@@ -161,6 +161,21 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
         return ok(options.profile().authToken ?? null);
       case 'getProfile':
         return ok(options.profile());
+      case 'getUser':
+      case 'getAvatar': {
+        // Pages of the app list and full-page tabs have no room or members to look in.
+        const result = failure('Pexo.NotExistUser');
+        emit(`${method}${textOf(record.openId) || textParams}${textOf(record.scopeId)}`, result);
+        return result;
+      }
+      case 'openRoom':
+      case 'openChat':
+      case 'openUserRoom':
+      case 'openUserChat': {
+        const result = notSupported(method);
+        emit(`${method.startsWith('openUser') ? 'openUserRoom' : 'openRoom'}${callbackId}`, result);
+        return result;
+      }
       case 'getRoomStatus':
       case 'sendMessage':
       case 'shareTargetPicker':
@@ -244,6 +259,17 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
     params: unknown,
     callbackId: string,
   ): Promise<PexoResult> {
+    const result = await roomAnswer(method, record, params);
+    if (method === 'getRoomStatus') emit(`getRoomStatus${textOf(record.roomId)}`, result);
+    if (method === 'shareTargetPicker') emit(`shareTargetPicker${callbackId}`, result);
+    return result;
+  }
+
+  async function roomAnswer(
+    method: string,
+    record: Record<string, unknown>,
+    params: unknown,
+  ): Promise<PexoResult> {
     if (!inRoom()) return needsRoom(method);
     if (method === 'sendMessage' && options.onSendMessage) {
       await options.onSendMessage({
@@ -252,12 +278,8 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
       });
       return ok(true);
     }
-    if (method === 'shareTargetPicker') {
-      const result = options.onShareTargetPicker
-        ? await options.onShareTargetPicker(record.templateObj, record.type ?? record.options)
-        : failure('Pexo.NotSupport');
-      emit(`shareTargetPicker${callbackId}`, result);
-      return result;
+    if (method === 'shareTargetPicker' && options.onShareTargetPicker) {
+      return options.onShareTargetPicker(record.templateObj, record.type ?? record.options);
     }
     return failure('Pexo.NotSupport');
   }
