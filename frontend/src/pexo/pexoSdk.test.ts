@@ -19,7 +19,7 @@ const page = window as PageWindow;
 
 function installHost(calls: string[] = []): PexoHost {
   const item = pexoItemFromServer({
-    id: CUSTOMER_CARD_ID,
+    id: 'card-host',
     name: '客户名片',
     endPointUrl: '/pexo/customer-card.html',
     supportDevice: 'Desktop',
