@@ -97,6 +97,7 @@ async function handleControl(req, res, body, state) {
   const taskAnswer = handleTaskControl(path, req.method, input, state);
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
+  if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }
