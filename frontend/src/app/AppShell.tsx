@@ -1,6 +1,7 @@
 // The layout around every signed-in view, with the application-wide effects.
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
 import { createLogger } from '@/lib/logger';
 import { QuickSettingsDialog } from '@/settings/ui/QuickSettingsDialog';
 import { DesktopUpdateDialog } from '@/update/ui/DesktopUpdateDialog';
@@ -53,6 +54,7 @@ export function AppShell({ children, sidebar }: { children: ReactNode; sidebar?:
       </div>
       <QuickSettingsDialog />
       <DesktopUpdateDialog />
+      <DeepLinkHandler />
     </div>
   );
 }

@@ -23,6 +23,7 @@ import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
+import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -82,6 +83,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installTodos();
     installSearch();
     installPexo();
+    void initDeepLinkListener();
     await initAuth();
   },
   validateAuthSession,
