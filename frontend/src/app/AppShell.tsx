@@ -1,7 +1,6 @@
 // The layout around every signed-in view, with the application-wide effects.
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
 import { createLogger } from '@/lib/logger';
 import { QuickSettingsDialog } from '@/settings/ui/QuickSettingsDialog';
 import { DesktopUpdateDialog } from '@/update/ui/DesktopUpdateDialog';
@@ -54,7 +53,6 @@ export function AppShell({ children, sidebar }: { children: ReactNode; sidebar?:
       </div>
       <QuickSettingsDialog />
       <DesktopUpdateDialog />
-      <DeepLinkHandler />
     </div>
   );
 }
