@@ -98,6 +98,11 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
+  if (path === '/__control/universal-link-host' && req.method === 'POST') {
+    // sets the universalLinkHost of RuntimeConfig: { host }
+    state.store.universalLinkHost = String(input.host ?? '');
+    return sendJson(res, 200, { ok: true, host: state.store.universalLinkHost });
+  }
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }

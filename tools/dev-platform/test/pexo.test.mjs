@@ -63,3 +63,29 @@ describe('mini-app list', () => {
     assert.deepEqual(reports.map((r) => [r.name, r.value]), [['init', { code: 'Pexo.OK' }]]);
   });
 });
+
+describe('invitation codes and the universal-link host', () => {
+  const verify = (token, code) =>
+    post(
+      '/graphql',
+      { query: 'query VerifyInvitationCode($r: VerifyInvitationCodeRequest!) { verifyInvitationCode(request: $r) { success msg data { tenantId } } }', variables: { r: { code } } },
+      { authorization: `Bearer ${token}` },
+    ).then((answer) => answer.data?.verifyInvitationCode ?? answer);
+
+  it('refuses expired, full and joined teams with their texts', async () => {
+    const token = await login();
+    assert.equal((await verify(token, 'FULL')).msg, '成員數已達上限');
+    assert.equal((await verify(token, 'MEMBER')).msg, '您已經是該團隊成員');
+    assert.equal((await verify(token, 'EXPIRED')).success, false);
+  });
+
+  it('answers the host set through the control path', async () => {
+    await fetch(`${platform.url}/__control/universal-link-host`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ host: 'https://links.lumo.test' }),
+    });
+    const answer = await post('/graphql', { query: 'query RuntimeConfig { runtimeConfig { success data { universalLinkHost } } }' });
+    assert.equal(answer.data.runtimeConfig.data.universalLinkHost, 'https://links.lumo.test');
+  });
+});
