@@ -4,6 +4,7 @@ import { lazy } from 'react';
 import { isAuthenticatedNow, subscribeAuthStatus } from '@/app/authStatus';
 import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { installChildWebviewDebug } from './childWebviews';
 import { registerPexoNamespace } from './pexoNamespace';
 import { usePexoStore } from './pexoStore';
 import { startPexoSyncRuntime, stopPexoSyncRuntime } from './pexoSyncRuntime';
@@ -22,6 +23,7 @@ export function installPexo(): void {
   if (installed) return;
   installed = true;
   registerPexoNamespace();
+  installChildWebviewDebug();
   viewScreens['pexo-apps'] = lazy(() => import('./ui/PexoAppListScreen'));
   viewScreens.pexo = lazy(() => import('./ui/PexoTabsScreen'));
   subscribeAuthStatus(followAuthStatus);
