@@ -141,7 +141,9 @@ TEST_F(SchemaScriptTest, DefaultTimeIsWholeSecondsInMilliseconds) {
   const long long updated = std::stoll(db.scalar("SELECT updated_at FROM user_config"));
   EXPECT_EQ(updated % 1000, 0);
   EXPECT_GE(updated / 1000, before);
-  EXPECT_LE(updated / 1000, after);
+  // SQLite rounds 'now' to the millisecond, so within half a millisecond of a second's end it
+  // already reads the next second
+  EXPECT_LE(updated / 1000, after + 1);
   EXPECT_EQ(db.scalar("SELECT typeof(updated_at) FROM user_config"), "integer");
 }
 

@@ -16,6 +16,9 @@ import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { installRealtime } from '@/realtime/installRealtime';
 import { installChat } from '@/chat/chatStartup';
+import { installSearch } from '@/search/searchStartup';
+import { installTasks } from '@/tasks/taskStartup';
+import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
@@ -74,6 +77,9 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installRealtime();
     installChat();
     installCrm();
+    installTasks();
+    installTodos();
+    installSearch();
     await initAuth();
   },
   validateAuthSession,

@@ -8,6 +8,7 @@ import { registerRecoveryRefreshes } from '@/realtime/socketSession';
 import { refreshCrm } from './crmJobs';
 import { refreshTodos } from './memoJobs';
 import { syncBffToSqlite } from './syncBffToSqlite';
+import { refreshSessionTasks } from './taskJobServer';
 
 export function installSync(): void {
   registerSessionSync((session) =>
@@ -20,13 +21,16 @@ export function installSync(): void {
     },
   });
   registerRecoveryRefreshes([
+    { entity: 'task-refresh', run: () => refreshSessionTasks() },
     { entity: 'todo-refresh', run: async () => refreshTodos(await getDbClient()) },
     { entity: 'crm-refresh', run: () => refreshCrm() },
   ]);
 }
 
-/** After a tenant switch: the full memo and customer syncs of the new tenant, then data-sync-complete. */
+/** After a tenant switch: the full task, memo and customer syncs of the new tenant, then
+ * data-sync-complete. */
 export async function refreshAfterTenantSwitch(): Promise<void> {
+  await refreshSessionTasks({ forceFullSync: true });
   await refreshTodos(await getDbClient(), { forceFullSync: true });
   await refreshCrm();
   sendDataSyncComplete();

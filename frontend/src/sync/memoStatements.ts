@@ -29,6 +29,12 @@ export function isCompletedTodo(todo: ServerTodo): boolean {
   );
 }
 
+/** A memo the server reports as "Delete" is stored deleted, at its update time. */
+function deletedAt(todo: ServerTodo): number | null {
+  if (String(todo.status ?? '').toLowerCase() !== 'delete') return null;
+  return timeValue(todo.updateTime) ?? Date.now();
+}
+
 const given = (value: string | null | undefined, fallback: string | null) =>
   value === undefined || value === null ? fallback : value;
 
@@ -54,7 +60,7 @@ export function memoRowStatement(
     todo.id,
     timeValue(todo.createTime),
     timeValue(todo.updateTime),
-    timeValue(todo.deleteTime),
+    timeValue(todo.deleteTime) ?? deletedAt(todo),
     given(todo.content, todo.title ?? null),
     timeValue(todo.remindTime),
     isCompletedTodo(todo) ? 'Done' : 'Progress',

@@ -1,12 +1,14 @@
 // The full synchronisation after a login or a start with a stored session, on the account's
-// database. The steps this build has run in their order; a failing memo step ends the job before
-// the customer step.
+// database. The steps this build has run in their order; a failing task or memo step ends the
+// job before the customer step.
 import type { DbClient } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import { listTenantEmployees } from '@/tenant/employeeServer';
 import { syncColleagues, type OwnerMap } from './colleagues';
 import { syncCustomerStep } from './crmJobs';
 import { syncMemoStep } from './memoJobs';
+import { syncTasks } from './taskJobs';
+import { taskJobServer } from './taskJobServer';
 
 const log = createLogger('Sync');
 
@@ -23,6 +25,7 @@ export async function syncBffToSqlite(db: DbClient, options: FullSyncOptions = {
     log.warn('Tenant employees 未接入，略過同步', error);
   }
   log.debug(`colleagues: ${owners.size} names`);
+  await syncTasks(db, taskJobServer, { owners });
   try {
     await options.onTasksSynced?.();
   } catch (error) {

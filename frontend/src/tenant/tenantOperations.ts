@@ -9,6 +9,7 @@ import { createLogger } from '@/lib/logger';
 import { fetchTenantCallConfig, syncTenantCallConfig } from './callConfigSync';
 import { normalizeChannelList, type PersonalTenantChannelList } from './channelList';
 import { useTenantStore } from './tenantStore';
+import { memberOperations } from './memberOperations';
 
 const log = createLogger('PersonalTenantChannelList');
 const { tenant: tenantOps, channels } = operationCatalogue;
@@ -131,6 +132,7 @@ export function createTenantOperations() {
 
     fetchTenantCallConfig,
     syncTenantCallConfig,
+    ...memberOperations,
   };
 }
 

@@ -45,12 +45,27 @@ export function createAccountData({ now = Date.now } = {}) {
         status: input.status ?? existing?.status ?? 'Progress',
         createTime: existing?.createTime ?? t,
         updateTime: t,
-        completeTime: input.status === 'Done' ? t : (existing?.completeTime ?? null),
+        completeTime: input.status === 'Done' ? t : input.status === 'Progress' ? null : (existing?.completeTime ?? null),
+        deleteTime: existing?.deleteTime ?? null,
         accountId,
         tenantId: existing?.tenantId ?? tenantId,
       };
       memos_.set(memo.id, memo);
       return { memo, created: !existing };
+    },
+    /** Marks a memo deleted (it stays in the pages, with its delete time). */
+    deleteMemo(accountId, id) {
+      const memo = of(memos, accountId).get(id);
+      if (!memo || memo.deleteTime) return null;
+      const t = stamp();
+      memo.deleteTime = t;
+      memo.updateTime = t;
+      memo.status = 'Delete';
+      return memo;
+    },
+    /** Forgets the account's memos. */
+    clearMemos(accountId) {
+      memos.delete(accountId);
     },
     memo(accountId, id) {
       return of(memos, accountId).get(id) ?? null;

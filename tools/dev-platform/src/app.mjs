@@ -7,8 +7,10 @@ import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
+import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
+import { handleTaskControl } from './taskControl.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -85,6 +87,8 @@ async function handleControl(req, res, body, state) {
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
+  const taskAnswer = handleTaskControl(path, req.method, input, state);
+  if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
@@ -107,6 +111,11 @@ function handleSocketControl(path, method, input, query, state) {
     }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/chat/incoming' && method === 'POST') {
+    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create
+    const message = receiveCustomerMessage(store, realtime, input);
+    return message ? ok({ message }) : bad(`no such room: ${input.roomId}`);
   }
   if (path === '/__control/socket/chat-message' && method === 'POST') {
     // a raw "chat:message" to an account: { accountId, payload }

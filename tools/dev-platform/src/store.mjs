@@ -5,6 +5,8 @@ import { createAccountData } from './accountData.mjs';
 import { createChatData } from './chatData.mjs';
 import { createCrmData } from './crmData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
+import { createTaskData } from './taskData.mjs';
+import { seedMemos } from './memoSeeds.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -104,7 +106,6 @@ function demoData() {
 
 export function createStore() {
   const { tenant, tenants, accounts } = demoData();
-  const accountData = createAccountData();
   /** tenant id -> account ids that belong to it */
   const memberships = new Map([
     [tenant.id, new Set(['acc-demo-owner', 'acc-demo-agent'])],
@@ -119,6 +120,17 @@ export function createStore() {
   /** The desktop release CheckVersion answers, set through /__control/release. */
   let release = { version: '5.1.16', upgradeKind: 'None', description: '', fileId: '' };
   let nextAccount = 1;
+  const chat = createChatData();
+  const tasks = createTaskData();
+  chat.link({
+    roomById: (id) => {
+      const task = tasks.byRoom(id);
+      return task ? tasks.room(task) : null;
+    },
+    messagesOf: (id) => tasks.byRoom(id)?.messages ?? null,
+  });
+  const accountData = createAccountData();
+  seedMemos(accountData);
 
   const accountById = (id) => accounts.find((account) => account.accountId === id) ?? null;
   const tenantById = (id) => tenants.find((item) => item.id === id) ?? null;
@@ -200,7 +212,11 @@ export function createStore() {
     tenants,
     accounts,
     /** Seeded chat rooms and messages. */
-    chat: createChatData(),
+    chat,
+    /** Tasks and their rooms. */
+    tasks,
+    /** How UpdateTodo treats a completed memo (set through /__control/memo/switches). */
+    memoSwitches: { reopenOnUpdate: false },
     /** Set by the socket channel: `push` sends the pushes of chat operations. */
     chatHooks: {},
     /** Problem reports received (BaseRepair). */

@@ -2,6 +2,7 @@
 // or by refresh time), one room, message pages and batches, sends, read marks, retracts and the
 // service operations.
 import { Refusal } from '../refusal.mjs';
+import { readRoom } from '../unreadCounts.mjs';
 
 const DEFAULT_PAGE = 15;
 
@@ -142,7 +143,7 @@ export function chatHandlers(chat, hooks = {}) {
           privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
           userInfo: { id: account.accountId, name: account.name, avatarId: '' },
         }));
-      return { ...listItem(room), businessId: null, members, call: null };
+      return { ...listItem(room), businessId: room.businessId ?? null, members, call: null };
     },
     getLessThanSquenceMessages({ request }, { session }) {
       const room = requireRoom(chat, session, request?.roomId);
@@ -183,9 +184,8 @@ export function chatHandlers(chat, hooks = {}) {
     At() {
       return true;
     },
-    ReadMessage({ request }, { session }) {
-      const room = requireRoom(chat, session, request?.roomId);
-      room.unreadCount = 0;
+    ReadMessage({ request }, { store, session }) {
+      readRoom(store, requireRoom(chat, session, request?.roomId));
       return true;
     },
     RetractMessage({ request }, { session }) {

@@ -1,0 +1,64 @@
+// Where a selected search result leads: a message (or file) to its room at that message, a task
+// to the tasks route, a memo to the memos route, a customer to the customer's chat room. The chat
+// screens register the handler that opens a room at a message; without it the messages view
+// opens the room.
+import { buildViewPath } from '@/app/views';
+import type { SearchResultItem } from './searchStore';
+
+export interface MessageTarget {
+  roomId: string;
+  messageId?: string;
+  sequence?: number;
+  keyword: string;
+}
+
+type Navigate = (to: string, options?: { state?: unknown }) => void;
+
+let messageOpener: ((target: MessageTarget) => void | Promise<void>) | null = null;
+let customerRoomOf: ((customerId: string) => Promise<string | null>) | null = null;
+
+export function registerSearchMessageOpener(open: typeof messageOpener): void {
+  messageOpener = open;
+}
+
+/** The customer feature's room look-up of a customer without a known chat room. */
+export function registerCustomerRoomLookup(lookup: typeof customerRoomOf): void {
+  customerRoomOf = lookup;
+}
+
+const text = (value: unknown) => (typeof value === 'string' && value ? value : undefined);
+
+export async function openSearchResult(
+  item: SearchResultItem,
+  keyword: string,
+  navigate: Navigate,
+): Promise<'opened' | 'missing-room'> {
+  const meta = item.metadata;
+  switch (item.type) {
+    case 'task':
+      navigate(buildViewPath('tasks', { taskId: item.id }));
+      return 'opened';
+    case 'todo':
+      navigate(buildViewPath('todos'), { state: { todoId: item.id } });
+      return 'opened';
+    case 'customer': {
+      const roomId =
+        text(meta.chatRoomId) ?? (customerRoomOf ? await customerRoomOf(item.id) : null);
+      if (!roomId) return 'missing-room';
+      navigate(buildViewPath('messages', { chatRoomId: roomId }));
+      return 'opened';
+    }
+    default: {
+      const roomId = text(meta.roomId) ?? item.id;
+      const target: MessageTarget = {
+        roomId,
+        messageId: text(meta.messageId),
+        sequence: typeof meta.sequence === 'number' ? meta.sequence : undefined,
+        keyword,
+      };
+      if (messageOpener) await messageOpener(target);
+      else navigate(buildViewPath('messages', { chatRoomId: roomId }));
+      return 'opened';
+    }
+  }
+}

@@ -1,0 +1,32 @@
+// The facades global search reads: tasks, memos, local messages and files here; customers come
+// from the customer feature, which registers its client search when it lands (until then the
+// customer group stays empty).
+import { chatRepository } from '@/chat/chatRepository';
+import { taskRepository } from '@/tasks/taskNamespace';
+import { todoRepository } from '@/todos/todoNamespace';
+import { searchHistory } from './searchHistory';
+import { searchMessages } from './messageSearch';
+import { createSearchStore, type SearchCustomer, type SearchSources } from './searchStore';
+
+let customerSearch: ((text: string) => Promise<SearchCustomer[]>) | null = null;
+
+/** The customer feature's `searchClients`, as search results. */
+export function registerCustomerSearch(search: (text: string) => Promise<SearchCustomer[]>): void {
+  customerSearch = search;
+}
+
+export const sessionSearchSources: SearchSources = {
+  customers: (text) => (customerSearch ? customerSearch(text) : Promise.resolve([])),
+  tasks: (text) => taskRepository().searchTasks(text),
+  todos: (text) => todoRepository().searchTodos(text),
+  messages: (text) => searchMessages(text),
+  async files(text) {
+    const found = await chatRepository().searchAttachments(text);
+    return found.map((file) => ({ ...file, roomName: file.roomName }));
+  },
+};
+
+export const useSearchStore = createSearchStore({
+  sources: () => sessionSearchSources,
+  history: searchHistory,
+});

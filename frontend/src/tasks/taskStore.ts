@@ -1,0 +1,316 @@
+// The task store: the tasks the user takes part in, the notices of changes made elsewhere, and
+// the real-time listening while a task screen is shown. Loads are single-flight and numbered by
+// a generation, so a load that a scope change overtook writes nothing.
+import { create } from 'zustand';
+import { createLogger } from '@/lib/logger';
+import { realtimeClient } from '@/realtime/socketSession';
+import { SOCKET_MESSAGE } from '@/realtime/socketClient';
+import type { SocketEnvelope } from '@/realtime/socketEnvelope';
+import { refreshSessionTasks } from '@/sync/taskJobServer';
+import { taskRepository } from './taskNamespace';
+import type { CreateTaskInput, TaskRepository } from './taskRepository';
+import { classifyTaskPush, type TaskPush } from './taskPushes';
+import type { TaskPatch } from './taskStatements';
+import type { TaskMember, TaskRecord } from './taskTypes';
+
+const log = createLogger('Tasks');
+
+export const DEFAULT_TASK_NAME = '无标题任务';
+export const LOAD_FAILED = '加载任务失败';
+export const REFRESH_FAILED = '從伺服器刷新任務失敗';
+export const REMOTE_SYNC_FAILED = '同步遠端任務失敗';
+
+export interface RemoteSyncNotice {
+  kind: 'deleted' | 'completed' | 'updated';
+  updatedAt: number;
+}
+
+export interface TaskStoreState {
+  tasks: TaskRecord[];
+  remoteSyncNotices: Record<string, RemoteSyncNotice>;
+  status: 'idle' | 'loading' | 'success' | 'error';
+  errorMessage: string | null;
+  loadTasks(): Promise<void>;
+  setTasks(tasks: TaskRecord[]): void;
+  addTask(input: Partial<CreateTaskInput>): Promise<TaskRecord>;
+  addTaskMembers(taskId: string, members: TaskMember[]): Promise<void>;
+  removeTaskMember(taskId: string, memberId: string): Promise<void>;
+  transferTaskOwner(taskId: string, memberId: string): Promise<void>;
+  updateTask(taskId: string, patch: TaskPatch): Promise<void>;
+  deleteTask(taskId: string): Promise<void>;
+  markTaskAsRead(taskId: string): Promise<void>;
+  togglePin(taskId: string): Promise<void>;
+  toggleComplete(taskId: string): Promise<void>;
+  refreshFromServer(): Promise<void>;
+  syncTaskFromRemote(taskId: string): Promise<void>;
+  clearRemoteSyncNotice(taskId: string): void;
+  resetForScopeChange(): void;
+  startRealtimeSync(): void;
+  stopRealtimeSync(): void;
+}
+
+export interface TaskStoreDeps {
+  facade(): TaskRepository;
+  refresh(): Promise<unknown>;
+  subscribe(handler: (envelope: SocketEnvelope) => void): () => void;
+  now(): number;
+}
+
+const messageOf = (error: unknown, fallback: string) =>
+  error instanceof Error && error.message ? error.message : fallback;
+
+const INITIAL = {
+  tasks: [] as TaskRecord[],
+  remoteSyncNotices: {} as Record<string, RemoteSyncNotice>,
+  status: 'idle' as const,
+  errorMessage: null as string | null,
+};
+
+/** Which remote change a re-read shows for one task. */
+export function noticeKind(
+  before: TaskRecord | undefined,
+  after: TaskRecord | undefined,
+): RemoteSyncNotice['kind'] | null {
+  if (!before) return null;
+  if (!after) return 'deleted';
+  if (before.status !== 'completed' && after.status === 'completed') return 'completed';
+  const fields: Array<keyof TaskRecord> = [
+    'status',
+    'taskName',
+    'description',
+    'dueDate',
+    'completedAt',
+    'lastUpdateTime',
+  ];
+  return fields.some((field) => before[field] !== after[field]) ? 'updated' : null;
+}
+
+const matchesRoom = (task: TaskRecord, roomId: string) =>
+  task.id === roomId || task.taskRoomId === roomId;
+
+export function createTaskStore(deps: TaskStoreDeps) {
+  let generation = 0;
+  let inflight: Promise<void> | null = null;
+  let listeners = 0;
+  let unsubscribe: (() => void) | null = null;
+
+  return create<TaskStoreState>()((set, get) => {
+    const replace = (task: TaskRecord | null | undefined) => {
+      if (!task) return;
+      set({ tasks: get().tasks.map((t) => (t.id === task.id ? { ...t, ...task } : t)) });
+    };
+    const fail = (error: unknown, fallback: string): never => {
+      const message = messageOf(error, fallback);
+      set({ status: 'error', errorMessage: message });
+      throw error instanceof Error ? error : new Error(message);
+    };
+    const guarded = async (run: () => Promise<void>, fallback = LOAD_FAILED) => {
+      try {
+        await run();
+      } catch (error) {
+        fail(error, fallback);
+      }
+    };
+
+    const applyPush = async (push: TaskPush) => {
+      const facade = deps.facade();
+      if (push.kind === 'ownerTransfer') {
+        set({
+          tasks: get().tasks.map((task) =>
+            matchesRoom(task, push.roomId)
+              ? {
+                  ...task,
+                  ownerId: push.memberId,
+                  members: task.members.map((m) => ({
+                    ...m,
+                    role: m.id === push.memberId ? 'owner' : 'member',
+                    status: m.id === push.memberId ? undefined : m.status,
+                  })),
+                }
+              : task,
+          ),
+        });
+        replace(await facade.applyOwnerTransferNotice(push));
+        return;
+      }
+      if (push.kind === 'message') {
+        set({
+          tasks: get().tasks.map((task) =>
+            matchesRoom(task, push.roomId)
+              ? {
+                  ...task,
+                  lastMessage: push.preview,
+                  lastMessageRaw: push.rawContent,
+                  lastUpdateTime: push.sendTime,
+                  unreadCount: push.roomUnreadCount ?? task.unreadCount + 1,
+                }
+              : task,
+          ),
+        });
+        const stored = await facade.applySocketMessageSnapshot(push);
+        replace(stored);
+        // the badge is the local total of tasks that are not archived, whatever the push counted
+        if (stored) await facade.publishUnreadTotal();
+        return;
+      }
+      const named = new Set(push.ids);
+      const touched = get().tasks.filter((task) =>
+        [task.id, task.taskRoomId, task.customerRoomId, task.relatedChatRoomId].some(
+          (id) => id && named.has(id),
+        ),
+      );
+      for (const task of touched) await get().syncTaskFromRemote(task.id);
+    };
+
+    const onPush = (envelope: SocketEnvelope) => {
+      const push = classifyTaskPush(envelope);
+      if (!push) return;
+      applyPush(push).catch((error: unknown) => log.warn('task push not applied', error));
+    };
+
+    return {
+      ...INITIAL,
+
+      loadTasks() {
+        if (inflight) return inflight;
+        const started = generation;
+        set({ status: 'loading', errorMessage: null });
+        const run = deps
+          .facade()
+          .listTasks()
+          .then((tasks) => {
+            if (started === generation) set({ tasks, status: 'success' });
+          })
+          .catch((error: unknown) => {
+            if (started === generation) {
+              set({ status: 'error', errorMessage: messageOf(error, LOAD_FAILED) });
+            }
+          })
+          .finally(() => {
+            if (inflight === run) inflight = null;
+          });
+        inflight = run;
+        return run;
+      },
+
+      setTasks: (tasks) => set({ tasks }),
+
+      async addTask(input) {
+        try {
+          const created = await deps.facade().createTask({
+            ...input,
+            taskName: input.taskName?.trim() ? input.taskName : DEFAULT_TASK_NAME,
+            customerRoomId: input.customerRoomId ?? input.relatedChatRoomId,
+          });
+          set({ tasks: [created, ...get().tasks.filter((t) => t.id !== created.id)] });
+          return created;
+        } catch (error) {
+          return fail(error, LOAD_FAILED);
+        }
+      },
+
+      addTaskMembers: (taskId, members) =>
+        guarded(async () => replace(await deps.facade().addMembers(taskId, members))),
+
+      removeTaskMember: (taskId, memberId) =>
+        guarded(async () => replace(await deps.facade().removeMember(taskId, memberId))),
+
+      transferTaskOwner: (taskId, memberId) =>
+        guarded(async () => replace(await deps.facade().transferOwner(taskId, memberId))),
+
+      updateTask: (taskId, patch) =>
+        guarded(async () => replace(await deps.facade().updateTask(taskId, patch))),
+
+      deleteTask: (taskId) =>
+        guarded(async () => {
+          await deps.facade().deleteTask(taskId);
+          set({ tasks: get().tasks.filter((t) => t.id !== taskId) });
+        }),
+
+      markTaskAsRead: (taskId) =>
+        guarded(async () => {
+          await deps.facade().markTaskAsRead(taskId);
+          set({ tasks: get().tasks.map((t) => (t.id === taskId ? { ...t, unreadCount: 0 } : t)) });
+        }),
+
+      togglePin: (taskId) => guarded(async () => replace(await deps.facade().togglePin(taskId))),
+
+      async toggleComplete(taskId) {
+        const task = get().tasks.find((t) => t.id === taskId);
+        if (task?.status === 'completed') {
+          await get().updateTask(taskId, { status: 'in_progress' });
+        } else {
+          await guarded(async () => replace(await deps.facade().completeTask(taskId)));
+        }
+      },
+
+      async refreshFromServer() {
+        try {
+          await deps.refresh();
+        } catch (error) {
+          set({ status: 'error', errorMessage: messageOf(error, REFRESH_FAILED) });
+          return;
+        }
+        await get().loadTasks();
+      },
+
+      async syncTaskFromRemote(taskId) {
+        const before = get().tasks.find((t) => t.id === taskId);
+        try {
+          await deps.refresh();
+          const started = generation;
+          const tasks = await deps.facade().listTasks();
+          if (started !== generation) return;
+          const after = tasks.find((t) => t.id === taskId);
+          const kind = noticeKind(before, after);
+          set({
+            tasks,
+            status: 'success',
+            remoteSyncNotices: kind
+              ? { ...get().remoteSyncNotices, [taskId]: { kind, updatedAt: deps.now() } }
+              : get().remoteSyncNotices,
+          });
+        } catch (error) {
+          set({ status: 'error', errorMessage: messageOf(error, REMOTE_SYNC_FAILED) });
+        }
+      },
+
+      clearRemoteSyncNotice(taskId) {
+        const rest = { ...get().remoteSyncNotices };
+        delete rest[taskId];
+        set({ remoteSyncNotices: rest });
+      },
+
+      resetForScopeChange() {
+        generation += 1;
+        inflight = null;
+        set({ ...INITIAL });
+      },
+
+      startRealtimeSync() {
+        listeners += 1;
+        if (listeners === 1) unsubscribe = deps.subscribe(onPush);
+      },
+
+      stopRealtimeSync() {
+        if (listeners === 0) return;
+        listeners -= 1;
+        if (listeners === 0) {
+          unsubscribe?.();
+          unsubscribe = null;
+        }
+      },
+    };
+  });
+}
+
+export const useTaskStore = createTaskStore({
+  facade: taskRepository,
+  refresh: () => refreshSessionTasks(),
+  subscribe(handler) {
+    const client = realtimeClient();
+    client.on(SOCKET_MESSAGE, handler);
+    return () => client.off(SOCKET_MESSAGE, handler);
+  },
+  now: Date.now,
+});

@@ -1,0 +1,317 @@
+// The memos route: the searchable list in two groups, the chosen memo in detail with its chat
+// room, and the edit dialog. A memo may be passed in the navigation state ({todoId}).
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useLocation, useNavigate } from 'react-router-dom';
+import { toast } from 'sonner';
+import { buildViewPath } from '@/app/views';
+import { onDataSyncComplete } from '@/db/dataSyncEvent';
+import { SearchPanel } from '@/search/ui/SearchPanel';
+import { useSearchPanel } from '@/search/ui/searchPanelState';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { reminderState, reminderText } from '../reminderRules';
+import { TodoReopenRefused, type TodoRecord } from '../todoRepository';
+import { useTodoStore } from '../todoStore';
+import { TodoEditDialog, type TodoDraft } from './TodoDialog';
+import { useTodoRoom } from './todoRoom';
+
+const errorText = (error: unknown, fallback: string) =>
+  error instanceof Error && error.message && !(error instanceof TodoReopenRefused)
+    ? error.message
+    : fallback;
+
+function ReminderLine({ todo }: { todo: TodoRecord }) {
+  const { t } = useTranslation('todos');
+  const state = reminderState(todo, Date.now());
+  if (state === 'none')
+    return <span className="text-xs text-slate-400">{t('view.noReminder')}</span>;
+  return (
+    <span
+      data-testid="todo-reminder"
+      data-state={state}
+      className={`text-xs ${state === 'overdue' ? 'text-red-600' : 'text-blue-600'}`}
+    >
+      {reminderText(todo.reminderTime!)}
+      {state === 'overdue' && ` ${t('view.overdue')}`}
+    </span>
+  );
+}
+
+/** Newest update first; open memos with a reminder first, the earliest first. */
+export function todoGroups(todos: TodoRecord[], filter: string) {
+  const needle = filter.trim().toLowerCase();
+  const shown = needle ? todos.filter((t) => t.content.toLowerCase().includes(needle)) : todos;
+  const open = shown
+    .filter((t) => t.status !== 'completed')
+    .sort((a, b) => {
+      if ((a.reminderTime === undefined) !== (b.reminderTime === undefined))
+        return a.reminderTime === undefined ? 1 : -1;
+      if (
+        a.reminderTime !== undefined &&
+        b.reminderTime !== undefined &&
+        a.reminderTime !== b.reminderTime
+      ) {
+        return a.reminderTime - b.reminderTime;
+      }
+      return b.updatedAt - a.updatedAt;
+    });
+  const done = shown
+    .filter((t) => t.status === 'completed')
+    .sort((a, b) => b.updatedAt - a.updatedAt);
+  return { open, done };
+}
+
+function TodoDetail({
+  todo,
+  onEdit,
+  onToggle,
+  onDelete,
+}: {
+  todo: TodoRecord;
+  onEdit(): void;
+  onToggle(): void;
+  onDelete(): void;
+}) {
+  const { t } = useTranslation('todos');
+  const navigate = useNavigate();
+  const room = useTodoRoom(todo.relatedChatRoomId);
+  const [asking, setAsking] = useState(false);
+  return (
+    <section
+      aria-label={t('view.title')}
+      className="flex min-w-0 flex-1 flex-col gap-3 p-4 text-sm"
+    >
+      <div
+        className="max-h-60 overflow-y-auto whitespace-pre-wrap rounded border p-2"
+        data-testid="todo-content"
+      >
+        {todo.content}
+      </div>
+      {todo.content.length > 400 && (
+        <p className="text-xs text-slate-400">{t('view.scrollHint')}</p>
+      )}
+      <div className="flex gap-2">
+        <button type="button" onClick={onToggle} className="rounded border px-3 py-1">
+          {t(todo.status === 'completed' ? 'view.markInProgress' : 'view.markCompleted')}
+        </button>
+        <button type="button" onClick={onEdit} className="rounded border px-3 py-1">
+          {t('view.edit')}
+        </button>
+        <button
+          type="button"
+          onClick={() => setAsking(true)}
+          className="rounded border px-3 py-1 text-red-600"
+        >
+          {t('view.delete')}
+        </button>
+      </div>
+      {asking && (
+        <div
+          role="alertdialog"
+          aria-label={t('view.deleteConfirm')}
+          className="rounded border bg-slate-50 p-2"
+        >
+          <p>{t('view.deleteConfirm')}</p>
+          <div className="flex justify-end gap-2">
+            <button type="button" onClick={() => setAsking(false)}>
+              {t('view.cancel')}
+            </button>
+            <button
+              type="button"
+              className="font-semibold"
+              onClick={() => {
+                setAsking(false);
+                onDelete();
+              }}
+            >
+              {t('view.confirm')}
+            </button>
+          </div>
+        </div>
+      )}
+      <div>
+        <h3 className="font-semibold">{t('view.reminder')}</h3>
+        <ReminderLine todo={todo} />
+      </div>
+      <div>
+        <h3 className="font-semibold">{t('view.room')}</h3>
+        {!todo.relatedChatRoomId && <p className="text-slate-500">{t('view.noRoom')}</p>}
+        {todo.relatedChatRoomId && room.state === 'missing' && (
+          <div data-testid="todo-room-missing">
+            <p>{t('view.roomNotFound')}</p>
+            <p className="text-xs text-slate-500">{t('view.roomMissing')}</p>
+          </div>
+        )}
+        {room.state === 'found' && (
+          <button
+            type="button"
+            data-testid="todo-room"
+            onClick={() => navigate(buildViewPath('messages', { chatRoomId: room.id }))}
+            className="flex flex-col items-start rounded border p-2 text-left"
+          >
+            <span>{room.name}</span>
+            {room.customer && (
+              <span className="text-xs text-slate-500">{t('view.customerRoom')}</span>
+            )}
+            {room.lastMessage && <span className="text-xs text-slate-500">{room.lastMessage}</span>}
+          </button>
+        )}
+      </div>
+    </section>
+  );
+}
+
+export function TodosScreen() {
+  const { t } = useTranslation('todos');
+  const location = useLocation();
+  const todos = useTodoStore((s) => s.todos);
+  const errorMessage = useTodoStore((s) => s.errorMessage);
+  const tenantId = useTenantStore((s) => s.context?.currentTenantId ?? null);
+  const [filter, setFilter] = useState('');
+  const [showDone, setShowDone] = useState(false);
+  const [selectedId, setSelectedId] = useState<string | null>(
+    (location.state as { todoId?: string } | null)?.todoId ?? null,
+  );
+  const [dialog, setDialog] = useState<{ todo?: TodoRecord } | null>(null);
+  const { open, done } = useMemo(() => todoGroups(todos, filter), [todos, filter]);
+  const selected = todos.find((todo) => todo.id === selectedId) ?? null;
+
+  useEffect(() => {
+    void useTodoStore.getState().loadTodos({ force: true });
+    return onDataSyncComplete(() => void useTodoStore.getState().loadTodos({ force: true }));
+  }, [tenantId]);
+
+  useEffect(() => {
+    const passed = (location.state as { todoId?: string } | null)?.todoId;
+    if (passed) setSelectedId(passed);
+  }, [location.state]);
+
+  useEffect(() => {
+    if (errorMessage) toast.error(errorMessage);
+  }, [errorMessage]);
+
+  const store = useTodoStore.getState();
+  const save = async (draft: TodoDraft) => {
+    const editing = dialog?.todo;
+    try {
+      if (editing) {
+        await store.updateTodo(editing.id, {
+          content: draft.content,
+          reminderTime: draft.reminderTime,
+        });
+        toast.success(t('view.updated'));
+      } else {
+        const created = await store.createTodo(draft);
+        setSelectedId(created.id);
+        toast.success(t('view.created'));
+      }
+      setDialog(null);
+    } catch (error) {
+      toast.error(errorText(error, t('view.saveError')));
+      throw error;
+    }
+  };
+  const toggle = async (todo: TodoRecord) => {
+    try {
+      const result = await store.toggleStatus(todo.id, todo);
+      toast.success(
+        t(result.status === 'completed' ? 'view.markedCompleted' : 'view.markedInProgress'),
+      );
+    } catch (error) {
+      toast.error(errorText(error, t('view.statusError')));
+    }
+  };
+  const remove = async (todo: TodoRecord) => {
+    try {
+      await store.deleteTodo(todo.id);
+      setSelectedId(null);
+      toast.success(t('view.deleted'));
+    } catch (error) {
+      toast.error(errorText(error, t('view.deleteError')));
+    }
+  };
+
+  const card = (todo: TodoRecord) => (
+    <li key={todo.id} data-testid="todo-card" data-todo-id={todo.id}>
+      <button
+        type="button"
+        onClick={() => setSelectedId(todo.id)}
+        className={`flex w-full flex-col items-start rounded border p-2 text-left ${todo.id === selectedId ? 'border-blue-500 bg-blue-50' : ''}`}
+      >
+        <span className="line-clamp-2 break-words">{todo.content}</span>
+        <ReminderLine todo={todo} />
+      </button>
+    </li>
+  );
+
+  return (
+    <div className="flex h-full min-h-0 flex-1">
+      <section
+        aria-label={t('view.title')}
+        className="flex w-80 flex-col gap-2 border-r p-2 text-sm"
+      >
+        <div className="flex items-center gap-2">
+          <h2 className="font-semibold">{t('view.title')}</h2>
+          <button
+            type="button"
+            className="ml-auto underline"
+            onClick={() => useSearchPanel.getState().open()}
+          >
+            {t('view.globalSearch')}
+          </button>
+          <button
+            type="button"
+            className="rounded bg-blue-600 px-2 text-white"
+            onClick={() => setDialog({})}
+          >
+            {t('view.create')}
+          </button>
+        </div>
+        <input
+          aria-label={t('view.search')}
+          placeholder={t('view.search')}
+          value={filter}
+          onChange={(e) => setFilter(e.target.value)}
+          className="rounded border px-2 py-1"
+        />
+        <h3 className="text-xs font-semibold text-slate-500">
+          {t('view.inProgressGroup', { count: open.length })}
+        </h3>
+        <ul className="flex flex-col gap-1" data-testid="open-todos">
+          {open.map(card)}
+        </ul>
+        <button
+          type="button"
+          aria-expanded={showDone}
+          onClick={() => setShowDone((v) => !v)}
+          className="self-start text-xs font-semibold text-slate-500"
+        >
+          {t('view.completedGroup', { count: done.length })}
+        </button>
+        {showDone && (
+          <ul className="flex flex-col gap-1" data-testid="done-todos">
+            {done.map(card)}
+          </ul>
+        )}
+      </section>
+      {selected ? (
+        <TodoDetail
+          todo={selected}
+          onEdit={() => setDialog({ todo: selected })}
+          onToggle={() => void toggle(selected)}
+          onDelete={() => void remove(selected)}
+        />
+      ) : (
+        <p className="p-4 text-sm text-slate-500">
+          {todos.length === 0 ? t('view.empty') : t('view.chooseOne')}
+        </p>
+      )}
+      {dialog && (
+        <TodoEditDialog todo={dialog.todo} onClose={() => setDialog(null)} onSave={save} />
+      )}
+      <SearchPanel />
+    </div>
+  );
+}
+
+export default TodosScreen;
