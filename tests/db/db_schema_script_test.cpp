@@ -141,8 +141,8 @@ TEST_F(SchemaScriptTest, DefaultTimeIsWholeSecondsInMilliseconds) {
   const long long updated = std::stoll(db.scalar("SELECT updated_at FROM user_config"));
   EXPECT_EQ(updated % 1000, 0);
   EXPECT_GE(updated / 1000, before);
-  // SQLite rounds 'now' to the millisecond, so within half a millisecond of a second's end it
-  // already reads the next second
+  // time() reads the kernel's coarse clock, which lags SQLite's 'now' by up to a tick: at a
+  // second's end SQLite can already read the next second
   EXPECT_LE(updated / 1000, after + 1);
   EXPECT_EQ(db.scalar("SELECT typeof(updated_at) FROM user_config"), "integer");
 }

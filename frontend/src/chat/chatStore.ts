@@ -71,11 +71,44 @@ export interface ChatStoreState {
   tenantSwitchReinitializeSuppressed: boolean;
   /** Names of employees and members by id (status tags, previews). */
   employeeNames: Record<string, string>;
-  /** The loaded messages of each room, oldest first. */
-  messagesByRoom: Record<string, ChatMessage[]>;
+  // chat windows: rooms open (most recently opened first), their use order, locks and layout
+  openWindows: string[];
+  recentWindowIds: string[];
+  lockedWindowIds: string[];
+  maxVisibleWindows: number;
+  activeWindowId: string | null;
+  layoutMode: 'multi' | 'single';
+  roomOpenStatusById: Record<string, 'loading' | 'ready' | 'failed'>;
   /** The message a room's list highlights, by room. */
   highlightedMessageByRoom: Record<string, string>;
+  // the messages of each window, sorted by `createdAt`, and their loaders' states
+  messagesByRoom: Record<string, ChatMessage[]>;
+  messageLoadStatusByRoom: Record<string, MessageLoadStatus>;
+  olderMessageLoadStatusByRoom: Record<string, MessageLoadStatus>;
+  messageErrorByRoom: Record<string, string>;
+  olderMessageErrorByRoom: Record<string, string>;
+  messageHasOlderByRoom: Record<string, boolean>;
 }
+
+export type MessageLoadStatus = 'idle' | 'loading' | 'success' | 'error';
+
+/** The window and message part of the state, dropped at a tenant switch unless windows stay. */
+export const WINDOW_STATE_KEYS = [
+  'openWindows',
+  'recentWindowIds',
+  'lockedWindowIds',
+  'maxVisibleWindows',
+  'activeWindowId',
+  'layoutMode',
+  'roomOpenStatusById',
+  'highlightedMessageByRoom',
+  'messagesByRoom',
+  'messageLoadStatusByRoom',
+  'olderMessageLoadStatusByRoom',
+  'messageErrorByRoom',
+  'olderMessageErrorByRoom',
+  'messageHasOlderByRoom',
+] as const;
 
 const INITIAL: ChatStoreState = {
   rooms: [],
@@ -115,8 +148,20 @@ const INITIAL: ChatStoreState = {
   lineGroupTotalCountByScope: {},
   tenantSwitchReinitializeSuppressed: false,
   employeeNames: {},
-  messagesByRoom: {},
+  openWindows: [],
+  recentWindowIds: [],
+  lockedWindowIds: [],
+  maxVisibleWindows: 4,
+  activeWindowId: null,
+  layoutMode: 'multi',
+  roomOpenStatusById: {},
   highlightedMessageByRoom: {},
+  messagesByRoom: {},
+  messageLoadStatusByRoom: {},
+  olderMessageLoadStatusByRoom: {},
+  messageErrorByRoom: {},
+  olderMessageErrorByRoom: {},
+  messageHasOlderByRoom: {},
 };
 
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
@@ -985,6 +1030,9 @@ export async function reinitializeForScopeChange(
     activeRoomId: options.preserveOpenWindows ? state.activeRoomId : null,
     tenantSwitchReinitializeSuppressed: state.tenantSwitchReinitializeSuppressed,
     roomSnapshotsById: Object.fromEntries(kept.map((room) => [room.id, room])),
+    ...(options.preserveOpenWindows
+      ? Object.fromEntries(WINDOW_STATE_KEYS.map((key) => [key, state[key]]))
+      : {}),
   });
   dropRealtime();
   log.info('scope reinitialised', { source: options.source, signature: options.scopeSignature });

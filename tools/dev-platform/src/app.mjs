@@ -84,6 +84,12 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, message);
   }
   if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
+  if (path === '/__control/chat/room' && req.method === 'PATCH') {
+    // merges fields into a seeded room: { roomId, fields }
+    const room = state.store.chat.roomById(input.roomId);
+    if (!room) return sendJson(res, 404, { message: `no such room: ${input.roomId}` });
+    return sendJson(res, 200, Object.assign(room, input.fields ?? {}));
+  }
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
