@@ -7,36 +7,60 @@
 namespace lumo::db {
 namespace {
 
-using lib::arg;
 using lib::Command;
-using lib::CommandArgs;
 using lib::CommandContext;
 using lib::CommandMode;
 using lib::CommandResult;
-using lib::optional_arg;
 
-CommandResult db_init(const CommandArgs& args, const CommandContext&) {
-  const auto account_id = args.get_optional<std::string>("accountId");
+struct InitArgs {
+  std::optional<std::string> account_id;
+  static constexpr auto fields() {
+    return std::tuple{record::field("accountId", &InitArgs::account_id)};
+  }
+};
+
+// db_query, db_query_one and db_execute.
+struct StatementArgs {
+  std::string sql;
+  std::vector<Json> params;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sql", &StatementArgs::sql),
+                      record::field("params", &StatementArgs::params)};
+  }
+};
+
+struct BatchArgs {
+  // Read in place: the statements' texts and parameters are bound straight from the payload.
+  std::vector<BatchStatementView> statements;
+  static constexpr auto fields() {
+    return std::tuple{record::field("statements", &BatchArgs::statements)};
+  }
+};
+
+// The application's own database.
+Database& database(const CommandContext& context) {
+  return *context.app.manage<Database>();
+}
+
+CommandResult db_init(const InitArgs& args, const CommandContext& context) {
   // A blank id means no account; a real one is passed on untrimmed (the file name trims it).
   std::optional<std::string_view> account;
-  if (account_id && !trim_unicode(*account_id).empty())
-    account = *account_id;
-  if (auto done = init_db_with_account(account); !done)
+  if (args.account_id && !trim_unicode(*args.account_id).empty())
+    account = *args.account_id;
+  if (auto done = database(context).init_with_account(account); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }
 
-CommandResult db_query(const CommandArgs& args, const CommandContext&) {
-  auto rows =
-      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query");
+CommandResult db_query(const StatementArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.sql, args.params, "db_query");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   return std::move(*rows);
 }
 
-CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
-  auto rows =
-      query(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_query_one");
+CommandResult db_query_one(const StatementArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.sql, args.params, "db_query_one");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   if (rows->empty())
@@ -44,18 +68,15 @@ CommandResult db_query_one(const CommandArgs& args, const CommandContext&) {
   return std::move(rows->front());
 }
 
-CommandResult db_execute(const CommandArgs& args, const CommandContext&) {
-  auto changed =
-      execute(args.get<std::string>("sql"), args.get<std::vector<Json>>("params"), "db_execute");
+CommandResult db_execute(const StatementArgs& args, const CommandContext& context) {
+  auto changed = database(context).execute(args.sql, args.params, "db_execute");
   if (!changed)
     return fail(lib::CommandError(changed.error()));
   return Json(*changed);
 }
 
-CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
-  // Read in place: the statements' texts and parameters are bound straight from the payload.
-  const auto statements = args.get<std::vector<BatchStatementView>>("statements");
-  if (auto done = execute_batch(statements, "db_execute_batch"); !done)
+CommandResult db_execute_batch(const BatchArgs& args, const CommandContext& context) {
+  if (auto done = database(context).execute_batch(args.statements, "db_execute_batch"); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }
@@ -67,25 +88,14 @@ CommandResult db_execute_batch(const CommandArgs& args, const CommandContext&) {
 constexpr const char* kOrderGroup = "database";
 
 std::vector<Command> db_commands() {
-  std::vector<Command> commands = {
-      Command{"db_init", CommandMode::Blocking, {optional_arg<std::string>("accountId")}, db_init},
-      Command{"db_query",
-              CommandMode::Blocking,
-              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
-              db_query},
-      Command{"db_query_one",
-              CommandMode::Blocking,
-              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
-              db_query_one},
-      Command{"db_execute",
-              CommandMode::Blocking,
-              {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
-              db_execute},
-      Command{"db_execute_batch",
-              CommandMode::Blocking,
-              {arg<std::vector<BatchStatementView>>("statements")},
-              db_execute_batch},
-  };
+  std::vector<Command> commands;
+  commands.push_back(lib::command<InitArgs>("db_init", CommandMode::Blocking, db_init));
+  commands.push_back(lib::command<StatementArgs>("db_query", CommandMode::Blocking, db_query));
+  commands.push_back(
+      lib::command<StatementArgs>("db_query_one", CommandMode::Blocking, db_query_one));
+  commands.push_back(lib::command<StatementArgs>("db_execute", CommandMode::Blocking, db_execute));
+  commands.push_back(
+      lib::command<BatchArgs>("db_execute_batch", CommandMode::Blocking, db_execute_batch));
   for (auto& command : commands)
     command.order_group = kOrderGroup;
   return commands;

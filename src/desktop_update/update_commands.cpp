@@ -38,41 +38,46 @@ UpdateEnvironment update_environment(const framework::AppHandle& app) {
   return environment;
 }
 
+struct InstallerArgs {
+  std::string url;
+  std::string version;
+  std::optional<std::string> sha256;
+  static constexpr auto fields() {
+    return std::tuple{record::field("url", &InstallerArgs::url),
+                      record::field("version", &InstallerArgs::version),
+                      record::field("sha256", &InstallerArgs::sha256)};
+  }
+};
+
 }  // namespace
 
 std::vector<lib::Command> update_commands() {
   return {
       // Both read and write files and start tools: they run on the blocking pool.
-      lib::Command{
-          "get_installed_desktop_version",
-          lib::CommandMode::Blocking,
-          {},
-          [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+      lib::command<lib::NoArgs>(
+          "get_installed_desktop_version", lib::CommandMode::Blocking,
+          [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
             auto found = installed_desktop_version(version_sources(context.app));
             if (!found)
               return lumo::Json();
             return lumo::Json(*found);
-          }},
-      lib::Command{"download_and_open_update_installer",
-                   lib::CommandMode::Blocking,
-                   {lib::arg<std::string>("url"), lib::arg<std::string>("version"),
-                    lib::optional_arg<std::string>("sha256")},
-                   [](const lib::CommandArgs& args,
-                      const lib::CommandContext& context) -> lib::CommandResult {
-                     auto claim = UpdateClaim::acquire();
-                     if (!claim)
-                       return fail(lib::CommandError(std::move(claim.error())));
-                     UpdateRequest request{args.get<std::string>("url"),
-                                           args.get<std::string>("version"),
-                                           args.get_optional<std::string>("sha256")};
-                     auto file = download_and_open_update_installer(
-                         request, update_environment(context.app));
-                     if (!file)
-                       return fail(lib::CommandError(std::move(file.error())));
-                     // The application ends in a moment; no second update starts before.
-                     claim->keep();
-                     return lumo::Json(*file);
-                   }},
+          }),
+      lib::command<InstallerArgs>(
+          "download_and_open_update_installer", lib::CommandMode::Blocking,
+          [](InstallerArgs args, const lib::CommandContext& context) -> lib::CommandResult {
+            auto claim = UpdateClaim::acquire();
+            if (!claim)
+              return fail(lib::CommandError(std::move(claim.error())));
+            UpdateRequest request{std::move(args.url), std::move(args.version),
+                                  std::move(args.sha256)};
+            auto file =
+                download_and_open_update_installer(request, update_environment(context.app));
+            if (!file)
+              return fail(lib::CommandError(std::move(file.error())));
+            // The application ends in a moment; no second update starts before.
+            claim->keep();
+            return lumo::Json(*file);
+          }),
   };
 }
 

@@ -175,14 +175,13 @@ DesktopDeviceInfo collect_desktop_device_info(const DeviceSources& sources) {
 
 std::vector<lib::Command> device_commands() {
   std::vector<lib::Command> commands;
-  commands.push_back(
-      lib::Command{"get_desktop_device_info",
-                   // Blocking: reading the machine's name and id may start a tool and wait for it.
-                   lib::CommandMode::Blocking,
-                   {},
-                   [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
-                     return to_json(collect_desktop_device_info(system_device_sources()));
-                   }});
+  commands.push_back(lib::command<lib::NoArgs>(
+      "get_desktop_device_info",
+      // Blocking: reading the machine's name and id may start a tool and wait for it.
+      lib::CommandMode::Blocking,
+      [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
+        return to_json(collect_desktop_device_info(system_device_sources()));
+      }));
   return commands;
 }
 

@@ -3,18 +3,26 @@
 #include "http/http_request.h"
 
 namespace lumo::http {
+namespace {
+
+struct RelayArgs {
+  HttpRequest request;
+  static constexpr auto fields() {
+    return std::tuple{record::field("request", &RelayArgs::request)};
+  }
+};
+
+}  // namespace
 
 std::vector<lib::Command> http_commands() {
-  return {lib::Command{
-      "http_request",
-      lib::CommandMode::Blocking,
-      {lib::arg<HttpRequest>("request")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        auto response = execute_http_request(args.get<HttpRequest>("request"));
+  return {lib::command<RelayArgs>(
+      "http_request", lib::CommandMode::Blocking,
+      [](const RelayArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        auto response = execute_http_request(args.request);
         if (!response)
           return fail(lib::CommandError(std::move(response.error())));
         return lumo::Json(*response);
-      }}};
+      })};
 }
 
 }  // namespace lumo::http

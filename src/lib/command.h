@@ -1,14 +1,15 @@
 // The application's own commands: how an owner module declares one.
 //
-// A module builds its commands with `Command{name, mode, {arg<T>("key"), ...}, body}` and hands
-// them to the command table (src/lib/command_table.h). The dispatcher checks the caller, finds the
-// command by name, reads every declared argument in order (a failure rejects the call with
-// "invalid args `key` for command `name`: ..." before the body runs) and then runs the body, at
-// once on the main thread (Sync), as a task on the runtime (Async), or on the blocking pool
-// (Blocking: anything that touches the disk, the network or a child process).
+// A module builds each command with `command<Args>(name, mode, body)`: `Args` is the record of
+// its arguments (lib/command_args.h), stated once, and the body receives that record already
+// read. The dispatcher checks the caller and finds the command by name; the command then reads
+// its record from the payload (a failure rejects the call with "invalid args `key` for command
+// `name`: ..." before the body runs) and runs the body, at once on the main thread (Sync), as a
+// task on the runtime (Async), or on the blocking pool (Blocking: anything that touches the
+// disk, the network or a child process). A command without arguments uses `NoArgs`.
 //
 // A body that has to wait (a timer, a window manager's reply) without holding its thread is
-// declared with `deferred` instead of `body`: it receives a Responder, returns at once and answers
+// declared with `deferred_command` instead: it receives a Responder, returns at once and answers
 // through the responder later, from whatever thread finishes the work.
 #pragma once
 
@@ -21,8 +22,8 @@
 #include <vector>
 #include "lumo/json.h"
 
+#include "lib/command_args.h"
 #include "lumo/framework/app_handle.h"
-#include "lumo/record/reader.h"
 #include "lumo/result.h"
 
 namespace lumo::lib {
@@ -48,68 +49,13 @@ struct CommandError {
 
 using CommandResult = Result<Json, CommandError>;
 
-// One declared argument. `type` is the reader's name for it ("a string", "u32", "a boolean", ...).
-struct ArgDecl {
-  std::string key;
-  std::string type;
-  bool required = true;
-  // Reads the value under the key (never null for required arguments: a null required value is
-  // handed to the reader, which rejects it with its own type text).
-  std::function<Result<void>(const Json&)> check;
-};
-
-template <class T>
-ArgDecl arg(std::string key) {
-  return ArgDecl{std::move(key), record::expected_text<T>(), true,
-                 [](const Json& value) -> Result<void> {
-                   auto read = record::read<T>(value);
-                   if (!read)
-                     return fail(std::move(read.error()));
-                   return {};
-                 }};
-}
-
-template <class T>
-ArgDecl optional_arg(std::string key) {
-  ArgDecl decl = arg<T>(std::move(key));
-  decl.required = false;
-  return decl;
-}
-
-// The payload of a call whose arguments the dispatcher has already checked.
-class CommandArgs {
- public:
-  explicit CommandArgs(const Json& payload) : m_payload(payload) {}
-
-  // A required argument (checked before the body runs, so reading cannot fail here).
-  template <class T>
-  T get(const std::string& key) const {
-    return *record::read<T>(m_payload.at(key));
-  }
-
-  // An optional argument: absent when the key is missing or null.
-  template <class T>
-  std::optional<T> get_optional(const std::string& key) const {
-    if (!m_payload.is_object())
-      return std::nullopt;
-    auto found = m_payload.find(key);
-    if (found == m_payload.end() || found->is_null())
-      return std::nullopt;
-    return *record::read<T>(*found);
-  }
-
-  [[nodiscard]] const Json& payload() const { return m_payload; }
-
- private:
-  const Json& m_payload;
-};
-
 struct CommandContext {
   framework::AppHandle app;
   framework::Caller caller;
 };
 
-using CommandBody = std::function<CommandResult(const CommandArgs&, const CommandContext&)>;
+// What the table keeps of a body: it reads the command's record from the payload, then runs.
+using CommandBody = std::function<CommandResult(const CallPayload&, const CommandContext&)>;
 
 // Delivers the outcome to the calling page: a value resolves its promise, an error rejects it.
 using Respond = std::function<void(CommandResult)>;
@@ -152,12 +98,12 @@ class Responder {
   std::shared_ptr<State> m_state;
 };
 
-// Reads what it needs from the arguments before returning: they do not outlive the call.
-using DeferredBody = std::function<void(const CommandArgs&, const CommandContext&, Responder)>;
+using DeferredBody = std::function<void(const CallPayload&, const CommandContext&, Responder)>;
 
 struct Command {
   std::string name;
   CommandMode mode = CommandMode::Async;
+  // The fields of the command's record, as `command<Args>` declares them.
   std::vector<ArgDecl> args;
   CommandBody body;
   // Calls from one web view to commands of the same non-empty group run one after another, in
@@ -166,5 +112,39 @@ struct Command {
   // Set instead of `body` for a command that answers later; such a command joins no order group.
   DeferredBody deferred = {};
 };
+
+// A command whose body takes its arguments as the record `Args`:
+//   CommandResult body(Args args, const CommandContext& context)
+template <record::HasFields Args, class Body>
+Command command(std::string name, CommandMode mode, Body body) {
+  Command out{std::move(name), mode, declared_args<Args>(), {}};
+  out.body = [name = out.name, body = std::move(body)](
+                 const CallPayload& payload, const CommandContext& context) -> CommandResult {
+    auto args = read_args<Args>(name, payload);
+    if (!args)
+      return fail(CommandError(std::move(args.error())));
+    return body(std::move(*args), context);
+  };
+  return out;
+}
+
+// A command that answers later through its responder:
+//   void body(Args args, const CommandContext& context, Responder responder)
+// Arguments that cannot be read answer the call at once, before the body runs.
+template <record::HasFields Args, class Body>
+Command deferred_command(std::string name, CommandMode mode, Body body) {
+  Command out{std::move(name), mode, declared_args<Args>(), {}};
+  out.deferred = [name = out.name, body = std::move(body)](const CallPayload& payload,
+                                                           const CommandContext& context,
+                                                           Responder responder) {
+    auto args = read_args<Args>(name, payload);
+    if (!args) {
+      responder.answer(fail(CommandError(std::move(args.error()))));
+      return;
+    }
+    body(std::move(*args), context, std::move(responder));
+  };
+  return out;
+}
 
 }  // namespace lumo::lib

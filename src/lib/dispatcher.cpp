@@ -10,18 +10,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kApplicationWindows = {
     "main", "widget", "call-share-controls", "call-share-members"};
 
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, why);
-}
-
 void run_command(const Command& command, const DispatchRequest& request,
                  const CommandContext& context, Respond respond) {
-  if (auto read =
-          read_arguments(command, request.payload, request.bytes_payload, request.repeated_fields);
-      !read) {
-    respond(fail(CommandError(read.error())));
-    return;
-  }
+  const CallPayload payload{request.payload, request.bytes_payload, &request.repeated_fields};
   const auto thrown = [&](const std::exception& error) {
     return fail(CommandError(fmt::format("command {} failed: {}", command.name, error.what())));
   };
@@ -29,7 +20,7 @@ void run_command(const Command& command, const DispatchRequest& request,
   if (command.deferred) {
     const Responder responder(command.name, std::move(respond));
     try {
-      command.deferred(CommandArgs(request.payload), context, responder);
+      command.deferred(payload, context, responder);
     } catch (const std::exception& error) {
       responder.answer(thrown(error));
     }
@@ -37,7 +28,7 @@ void run_command(const Command& command, const DispatchRequest& request,
   }
   CommandResult result = [&]() -> CommandResult {
     try {
-      return command.body(CommandArgs(request.payload), context);
+      return command.body(payload, context);
     } catch (const std::exception& error) {
       return thrown(error);
     }
@@ -60,40 +51,6 @@ bool is_application_caller(const framework::Caller& caller) {
       return true;
   }
   return false;
-}
-
-Result<void> read_arguments(
-    const Command& command, const Json& payload, bool bytes_payload,
-    const std::map<std::string, std::string, std::less<>>& repeated_fields) {
-  for (const auto& decl : command.args) {
-    if (bytes_payload) {
-      return fail(invalid_args(
-          decl.key, command.name,
-          fmt::format(
-              "command {} expected a value for key {} but the IPC call used a bytes payload",
-              command.name, decl.key)));
-    }
-    const Json* value = nullptr;
-    if (payload.is_object()) {
-      if (const auto repeated = repeated_fields.find(decl.key); repeated != repeated_fields.end())
-        return fail(
-            invalid_args(decl.key, command.name, record::duplicate_field(repeated->second)));
-      const auto found = payload.find(decl.key);
-      if (found != payload.end())
-        value = &*found;
-    }
-    if (value == nullptr || (!decl.required && value->is_null())) {
-      if (!decl.required)
-        continue;
-      return fail(
-          invalid_args(decl.key, command.name,
-                       fmt::format("command {} missing required key {}", command.name, decl.key)));
-    }
-    if (auto checked = decl.check(*value); !checked) {
-      return fail(invalid_args(decl.key, command.name, checked.error()));
-    }
-  }
-  return {};
 }
 
 Dispatcher::Dispatcher(std::shared_ptr<const CommandTable> table, framework::AppHandle app,

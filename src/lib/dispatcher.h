@@ -1,5 +1,6 @@
-// The invoke handler of the application's own commands: caller check, lookup, argument
-// reading, then the body at once (synchronous) or as a task on the runtime (asynchronous).
+// The invoke handler of the application's own commands: caller check, lookup, then the command
+// (its argument record read, then its body) at once (synchronous) or as a task on the runtime
+// (asynchronous) or the blocking pool (blocking).
 #pragma once
 
 #include <functional>
@@ -22,8 +23,7 @@ struct DispatchRequest {
   Json payload;
   bool bytes_payload = false;
   framework::Caller caller;
-  // Payload keys whose JSON repeated a field name (see framework::InvokeRequest).
-  std::map<std::string, std::string, std::less<>> repeated_fields = {};
+  RepeatedFields repeated_fields = {};
 };
 
 // Runs a task on an executor: the asynchronous runtime or the blocking pool.
@@ -35,13 +35,6 @@ struct Executors {
   // Keeps the order of a command group's calls from one web view; shared by every dispatch.
   std::shared_ptr<SerialLanes> lanes = std::make_shared<SerialLanes>();
 };
-
-// Reads every declared argument of `command` from `payload`, in declaration order.
-// The error is the complete rejection text ("invalid args `key` for command `name`: ...").
-// A key listed in `repeated_fields` is refused with "duplicate field `name`".
-[[nodiscard]] Result<void> read_arguments(
-    const Command& command, const Json& payload, bool bytes_payload,
-    const std::map<std::string, std::string, std::less<>>& repeated_fields = {});
 
 class Dispatcher {
  public:

@@ -297,35 +297,48 @@ Result<std::string> read_log_tail(const std::filesystem::path& log_dir,
   return tail;
 }
 
+namespace {
+
+struct FrontendLineArgs {
+  std::string level;
+  std::string message;
+  std::optional<std::int64_t> timestamp;
+  static constexpr auto fields() {
+    return std::tuple{record::field("level", &FrontendLineArgs::level),
+                      record::field("message", &FrontendLineArgs::message),
+                      record::field("timestamp", &FrontendLineArgs::timestamp)};
+  }
+};
+
+struct TailArgs {
+  std::optional<std::uint64_t> lines;
+  static constexpr auto fields() { return std::tuple{record::field("lines", &TailArgs::lines)}; }
+};
+
+}  // namespace
+
 std::vector<lib::Command> logging_commands(LogDirResolver resolve_log_dir) {
-  using lib::arg;
-  using lib::optional_arg;
   std::vector<lib::Command> commands;
-  commands.push_back(lib::Command{
-      "log_frontend",
-      lib::CommandMode::Sync,
-      {arg<std::string>("level"), arg<std::string>("message"),
-       optional_arg<std::int64_t>("timestamp")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        log_frontend(args.get<std::string>("level"), args.get<std::string>("message"),
-                     args.get_optional<std::int64_t>("timestamp"));
+  commands.push_back(lib::command<FrontendLineArgs>(
+      "log_frontend", lib::CommandMode::Sync,
+      [](const FrontendLineArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        log_frontend(args.level, args.message, args.timestamp);
         return lib::Json(nullptr);
-      }});
-  commands.push_back(lib::Command{
+      }));
+  commands.push_back(lib::command<TailArgs>(
       "read_log_tail",
       // Blocking: it reads the whole log file.
       lib::CommandMode::Blocking,
-      {optional_arg<std::uint64_t>("lines")},
       [resolve = std::move(resolve_log_dir)](
-          const lib::CommandArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
+          const TailArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
         auto dir = resolve(context);
         if (!dir)
           return fail(lib::CommandError(fmt::format("無法獲取日誌目錄: {}", dir.error())));
-        auto tail = read_log_tail(*dir, args.get_optional<std::uint64_t>("lines"));
+        auto tail = read_log_tail(*dir, args.lines);
         if (!tail)
           return fail(lib::CommandError(std::move(tail.error())));
         return lib::Json(std::move(*tail));
-      }});
+      }));
   return commands;
 }
 

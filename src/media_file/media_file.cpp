@@ -115,17 +115,24 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
                             std::move(*extension), base64_encode(bytes)};
 }
 
+namespace {
+
+struct MediaFileArgs {
+  std::string path;
+  static constexpr auto fields() { return std::tuple{record::field("path", &MediaFileArgs::path)}; }
+};
+
+}  // namespace
+
 std::vector<lib::Command> media_file_commands() {
-  return {lib::Command{
-      "read_media_file_for_upload",
-      lib::CommandMode::Blocking,
-      {lib::arg<std::string>("path")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        auto file = read_media_file_for_upload(args.get<std::string>("path"));
+  return {lib::command<MediaFileArgs>(
+      "read_media_file_for_upload", lib::CommandMode::Blocking,
+      [](const MediaFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        auto file = read_media_file_for_upload(args.path);
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));
         return lumo::Json(*file);
-      }}};
+      })};
 }
 
 }  // namespace lumo::media_file

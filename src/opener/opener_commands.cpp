@@ -11,25 +11,26 @@ lib::CommandResult answer(Result<void> result) {
   return lumo::Json(nullptr);
 }
 
+struct OpenPathArgs {
+  std::string path;
+  static constexpr auto fields() { return std::tuple{record::field("path", &OpenPathArgs::path)}; }
+};
+
 }  // namespace
 
 std::vector<lib::Command> opener_commands() {
   // Both start a child process: they run on the blocking pool.
   std::vector<lib::Command> commands;
-  commands.push_back(lib::Command{
-      "open_path",
-      lib::CommandMode::Blocking,
-      {lib::arg<std::string>("path")},
-      [](const lib::CommandArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        return answer(open_path(args.get<std::string>("path"), launch_default_for_uri));
-      }});
-  commands.push_back(
-      lib::Command{"open_screen_recording_settings",
-                   lib::CommandMode::Blocking,
-                   {},
-                   [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
-                     return answer(open_screen_recording_settings(find_program, spawn_program));
-                   }});
+  commands.push_back(lib::command<OpenPathArgs>(
+      "open_path", lib::CommandMode::Blocking,
+      [](const OpenPathArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(open_path(args.path, launch_default_for_uri));
+      }));
+  commands.push_back(lib::command<lib::NoArgs>(
+      "open_screen_recording_settings", lib::CommandMode::Blocking,
+      [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
+        return answer(open_screen_recording_settings(find_program, spawn_program));
+      }));
   return commands;
 }
 

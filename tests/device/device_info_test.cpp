@@ -222,8 +222,7 @@ TEST(DeviceCommand, AnswersTheRecordOfThisMachine) {
   EXPECT_TRUE(command.args.empty());
 
   const lib::Json payload = lib::Json::object();
-  ASSERT_TRUE(lib::read_arguments(command, payload, false).has_value());
-  auto answer = command.body(lib::CommandArgs(payload), lib::CommandContext{});
+  auto answer = command.body({payload}, lib::CommandContext{});
   ASSERT_TRUE(answer.has_value());
   std::vector<std::string> keys;
   for (const auto& [key, value] : answer->items()) {

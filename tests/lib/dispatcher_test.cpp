@@ -24,6 +24,56 @@ framework::Caller mini_app(std::string url, bool local) {
   return {"main", "pexo-child-7", std::move(url), local};
 }
 
+// Argument records shaped like the application's own.
+struct QueryArgs {
+  std::string sql;
+  std::vector<Json> params;
+  static constexpr auto fields() {
+    return std::tuple{record::field("sql", &QueryArgs::sql),
+                      record::field("params", &QueryArgs::params)};
+  }
+};
+
+struct TailArgs {
+  std::optional<std::uint32_t> lines;
+  static constexpr auto fields() { return std::tuple{record::field("lines", &TailArgs::lines)}; }
+};
+
+struct LineArgs {
+  std::string level;
+  std::string message;
+  std::optional<std::int64_t> timestamp;
+  static constexpr auto fields() {
+    return std::tuple{record::field("level", &LineArgs::level),
+                      record::field("message", &LineArgs::message),
+                      record::field("timestamp", &LineArgs::timestamp)};
+  }
+};
+
+struct UnreadArgs {
+  std::uint32_t unread_count = 0;
+  static constexpr auto fields() {
+    return std::tuple{record::field("unreadCount", &UnreadArgs::unread_count)};
+  }
+};
+
+struct PathArgs {
+  std::string path;
+  static constexpr auto fields() { return std::tuple{record::field("path", &PathArgs::path)}; }
+};
+
+struct HideArgs {
+  std::optional<bool> hide_current_window;
+  static constexpr auto fields() {
+    return std::tuple{record::field("hideCurrentWindow", &HideArgs::hide_current_window)};
+  }
+};
+
+struct ValueArgs {
+  std::int64_t value = 0;
+  static constexpr auto fields() { return std::tuple{record::field("value", &ValueArgs::value)}; }
+};
+
 // A table of commands shaped like the application's own, with bodies that record their runs.
 struct Fixture {
   std::vector<std::string> runs;
@@ -31,51 +81,45 @@ struct Fixture {
   std::shared_ptr<CommandTable> table = std::make_shared<CommandTable>();
 
   Fixture() {
-    auto record = [this](std::string name) {
-      return [this, name](const CommandArgs& args, const CommandContext&) -> CommandResult {
+    auto record_run = [this](std::string name) {
+      return [this, name](const auto&, const CommandContext&) -> CommandResult {
         runs.push_back(name);
-        return args.payload();
+        return Json(nullptr);
       };
     };
-    EXPECT_TRUE(table->add({"db_query",
-                            CommandMode::Sync,
-                            {arg<std::string>("sql"), arg<std::vector<Json>>("params")},
-                            record("db_query")}));
-    EXPECT_TRUE(table->add({"read_log_tail",
-                            CommandMode::Sync,
-                            {optional_arg<std::uint32_t>("lines")},
-                            record("read_log_tail")}));
-    EXPECT_TRUE(table->add(
-        {"log_frontend",
-         CommandMode::Sync,
-         {arg<std::string>("level"), arg<std::string>("message"),
-          optional_arg<std::int64_t>("timestamp")},
-         [this](const CommandArgs& args, const CommandContext&) -> CommandResult {
-           runs.push_back(args.get_optional<std::int64_t>("timestamp") ? "log_frontend:ts"
-                                                                       : "log_frontend:none");
-           return Json(nullptr);
-         }}));
-    EXPECT_TRUE(table->add({"update_unread_count",
-                            CommandMode::Async,
-                            {arg<std::uint32_t>("unreadCount")},
-                            record("update_unread_count")}));
-    EXPECT_TRUE(table->add({"register_open_quick_settings_shortcut",
-                            CommandMode::Async,
-                            {},
-                            record("register_open_quick_settings_shortcut")}));
-    EXPECT_TRUE(table->add({"open_path",
-                            CommandMode::Async,
-                            {arg<std::string>("path")},
-                            [](const CommandArgs&, const CommandContext&) -> CommandResult {
-                              return fail(CommandError("打开文件失败"));
-                            }}));
-    EXPECT_TRUE(table->add(
-        {"start_screenshot_session",
-         CommandMode::Async,
-         {optional_arg<bool>("hideCurrentWindow")},
-         [](const CommandArgs&, const CommandContext&) -> CommandResult {
-           return fail(CommandError::record({{"code", "permissionDenied"}, {"message", "denied"}}));
-         }}));
+    // The body answers the record it was handed.
+    EXPECT_TRUE(table->add(command<QueryArgs>(
+        "db_query", CommandMode::Sync,
+        [this](QueryArgs args, const CommandContext&) -> CommandResult {
+          runs.push_back("db_query");
+          return Json{{"sql", std::move(args.sql)}, {"params", std::move(args.params)}};
+        })));
+    EXPECT_TRUE(table->add(command<TailArgs>(
+        "read_log_tail", CommandMode::Sync, [this](const TailArgs& args, const CommandContext&) {
+          runs.push_back("read_log_tail");
+          return CommandResult(args.lines ? Json(*args.lines) : Json());
+        })));
+    EXPECT_TRUE(table->add(command<LineArgs>(
+        "log_frontend", CommandMode::Sync,
+        [this](const LineArgs& args, const CommandContext&) -> CommandResult {
+          runs.push_back(args.timestamp ? "log_frontend:ts" : "log_frontend:none");
+          return Json(nullptr);
+        })));
+    EXPECT_TRUE(table->add(command<UnreadArgs>("update_unread_count", CommandMode::Async,
+                                               record_run("update_unread_count"))));
+    EXPECT_TRUE(
+        table->add(command<NoArgs>("register_open_quick_settings_shortcut", CommandMode::Async,
+                                   record_run("register_open_quick_settings_shortcut"))));
+    EXPECT_TRUE(
+        table->add(command<PathArgs>("open_path", CommandMode::Async,
+                                     [](const PathArgs&, const CommandContext&) -> CommandResult {
+                                       return fail(CommandError("打开文件失败"));
+                                     })));
+    EXPECT_TRUE(table->add(command<HideArgs>(
+        "start_screenshot_session", CommandMode::Async,
+        [](const HideArgs&, const CommandContext&) -> CommandResult {
+          return fail(CommandError::record({{"code", "permissionDenied"}, {"message", "denied"}}));
+        })));
   }
 
   struct Outcome {
@@ -166,6 +210,34 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"shortcut":"Ctrl+Q"})", nullptr, "register_open_quick_settings_shortcut"},
         DispatchCase{"error_text", "open_path", R"({"path":"/tmp"})", "打开文件失败", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatcherTest, TheBodyIsHandedTheRecordReadFromThePayload) {
+  Fixture f;
+  auto query = f.call("db_query", R"({"params":[1,"a",null],"x":0,"sql":"select ?"})"_json);
+  ASSERT_TRUE(query.result && query.result->has_value());
+  EXPECT_EQ((*query.result)->dump(), R"({"sql":"select ?","params":[1,"a",null]})");
+  // An optional field: the value when given, absent when missing or null.
+  const std::pair<const char*, Json> tails[] = {
+      {R"({"lines":5})", Json(5)}, {R"({})", Json()}, {R"({"lines":null})", Json()}};
+  for (const auto& [payload, answer] : tails) {
+    auto tail = f.call("read_log_tail", Json::parse(payload));
+    ASSERT_TRUE(tail.result && tail.result->has_value()) << payload;
+    EXPECT_EQ(**tail.result, answer) << payload;
+  }
+}
+
+TEST(CommandTest, DeclaresTheFieldsOfItsRecordInOrder) {
+  const Command line =
+      command<LineArgs>("log_frontend", CommandMode::Sync,
+                        [](const LineArgs&, const CommandContext&) -> CommandResult { return {}; });
+  EXPECT_EQ(line.args, (std::vector<ArgDecl>{{"level", "a string", true},
+                                             {"message", "a string", true},
+                                             {"timestamp", "i64", false}}));
+  const Command none =
+      command<NoArgs>("no_arguments", CommandMode::Sync,
+                      [](NoArgs, const CommandContext&) -> CommandResult { return {}; });
+  EXPECT_TRUE(none.args.empty());
+}
 
 TEST(DispatcherTest, UnknownNamesAreLeftUnhandled) {
   Fixture f;
@@ -265,14 +337,15 @@ TEST(DispatcherTest, EachModeRunsOnItsOwnExecutor) {
   auto table = std::make_shared<CommandTable>();
   std::vector<std::string> runs;
   auto body = [&runs](std::string name) {
-    return [&runs, name](const CommandArgs&, const CommandContext&) -> CommandResult {
+    return [&runs, name](NoArgs, const CommandContext&) -> CommandResult {
       runs.push_back(name);
       return Json(name);
     };
   };
-  ASSERT_TRUE(table->add({"on_main_thread", CommandMode::Sync, {}, body("main")}));
-  ASSERT_TRUE(table->add({"on_the_runtime", CommandMode::Async, {}, body("worker")}));
-  ASSERT_TRUE(table->add({"on_the_blocking_pool", CommandMode::Blocking, {}, body("blocking")}));
+  ASSERT_TRUE(table->add(command<NoArgs>("on_main_thread", CommandMode::Sync, body("main"))));
+  ASSERT_TRUE(table->add(command<NoArgs>("on_the_runtime", CommandMode::Async, body("worker"))));
+  ASSERT_TRUE(
+      table->add(command<NoArgs>("on_the_blocking_pool", CommandMode::Blocking, body("blocking"))));
   Executors3 queues;
   Dispatcher dispatcher(
       table, {},
@@ -304,27 +377,25 @@ TEST(DispatcherTest, AnOrderGroupKeepsEachCallersOrderAndLetsCallersOverlap) {
   std::condition_variable changed;
   std::map<std::string, std::vector<std::int64_t>> seen;  // web view -> values in run order
   bool release_widget = false;
-  Command grouped{"ordered_write",
-                  CommandMode::Blocking,
-                  {arg<std::int64_t>("value")},
-                  [&](const CommandArgs& args, const CommandContext& context) -> CommandResult {
-                    const auto value = args.get<std::int64_t>("value");
-                    if (context.caller.webview_label == "widget") {
-                      // The widget's first call holds its lane until main's calls are done.
-                      std::unique_lock lock(mutex);
-                      changed.wait_for(lock, std::chrono::seconds(20),
-                                       [&] { return release_widget; });
-                    } else {
-                      // Random short pauses: an unordered pool would reorder these.
-                      thread_local std::minstd_rand jitter(std::random_device{}());
-                      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 300));
-                    }
-                    std::lock_guard lock(mutex);
-                    seen[context.caller.webview_label].push_back(value);
-                    changed.notify_all();
-                    return Json(value);
-                  },
-                  "writes"};
+  Command grouped = command<ValueArgs>(
+      "ordered_write", CommandMode::Blocking,
+      [&](const ValueArgs& args, const CommandContext& context) -> CommandResult {
+        const auto value = args.value;
+        if (context.caller.webview_label == "widget") {
+          // The widget's first call holds its lane until main's calls are done.
+          std::unique_lock lock(mutex);
+          changed.wait_for(lock, std::chrono::seconds(20), [&] { return release_widget; });
+        } else {
+          // Random short pauses: an unordered pool would reorder these.
+          thread_local std::minstd_rand jitter(std::random_device{}());
+          std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 300));
+        }
+        std::lock_guard lock(mutex);
+        seen[context.caller.webview_label].push_back(value);
+        changed.notify_all();
+        return Json(value);
+      });
+  grouped.order_group = "writes";
   ASSERT_TRUE(table->add(std::move(grouped)));
   Dispatcher dispatcher(table, {}, {run_on_new_thread, run_on_new_thread});
   std::atomic<int> answered = 0;
@@ -362,17 +433,15 @@ TEST(DispatcherTest, AnOrderGroupKeepsEachCallersOrderAndLetsCallersOverlap) {
 TEST(DispatcherTest, ADeferredCommandFreesItsWorkerAndAnswersOnce) {
   auto table = std::make_shared<CommandTable>();
   std::vector<Responder> timers;
-  Command waits{"wait_then_answer", CommandMode::Async, {arg<std::int64_t>("value")}, {}};
-  waits.deferred = [&timers](const CommandArgs& args, const CommandContext&, Responder later) {
-    EXPECT_EQ(args.get<std::int64_t>("value"), 7);
-    timers.push_back(std::move(later));
-  };
-  ASSERT_TRUE(table->add(std::move(waits)));
-  ASSERT_TRUE(table->add(
-      {"answer_at_once",
-       CommandMode::Async,
-       {},
-       [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json("quick"); }}));
+  ASSERT_TRUE(table->add(deferred_command<ValueArgs>(
+      "wait_then_answer", CommandMode::Async,
+      [&timers](const ValueArgs& args, const CommandContext&, Responder later) {
+        EXPECT_EQ(args.value, 7);
+        timers.push_back(std::move(later));
+      })));
+  ASSERT_TRUE(table->add(command<NoArgs>(
+      "answer_at_once", CommandMode::Async,
+      [](NoArgs, const CommandContext&) -> CommandResult { return Json("quick"); })));
   // One worker: a task runs only once the one before it has returned.
   std::vector<std::function<void()>> worker;
   Dispatcher dispatcher(table, {},
@@ -420,10 +489,8 @@ TEST(DispatcherTest, ADeferredCommandFreesItsWorkerAndAnswersOnce) {
 
 TEST(DispatcherTest, ADeferredCommandRejectsWithTheUsualErrorShapes) {
   auto table = std::make_shared<CommandTable>();
-  auto deferred = [](std::string name, DeferredBody body) {
-    Command command{std::move(name), CommandMode::Sync, {}, {}};
-    command.deferred = std::move(body);
-    return command;
+  auto deferred = [](std::string name, auto body) {
+    return deferred_command<NoArgs>(std::move(name), CommandMode::Sync, std::move(body));
   };
   ASSERT_TRUE(table->add(deferred("rejects_with_text", [](auto&&, auto&&, Responder later) {
     later.answer(fail(CommandError("打开文件失败")));
@@ -455,7 +522,7 @@ TEST(DispatcherTest, ADeferredCommandRejectsWithTheUsualErrorShapes) {
 
 TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
   CommandTable table;
-  auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
+  auto body = [](const CallPayload&, const CommandContext&) -> CommandResult { return Json(); };
   EXPECT_TRUE(table.add({"db_init", CommandMode::Sync, {}, body}));
   EXPECT_FALSE(table.add({"db_init", CommandMode::Sync, {}, body}));
   EXPECT_FALSE(table.add({"db_ini", CommandMode::Sync, {}, body}));     // 6 bytes
@@ -466,8 +533,8 @@ TEST(CommandTableTest, RejectsBadAndDuplicateNames) {
 }
 
 TEST(CommandTableTest, ADeferredCommandHasOneBodyAndNoOrderGroup) {
-  auto body = [](const CommandArgs&, const CommandContext&) -> CommandResult { return Json(); };
-  auto later = [](const CommandArgs&, const CommandContext&, Responder) {};
+  auto body = [](const CallPayload&, const CommandContext&) -> CommandResult { return Json(); };
+  auto later = [](const CallPayload&, const CommandContext&, Responder) {};
   struct Row {
     Command command;
     const char* error;  // nullptr: accepted

@@ -55,9 +55,7 @@ LogDirResolver fixed_dir(std::filesystem::path dir) {
 
 // Runs a command the way the dispatcher does: arguments first, then the body.
 lib::CommandResult run(const lib::Command& command, const lib::Json& payload) {
-  if (auto checked = lib::read_arguments(command, payload, false); !checked)
-    return fail(lib::CommandError(checked.error()));
-  return command.body(lib::CommandArgs(payload), lib::CommandContext{});
+  return command.body({payload}, lib::CommandContext{});
 }
 
 // --- log_frontend ---

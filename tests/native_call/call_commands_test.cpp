@@ -473,8 +473,7 @@ TEST(UnavailableCallCommands, EveryCommandButTheVideoFramesGetsTheReinstallText)
       payload = {{"deviceId", "d"}};
     else if (command.name == "native_call_set_camera_stage_frames")
       payload = {{"frames", Json::array()}};
-    ASSERT_TRUE(lib::read_arguments(command, payload, false));
-    auto answer = command.body(lib::CommandArgs(payload), context);
+    auto answer = command.body({payload}, context);
     if (command.name == "native_call_drain_video_frames") {
       ASSERT_TRUE(answer);
       EXPECT_EQ(answer->dump(), "[]");

@@ -59,14 +59,11 @@ class WindowCommands : public ::testing::Test {
   }
   lib::CommandResult call(const std::string& name, const Json& payload) {
     const lib::Command& c = command(name);
-    if (auto read = lib::read_arguments(c, payload, false); !read) {
-      return fail(lib::CommandError(read.error()));
-    }
     if (!c.deferred)
-      return c.body(lib::CommandArgs(payload), lib::CommandContext{});
+      return c.body({payload}, lib::CommandContext{});
     // The fake's pauses are over at once, so a deferred command has answered on return.
     std::optional<lib::CommandResult> answered;
-    c.deferred(lib::CommandArgs(payload), lib::CommandContext{},
+    c.deferred({payload}, lib::CommandContext{},
                lib::Responder(name, [&](lib::CommandResult r) { answered = std::move(r); }));
     if (!answered)
       return fail(lib::CommandError("no answer"));

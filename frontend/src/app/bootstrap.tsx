@@ -21,6 +21,7 @@ import { installTasks } from '@/tasks/taskStartup';
 import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
+import { installCrm } from '@/crm/crmStartup';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -75,6 +76,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   initAuth: async () => {
     installRealtime();
     installChat();
+    installCrm();
     installTasks();
     installTodos();
     installSearch();

@@ -11,6 +11,7 @@ import {
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { useChatStore, whenChatIdle } from '@/chat/chatStore';
+import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
 
@@ -145,6 +146,9 @@ describe('restore after a restart', () => {
     // and the room lists the messages screen loads
     await waitFor(() => expect(useChatStore.getState().status).not.toBe('idle'));
     await whenChatIdle();
+    // and the background synchronisation of the new session, whose requests would meet the
+    // token the next test step expires
+    await whenSessionSyncsIdle();
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 

@@ -17,6 +17,7 @@ import {
 } from './chatTypes';
 import { currentServiceNumberId, currentTenantId } from './chatScope';
 import { parseObject } from './messageContent';
+import { roomPreviewOf } from './messages/previews';
 
 const log = createLogger('SqliteChatRepository');
 
@@ -201,10 +202,8 @@ const msOf = (value: unknown): number | null => {
   return null;
 };
 
-/** The preview text of a message: its structured content as JSON when present, else its text. */
-export function previewOf(message: ChatMessage): string {
-  return message.structuredContent ? JSON.stringify(message.structuredContent) : message.text;
-}
+/** The preview stored with the room for a message. */
+export const previewOf = (message: ChatMessage): string => roomPreviewOf(message);
 
 export class SqliteChatRepository {
   constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
@@ -385,7 +384,12 @@ export class SqliteChatRepository {
     ]);
   }
 
-  async updateIncomingRoomPreview(message: ChatMessage, unread?: number): Promise<void> {
+  /** `keepPreview`: only the unread state changes (events that leave the preview as it was). */
+  async updateIncomingRoomPreview(
+    message: ChatMessage,
+    unread?: number,
+    keepPreview = false,
+  ): Promise<void> {
     const own = message.sender === 'me';
     const agent = message.sender === 'agent' || message.sender === 'secretary';
     const given =
@@ -395,19 +399,18 @@ export class SqliteChatRepository {
     const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
     const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
     const time = isoOf(message.createdAt);
-    await (
-      await this.db()
-    ).execute(
+    const unreadParams = unreadSql === '?' ? [given] : [];
+    const db = await this.db();
+    if (keepPreview) {
+      await db.execute(
+        `UPDATE chat_rooms SET unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
+        [...unreadParams, isRead, message.roomId],
+      );
+      return;
+    }
+    await db.execute(
       `UPDATE chat_rooms SET last_message = ?, update_time = ?, time = ?, message_source = ?, unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-      [
-        previewOf(message),
-        time,
-        time,
-        message.sender,
-        ...(unreadSql === '?' ? [given] : []),
-        isRead,
-        message.roomId,
-      ],
+      [previewOf(message), time, time, message.sender, ...unreadParams, isRead, message.roomId],
     );
   }
 

@@ -214,7 +214,19 @@ const TYPE_NAMES: Record<string, MessageType> = {
   template: 'template',
   system: 'system',
   event: 'system',
+  location: 'location',
 };
+
+function locationOf(content: Raw | null): Raw | undefined {
+  if (!content) return undefined;
+  return compact({
+    title: nonBlank(content.title) ?? nonBlank(content.name),
+    address: nonBlank(content.address),
+    latitude: num(content.latitude),
+    longitude: num(content.longitude),
+    mapPreviewUrl: nonBlank(content.mapPreviewUrl),
+  });
+}
 
 function retypedFile(content: Raw): MessageType | null {
   const url = nonBlank(content.url) ?? nonBlank(content.fileUrl);
@@ -256,6 +268,7 @@ function attachmentOf(type: MessageType, content: Raw | null): MessageAttachment
 function senderIdentityOf(tag: unknown): Raw | undefined {
   const parsed = parseObject(tag);
   if (!parsed) return undefined;
+  if (parsed.type === 'ServiceIdentity') return parsed;
   const identity = parseObject(parsed.ServiceIdentity) ?? parseObject(parsed.serviceIdentity);
   return identity ?? undefined;
 }
@@ -277,7 +290,7 @@ function overlayProcessCard(content: Raw, card: Raw): Raw {
 }
 
 /** Mentions of an "at" content (`{text: JSON array of segments}`) and the text they rebuild. */
-function mentionsOf(
+export function mentionsOf(
   content: Raw | null,
 ): { text: string; mentions: ChatMessage['mentions'] } | null {
   if (!content) return null;
@@ -336,11 +349,17 @@ export function messageFromServer(
   const senderName = nonBlank(raw.senderName);
   const senderId = nonBlank(raw.senderId);
   const sourceType = nonBlank(raw.sourceType);
-  const read = readStructuredContent(content, { ...ctx, senderName, senderId, sourceType });
   const rawType = typeof raw.type === 'string' ? raw.type.toLowerCase() : '';
+  const readCtx = { ...ctx, senderName, senderId, sourceType };
+  let read = readStructuredContent(content, readCtx);
+  // An event whose content names none is named by the message's own status.
+  const ownStatus = nonBlank(raw.status);
+  if (rawType === 'event' && read?.kind !== 'event' && ownStatus)
+    read = readStructuredContent({ ...(contentObject ?? {}), eventName: ownStatus }, readCtx);
   let type: MessageType = TYPE_NAMES[rawType] ?? 'text';
   if (type === 'text' && contentObject) type = retypedFile(contentObject) ?? 'text';
-  if (read?.kind === 'template') type = 'template';
+  const located = type === 'location';
+  if (read?.kind === 'template' && !located) type = 'template';
   if (read?.kind === 'event') type = 'event';
   if (read?.kind === 'text' && read.quickReply) type = 'text';
   let text: string;
@@ -375,7 +394,8 @@ export function messageFromServer(
     appointChannel: nonBlank(raw.appointChannel),
     flag: raw.flag ?? undefined,
     attachment: attachmentOf(type, contentObject),
-    template: read?.template,
+    template: located ? undefined : read?.template,
+    location: located ? locationOf(contentObject) : undefined,
     event: read?.event,
     replyToId: nonBlank(raw.nearMessageId) ?? nonBlank(tag?.replyToId),
     structuredContent: contentObject ?? undefined,

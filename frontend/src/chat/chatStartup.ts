@@ -4,11 +4,13 @@ import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
+import { installComposer } from './composer/installComposer';
 import {
   reinitializeForScopeChange,
   resetChatStore,
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
+import { installIncomingPipeline } from './incoming';
 import { MessagesScreen } from './ui/MessagesScreen';
 
 let installed = false;
@@ -17,6 +19,8 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installIncomingPipeline();
+  installComposer();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

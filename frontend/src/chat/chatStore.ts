@@ -9,6 +9,7 @@ import {
   isGroupRoom,
   isServiceRoom,
   roomBucket,
+  type ChatMessage,
   type ChatRoom,
   type RoomBucket,
 } from './chatTypes';
@@ -70,6 +71,10 @@ export interface ChatStoreState {
   tenantSwitchReinitializeSuppressed: boolean;
   /** Names of employees and members by id (status tags, previews). */
   employeeNames: Record<string, string>;
+  /** The loaded messages of each room, oldest first. */
+  messagesByRoom: Record<string, ChatMessage[]>;
+  /** The message a room's list highlights, by room. */
+  highlightedMessageByRoom: Record<string, string>;
 }
 
 const INITIAL: ChatStoreState = {
@@ -110,6 +115,8 @@ const INITIAL: ChatStoreState = {
   lineGroupTotalCountByScope: {},
   tenantSwitchReinitializeSuppressed: false,
   employeeNames: {},
+  messagesByRoom: {},
+  highlightedMessageByRoom: {},
 };
 
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
@@ -166,16 +173,34 @@ export async function whenChatIdle(): Promise<void> {
 
 // ---- real-time ----
 
+/** What the incoming-message pipeline does when the subscription opens, delivers and closes. */
+export interface RealtimeHooks {
+  started(): void;
+  message(message: ChatMessage): void;
+  stopped(): void;
+}
+
 let realtimeUsers = 0;
 let realtimeStop: (() => void) | null = null;
+let realtimeHooks: RealtimeHooks | null = null;
 
-/** Opens the one all-rooms subscription (counted); delivered rooms arrive as snapshot events. */
+export function setRealtimeHooks(hooks: RealtimeHooks | null): void {
+  realtimeHooks = hooks;
+}
+
+/** Opens the one all-rooms subscription (counted); every message goes through the pipeline. */
 export function startRealtimeSync(): void {
   realtimeUsers += 1;
   if (realtimeStop) return;
-  realtimeStop = chatRepository().subscribeAllRoomMessages((message) => {
-    log.debug('message delivered', { roomId: message.roomId, id: message.id });
+  realtimeHooks?.started();
+  const unsubscribe = chatRepository().subscribeAllRoomMessages((message) => {
+    if (realtimeHooks) realtimeHooks.message(message);
+    else log.debug('message delivered', { roomId: message.roomId, id: message.id });
   });
+  realtimeStop = () => {
+    unsubscribe();
+    realtimeHooks?.stopped();
+  };
 }
 
 export function stopRealtimeSync(): void {
@@ -258,6 +283,15 @@ function placeRoom(incoming: ChatRoom, state: ChatStoreState = get()): Partial<C
   const before =
     state.roomSnapshotsById[incoming.id] ?? state.rooms.find((r) => r.id === incoming.id);
   const room = mergeRoom(before, incoming, { open: state.openRoomIds.includes(incoming.id) });
+  return placeExactly(room, before, state);
+}
+
+/** Puts the room as given into the lists it belongs to and maintains the counts. */
+function placeExactly(
+  room: ChatRoom,
+  before: ChatRoom | undefined,
+  state: ChatStoreState,
+): Partial<ChatStoreState> {
   const alive = room.status !== 'Delete' || isGroupRoom(room);
   const patch: Partial<ChatStoreState> = {
     roomSnapshotsById: { ...state.roomSnapshotsById, [room.id]: room },
@@ -819,6 +853,13 @@ export function updateRoom(roomId: string, patch: Partial<ChatRoom>): void {
   });
 }
 
+/** Replaces a known room by `room` (no merge), moving it between the lists as its state says. */
+export function replaceRoom(room: ChatRoom): void {
+  const state = get();
+  const before = state.roomSnapshotsById[room.id] ?? state.rooms.find((r) => r.id === room.id);
+  set(placeExactly(room, before, state));
+}
+
 export function upsertRoomSnapshot(room: ChatRoom): void {
   if (!room || typeof room.id !== 'string' || !room.id) return;
   set(placeRoom(room));
@@ -901,11 +942,9 @@ export async function setRoomDraft(roomId: string, text: string): Promise<void> 
 
 export const clearRoomDraft = (roomId: string) => setRoomDraft(roomId, '');
 
-/** Marks the room read through the facade, then patches it. */
-export async function markRoomAsRead(roomId: string): Promise<void> {
-  await chatRepository().markRoomAsRead(roomId);
-  updateRoom(roomId, { unreadCount: 0, isRead: true });
-}
+// The read operations of the store live with the incoming messages that drive them.
+export { getFirstUnreadMessageId, markRoomAsRead } from './incoming/readState';
+export { setHighlightedMessage } from './incoming/windowView';
 
 /** The room the list selected (opened by the chat window once it exists). */
 export function setActiveRoom(roomId: string | null): void {

@@ -142,6 +142,22 @@ export type MessageType =
   | 'recall'
   | 'location';
 
+export const MESSAGE_TYPES: ReadonlySet<string> = new Set<MessageType>([
+  'text',
+  'at',
+  'image',
+  'video',
+  'voice',
+  'file',
+  'sticker',
+  'template',
+  'json',
+  'event',
+  'system',
+  'recall',
+  'location',
+]);
+
 export type MessageStatus = 'sending' | 'sent' | 'delivered' | 'read' | 'failed' | 'cancelled';
 
 export const MESSAGE_STATUSES: ReadonlySet<string> = new Set<MessageStatus>([

@@ -33,6 +33,8 @@ export interface ContentContext {
   /** Names of agents and members by id (room members, employees, service-number members). */
   nameOf?: (id: string) => string | undefined;
   now?: number;
+  /** The viewer's own ids: card actions limited to some employees are read for them. */
+  viewerIds?: ReadonlySet<string>;
 }
 
 export interface ReadContent {
@@ -65,10 +67,67 @@ function personName(
   }
   for (const key of idKeys) {
     const id = nonBlank(content[key]);
-    const name = id ? ctx.nameOf?.(id) : undefined;
+    const name = id ? directoryName(id, ctx) : undefined;
+    if (name) return name;
+  }
+  return undefined;
+}
+
+/** Assistant ids are written with both spellings of their prefix. */
+const ASSISTANT_PREFIXES = ['Asst_', 'Assst_'] as const;
+
+export function assistantIdVariants(id: string): string[] {
+  const prefix = ASSISTANT_PREFIXES.find((p) => id.startsWith(p));
+  if (!prefix) return [id];
+  const suffix = id.slice(prefix.length);
+  return [id, ...ASSISTANT_PREFIXES.filter((p) => p !== prefix).map((p) => p + suffix)];
+}
+
+function directoryName(id: string, ctx: ContentContext): string | undefined {
+  for (const variant of assistantIdVariants(id)) {
+    const name = ctx.nameOf?.(variant);
     if (name && !PLACEHOLDER_NAMES.has(name.trim())) return name;
   }
   return undefined;
+}
+
+/** Names of a list field: texts, objects with a name or an id, or ids resolved by the directory. */
+function namesOf(
+  content: Raw,
+  ctx: ContentContext,
+  nameKeys: readonly string[],
+  idKeys: readonly string[],
+): string[] {
+  const listOf = (value: unknown): unknown[] => {
+    if (Array.isArray(value)) return value;
+    if (typeof value === 'string' && value.trim().startsWith('[')) {
+      try {
+        const parsed: unknown = JSON.parse(value);
+        return Array.isArray(parsed) ? parsed : [];
+      } catch {
+        return [];
+      }
+    }
+    return nonBlank(value) ? [value] : [];
+  };
+  const usable = (name: string | undefined) =>
+    name && !PLACEHOLDER_NAMES.has(name.trim()) ? name : undefined;
+  for (const key of nameKeys) {
+    const names = listOf(content[key])
+      .map((entry) =>
+        isRecord(entry)
+          ? (usable(nonBlank(entry.name)) ??
+            (nonBlank(entry.id) ? directoryName(entry.id as string, ctx) : undefined))
+          : usable(nonBlank(entry)),
+      )
+      .filter((name): name is string => Boolean(name));
+    if (names.length > 0) return names;
+  }
+  for (const key of idKeys) {
+    const ids = listOf(content[key]).filter((id): id is string => Boolean(nonBlank(id)));
+    if (ids.length > 0) return ids.map((id) => directoryName(id, ctx) ?? id);
+  }
+  return [];
 }
 
 const two = (value: number) => String(Math.max(0, Math.floor(value))).padStart(2, '0');
@@ -88,10 +147,41 @@ const numberOf = (value: unknown): number | undefined => {
   return undefined;
 };
 
+/** A call's length in seconds: its duration field, else its start and end times. */
+function callSeconds(content: Raw): number | undefined {
+  for (const key of ['duration', 'callDuration', 'durationSeconds']) {
+    const seconds = numberOf(content[key]);
+    if (seconds !== undefined) return seconds;
+  }
+  const start = numberOf(content.startTime);
+  const end = numberOf(content.endTime);
+  return start !== undefined && end !== undefined ? (end - start) / 1000 : undefined;
+}
+
+const isCustomerSource = (sourceType: string | undefined) =>
+  Boolean(sourceType && /customer|client|contact/i.test(sourceType));
+
+/** The handover request sentence of a "TransferStart" card or event. */
+export function handoverSentence(inner: Raw, ctx: ContentContext): string {
+  const sponsor =
+    personName(inner, ctx, ['sponsorName'], ['sponsorId', 'acceptorId']) ?? '未知客服';
+  const room = nonBlank(inner.roomName) ?? '當前會話';
+  const reasonCode = nonBlank(inner.reason);
+  const reason = reasonCode ? handoverReasonText(reasonCode) : '未提供';
+  return `${sponsor} 提出了服務換手，${room} 需要接續處理。換手原因：${reason}。請團隊成員留意接續處理。`;
+}
+
 function textContaining(content: Raw, words: readonly string[]): string | undefined {
   const text = nonBlank(content.text) ?? nonBlank(content.message);
   return text && words.some((word) => text.includes(word)) ? text : undefined;
 }
+
+const TARGET_NAME_KEYS = ['memberNames', 'targetNames', 'names', 'members', 'targets'] as const;
+const TARGET_ID_KEYS = ['memberIds', 'targetIds', 'memberId', 'targetId'] as const;
+const INVITER_NAME_KEYS = ['inviterName', 'operatorName'] as const;
+const INVITER_ID_KEYS = ['inviterId', 'operatorId'] as const;
+const OPERATOR_NAME_KEYS = ['operatorName', 'inviterName'] as const;
+const OPERATOR_ID_KEYS = ['operatorId', 'inviterId'] as const;
 
 function eventText(name: string, content: Raw, ctx: ContentContext): string {
   const agent = () =>
@@ -113,6 +203,16 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       return '已收回訊息';
     case 'CallCreate':
       return '發起了語音通話';
+    case 'CallCancel':
+      return isCustomerSource(ctx.sourceType) ? '通話已取消' : '';
+    case 'CallReject':
+      return isCustomerSource(ctx.sourceType) ? '通話已拒絕' : '';
+    case 'CallEnd': {
+      const ended = isCustomerSource(ctx.sourceType) ? '通話已結束' : '語音通話已結束';
+      const seconds = callSeconds(content);
+      const length = seconds === undefined ? '00:00' : durationText(0, seconds * 1000);
+      return length === '00:00' ? ended : `${ended} ${length}`;
+    }
     case 'CallTimeout':
       return '通話未接聽';
     case 'SessionStart':
@@ -149,6 +249,12 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       return who ? `${who}主動接手服務` : '客服已主動接手服務';
     }
     case 'TransferStart':
+      if (
+        nonBlank(content.sponsorName) ||
+        nonBlank(content.sponsorId) ||
+        nonBlank(content.roomName)
+      )
+        return handoverSentence(content, ctx);
       return textContaining(content, ['服務換手', '接續處理']) ?? '有新的服務換手請求';
     case 'TransferCancel':
       return nonBlank(content.roomName)
@@ -175,6 +281,44 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       return `${personName(content, ctx, ['name', 'contactName'], ['contactId']) ?? ''}退出聊天`;
     case 'RoomMemberExit':
       return `${personName(content, ctx, ['name', 'memberName'], ['memberId']) ?? ''}退出了聊天`;
+    case 'RoomMemberAdd': {
+      const targets = namesOf(content, ctx, TARGET_NAME_KEYS, TARGET_ID_KEYS);
+      const inviter = personName(content, ctx, INVITER_NAME_KEYS, INVITER_ID_KEYS) ?? '有人';
+      return `${inviter}邀請${targets.join(' ')}加入聊天`;
+    }
+    case 'RoomMemberDelete': {
+      const names = namesOf(content, ctx, TARGET_NAME_KEYS, TARGET_ID_KEYS);
+      if (names.length === 0) return '有成員已被移出了聊天室';
+      const operator = personName(content, ctx, OPERATOR_NAME_KEYS, OPERATOR_ID_KEYS);
+      return operator
+        ? `${names.join('、')}已被${operator}移出了聊天室`
+        : `${names.join('、')}已被移出了聊天室`;
+    }
+    case 'RoomMemberAddManager':
+    case 'RoomMemberRemoveManager': {
+      const targets = namesOf(content, ctx, TARGET_NAME_KEYS, TARGET_ID_KEYS);
+      const operator = personName(content, ctx, OPERATOR_NAME_KEYS, OPERATOR_ID_KEYS);
+      if (!operator || targets.length === 0) return '管理員權限已更新';
+      return name === 'RoomMemberAddManager'
+        ? `${operator} 將 ${targets.join('、')} 設為管理員`
+        : `${operator} 移除了 ${targets.join('、')} 的管理員權限`;
+    }
+    case 'RoomOwnerTransfer': {
+      const previous = personName(
+        content,
+        ctx,
+        ['previousOwnerName', 'oldOwnerName', 'fromName'],
+        ['previousOwnerId', 'oldOwnerId', 'fromId'],
+      );
+      const next = personName(
+        content,
+        ctx,
+        ['nextOwnerName', 'newOwnerName', 'ownerName', 'toName'],
+        ['nextOwnerId', 'newOwnerId', 'ownerId', 'toId'],
+      );
+      if (previous && next) return `${previous} 將負責人轉移給 ${next}`;
+      return next ? `${next} 已成為負責人` : '負責人已轉移';
+    }
     default:
       return nonBlank(content.text) ?? name;
   }
@@ -208,22 +352,60 @@ function displayStatusText(value: unknown): string | undefined {
   return text;
 }
 
+const idList = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((id): id is string => typeof id === 'string') : [];
+
+/** Whether an action's private data lets the viewer see it; no rule lets everyone see it. */
+function visibleToViewer(privateData: unknown, ctx: ContentContext): boolean {
+  const data = parseObject(privateData);
+  if (!data) return true;
+  const viewer = [...(ctx.viewerIds ?? [])];
+  const type = nonBlank(data.visibilityType) ?? nonBlank(data.visibility);
+  const listed = idList(data.employeeIds ?? data.memberIds ?? data.ids);
+  const include = type === 'IncludeEmployees' ? listed : idList(data.IncludeEmployees);
+  const exclude = type === 'ExcludeEmployees' ? listed : idList(data.ExcludeEmployees);
+  if (type === 'IncludeEmployees' || data.IncludeEmployees !== undefined)
+    if (!viewer.some((id) => include.includes(id))) return false;
+  return !viewer.some((id) => exclude.includes(id));
+}
+
+/** The card's own "EXECUTE_CARD_ACTION" actions the viewer may see, as process actions. */
+function cardActionsOf(inner: Raw, ctx: ContentContext): Array<Record<string, unknown>> {
+  const raw = Array.isArray(inner.actions) ? inner.actions.filter(isRecord) : [];
+  return raw
+    .filter((action) => action.code === 'EXECUTE_CARD_ACTION')
+    .filter((action) => visibleToViewer(action.privateData, ctx))
+    .flatMap((action, index) => {
+      const text =
+        nonBlank(action.title) ??
+        nonBlank(action.label) ??
+        nonBlank(action.text) ??
+        nonBlank(action.name);
+      if (!text) return [];
+      return [
+        {
+          id: nonBlank(action.id) ?? `template-action-${index}`,
+          text,
+          code: 'EXECUTE_PROCESS_ACTION',
+          data: { postbackData: action.postbackData ?? parseObject(action.data)?.postbackData },
+        },
+      ];
+    });
+}
+
 function handoverCard(inner: Raw, ctx: ContentContext): MessageTemplate {
-  const sponsor =
-    personName(inner, ctx, ['sponsorName'], ['sponsorId', 'acceptorId']) ?? '未知客服';
-  const room = nonBlank(inner.roomName) ?? '當前會話';
-  const reasonCode = nonBlank(inner.reason);
-  const reason = reasonCode ? handoverReasonText(reasonCode) : '未提供';
   const status = cardStatusOf(inner.status);
-  const template: MessageTemplate = {
-    title: '服務換手',
-    subtitle: `${sponsor} 提出了服務換手，${room} 需要接續處理。換手原因：${reason}。請團隊成員留意接續處理。`,
-  };
+  const template: MessageTemplate = { title: '服務換手', subtitle: handoverSentence(inner, ctx) };
   const shown = displayStatusText(inner.displayStatus);
   if (status === 'Cancel') template.statusBadge = { text: shown ?? '已取消', tone: 'muted' };
   else if (status === 'Complete')
     template.statusBadge = { text: shown ?? '已接手', tone: 'success' };
   if (status === 'Start') {
+    const own = cardActionsOf(inner, ctx);
+    if (own.length > 0) {
+      template.actions = own;
+      return template;
+    }
     const sponsorId = nonBlank(inner.sponsorId);
     template.actions = [
       sponsorId
@@ -244,7 +426,8 @@ function handoverCard(inner: Raw, ctx: ContentContext): MessageTemplate {
   return template;
 }
 
-function templateOf(content: Raw): MessageTemplate | null {
+/** Reads a card (template) out of a content object, or null when it has no title. */
+export function templateOf(content: Raw): MessageTemplate | null {
   const candidates = [
     content,
     parseObject(content.text),

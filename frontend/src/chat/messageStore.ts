@@ -6,6 +6,7 @@ import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
 import {
   MESSAGE_STATUSES,
+  MESSAGE_TYPES,
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
   normalizeRoomType,
@@ -14,6 +15,7 @@ import {
   type MessageStatus,
   type MessageType,
 } from './chatTypes';
+import { mentionsOf } from './chatMappers';
 import { currentTenantId } from './chatScope';
 import {
   cardStatusOf,
@@ -37,21 +39,6 @@ const KEPT_CARD_FIELDS = [
 ] as const;
 /** Statuses a read notice leaves alone: the message never reached the peer. */
 const UNSENT = ['sending', 'failed', 'cancelled'];
-const MESSAGE_TYPES = new Set<MessageType>([
-  'text',
-  'at',
-  'image',
-  'video',
-  'voice',
-  'file',
-  'sticker',
-  'template',
-  'json',
-  'event',
-  'system',
-  'recall',
-  'location',
-]);
 const EXTRA_KEYS = [
   'template',
   'event',
@@ -235,6 +222,11 @@ export function messageFromRow(row: DbRow, attachment?: MessageAttachment): Chat
       if (!message.structuredContent) message.structuredContent = parseObject(content) ?? undefined;
     }
   }
+  if (type === 'at') {
+    // The stored content is the mention segments; the text and mentions are rebuilt from them.
+    const rebuilt = mentionsOf(parseObject(content));
+    if (rebuilt) Object.assign(message, rebuilt);
+  }
   return message;
 }
 
@@ -408,9 +400,10 @@ export class SqliteMessageStore {
 
   async saveOutgoingMessage(message: ChatMessage): Promise<void> {
     const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
+    // The echo of a send can be stored before the send answers: the answer then updates it.
     const statements: DbStatement[] = [
       {
-        sql: `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS})`,
+        sql: UPSERT_MESSAGE,
         params: this.messageRow(
           message,
           tenant,

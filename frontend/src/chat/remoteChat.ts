@@ -23,7 +23,7 @@ interface CallRule {
 }
 
 const direct = new Map<DirectOperationName, OperationCatalogueEntry>();
-function directEntry(name: DirectOperationName): OperationCatalogueEntry {
+export function directEntry(name: DirectOperationName): OperationCatalogueEntry {
   let entry = direct.get(name);
   if (!entry) {
     entry = entryFromText(name, directOperationText(name));

@@ -13,11 +13,11 @@ export interface ServerFavorite {
   channel?: string | null;
   createTime?: number | null;
   updateTime?: number | null;
-  contactInfo?: { channel?: string | null } | null;
+  contactInfo?: Record<string, unknown> | null;
 }
 
 export interface FavoritePage {
-  items?: ServerFavorite[] | null;
+  items?: Array<ServerFavorite | null> | null;
   hasNextPage?: boolean | null;
   refreshTime?: number | null;
 }

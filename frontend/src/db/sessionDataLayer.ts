@@ -66,6 +66,11 @@ function startSync(session: SessionDataScope, sync: SessionSync): Promise<void> 
   return run;
 }
 
+/** Resolves once every background synchronisation running now has ended. */
+export async function whenSessionSyncsIdle(): Promise<void> {
+  await Promise.allSettled([...runningSyncs.values()]);
+}
+
 export interface PreparedSessionData {
   /** The background synchronisation started for the session, or null when none runs. */
   sync: Promise<void> | null;

@@ -1,4 +1,5 @@
 import { parse, print } from 'graphql';
+import { entryFromText, type OperationCatalogueEntry } from './catalogueEntry';
 import { operationText } from './operationText';
 
 /** Operations that their callers send with their own text; they have no catalogue key. */
@@ -33,4 +34,16 @@ export type DirectOperationName = (typeof DIRECT_OPERATION_NAMES)[number];
 
 export function directOperationText(name: DirectOperationName): string {
   return print(parse(operationText(name)));
+}
+
+const directEntries = new Map<DirectOperationName, OperationCatalogueEntry>();
+
+/** The catalogue-style entry of a direct operation, built once. */
+export function directOperationEntry(name: DirectOperationName): OperationCatalogueEntry {
+  let entry = directEntries.get(name);
+  if (!entry) {
+    entry = entryFromText(name, directOperationText(name));
+    directEntries.set(name, entry);
+  }
+  return entry;
 }

@@ -1,5 +1,5 @@
 // Favourite and VIP notices: the favourite row is added or removed, the VIP binding written or
-// removed, and the customer views are told.
+// removed (for the VIP label only), and the customer views are told.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
 import { notifyClientChanges } from '@/crm/clientChanges';
 import { createCoalescedWriter } from './coalescedWriter';
@@ -36,9 +36,13 @@ function favoriteStatements(
   const serviceNumberId = text(content.serviceNumberId) || scope.serviceNumberId;
   if (!clientId || !userId || !serviceNumberId) return [];
   if (envelope.event === 'Add') {
+    // a favourite the synchronisation already stored keeps its favourite id and details
     return [
       {
-        sql: 'INSERT OR REPLACE INTO client_favorites (user_id, service_number_id, client_id, created_at) VALUES (?, ?, ?, ?)',
+        sql:
+          'INSERT INTO client_favorites (user_id, service_number_id, client_id, created_at) VALUES (?, ?, ?, ?) ' +
+          'ON CONFLICT(user_id, client_id) DO UPDATE SET service_number_id = excluded.service_number_id, ' +
+          'created_at = excluded.created_at, deleted = 0',
         params: [userId, serviceNumberId, clientId, time(content.createTime) ?? now],
       },
     ];
@@ -54,11 +58,37 @@ function favoriteStatements(
   return [];
 }
 
-function vipStatements(envelope: SocketEnvelope, scope: CustomerScope, now: number): DbStatement[] {
-  const content = record(envelope.content);
+const VIP_EVENTS = new Set(['VIPBind', 'VIPUnBind']);
+
+/** The service number's VIP label ids known locally. */
+async function knownVipLabelIds(db: DbClient, serviceNumberId: string): Promise<Set<string>> {
+  const rows = await db.query<{ label_id: unknown }>(
+    'SELECT DISTINCT label_id FROM vip_contacts WHERE service_number_id = ? AND label_id IS NOT NULL',
+    [serviceNumberId],
+  );
+  return new Set(rows.map((row) => text(row.label_id)).filter(Boolean));
+}
+
+/**
+ * A label object notice changes the VIP flag only for the VIP label: its label id is the known
+ * VIP label id, or, while none is known, the notice is a VIP event.
+ */
+async function vipStatements(
+  envelope: SocketEnvelope,
+  scope: CustomerScope,
+  db: DbClient,
+  now: number,
+): Promise<DbStatement[]> {
+  const outer = record(envelope.content);
+  const content = Object.keys(record(outer.labelObject)).length ? record(outer.labelObject) : outer;
   const clientId = text(content.objectId) || text(content.clientId);
   const serviceNumberId = text(content.serviceNumberId) || scope.serviceNumberId;
   if (!clientId || !serviceNumberId) return [];
+  const labelId = text(content.labelId);
+  const known = await knownVipLabelIds(db, serviceNumberId);
+  const isVipLabel =
+    known.size > 0 && labelId ? known.has(labelId) : VIP_EVENTS.has(envelope.event ?? '');
+  if (!isVipLabel) return [];
   if (envelope.event === 'VIPUnBind' || text(content.status) === 'Delete') {
     return [
       {
@@ -71,7 +101,8 @@ function vipStatements(envelope: SocketEnvelope, scope: CustomerScope, now: numb
       },
     ];
   }
-  const vipId = text(content.id) || `${serviceNumberId}:${clientId}`;
+  const vipId = text(content.id);
+  if (!vipId) return [];
   return [
     {
       sql:
@@ -81,7 +112,7 @@ function vipStatements(envelope: SocketEnvelope, scope: CustomerScope, now: numb
         vipId,
         clientId,
         serviceNumberId,
-        text(content.labelId) || null,
+        labelId || null,
         text(content.status) || 'Enable',
         time(content.createTime) ?? now,
         time(content.updateTime) ?? now,
@@ -100,10 +131,11 @@ export function createCustomerListener(deps: CustomerListenerDeps) {
   return async (envelope: SocketEnvelope): Promise<void> => {
     if (envelope.name !== NOTICE_NAME) return;
     let statements: DbStatement[] = [];
-    if (envelope.code === 'Favorite')
+    if (envelope.code === 'Favorite') {
       statements = favoriteStatements(envelope, deps.scope(), now());
-    else if (envelope.code === 'LabelObject')
-      statements = vipStatements(envelope, deps.scope(), now());
+    } else if (envelope.code === 'LabelObject') {
+      statements = await vipStatements(envelope, deps.scope(), await deps.db(), now());
+    }
     if (statements.length === 0) return;
     await write(statements);
     notifyClientChanges();

@@ -33,7 +33,9 @@ describe('favourites stream', () => {
     await favorite('c2');
     await syncCrmData();
     expect(
-      rows('SELECT client_id, deleted, type FROM client_favorites ORDER BY client_id'),
+      rows(
+        "SELECT client_id, deleted, type FROM client_favorites WHERE client_id IN ('c1', 'c2') ORDER BY client_id",
+      ),
     ).toEqual([
       { client_id: 'c1', deleted: 0, type: 'Contact' },
       { client_id: 'c2', deleted: 0, type: 'Contact' },

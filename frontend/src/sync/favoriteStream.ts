@@ -1,8 +1,12 @@
 // The favourites stream of the customer synchronisation: FavoriteList pages from the scope's
 // cursor through the incremental loop. An enabled favourite is written; any other status marks
-// the stored favourite deleted.
+// the stored favourite deleted. An enabled favourite that carries its contact also writes the
+// contact's client, customer and contact rows.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
 import type { FavoritePage, ServerFavorite } from '@/crm/favoriteServer';
+import { contactFrom } from '@/crm/crmMappers';
+import { itemContactRows } from '@/crm/crmRows';
+import { normalizeChannel } from '@/crm/crmValues';
 import { runIncremental, type IncrementalOutcome } from './incrementalLoop';
 import { cursorStatement, readCursor, timeValue } from './valueRules';
 
@@ -18,9 +22,15 @@ export const favoriteCursorKey = (scope: FavoriteScope) =>
 const orNull = (value: string | null | undefined) =>
   value === undefined || value === '' ? null : value;
 
-export function favoriteStatements(item: ServerFavorite, scope: FavoriteScope): DbStatement[] {
+export function favoriteStatements(
+  item: ServerFavorite,
+  scope: FavoriteScope,
+  now = Date.now(),
+): DbStatement[] {
   const clientId = orNull(item.objectId);
   if (!clientId) return [];
+  const info = item.contactInfo;
+  const contact = info ? contactFrom({ ...info, id: info.id ?? clientId }) : null;
   const created = timeValue(item.createTime);
   const updated = timeValue(item.updateTime) ?? created;
   const serviceNumberId = orNull(item.serviceNumberId) ?? scope.serviceNumberId;
@@ -40,12 +50,25 @@ export function favoriteStatements(item: ServerFavorite, scope: FavoriteScope): 
           serviceNumberId,
           clientId,
           orNull(item.type) ?? 'Contact',
-          orNull(item.channel) ?? orNull(item.contactInfo?.channel) ?? null,
+          orNull(item.channel) ?? (contact ? normalizeChannel(contact.channel) : null),
           created,
           updated,
-          created ?? Date.now(),
+          created ?? now,
         ],
       },
+      ...(contact
+        ? itemContactRows(
+            { ...contact, serviceNumberId: contact.serviceNumberId ?? serviceNumberId },
+            {
+              serviceNumberId,
+              now,
+              itemCreateTime: created,
+              itemUpdateTime: updated,
+              favoriteId: orNull(item.id),
+            },
+            'favorite',
+          )
+        : []),
     ];
   }
   return [
@@ -96,7 +119,8 @@ export async function runFavoriteStream(
     },
     fetchPage: (refreshTime) =>
       options.fetchPage({ serviceNumberId: scope.serviceNumberId, refreshTime }),
-    statementsOf: (page) => (page.items ?? []).flatMap((item) => favoriteStatements(item, scope)),
+    statementsOf: (page) =>
+      (page.items ?? []).flatMap((item) => (item ? favoriteStatements(item, scope, now()) : [])),
     executeBatch: (statements) => db.executeBatch(statements),
     onWritten: options.onWritten,
     forceResync: options.forceResync,

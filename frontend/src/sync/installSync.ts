@@ -5,6 +5,7 @@ import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { registerSessionSync } from '@/db/sessionDataLayer';
 import { registerDataClientHooks } from '@/api/dataClient';
 import { registerRecoveryRefreshes } from '@/realtime/socketSession';
+import { refreshCrm } from './crmJobs';
 import { refreshTodos } from './memoJobs';
 import { syncBffToSqlite } from './syncBffToSqlite';
 import { refreshSessionTasks } from './taskJobServer';
@@ -22,12 +23,15 @@ export function installSync(): void {
   registerRecoveryRefreshes([
     { entity: 'task-refresh', run: () => refreshSessionTasks() },
     { entity: 'todo-refresh', run: async () => refreshTodos(await getDbClient()) },
+    { entity: 'crm-refresh', run: () => refreshCrm() },
   ]);
 }
 
-/** After a tenant switch: the full task and memo syncs of the new tenant, then data-sync-complete. */
+/** After a tenant switch: the full task, memo and customer syncs of the new tenant, then
+ * data-sync-complete. */
 export async function refreshAfterTenantSwitch(): Promise<void> {
   await refreshSessionTasks({ forceFullSync: true });
   await refreshTodos(await getDbClient(), { forceFullSync: true });
+  await refreshCrm();
   sendDataSyncComplete();
 }

@@ -1,10 +1,11 @@
 // The full synchronisation after a login or a start with a stored session, on the account's
 // database. The steps this build has run in their order; a failing task or memo step ends the
-// job.
+// job before the customer step.
 import type { DbClient } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import { listTenantEmployees } from '@/tenant/employeeServer';
 import { syncColleagues, type OwnerMap } from './colleagues';
+import { syncCustomerStep } from './crmJobs';
 import { syncMemoStep } from './memoJobs';
 import { syncTasks } from './taskJobs';
 import { taskJobServer } from './taskJobServer';
@@ -31,4 +32,5 @@ export async function syncBffToSqlite(db: DbClient, options: FullSyncOptions = {
     log.warn('Tasks synced callback failed', error);
   }
   await syncMemoStep(db);
+  await syncCustomerStep(db);
 }

@@ -20,6 +20,8 @@ export interface LoggedRequest {
   at: number;
   kind: string;
   operationName?: string;
+  /** The URL path of a REST request. */
+  path?: string;
   headers: Record<string, string>;
   variables?: Record<string, unknown>;
 }
@@ -42,11 +44,13 @@ export async function control<T = unknown>(
   return (await response.json()) as T;
 }
 
+/** The requests the platform logged: all of them, or those of one GraphQL operation. */
 export async function requestsOf(
   platform: DevPlatform,
-  operationName: string,
+  operationName?: string,
 ): Promise<LoggedRequest[]> {
   const all = await control<LoggedRequest[]>(platform, 'requests');
+  if (operationName === undefined) return all;
   return all.filter((entry) => entry.operationName === operationName);
 }
 

@@ -14,12 +14,53 @@ namespace lumo::native::call {
 namespace {
 
 using call_core::CoreParams;
-using lib::arg;
-using lib::CommandArgs;
 using lib::CommandContext;
 using lib::CommandMode;
 using lib::CommandResult;
-using lib::optional_arg;
+using lib::NoArgs;
+
+// The commands' argument records.
+struct JoinArgs {
+  NativeCallJoinInput input;
+  static constexpr auto fields() { return std::tuple{record::field("input", &JoinArgs::input)}; }
+};
+
+struct EnabledArgs {
+  bool enabled = false;
+  static constexpr auto fields() {
+    return std::tuple{record::field("enabled", &EnabledArgs::enabled)};
+  }
+};
+
+struct ScreenShareArgs {
+  bool enabled = false;
+  std::optional<NativeCallScreenShareSourceSelection> source;
+  static constexpr auto fields() {
+    return std::tuple{record::field("enabled", &ScreenShareArgs::enabled),
+                      record::field("source", &ScreenShareArgs::source)};
+  }
+};
+
+struct DeviceArgs {
+  std::string device_id;
+  static constexpr auto fields() {
+    return std::tuple{record::field("deviceId", &DeviceArgs::device_id)};
+  }
+};
+
+struct PresentationStageArgs {
+  std::optional<NativeCallPresentationStageFrame> frame;
+  static constexpr auto fields() {
+    return std::tuple{record::field("frame", &PresentationStageArgs::frame)};
+  }
+};
+
+struct CameraStageArgs {
+  std::vector<NativeCallCameraStageFrame> frames;
+  static constexpr auto fields() {
+    return std::tuple{record::field("frames", &CameraStageArgs::frames)};
+  }
+};
 
 std::string flag_text(bool value) {
   return value ? "true" : "false";
@@ -50,26 +91,27 @@ CommandResult answer_records(Result<Json> result, std::string_view failure_prefi
   return Json(to_json(*records));
 }
 
-lib::Command command(std::string name, std::vector<lib::ArgDecl> args, lib::CommandBody body) {
-  return lib::Command{std::move(name), CommandMode::Async, std::move(args), std::move(body)};
+// Every call command waits for the library on a worker.
+template <class Args, class Body>
+lib::Command command(std::string name, Body body) {
+  return lib::command<Args>(std::move(name), CommandMode::Async, std::move(body));
 }
 
 // A command that sends one method with no parameters, after its line when it has one.
 lib::Command plain_command(const CallBackend& backend, std::string name, std::string method,
                            std::string_view log_line) {
-  return command(std::move(name), {},
-                 [backend, method = std::move(method), log_line](
-                     const CommandArgs&, const CommandContext& context) -> CommandResult {
-                   logging::info(kLogTarget, "{}", log_line);
-                   return answer_null(call_library(backend, context, method, {}));
-                 });
+  return command<NoArgs>(std::move(name),
+                         [backend, method = std::move(method), log_line](
+                             NoArgs, const CommandContext& context) -> CommandResult {
+                           logging::info(kLogTarget, "{}", log_line);
+                           return answer_null(call_library(backend, context, method, {}));
+                         });
 }
 
 lib::Command join_command(const CallBackend& backend) {
-  return command(
-      "native_call_join", {arg<NativeCallJoinInput>("input")},
-      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
-        auto input = args.get<NativeCallJoinInput>("input");
+  return command<JoinArgs>(
+      "native_call_join", [backend](JoinArgs args, const CommandContext& context) -> CommandResult {
+        NativeCallJoinInput& input = args.input;
         // The token itself is never written anywhere.
         logging::info(kLogTarget,
                       "[NativeCall] join requested livekit_url={} microphone_enabled={} "
@@ -95,26 +137,25 @@ lib::Command join_command(const CallBackend& backend) {
 // "native_call_set_microphone_enabled" and "native_call_set_camera_enabled".
 lib::Command enabled_command(const CallBackend& backend, std::string name, std::string method,
                              std::string_view what) {
-  return command(std::move(name), {arg<bool>("enabled")},
-                 [backend, method = std::move(method), what](
-                     const CommandArgs& args, const CommandContext& context) -> CommandResult {
-                   const bool enabled = args.get<bool>("enabled");
-                   logging::info(kLogTarget, "[NativeCall] set {} requested enabled={}", what,
-                                 enabled);
-                   return answer_null(
-                       call_library(backend, context, method, {{"enabled", flag_text(enabled)}}));
-                 });
+  return command<EnabledArgs>(
+      std::move(name),
+      [backend, method = std::move(method), what](const EnabledArgs& args,
+                                                  const CommandContext& context) -> CommandResult {
+        const bool enabled = args.enabled;
+        logging::info(kLogTarget, "[NativeCall] set {} requested enabled={}", what, enabled);
+        return answer_null(
+            call_library(backend, context, method, {{"enabled", flag_text(enabled)}}));
+      });
 }
 
 lib::Command screen_share_command(const CallBackend& backend) {
-  return command(
+  return command<ScreenShareArgs>(
       "native_call_set_screen_share_enabled",
-      {arg<bool>("enabled"), optional_arg<NativeCallScreenShareSourceSelection>("source")},
-      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
-        const bool enabled = args.get<bool>("enabled");
+      [backend](ScreenShareArgs args, const CommandContext& context) -> CommandResult {
+        const bool enabled = args.enabled;
         logging::info(kLogTarget, "[NativeCall] set screen share requested enabled={}", enabled);
         CoreParams params{{"enabled", flag_text(enabled)}};
-        if (auto source = args.get_optional<NativeCallScreenShareSourceSelection>("source")) {
+        if (auto& source = args.source) {
           params["sourceId"] = std::move(source->id);
           params["sourceKind"] = std::move(source->kind);
         }
@@ -126,23 +167,23 @@ lib::Command screen_share_command(const CallBackend& backend) {
 // "native_call_set_audio_input_device" and "native_call_set_audio_output_device".
 lib::Command device_command(const CallBackend& backend, std::string name, std::string method,
                             std::string_view direction) {
-  return command(std::move(name), {arg<std::string>("deviceId")},
-                 [backend, method = std::move(method), direction](
-                     const CommandArgs& args, const CommandContext& context) -> CommandResult {
-                   auto device_id = args.get<std::string>("deviceId");
-                   logging::info(kLogTarget, "[NativeCall] set {} device requested device_id={}",
-                                 direction, device_id);
-                   return answer_null(call_library(backend, context, method,
-                                                   {{"deviceId", std::move(device_id)}}));
-                 });
+  return command<DeviceArgs>(std::move(name),
+                             [backend, method = std::move(method), direction](
+                                 DeviceArgs args, const CommandContext& context) -> CommandResult {
+                               std::string& device_id = args.device_id;
+                               logging::info(kLogTarget,
+                                             "[NativeCall] set {} device requested device_id={}",
+                                             direction, device_id);
+                               return answer_null(call_library(
+                                   backend, context, method, {{"deviceId", std::move(device_id)}}));
+                             });
 }
 
 lib::Command presentation_stage_command(const CallBackend& backend) {
-  return command(
+  return command<PresentationStageArgs>(
       "native_call_set_presentation_stage_frame",
-      {optional_arg<NativeCallPresentationStageFrame>("frame")},
-      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
-        auto frame = args.get_optional<NativeCallPresentationStageFrame>("frame");
+      [backend](const PresentationStageArgs& args, const CommandContext& context) -> CommandResult {
+        const auto& frame = args.frame;
         logging::info(kLogTarget,
                       "[NativeCall] set presentation stage frame requested has_frame={}",
                       frame.has_value());
@@ -161,12 +202,10 @@ lib::Command presentation_stage_command(const CallBackend& backend) {
 }
 
 lib::Command camera_stage_command(const CallBackend& backend) {
-  return command(
+  return command<CameraStageArgs>(
       "native_call_set_camera_stage_frames",
-      {arg<std::vector<NativeCallCameraStageFrame>>("frames")},
-      [backend](const CommandArgs& args, const CommandContext& context) -> CommandResult {
-        auto frames =
-            write_camera_stage_frames(args.get<std::vector<NativeCallCameraStageFrame>>("frames"));
+      [backend](const CameraStageArgs& args, const CommandContext& context) -> CommandResult {
+        auto frames = write_camera_stage_frames(args.frames);
         if (!frames)
           return fail(lib::CommandError("failed to encode camera stage frames: " + frames.error()));
         CoreParams params{{"windowLabel", context.caller.window_label},
@@ -201,39 +240,39 @@ std::vector<lib::Command> call_commands(CallBackend backend) {
   commands.push_back(
       enabled_command(backend, "native_call_set_camera_enabled", "setCameraEnabled", "camera"));
   commands.push_back(screen_share_command(backend));
+  commands.push_back(command<NoArgs>(
+      "native_call_list_screen_share_sources",
+      [backend](NoArgs, const CommandContext& context) -> CommandResult {
+        logging::info(kLogTarget, "[NativeCall] list screen share sources requested");
+        return answer_records<std::vector<NativeCallScreenShareSource>>(
+            call_library(backend, context, "listScreenShareSources", {}),
+            "invalid native call screen share sources response: ");
+      }));
   commands.push_back(
-      command("native_call_list_screen_share_sources", {},
-              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
-                logging::info(kLogTarget, "[NativeCall] list screen share sources requested");
-                return answer_records<std::vector<NativeCallScreenShareSource>>(
-                    call_library(backend, context, "listScreenShareSources", {}),
-                    "invalid native call screen share sources response: ");
-              }));
-  commands.push_back(
-      command("native_call_list_audio_devices", {},
-              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
-                logging::info(kLogTarget, "[NativeCall] list audio devices requested");
-                return answer_records<NativeCallAudioDevices>(
-                    call_library(backend, context, "listAudioDevices", {}),
-                    "invalid native call audio devices response: ");
-              }));
+      command<NoArgs>("native_call_list_audio_devices",
+                      [backend](NoArgs, const CommandContext& context) -> CommandResult {
+                        logging::info(kLogTarget, "[NativeCall] list audio devices requested");
+                        return answer_records<NativeCallAudioDevices>(
+                            call_library(backend, context, "listAudioDevices", {}),
+                            "invalid native call audio devices response: ");
+                      }));
   commands.push_back(device_command(backend, "native_call_set_audio_input_device",
                                     "setAudioInputDevice", "input"));
   commands.push_back(device_command(backend, "native_call_set_audio_output_device",
                                     "setAudioOutputDevice", "output"));
   // Polled every second during a call: no line of its own.
   commands.push_back(
-      command("native_call_drain_events", {},
-              [backend](const CommandArgs&, const CommandContext& context) -> CommandResult {
-                return answer_records<std::vector<NativeCallEvent>>(
-                    call_library(backend, context, "drainEvents", {}),
-                    "invalid native call events response: ");
-              }));
+      command<NoArgs>("native_call_drain_events",
+                      [backend](NoArgs, const CommandContext& context) -> CommandResult {
+                        return answer_records<std::vector<NativeCallEvent>>(
+                            call_library(backend, context, "drainEvents", {}),
+                            "invalid native call events response: ");
+                      }));
   // Video is drawn natively over the web view: there are never frames to hand over.
-  commands.push_back(command("native_call_drain_video_frames", {},
-                             [](const CommandArgs&, const CommandContext&) -> CommandResult {
-                               return Json(to_json(std::vector<NativeCallVideoFrame>{}));
-                             }));
+  commands.push_back(command<NoArgs>("native_call_drain_video_frames",
+                                     [](NoArgs, const CommandContext&) -> CommandResult {
+                                       return Json(to_json(std::vector<NativeCallVideoFrame>{}));
+                                     }));
   commands.push_back(presentation_stage_command(backend));
   commands.push_back(camera_stage_command(backend));
   return commands;

@@ -15,15 +15,20 @@ Result<std::shared_ptr<LaunchAtLoginFacility>> facility_of(const framework::AppH
   return facility;
 }
 
+struct EnabledArgs {
+  bool enabled = false;
+  static constexpr auto fields() {
+    return std::tuple{record::field("enabled", &EnabledArgs::enabled)};
+  }
+};
+
 }  // namespace
 
 std::vector<lib::Command> launch_at_login_commands() {
   return {
-      lib::Command{
-          "get_launch_at_login_enabled",
-          lib::CommandMode::Async,
-          {},
-          [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+      lib::command<lib::NoArgs>(
+          "get_launch_at_login_enabled", lib::CommandMode::Async,
+          [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
             auto facility = facility_of(context.app);
             if (!facility)
               return fail(lib::CommandError(std::move(facility.error())));
@@ -31,22 +36,20 @@ std::vector<lib::Command> launch_at_login_commands() {
             if (!enabled)
               return fail(lib::CommandError(std::move(enabled.error())));
             return lib::Json(*enabled);
-          }},
-      lib::Command{"set_launch_at_login_enabled",
-                   lib::CommandMode::Async,
-                   {lib::arg<bool>("enabled")},
-                   [](const lib::CommandArgs& args,
-                      const lib::CommandContext& context) -> lib::CommandResult {
-                     auto facility = facility_of(context.app);
-                     if (!facility)
-                       return fail(lib::CommandError(std::move(facility.error())));
-                     const auto& entry = (*facility)->entry;
-                     auto done = args.get<bool>("enabled") ? platform::autostart::enable(entry)
-                                                           : platform::autostart::disable(entry);
-                     if (!done)
-                       return fail(lib::CommandError(std::move(done.error())));
-                     return lib::Json(nullptr);
-                   }},
+          }),
+      lib::command<EnabledArgs>(
+          "set_launch_at_login_enabled", lib::CommandMode::Async,
+          [](const EnabledArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
+            auto facility = facility_of(context.app);
+            if (!facility)
+              return fail(lib::CommandError(std::move(facility.error())));
+            const auto& entry = (*facility)->entry;
+            auto done = args.enabled ? platform::autostart::enable(entry)
+                                     : platform::autostart::disable(entry);
+            if (!done)
+              return fail(lib::CommandError(std::move(done.error())));
+            return lib::Json(nullptr);
+          }),
   };
 }
 

@@ -66,25 +66,35 @@ Result<void> show_clickable_message_notification(
   return {};
 }
 
+namespace {
+
+struct NotificationArgs {
+  MessageNotificationPayload payload;
+  static constexpr auto fields() {
+    return std::tuple{record::field("payload", &NotificationArgs::payload)};
+  }
+};
+
+}  // namespace
+
 std::vector<lib::Command> notification_commands() {
-  auto granted = [](const lib::CommandArgs&, const lib::CommandContext&) -> lib::CommandResult {
+  auto granted = [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
     return lib::Json(std::string(kPermissionGranted));
   };
   return {
-      lib::Command{
-          "show_message_notification",
-          lib::CommandMode::Async,
-          {lib::arg<MessageNotificationPayload>("payload")},
-          [](const lib::CommandArgs& args,
+      lib::command<NotificationArgs>(
+          "show_message_notification", lib::CommandMode::Async,
+          [](const NotificationArgs& args,
              const lib::CommandContext& context) -> lib::CommandResult {
-            const auto notification =
-                normalize_message_notification(args.get<MessageNotificationPayload>("payload"));
+            const auto notification = normalize_message_notification(args.payload);
             if (auto shown = show_clickable_message_notification(context.app, notification); !shown)
               return fail(lib::CommandError(std::move(shown.error())));
             return lib::Json(nullptr);
-          }},
-      lib::Command{"get_notification_permission_state", lib::CommandMode::Async, {}, granted},
-      lib::Command{"request_notification_permission", lib::CommandMode::Async, {}, granted},
+          }),
+      lib::command<lib::NoArgs>("get_notification_permission_state", lib::CommandMode::Async,
+                                granted),
+      lib::command<lib::NoArgs>("request_notification_permission", lib::CommandMode::Async,
+                                granted),
   };
 }
 

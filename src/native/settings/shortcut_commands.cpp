@@ -57,17 +57,22 @@ lib::CommandResult register_kind(const framework::AppHandle& app, ShortcutKind k
   return lib::Json(nullptr);
 }
 
+struct ShortcutArgs {
+  std::string shortcut;
+  static constexpr auto fields() {
+    return std::tuple{record::field("shortcut", &ShortcutArgs::shortcut)};
+  }
+};
+
 lib::Command register_command(std::string name, ShortcutKind kind) {
-  return lib::Command{std::move(name),
-                      lib::CommandMode::Async,
-                      {lib::arg<std::string>("shortcut")},
-                      [kind](const lib::CommandArgs& args,
-                             const lib::CommandContext& context) -> lib::CommandResult {
-                        auto shortcut = required_shortcut(args.get<std::string>("shortcut"));
-                        if (!shortcut)
-                          return fail(lib::CommandError(std::move(shortcut.error())));
-                        return register_kind(context.app, kind, *shortcut);
-                      }};
+  return lib::command<ShortcutArgs>(
+      std::move(name), lib::CommandMode::Async,
+      [kind](const ShortcutArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
+        auto shortcut = required_shortcut(args.shortcut);
+        if (!shortcut)
+          return fail(lib::CommandError(std::move(shortcut.error())));
+        return register_kind(context.app, kind, *shortcut);
+      });
 }
 
 }  // namespace
@@ -76,19 +81,15 @@ std::vector<lib::Command> shortcut_commands() {
   return {
       register_command("register_toggle_main_window_shortcut", ShortcutKind::ToggleMainWindow),
       register_command("register_screenshot_shortcut", ShortcutKind::Screenshot),
-      lib::Command{
-          "register_open_quick_settings_shortcut",
-          lib::CommandMode::Async,
-          {},
-          [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+      lib::command<lib::NoArgs>(
+          "register_open_quick_settings_shortcut", lib::CommandMode::Async,
+          [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
             return register_kind(context.app, ShortcutKind::OpenQuickSettings,
                                  kQuickSettingsAccelerator);
-          }},
-      lib::Command{
-          "unregister_toggle_main_window_shortcut",
-          lib::CommandMode::Async,
-          {},
-          [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+          }),
+      lib::command<lib::NoArgs>(
+          "unregister_toggle_main_window_shortcut", lib::CommandMode::Async,
+          [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
             auto facility = facility_of(context.app);
             if (!facility)
               return fail(lib::CommandError(std::move(facility.error())));
@@ -97,7 +98,7 @@ std::vector<lib::Command> shortcut_commands() {
             if (auto done = unregister_tracked_shortcut(*(*facility)->shortcuts, slot, kind); !done)
               return fail(lib::CommandError(std::move(done.error())));
             return lib::Json(nullptr);
-          }},
+          }),
   };
 }
 

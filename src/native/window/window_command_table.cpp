@@ -11,12 +11,11 @@
 namespace lumo::native::window {
 namespace {
 
-using lib::arg;
 using lib::Command;
-using lib::CommandArgs;
 using lib::CommandContext;
 using lib::CommandMode;
 using lib::CommandResult;
+using lib::NoArgs;
 
 CommandResult answer(Result<void> done) {
   if (!done)
@@ -31,77 +30,114 @@ CommandResult answer(Result<T> value) {
   return Json(std::move(*value));
 }
 
-// A command whose body needs only the port.
-Command port_command(std::string name, std::vector<lib::ArgDecl> args, AppPortFactory make_port,
-                     std::function<CommandResult(AppPort&, const CommandArgs&)> body) {
-  return Command{std::move(name), CommandMode::Async, std::move(args),
-                 [make_port = std::move(make_port), body = std::move(body)](
-                     const CommandArgs& call, const CommandContext& context) -> CommandResult {
-                   auto port = make_port(context.app);
-                   return body(*port, call);
-                 }};
+struct EnabledArgs {
+  bool enabled = false;
+  static constexpr auto fields() {
+    return std::tuple{record::field("enabled", &EnabledArgs::enabled)};
+  }
+};
+
+struct UnreadArgs {
+  std::uint32_t unread_count = 0;
+  static constexpr auto fields() {
+    return std::tuple{record::field("unreadCount", &UnreadArgs::unread_count)};
+  }
+};
+
+struct MainSizeArgs {
+  double min_width = 0;
+  double min_height = 0;
+  double target_width = 0;
+  double target_height = 0;
+  static constexpr auto fields() {
+    return std::tuple{record::field("minWidth", &MainSizeArgs::min_width),
+                      record::field("minHeight", &MainSizeArgs::min_height),
+                      record::field("targetWidth", &MainSizeArgs::target_width),
+                      record::field("targetHeight", &MainSizeArgs::target_height)};
+  }
+};
+
+struct PositionArgs {
+  double x = 0;
+  double y = 0;
+  static constexpr auto fields() {
+    return std::tuple{record::field("x", &PositionArgs::x), record::field("y", &PositionArgs::y)};
+  }
+};
+
+struct OffsetArgs {
+  double dx = 0;
+  double dy = 0;
+  static constexpr auto fields() {
+    return std::tuple{record::field("dx", &OffsetArgs::dx), record::field("dy", &OffsetArgs::dy)};
+  }
+};
+
+// A command whose body needs only the port and its arguments:
+//   CommandResult body(AppPort& app, const Args& args)
+template <class Args, class Body>
+Command port_command(std::string name, const AppPortFactory& make_port, Body body) {
+  return lib::command<Args>(std::move(name), CommandMode::Async,
+                            [make_port, body = std::move(body)](
+                                const Args& args, const CommandContext& context) -> CommandResult {
+                              auto port = make_port(context.app);
+                              return body(*port, args);
+                            });
 }
 
 }  // namespace
 
 std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
   std::vector<Command> commands;
-  auto add = [&](std::string name, std::vector<lib::ArgDecl> args,
-                 std::function<CommandResult(AppPort&, const CommandArgs&)> body) {
-    commands.push_back(port_command(std::move(name), std::move(args), make_port, std::move(body)));
-  };
-  add("show_main_window", {},
-      [](AppPort& app, const CommandArgs&) { return answer(show_main_window(app)); });
-  add("hide_to_widget", {},
-      [](AppPort& app, const CommandArgs&) { return answer(hide_to_widget(app)); });
-  add("toggle_main_window", {},
-      [](AppPort& app, const CommandArgs&) { return answer(toggle_main_window(app)); });
-  add("show_widget_window", {},
-      [](AppPort& app, const CommandArgs&) { return answer(show_widget_window(app)); });
-  add("hide_widget_window", {},
-      [](AppPort& app, const CommandArgs&) { return answer(hide_widget_window(app)); });
-  add("set_widget_session_enabled", {arg<bool>("enabled")},
-      [](AppPort& app, const CommandArgs& call) {
-        return answer(set_widget_session_enabled(app, call.get<bool>("enabled")));
-      });
-  add("get_main_window_taskbar_hidden_state", {}, [](AppPort& app, const CommandArgs&) {
-    return answer(get_main_window_taskbar_hidden_state(app));
-  });
-  add("update_unread_count", {arg<std::uint32_t>("unreadCount")},
-      [](AppPort& app, const CommandArgs& call) {
-        return answer(update_unread_count(app, call.get<std::uint32_t>("unreadCount")));
-      });
-  add("ensure_main_window_size",
-      {arg<double>("minWidth"), arg<double>("minHeight"), arg<double>("targetWidth"),
-       arg<double>("targetHeight")},
-      [](AppPort& app, const CommandArgs& call) {
-        return answer(
-            ensure_main_window_size(app, {.min_width = call.get<double>("minWidth"),
-                                          .min_height = call.get<double>("minHeight"),
-                                          .target_width = call.get<double>("targetWidth"),
-                                          .target_height = call.get<double>("targetHeight")}));
-      });
-  add("set_widget_position", {arg<double>("x"), arg<double>("y")},
-      [](AppPort& app, const CommandArgs& call) {
-        return answer(set_widget_position(app, call.get<double>("x"), call.get<double>("y")));
-      });
-  add("move_widget_by", {arg<double>("dx"), arg<double>("dy")},
-      [](AppPort& app, const CommandArgs& call) {
-        return answer(move_widget_by(app, call.get<double>("dx"), call.get<double>("dy")));
-      });
-  add("start_widget_drag", {},
-      [](AppPort& app, const CommandArgs&) { return answer(start_widget_drag(app)); });
+  auto add = [&](Command command) { commands.push_back(std::move(command)); };
+  add(port_command<NoArgs>("show_main_window", make_port,
+                           [](AppPort& app, NoArgs) { return answer(show_main_window(app)); }));
+  add(port_command<NoArgs>("hide_to_widget", make_port,
+                           [](AppPort& app, NoArgs) { return answer(hide_to_widget(app)); }));
+  add(port_command<NoArgs>("toggle_main_window", make_port,
+                           [](AppPort& app, NoArgs) { return answer(toggle_main_window(app)); }));
+  add(port_command<NoArgs>("show_widget_window", make_port,
+                           [](AppPort& app, NoArgs) { return answer(show_widget_window(app)); }));
+  add(port_command<NoArgs>("hide_widget_window", make_port,
+                           [](AppPort& app, NoArgs) { return answer(hide_widget_window(app)); }));
+  add(port_command<EnabledArgs>("set_widget_session_enabled", make_port,
+                                [](AppPort& app, const EnabledArgs& args) {
+                                  return answer(set_widget_session_enabled(app, args.enabled));
+                                }));
+  add(port_command<NoArgs>(
+      "get_main_window_taskbar_hidden_state", make_port,
+      [](AppPort& app, NoArgs) { return answer(get_main_window_taskbar_hidden_state(app)); }));
+  add(port_command<UnreadArgs>("update_unread_count", make_port,
+                               [](AppPort& app, const UnreadArgs& args) {
+                                 return answer(update_unread_count(app, args.unread_count));
+                               }));
+  add(port_command<MainSizeArgs>(
+      "ensure_main_window_size", make_port, [](AppPort& app, const MainSizeArgs& args) {
+        return answer(ensure_main_window_size(app, {.min_width = args.min_width,
+                                                    .min_height = args.min_height,
+                                                    .target_width = args.target_width,
+                                                    .target_height = args.target_height}));
+      }));
+  add(port_command<PositionArgs>("set_widget_position", make_port,
+                                 [](AppPort& app, const PositionArgs& args) {
+                                   return answer(set_widget_position(app, args.x, args.y));
+                                 }));
+  add(port_command<OffsetArgs>("move_widget_by", make_port,
+                               [](AppPort& app, const OffsetArgs& args) {
+                                 return answer(move_widget_by(app, args.dx, args.dy));
+                               }));
+  add(port_command<NoArgs>("start_widget_drag", make_port,
+                           [](AppPort& app, NoArgs) { return answer(start_widget_drag(app)); }));
   // The pauses between focus attempts leave the worker free; the port lives until the answer.
-  Command focus{"focus_widget_window", CommandMode::Async, {}, {}};
-  focus.deferred = [make_port](const CommandArgs&, const CommandContext& context,
-                               lib::Responder responder) {
-    std::shared_ptr<AppPort> port = make_port(context.app);
-    AppPort& app = *port;
-    focus_widget_window(app, [port = std::move(port), responder](Result<bool> focused) {
-      responder.answer(answer(std::move(focused)));
-    });
-  };
-  commands.push_back(std::move(focus));
+  add(lib::deferred_command<NoArgs>(
+      "focus_widget_window", CommandMode::Async,
+      [make_port](NoArgs, const CommandContext& context, lib::Responder responder) {
+        std::shared_ptr<AppPort> port = make_port(context.app);
+        AppPort& app = *port;
+        focus_widget_window(app, [port = std::move(port), responder](Result<bool> focused) {
+          responder.answer(answer(std::move(focused)));
+        });
+      }));
   return commands;
 }
 

@@ -9,16 +9,14 @@ namespace lumo::native::window {
 std::vector<lib::Command> window_commands() {
   std::vector<lib::Command> commands = window_port_commands(
       [](const framework::AppHandle& app) { return make_framework_app_port(app); });
-  commands.push_back(lib::Command{
-      "get_main_window_content_layout_inset",
-      lib::CommandMode::Sync,
-      {},
-      [](const lib::CommandArgs&, const lib::CommandContext& context) -> lib::CommandResult {
+  commands.push_back(lib::command<lib::NoArgs>(
+      "get_main_window_content_layout_inset", lib::CommandMode::Sync,
+      [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
         auto inset = get_main_window_content_layout_inset(context.app);
         if (!inset)
           return fail(lib::CommandError(std::move(inset.error())));
         return to_json(*inset);
-      }});
+      }));
   return commands;
 }
 

@@ -94,6 +94,17 @@ export function createAccountData({ now = Date.now } = {}) {
       favorites_.set(id, favorite);
       return favorite;
     },
+    favorite(accountId, id) {
+      return of(favorites, accountId).get(id) ?? null;
+    },
+    /** The live favourite of a contact, or null. */
+    liveFavoriteOf(accountId, objectId, serviceNumberId) {
+      return (
+        [...of(favorites, accountId).values()].find(
+          (f) => f.objectId === objectId && f.serviceNumberId === serviceNumberId && f.status === 'Enable',
+        ) ?? null
+      );
+    },
     favoritePage(accountId, refreshTime, pageSize = 100) {
       return page([...of(favorites, accountId).values()], refreshTime, pageSize);
     },

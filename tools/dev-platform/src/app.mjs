@@ -7,7 +7,9 @@ import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
+import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
+import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
 
 export const DEFAULT_PORT = 4180;
@@ -69,6 +71,10 @@ async function handleControl(req, res, body, state) {
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
   }
+  if (path === '/__control/crm/reseed' && req.method === 'POST') {
+    state.store.crm = createCrmData({ accountData: state.store.accountData });
+    return sendJson(res, 200, { ok: true });
+  }
   if (path === '/__control/chat/messages' && req.method === 'POST') {
     // appends one server message to a room's history: { roomId, message }
     const list = state.store.chat.messagesOf(input.roomId);
@@ -105,6 +111,11 @@ function handleSocketControl(path, method, input, query, state) {
     }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/chat/incoming' && method === 'POST') {
+    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create
+    const message = receiveCustomerMessage(store, realtime, input);
+    return message ? ok({ message }) : bad(`no such room: ${input.roomId}`);
   }
   if (path === '/__control/socket/chat-message' && method === 'POST') {
     // a raw "chat:message" to an account: { accountId, payload }

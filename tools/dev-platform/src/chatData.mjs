@@ -3,6 +3,8 @@
 // served by each account, a left LINE group and a room with a long history. `seedChat` can also
 // seed at scale.
 
+import { addKindMessages, kindRooms } from './chatKinds.mjs';
+
 const TENANT = 'tenant-demo';
 const SERVICE_NUMBER = 'sn-demo-boss';
 const BASE_TIME = Date.UTC(2026, 11, 1, 8, 0, 0);
@@ -122,7 +124,11 @@ export function seedRooms({ perFamily = 18 } = {}) {
       agentId: AGENT_EMPLOYEE,
       weight: 5,
       // its processed copy is the oldest, so it is on the first processed page
-      alsoDone: { status: 'completed', sessionStatus: 'AgentStop', updateTime: BASE_TIME },
+      alsoDone: {
+        status: 'completed',
+        sessionStatus: 'AgentStop',
+        updateTime: BASE_TIME,
+      },
     }),
     serviceRoom(LONG_HISTORY_ROOM, '長歷史客戶', (index += 1), {
       sessionStatus: 'AgentActive',
@@ -182,10 +188,15 @@ export function createChatData() {
     roomById(id) {
       return rooms.find((room) => room.id === id) ?? linked?.roomById(id) ?? null;
     },
-    /** Replaces the seed: `perFamily` rooms in each family, `historyMessages` in the long room. */
-    reseed({ perFamily = 18, historyMessages = 120 } = {}) {
+    /**
+     * Replaces the seed: `perFamily` rooms in each family, `historyMessages` in the long room,
+     * and with `kinds` the rooms showing every kind of message.
+     */
+    reseed({ perFamily = 18, historyMessages = 120, kinds = false } = {}) {
       rooms = seedRooms({ perFamily });
+      if (kinds) rooms.push(...kindRooms(BASE_TIME));
       messages = seedMessages(rooms);
+      if (kinds) addKindMessages(rooms, messages);
       const history = messages.get(LONG_HISTORY_ROOM);
       for (let seq = history.length + 1; seq <= historyMessages; seq += 1) {
         history.push({

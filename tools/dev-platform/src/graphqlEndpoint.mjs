@@ -10,10 +10,22 @@ import { realtimeHandlers } from './handlers/realtime.mjs';
 import { memoHandlers } from './handlers/memos.mjs';
 import { favoriteHandlers } from './handlers/favorites.mjs';
 import { employeeHandlers } from './handlers/employees.mjs';
+import { stickerHandlers } from './handlers/stickers.mjs';
+import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
-const handlers = { ...authHandlers, ...accountHandlers, ...realtimeHandlers, ...memoHandlers, ...favoriteHandlers, ...employeeHandlers, ...taskHandlers };
+const handlers = {
+  ...authHandlers,
+  ...accountHandlers,
+  ...realtimeHandlers,
+  ...memoHandlers,
+  ...favoriteHandlers,
+  ...employeeHandlers,
+  ...stickerHandlers,
+  ...crmHandlers,
+  ...taskHandlers,
+};
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
   [...Object.values(schema.getQueryType().getFields()), ...Object.values(schema.getMutationType().getFields())].map(
@@ -110,7 +122,9 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
   });
 
   const failure = control.takeFailure({ operationName });
-  if (failure?.kind === 'slow') await delay(failure.delayMs ?? 5000);
+  // `answerLate`: the operation runs (and pushes) at once, only its answer waits
+  const late = failure?.kind === 'slow' && failure.answerLate === true;
+  if (failure?.kind === 'slow' && !late) await delay(failure.delayMs ?? 5000);
   if (failure?.kind === 'http401' || failure?.kind === 'http403') {
     const status = failure.kind === 'http401' ? 401 : 403;
     return sendJson(res, status, { message: failure.msg ?? (status === 401 ? 'Unauthorized' : 'Forbidden') });
@@ -121,6 +135,7 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
 
   const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
     // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing
     const asked = Number(variables?.request?.refreshTime) || 0;

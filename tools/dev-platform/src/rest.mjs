@@ -1,6 +1,6 @@
 // The /base/... REST paths: message upload, file download and its address, sticker packages, themes.
 import { createHash } from 'node:crypto';
-import { zipSync, strToU8 } from 'fflate';
+import { stickerArchiveOf } from './handlers/stickers.mjs';
 import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
 
 const ok = (data) => ({ success: true, data, msg: '', code: '' });
@@ -66,9 +66,9 @@ export async function handleRest(req, res, body, { store, control, files, origin
   }
   const sticker = /^\/base\/sticker\/package\/v1\/download\/(.+)$/.exec(path);
   if (req.method === 'POST' && sticker) {
-    const id = decodeURIComponent(sticker[1]);
-    const archive = zipSync({ [`${id}/manifest.json`]: strToU8(JSON.stringify({ id, stickers: [] })) });
-    return sendBytes(res, 200, Buffer.from(archive), 'application/zip');
+    const archive = stickerArchiveOf(decodeURIComponent(sticker[1]));
+    if (!archive) return sendJson(res, 404, { message: '貼圖包不存在' });
+    return sendBytes(res, 200, archive, 'application/zip');
   }
   if (req.method === 'POST' && path === '/base/theme/v1/list') return sendJson(res, 200, ok({ items: [] }));
   if (req.method === 'POST' && path.startsWith('/base/theme/v1/item/')) {

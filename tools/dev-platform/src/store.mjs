@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 import { createAccountData } from './accountData.mjs';
 import { createChatData } from './chatData.mjs';
+import { createCrmData } from './crmData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
 import { createTaskData } from './taskData.mjs';
 import { seedMemos } from './memoSeeds.mjs';
@@ -224,6 +225,8 @@ export function createStore() {
     offline: createOfflineQueue(),
     /** Memos and favourites of the accounts. */
     accountData,
+    /** Customers, labels and VIP bindings of the boss service number. */
+    crm: createCrmData({ accountData }),
     accountById,
     tenantById,
     tenantsOf,

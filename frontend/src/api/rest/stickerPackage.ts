@@ -1,4 +1,3 @@
-import { unzipSync } from 'fflate';
 import { ServerError, statusFailureText } from '../errors';
 import { checkAfterUnauthorized, fetchWithCommonHeaders, waitForSessionGuard } from './guardedFetch';
 
@@ -19,8 +18,3 @@ export async function downloadStickerPackage(packageId: string): Promise<Uint8Ar
   return bytes;
 }
 
-/** The archive's files by name (directories left out). */
-export function unpackStickerArchive(archive: Uint8Array): Record<string, Uint8Array> {
-  const entries = unzipSync(archive);
-  return Object.fromEntries(Object.entries(entries).filter(([name]) => !name.endsWith('/')));
-}

@@ -17,7 +17,6 @@ import {
   loadMoreProcessingRooms,
   loadMoreRobotRooms,
   loadRooms,
-  markRoomAsRead,
   refreshEmployeeDirectory,
   refreshProcessingFromServer,
   refreshRoom,
@@ -30,6 +29,7 @@ import {
   type ProcessingScope,
 } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
+import { markRoomAsRead } from '../incoming';
 import {
   ROOM_TABS,
   orderedTabRooms,

@@ -8,7 +8,8 @@ import {
   isServiceRoom,
   type ChatRoom,
 } from '../chatTypes';
-import { parseObject, readStructuredContent } from '../messageContent';
+import { roomListLine } from '../messages/previews';
+import { usePlaceholders } from '../messages/usePlaceholders';
 import {
   avatarColorOf,
   statusTagOf,
@@ -17,16 +18,6 @@ import {
   type RoomTab,
   type TimeLabel,
 } from '../roomListRules';
-
-/** The stored preview's text: a stored server message shows its content's text. */
-export function previewText(preview: string | undefined): string {
-  if (!preview) return '';
-  const stored = parseObject(preview);
-  if (!stored) return preview;
-  const content = stored.content ?? stored;
-  if (typeof content === 'string') return content;
-  return readStructuredContent(content)?.text ?? '';
-}
 
 export function useTimeLabel(): (label: TimeLabel | null) => string {
   const { t } = useTranslation('chat');
@@ -82,6 +73,7 @@ export function RoomRow({
   onTogglePin,
 }: RoomRowProps) {
   const { t } = useTranslation('chat');
+  const placeholders = usePlaceholders();
   const name = useRoomName()(room);
   const label = useTimeLabel()(timeLabelOf(room.updateTime ?? room.time, now));
   const basic = PERSONAL_ROOM_TYPES.has(room.roomType) || SYSTEM_ROOM_TYPES.has(room.roomType);
@@ -166,7 +158,13 @@ export function RoomRow({
               <span className="text-red-500">{t('roomList.draft')}</span>: {draft}
             </>
           ) : (
-            previewText(room.lastMessage)
+            roomListLine(room.lastMessage, {
+              placeholders,
+              emptyText: t('messages.empty'),
+              ownIds,
+              nameOf: (id) => names[id],
+              room,
+            })
           )}
         </div>
       </div>

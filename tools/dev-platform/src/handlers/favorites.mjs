@@ -3,7 +3,9 @@
 export const favoriteHandlers = {
   FavoriteList({ request }, { store, session }) {
     const page = store.accountData.favoritePage(session.accountId, request?.refreshTime, request?.pageSize ?? 100);
-    const items = page.items.filter((item) => !request?.serviceNumberId || item.serviceNumberId === request.serviceNumberId);
+    const items = page.items
+      .filter((item) => !request?.serviceNumberId || item.serviceNumberId === request.serviceNumberId)
+      .map((item) => ({ ...item, contactInfo: store.crm.contactInfo(item.objectId) }));
     return { ...page, items, count: items.length, totalCount: items.length };
   },
 };

@@ -1,0 +1,164 @@
+// The composer on screen against the in-process dev platform: drafts, Enter and its exceptions,
+// mentions in the team room, and emoji.
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { renderWithProviders } from '@/test/render';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
+import { loadRooms, resetChatStore, updateRoom, useChatStore, whenChatIdle } from '../chatStore';
+import { roomMessagesOf } from '../sending/roomMessages';
+import { SECRETARY_DB, signedInSecretary } from '../testSupport';
+import { Composer } from './Composer';
+import { resetComposerStore } from './composerStore';
+import { forgetStickerImages } from './stickers/stickerImages';
+import { resetStickerPackages } from './stickers/stickerPackages';
+
+const devPlatform = withDevPlatform();
+const TEAM = 'room-demo-members';
+const SERVICE = 'room-svc-active-02';
+let platform: DevPlatform;
+let shell: FakeShell;
+
+const field = () => screen.getByRole('textbox') as HTMLTextAreaElement;
+const sent = async () =>
+  (await requestsOf(platform, 'SendMessage')).map(
+    (r) => r.variables!.request as { type: string; content: { text: string } },
+  );
+const draftRow = (roomId: string) =>
+  shell.database!.raw('SELECT draft_text FROM chat_rooms WHERE id = ?', [roomId], SECRETARY_DB)[0]
+    ?.draft_text;
+
+beforeEach(async () => {
+  platform = devPlatform();
+  shell = await signedInSecretary(platform);
+  resetChatStore();
+  resetComposerStore();
+  resetStickerPackages();
+  forgetStickerImages();
+  await loadRooms();
+  await whenChatIdle();
+}, 30000);
+
+describe('the composer', { timeout: 30000 }, () => {
+  it('starts from the draft, saves each change and takes a later draft until the user types', async () => {
+    updateRoom(SERVICE, { draftText: 'saved before' });
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    expect(field().value).toBe('saved before');
+    act(() => updateRoom(SERVICE, { draftText: 'from elsewhere' }));
+    expect(field().value).toBe('from elsewhere');
+    await userEvent.type(field(), '!');
+    await waitFor(() => expect(draftRow(SERVICE)).toBe('from elsewhere!'));
+    expect(useChatStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
+      hasDraft: true,
+      draftText: 'from elsewhere!',
+    });
+    act(() => updateRoom(SERVICE, { draftText: 'ignored now' }));
+    expect(field().value).toBe('from elsewhere!');
+    await userEvent.clear(field());
+    await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
+    expect(useChatStore.getState().roomSnapshotsById[SERVICE]?.hasDraft).toBe(false);
+  });
+
+  it('sends once for a double Enter, clears the draft, and keeps line breaks for Shift, Ctrl and input methods', async () => {
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.type(field(), 'one{Shift>}{Enter}{/Shift}two');
+    fireEvent.keyDown(field(), { key: 'Enter', ctrlKey: true });
+    fireEvent.keyDown(field(), { key: 'Enter', keyCode: 229 });
+    fireEvent.keyDown(field(), { key: 'Enter', isComposing: true });
+    expect(field().value).toBe('one\ntwo\n');
+    expect(await sent()).toEqual([]);
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(field().value).toBe('');
+    await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('sent'));
+    expect((await sent()).map((r) => r.content.text)).toEqual(['one\ntwo']);
+    await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
+  });
+
+  it('offers "@All" for "hi @Al", nothing for "hi @ Al", and sends a deleted token as plain text', async () => {
+    renderWithProviders(<Composer roomId={TEAM} />);
+    await userEvent.type(field(), 'hi @Al');
+    const option = await screen.findByRole('option', { name: '@All' });
+    expect(screen.getAllByRole('option')).toHaveLength(1);
+    await userEvent.clear(field());
+    await userEvent.type(field(), 'hi @ Al');
+    expect(screen.queryByRole('option')).toBeNull();
+    await userEvent.clear(field());
+    await userEvent.type(field(), 'hi @Al');
+    fireEvent.mouseDown(await screen.findByRole('option', { name: '@All' }));
+    expect(field().value).toBe('hi @All ');
+    expect(option).not.toBeInTheDocument();
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await waitFor(async () => expect((await sent()).map((r) => r.type)).toEqual(['At']));
+    await userEvent.type(field(), 'bye @Al');
+    fireEvent.mouseDown(await screen.findByRole('option', { name: '@All' }));
+    await userEvent.type(field(), '{Backspace}{Backspace}{Backspace}');
+    expect(field().value).toBe('bye @A');
+    await userEvent.type(field(), '{Backspace}{Backspace}x');
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await waitFor(async () =>
+      expect((await sent()).map((r) => [r.type, r.content.text])).toContainEqual(['Text', 'bye x']),
+    );
+  });
+
+  it('appends a chosen emoji and closes the panel', async () => {
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.type(field(), 'ok');
+    await userEvent.click(screen.getByRole('button', { name: '表情' }));
+    expect(screen.getByText('笑臉與表情')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '👍' }));
+    expect(field().value).toBe('ok👍');
+    expect(screen.queryByTestId('emoji-panel')).toBeNull();
+  });
+
+  it('downloads a sticker package from its tab and sends a sticker', async () => {
+    vi.stubGlobal(
+      'URL',
+      Object.assign(URL, {
+        createObjectURL: () => 'blob:sticker',
+        revokeObjectURL: () => undefined,
+      }),
+    );
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.click(screen.getByRole('button', { name: '表情' }));
+    const tab = await screen.findByRole('tab', { name: '示範貼圖' });
+    expect(tab.querySelector('[data-testid="undownloaded-dot"]')).not.toBeNull();
+    await userEvent.click(tab);
+    expect(screen.getByText('快來下載貼圖吧...^^')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '下載' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'stk-wave' }));
+    expect(screen.queryByTestId('emoji-panel')).toBeNull();
+    await waitFor(async () =>
+      expect((await requestsOf(platform, 'SendMessage')).map((r) => r.variables!.request)).toEqual([
+        expect.objectContaining({
+          type: 'Sticker',
+          content: { id: 'stk-wave', packageId: 'pkg-demo-1' },
+        }),
+      ]),
+    );
+    await waitFor(() =>
+      expect(roomMessagesOf(SERVICE)[0]).toMatchObject({ type: 'sticker', status: 'sent' }),
+    );
+    vi.unstubAllGlobals();
+  });
+
+  it('keeps a draft written while the send ran', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'SendMessage',
+      times: 1,
+      delayMs: 400,
+    });
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.type(field(), 'first');
+    await waitFor(() => expect(draftRow(SERVICE)).toBe('first'));
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await userEvent.type(field(), 'next');
+    await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('sent'));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(draftRow(SERVICE)).toBe('next');
+    expect(field().value).toBe('next');
+  });
+});

@@ -1,0 +1,283 @@
+// The composer at the foot of a chat window: the text with its draft, Enter to send, mentions,
+// the reply target, the emoji and sticker panel, and the "more" panel.
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import { useChatStore } from '../chatStore';
+import { isServiceRoom, type RoomMember } from '../chatTypes';
+import { sendMessage } from '../sending/sendMessage';
+import {
+  BusinessCardError,
+  offerBusinessCard,
+  sendBusinessCard,
+  type BusinessCard,
+} from './businessCard';
+import {
+  addComposerMention,
+  changeCaret,
+  changeComposerText,
+  enterComposerRoom,
+  offerLaterDraft,
+  setReplyTarget,
+  useComposerStore,
+} from './composerStore';
+import { EmojiPanel, useStickerPackageList } from './EmojiPanel';
+import {
+  insertMention,
+  mentionQueryAt,
+  roomTakesMentions,
+  type MentionCandidate,
+} from './mentions';
+import { MentionPicker } from './MentionPicker';
+import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom';
+import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
+import { useMentionCandidates } from './useMentionCandidates';
+
+export interface ComposerProps {
+  roomId: string;
+  /** The window's read-only state and the text it shows instead of the placeholder. */
+  readOnly?: boolean;
+  readOnlyText?: string;
+  /** The task room's placeholder. */
+  placeholder?: string;
+  /** The embedding page's own send (task rooms). */
+  sendHandler?: RoomSendHandler;
+  /** The task's member list, authoritative for mentions in task rooms. */
+  taskMembers?: readonly RoomMember[];
+}
+
+type Panel = 'emoji' | 'more' | 'cards' | null;
+const EMPTY_TEXT = { text: '', caret: 0, replyTo: null };
+
+/** An Enter that sends: not with Shift or Ctrl, not while an input method composes. */
+export function isSendingEnter(
+  event: Pick<KeyboardEvent, 'key' | 'shiftKey' | 'ctrlKey' | 'keyCode' | 'nativeEvent'>,
+): boolean {
+  if (event.key !== 'Enter' || event.shiftKey || event.ctrlKey) return false;
+  return !(event.nativeEvent as { isComposing?: boolean }).isComposing && event.keyCode !== 229;
+}
+
+export function Composer({
+  roomId,
+  readOnly = false,
+  readOnlyText,
+  placeholder,
+  sendHandler,
+  taskMembers,
+}: ComposerProps) {
+  const { t } = useTranslation('chat');
+  const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const draftText = room?.draftText;
+  const { text, caret, replyTo } = useComposerStore((state) => state.byRoom[roomId] ?? EMPTY_TEXT);
+  const field = useRef<HTMLTextAreaElement>(null);
+  const [panel, setPanel] = useState<Panel>(null);
+  const [cards, setCards] = useState<BusinessCard[]>([]);
+  const stickers = useStickerPackageList(panel === 'emoji');
+
+  useEffect(() => {
+    enterComposerRoom(roomId, useChatStore.getState().roomSnapshotsById[roomId]?.draftText);
+    setPanel(null);
+  }, [roomId]);
+  useEffect(() => offerLaterDraft(roomId, draftText), [roomId, draftText]);
+  useEffect(() => {
+    if (!readOnly) return;
+    setPanel(null);
+    setReplyTarget(roomId, null);
+  }, [readOnly, roomId]);
+  useEffect(() => {
+    const element = field.current;
+    if (element && document.activeElement === element && element.selectionStart !== caret)
+      element.setSelectionRange(caret, caret);
+  }, [caret, text]);
+
+  const query = !readOnly && room && roomTakesMentions(room) ? mentionQueryAt(text, caret) : null;
+  const candidates = useMentionCandidates(roomId, query !== null, taskMembers);
+  const merged = readOnly && Boolean(room?.mergeTargetRoomId);
+
+  const send = () => {
+    sendToRoom(roomId, { readOnly, sendHandler }).catch((error: unknown) =>
+      toast.error(error instanceof Error ? error.message : String(error)),
+    );
+    field.current?.focus();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (merged) {
+      event.preventDefault();
+      openMergeTarget(roomId);
+      return;
+    }
+    if (event.key !== 'Enter') return;
+    if (event.ctrlKey && !event.shiftKey) {
+      event.preventDefault();
+      const element = event.currentTarget;
+      const at = element.selectionStart;
+      const next = `${text.slice(0, at)}\n${text.slice(element.selectionEnd)}`;
+      changeComposerText(roomId, next, at + 1, { readOnly });
+      return;
+    }
+    if (!isSendingEnter(event)) return;
+    event.preventDefault();
+    send();
+  };
+
+  const pick = (candidate: MentionCandidate) => {
+    const next = insertMention(text, caret, candidate);
+    changeComposerText(roomId, next.text, next.caret, { readOnly });
+    addComposerMention(roomId, candidate.mention);
+    field.current?.focus();
+  };
+
+  const sendSticker = (sticker: PickerSticker) => {
+    setPanel(null);
+    try {
+      const input = stickerSendInput(roomId, sticker);
+      (sendHandler ?? sendMessage)(input).catch((error: unknown) => toast.error(String(error)));
+    } catch (error) {
+      toast.error(error instanceof Error ? error.message : String(error));
+    }
+  };
+
+  const showCardError = (error: unknown) => {
+    const message = error instanceof Error ? error.message : String(error);
+    if (error instanceof BusinessCardError && error.tone === 'info') toast.info(message);
+    else toast.error(message);
+  };
+  const offerCard = () => {
+    if (!room) return;
+    setPanel(null);
+    offerBusinessCard(room, sendHandler ?? sendMessage).then((choice) => {
+      if (choice.kind === 'pick') {
+        setCards(choice.cards);
+        setPanel('cards');
+      }
+    }, showCardError);
+  };
+  const moreEntries = room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : [];
+
+  return (
+    <div className="relative border-t bg-white p-2" data-testid="composer">
+      {replyTo && (
+        <div
+          className="mb-1 flex items-center gap-2 rounded bg-slate-100 px-2 py-1 text-xs"
+          data-testid="reply-target"
+        >
+          <span className="truncate">{replyTo.text}</span>
+          <button
+            type="button"
+            aria-label={t('composer.cancelReply')}
+            onClick={() => setReplyTarget(roomId, null)}
+          >
+            ×
+          </button>
+        </div>
+      )}
+      {query !== null && (
+        <MentionPicker
+          state={candidates.state}
+          query={query}
+          onPick={pick}
+          onRetry={candidates.retry}
+        />
+      )}
+      {panel === 'emoji' && (
+        <EmojiPanel
+          list={stickers.list}
+          onPackageChange={stickers.update}
+          onEmoji={(emoji) => {
+            changeComposerText(roomId, `${text}${emoji}`, text.length + emoji.length, { readOnly });
+            setPanel(null);
+          }}
+          onSticker={sendSticker}
+        />
+      )}
+      {panel === 'more' && (
+        <div
+          className="absolute bottom-full right-2 mb-1 rounded border bg-white text-sm shadow"
+          data-testid="more-panel"
+        >
+          {moreEntries.map((entry) => (
+            <button
+              key={entry.key}
+              type="button"
+              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+              onClick={entry.run}
+            >
+              {t(`composer.morePanel.${entry.key}`)}
+            </button>
+          ))}
+        </div>
+      )}
+      {panel === 'cards' && room && (
+        <div
+          className="absolute bottom-full right-2 mb-1 rounded border bg-white text-sm shadow"
+          data-testid="card-picker"
+        >
+          <p className="px-3 py-1 text-xs text-slate-500">{t('composer.businessCard.pick')}</p>
+          {cards.map((card) => (
+            <button
+              key={card.id}
+              type="button"
+              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+              onClick={() => {
+                setPanel(null);
+                sendBusinessCard(room, card, sendHandler ?? sendMessage).catch(showCardError);
+              }}
+            >
+              {card.name ?? card.id}
+            </button>
+          ))}
+        </div>
+      )}
+      <div className="flex items-end gap-2">
+        {!readOnly && (
+          <button
+            type="button"
+            aria-label={t('composer.emoji')}
+            className="px-1 text-xl"
+            onClick={() => setPanel(panel === 'emoji' ? null : 'emoji')}
+          >
+            😊
+          </button>
+        )}
+        <textarea
+          ref={field}
+          rows={2}
+          value={text}
+          readOnly={readOnly}
+          placeholder={readOnly ? readOnlyText : (placeholder ?? t('composer.placeholder'))}
+          className="min-h-[40px] flex-1 resize-none rounded border px-2 py-1 text-sm outline-none"
+          onChange={(event) =>
+            changeComposerText(roomId, event.target.value, event.target.selectionStart, {
+              readOnly,
+            })
+          }
+          onSelect={(event) => {
+            const element = event.currentTarget;
+            if (element.selectionStart !== caret) changeCaret(roomId, element.selectionStart);
+          }}
+          onClick={() => merged && openMergeTarget(roomId)}
+          onKeyDown={onKeyDown}
+        />
+        {!readOnly && moreEntries.length > 0 && (
+          <button
+            type="button"
+            aria-label={t('composer.more')}
+            className="px-1 text-xl"
+            onClick={() => setPanel(panel === 'more' ? null : 'more')}
+          >
+            ＋
+          </button>
+        )}
+        <button
+          type="button"
+          className="rounded bg-sky-600 px-3 py-1 text-sm text-white disabled:opacity-50"
+          disabled={readOnly && !merged}
+          onClick={send}
+        >
+          {t('composer.send')}
+        </button>
+      </div>
+    </div>
+  );
+}

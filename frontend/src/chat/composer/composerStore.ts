@@ -1,0 +1,97 @@
+// The composer's state of each chat window's room: the text and caret, the chosen mentions, the
+// reply target, and whether the user typed since the room was entered (a later draft then waits).
+import { create } from 'zustand';
+import { createLogger } from '@/lib/logger';
+import { clearRoomDraft, setRoomDraft } from '../chatStore';
+import type { ChatMessage, Mention } from '../chatTypes';
+import { mentionsStillIn } from './mentions';
+
+const log = createLogger('Composer');
+
+export interface ComposerRoomState {
+  text: string;
+  caret: number;
+  mentions: Mention[];
+  replyTo: ChatMessage | null;
+  typed: boolean;
+}
+
+interface ComposerStoreState {
+  byRoom: Record<string, ComposerRoomState>;
+}
+
+const EMPTY: ComposerRoomState = { text: '', caret: 0, mentions: [], replyTo: null, typed: false };
+
+export const useComposerStore = create<ComposerStoreState>(() => ({ byRoom: {} }));
+
+export const composerStateOf = (roomId: string): ComposerRoomState =>
+  useComposerStore.getState().byRoom[roomId] ?? EMPTY;
+
+function patchRoom(roomId: string, patch: Partial<ComposerRoomState>): void {
+  const byRoom = useComposerStore.getState().byRoom;
+  useComposerStore.setState({
+    byRoom: { ...byRoom, [roomId]: { ...(byRoom[roomId] ?? EMPTY), ...patch } },
+  });
+}
+
+/** Entering a room: its draft (or nothing) in a fresh composer. */
+export function enterComposerRoom(roomId: string, draftText: string | undefined): void {
+  const text = draftText ?? '';
+  patchRoom(roomId, { ...EMPTY, text, caret: text.length });
+}
+
+/** A draft that arrives later replaces the text until the user types. */
+export function offerLaterDraft(roomId: string, draftText: string | undefined): void {
+  const state = composerStateOf(roomId);
+  if (state.typed || draftText === undefined || draftText === state.text) return;
+  patchRoom(roomId, { text: draftText, caret: draftText.length });
+}
+
+function saveDraft(roomId: string, text: string): void {
+  const run = text.trim() ? setRoomDraft(roomId, text) : clearRoomDraft(roomId);
+  run.catch((error: unknown) => log.warn('draft not saved', { roomId, error: String(error) }));
+}
+
+/** The user changed the text: caret kept, lost mentions dropped, the draft saved unless read-only. */
+export function changeComposerText(
+  roomId: string,
+  text: string,
+  caret: number,
+  options: { readOnly?: boolean } = {},
+): void {
+  const mentions = mentionsStillIn(text, composerStateOf(roomId).mentions);
+  patchRoom(roomId, { text, caret, mentions, typed: true });
+  if (!options.readOnly) saveDraft(roomId, text);
+}
+
+/** The caret moved without a change of the text. */
+export function changeCaret(roomId: string, caret: number): void {
+  patchRoom(roomId, { caret });
+}
+
+export function addComposerMention(roomId: string, mention: Mention): void {
+  const mentions = composerStateOf(roomId).mentions;
+  if (mentions.some((entry) => entry.tokenText === mention.tokenText)) return;
+  patchRoom(roomId, { mentions: [...mentions, mention] });
+}
+
+export function setReplyTarget(roomId: string, message: ChatMessage | null): void {
+  patchRoom(roomId, { replyTo: message });
+}
+
+/** Cleared at once when a send starts (the draft stays until the send succeeds). */
+export function takeComposerInput(roomId: string): void {
+  patchRoom(roomId, { text: '', caret: 0, mentions: [] });
+}
+
+/** A send that did not go out gives its text and mentions back, ahead of anything typed since. */
+export function putBackComposerInput(roomId: string, text: string, mentions: Mention[]): void {
+  const state = composerStateOf(roomId);
+  const next = state.text ? `${text}\n${state.text}` : text;
+  const kept = [...mentions, ...state.mentions.filter((m) => !mentions.includes(m))];
+  patchRoom(roomId, { text: next, caret: next.length, mentions: kept });
+}
+
+export function resetComposerStore(): void {
+  useComposerStore.setState({ byRoom: {} });
+}

@@ -1,0 +1,308 @@
+import { act, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderWithProviders } from '@/test/render';
+import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { MessageItem } from './MessageItem';
+import { clearMessageActions, registerMessageAction } from './messageActions';
+import { setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
+import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
+
+const show = (message: ChatMessage, where: ChatRoom = room({ roomType: 'PERSON' }), props = {}) =>
+  renderWithProviders(
+    <MessageItem message={message} room={where} viewer={viewer()} now={() => T0} {...props} />,
+  );
+
+afterEach(() => {
+  clearMessageActions();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('context menu', () => {
+  const ran: string[] = [];
+  beforeEach(() => {
+    ran.length = 0;
+    registerMessageAction({
+      id: 'copy',
+      rule: 'copy',
+      label: 'Copy',
+      run: ({ message }) => void ran.push(`copy ${message.id}`),
+    });
+    registerMessageAction({
+      id: 'recall',
+      rule: 'recall',
+      label: 'Recall',
+      run: () => void ran.push('recall'),
+    });
+  });
+
+  const entries = () => screen.queryAllByRole('menuitem').map((item) => item.textContent);
+  const bubbleOf = (text: string) => screen.getByText(text).closest('[data-testid="text-body"]')!;
+
+  it('lists the registered entries the message allows on a right click', () => {
+    show(msg({ senderId: 'e-me', createdAt: T0 - 299000 }));
+    fireEvent.contextMenu(bubbleOf('hello'));
+    expect(entries()).toEqual(['Copy', 'Recall']);
+    fireEvent.click(screen.getByText('Copy'));
+    expect(ran).toEqual(['copy m1']);
+    expect(screen.queryByTestId('message-menu')).toBeNull();
+  });
+
+  it('drops recall after 300 seconds and what the window switches off', () => {
+    show(msg({ senderId: 'e-me', createdAt: T0 - 301000 }), undefined, {
+      disabledActions: new Set(['copy']),
+    });
+    fireEvent.contextMenu(bubbleOf('hello'));
+    expect(screen.queryByTestId('message-menu')).toBeNull();
+  });
+
+  it('opens on a 500 ms press, not on a shorter one or one that moves', () => {
+    vi.useFakeTimers();
+    show(msg());
+    const bubble = bubbleOf('hello');
+    fireEvent.pointerDown(bubble, { button: 0, clientX: 10, clientY: 10 });
+    act(() => void vi.advanceTimersByTime(400));
+    fireEvent.pointerUp(bubble);
+    act(() => void vi.advanceTimersByTime(200));
+    expect(entries()).toEqual([]);
+    fireEvent.pointerDown(bubble, { button: 0, clientX: 10, clientY: 10 });
+    fireEvent.pointerMove(bubble, { clientX: 40, clientY: 10 });
+    act(() => void vi.advanceTimersByTime(600));
+    expect(entries()).toEqual([]);
+    fireEvent.pointerDown(bubble, { button: 0, clientX: 10, clientY: 10 });
+    act(() => void vi.advanceTimersByTime(500));
+    expect(entries()).toEqual(['Copy']);
+  });
+
+  it('shows entries registered after the message was drawn', () => {
+    clearMessageActions();
+    show(msg());
+    fireEvent.contextMenu(bubbleOf('hello'));
+    expect(screen.queryByTestId('message-menu')).toBeNull();
+    act(
+      () =>
+        void registerMessageAction({
+          id: 'copy',
+          rule: 'copy',
+          label: 'Copy',
+          run: () => undefined,
+        }),
+    );
+    fireEvent.contextMenu(bubbleOf('hello'));
+    expect(entries()).toEqual(['Copy']);
+  });
+});
+
+describe('bubbles', () => {
+  it('shows the preview when a bubble fails to render', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const broken = msg({ type: 'image' });
+    Object.defineProperty(broken, 'attachment', {
+      get() {
+        throw new Error('broken attachment');
+      },
+    });
+    show(broken);
+    expect(screen.getByTestId('bubble-fallback').textContent).toBe('[圖片]');
+  });
+
+  it('shows the preview when reading the message for the window fails', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const broken = msg({
+      type: 'event',
+      text: '群組已解散',
+      event: { eventName: 'RoomDismiss', text: '群組已解散' },
+    });
+    Object.defineProperty(broken, 'structuredContent', {
+      get() {
+        throw new Error('broken content');
+      },
+    });
+    show(broken);
+    expect(screen.getByTestId('bubble-fallback').textContent).toBe('群組已解散');
+  });
+
+  it('opens only http, https and mailto links, and never navigates the page', () => {
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    show(msg({ text: 'see https://ok.example.com/x and [bad](javascript:alert(1)) and **b**' }));
+    const good = screen.getByText('https://ok.example.com/x');
+    const bad = screen.getByText(/bad/);
+    expect(good.closest('a')?.getAttribute('href')).toBe('https://ok.example.com/x');
+    expect(fireEvent.click(good)).toBe(false);
+    // The refused link is left as text: nothing to follow.
+    expect(bad.closest('a')).toBeNull();
+    fireEvent.click(bad);
+    expect(opened.mock.calls.map((call) => call[0])).toEqual(['https://ok.example.com/x']);
+  });
+
+  it('hands a submit link to the window, not to the browser', () => {
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
+    const submitted: string[] = [];
+    show(msg({ text: 'reply submit:yes please' }), undefined, {
+      onSubmitLink: (value: string) => submitted.push(value),
+    });
+    fireEvent.click(screen.getByText('submit:yes'));
+    expect(submitted).toEqual(['submit:yes']);
+    expect(opened).not.toHaveBeenCalled();
+  });
+
+  it('emphasises mentions with their names and marks the keyword', () => {
+    const where = room({
+      roomType: 'GROUP',
+      members: [{ memberId: 'u1', userInfo: { name: 'Ann' } }],
+    });
+    show(
+      msg({
+        type: 'at',
+        text: '@u1 please check the **order**',
+        mentions: [{ target: { kind: 'member', memberId: 'u1' }, tokenText: '@u1' }],
+      }),
+      where,
+      { keyword: 'ORDER' },
+    );
+    expect(screen.getByText('@Ann').tagName).toBe('STRONG');
+    expect(screen.getByText('order').tagName).toBe('MARK');
+    expect(screen.queryByTestId('markdown-body')).toBeNull();
+  });
+
+  it('marks the keyword in markdown texts only, never in its markup', () => {
+    show(
+      msg({ text: '**mark** the <mark> tag and [mark](https://x.example.com/mark)' }),
+      undefined,
+      {
+        keyword: 'mark',
+      },
+    );
+    const body = screen.getByTestId('markdown-body');
+    expect(Array.from(body.querySelectorAll('mark')).map((m) => m.textContent)).toEqual([
+      'mark',
+      'mark',
+      'mark',
+    ]);
+    expect(body.querySelector('a')?.getAttribute('href')).toBe('https://x.example.com/mark');
+    expect(body.textContent).toContain('<mark>');
+  });
+
+  it('quotes the message it replies to', () => {
+    const quoted = msg({ id: 'q1', type: 'voice', senderId: 'c1', attachment: { duration: 4.4 } });
+    const clicked: string[] = [];
+    show(
+      msg({ id: 'm2', senderId: 'e-me', replyToId: 'q1' }),
+      room({ customerId: 'c1', name: 'Cathy' }),
+      {
+        replyTo: quoted,
+        onReplyClick: (m: ChatMessage) => clicked.push(m.id),
+      },
+    );
+    fireEvent.click(screen.getByTestId('reply-quote'));
+    expect(screen.getByTestId('reply-quote').textContent).toBe('Cathy: 4s');
+    expect(clicked).toEqual(['q1']);
+  });
+
+  it('names the customer of a customer room on the customer side', () => {
+    show(msg({ senderId: 'c1', senderName: 'line-name' }), room({ customerId: 'c1' }), {
+      customer: { remarkName: 'VIP Cathy', name: 'Cathy' },
+    });
+    expect(screen.getByTestId('sender-name').textContent).toBe('VIP Cathy');
+    expect(screen.getByTestId('message-avatar').textContent).toBe('V');
+  });
+
+  it('stamps a handed-over card and drops its actions; the pending one reads by sponsor', () => {
+    const team = room({ roomType: 'SERVICE_MEMBER' });
+    const card = (status: string, sponsorId: string) =>
+      msg({
+        id: `card-${status}-${sponsorId}`,
+        type: 'template',
+        text: '服務換手',
+        structuredContent: {
+          type: 'process',
+          text: JSON.stringify({ event: 'TransferStart', status, sponsorId }),
+        },
+      });
+    const { unmount } = show(card('Make', 'e-al'), team);
+    expect(screen.getByTestId('handover-stamp').textContent).toBe('已接手');
+    expect(screen.queryAllByRole('button')).toHaveLength(0);
+    unmount();
+    show(card('Start', 'e-me'), team);
+    show(card('Start', 'e-al'), team);
+    expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(['取消', '接續']);
+  });
+
+  it("shows the state of an own failed message with the window's buttons", () => {
+    const resent: string[] = [];
+    show(msg({ senderId: 'e-me', status: 'failed', createdAt: T0 + 5 * MINUTE }), undefined, {
+      onResend: (m: ChatMessage) => resent.push(m.id),
+    });
+    expect(screen.getByTestId('failed-icon')).toBeTruthy();
+    expect(screen.getByText('發送失敗')).toBeTruthy();
+    expect(screen.queryByText('刪除')).toBeNull();
+    fireEvent.click(screen.getByText('重新發送'));
+    expect(resent).toEqual(['m1']);
+  });
+});
+
+describe('transfer states', () => {
+  const media = (download: DownloadState, upload?: number): MessageMedia => ({
+    resolveUrl: () => Promise.resolve(undefined),
+    downloadState: () => download,
+    uploadPercent: () => upload,
+    download: () => undefined,
+    cancelDownload: () => undefined,
+    cancelUpload: () => undefined,
+    openDownloadLocation: () => undefined,
+    preview: () => undefined,
+    playVoice: () => undefined,
+    joinCall: () => undefined,
+    subscribe: () => () => undefined,
+  });
+  const video = msg({ type: 'video', attachment: { fileId: 'f1', fileSize: 2048 } });
+  const file = msg({ type: 'file', attachment: { fileName: 'a.pdf', fileSize: 10 } });
+
+  it.each<[string, ChatMessage, DownloadState, number | undefined, string[]]>([
+    ['video not downloaded', video, { status: 'idle' }, undefined, ['待下載', '2.0K', '下載']],
+    [
+      'video downloading',
+      video,
+      { status: 'downloading', percent: 40 },
+      undefined,
+      ['下載中 40%', '取消下載'],
+    ],
+    ['video waiting', video, { status: 'waiting' }, undefined, ['等待中', '取消下載']],
+    ['video failed', video, { status: 'failed' }, undefined, ['重新下載', '重試']],
+    ['video downloaded', video, { status: 'downloaded' }, undefined, ['已下載']],
+    [
+      'file downloaded',
+      file,
+      { status: 'downloaded' },
+      undefined,
+      ['10B', '已下載', '開啟下載位置'],
+    ],
+    ['file failed', file, { status: 'failed' }, undefined, ['下載失敗']],
+    [
+      'image uploading',
+      msg({ type: 'image', status: 'sending', senderId: 'e-me' }),
+      { status: 'idle' },
+      42,
+      ['上傳中 42%', '取消'],
+    ],
+  ])('%s', (_label, message, download, upload, texts) => {
+    const restore = setMessageMedia(media(download, upload));
+    try {
+      const { container } = show(message);
+      for (const text of texts) expect(container.textContent).toContain(text);
+    } finally {
+      restore();
+    }
+  });
+
+  it('draws an indeterminate bar at 38 % without a percent', () => {
+    const restore = setMessageMedia(media({ status: 'downloading' }));
+    try {
+      const { container } = show(video);
+      const bar = container.querySelector('[data-testid="video-progress"]') as HTMLElement;
+      expect(bar.style.width).toBe('38%');
+    } finally {
+      restore();
+    }
+  });
+});

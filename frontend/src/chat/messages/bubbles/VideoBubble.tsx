@@ -1,0 +1,143 @@
+// A video box with its poster, duration or download hint, size and download state.
+import type { KeyboardEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { ChatMessage } from '../../chatTypes';
+import { attachmentFileId } from '../fileIds';
+import { messageMedia } from '../mediaSeam';
+import { VIDEO_BOX, byteSizeText, videoDurationText } from '../mediaSizes';
+import { safeImageUrl } from '../safeLinks';
+import { UploadOverlay } from './UploadOverlay';
+import { useMediaUrl, useTransferState } from './useMedia';
+
+const INDETERMINATE_PERCENT = 38;
+
+export function VideoBubble({ message }: { message: ChatMessage }) {
+  const { t } = useTranslation('chat');
+  const attachment = message.attachment ?? {};
+  const poster = useMediaUrl(message, 'thumbnail');
+  const { download, uploadPercent } = useTransferState(message);
+  const media = messageMedia();
+  const fileId = attachmentFileId(attachment);
+  const remote = safeImageUrl(attachment.fileUrl);
+  const meta =
+    videoDurationText(attachment.duration) ??
+    (fileId ? t('messages.media.toDownload') : t('messages.media.preview'));
+  const size = byteSizeText(attachment.fileSize, 'short');
+  const activate = () => {
+    if (remote || download.status === 'downloaded') media.preview(message);
+    else media.download(message);
+  };
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      activate();
+    }
+  };
+  return (
+    <div
+      data-testid="video-bubble"
+      className="relative overflow-hidden rounded-lg bg-slate-800 text-white"
+      style={{
+        width: VIDEO_BOX.width,
+        height: VIDEO_BOX.height,
+        minWidth: VIDEO_BOX.minWidth,
+        minHeight: VIDEO_BOX.minHeight,
+        maxWidth: '100%',
+      }}
+    >
+      <div
+        role="button"
+        tabIndex={0}
+        className="absolute inset-0 flex items-center justify-center"
+        onClick={activate}
+        onKeyDown={onKey}
+      >
+        {poster ? (
+          <img src={poster} alt="" className="h-full w-full object-cover" />
+        ) : (
+          remote && (
+            // Without a poster the remote video's first frame stands in.
+            <video
+              data-testid="video-first-frame"
+              src={remote}
+              preload="metadata"
+              muted
+              playsInline
+              className="pointer-events-none h-full w-full object-cover"
+            />
+          )
+        )}
+        <span className="absolute text-3xl" aria-hidden>
+          ▶
+        </span>
+      </div>
+      <div className="absolute bottom-0 left-0 right-0 flex items-center gap-2 bg-black/50 px-2 py-1 text-xs">
+        <span data-testid="video-meta">{meta}</span>
+        {size && <span>{size}</span>}
+        <span className="ml-auto flex items-center gap-1">
+          <VideoDownloadState message={message} canDownload={Boolean(fileId || remote)} />
+        </span>
+      </div>
+      {message.status === 'sending' && uploadPercent !== undefined && (
+        <UploadOverlay message={message} percent={uploadPercent} />
+      )}
+      {download.status === 'downloading' && (
+        <div
+          data-testid="video-progress"
+          className="absolute bottom-0 left-0 h-0.5 bg-sky-400"
+          style={{
+            width: `${download.percent ?? INDETERMINATE_PERCENT}%`,
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+function VideoDownloadState({
+  message,
+  canDownload,
+}: {
+  message: ChatMessage;
+  canDownload: boolean;
+}) {
+  const { t } = useTranslation('chat');
+  const media = messageMedia();
+  const { download } = useTransferState(message);
+  switch (download.status) {
+    case 'waiting':
+    case 'downloading':
+      return (
+        <>
+          <span>
+            {download.status === 'waiting'
+              ? t('messages.media.waiting')
+              : t('messages.media.downloading')}
+            {download.status === 'downloading' && download.percent !== undefined
+              ? ` ${Math.round(download.percent)}%`
+              : ''}
+          </span>
+          <button type="button" className="underline" onClick={() => media.cancelDownload(message)}>
+            {t('messages.media.cancelDownload')}
+          </button>
+        </>
+      );
+    case 'downloaded':
+      return <span>{t('messages.media.downloaded')}</span>;
+    case 'failed':
+      return (
+        <>
+          <span>{t('messages.media.redownload')}</span>
+          <button type="button" className="underline" onClick={() => media.download(message)}>
+            {t('messages.media.retry')}
+          </button>
+        </>
+      );
+    default:
+      return canDownload ? (
+        <button type="button" className="underline" onClick={() => media.download(message)}>
+          {t('messages.media.download')}
+        </button>
+      ) : null;
+  }
+}

@@ -1,0 +1,196 @@
+// The optimistic send: a local bubble at once, the facade's send raced against the time limit,
+// the answer in place of the bubble (also when it comes after the limit), else the failed bubble.
+import { createLogger } from '@/lib/logger';
+import { previewOf } from '../chatLocal';
+import type { SendInput } from '../chatMappers';
+import { chatRepository } from '../chatRepository';
+import { clearRoomDraft, updateRoom, useChatStore } from '../chatStore';
+import type { ChatMessage, MessageAttachment } from '../chatTypes';
+import { isRecord, templateOf } from '../messageContent';
+import { deliveredCopyOf } from './deliveredMatch';
+import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from './roomMessages';
+import { SEND_MESSAGE_TIMEOUT, errorMessageOf, isRoomMergedError } from './sendErrors';
+import { runSendOwnershipCheck } from './sendOwnership';
+
+const log = createLogger('ChatSend');
+
+export const SEND_FAILED_PREVIEW = '發送失敗';
+/** The time one send may take before its bubble is marked failed; tests shorten it. */
+export const sendLimits = { timeoutMs: 15000 };
+
+const SIZE_FIELDS = [
+  'fileSize',
+  'width',
+  'height',
+  'duration',
+  'thumbnailSize',
+  'thumbnailWidth',
+  'thumbnailHeight',
+] as const;
+
+const positive = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isFinite(value) && value > 0;
+
+function mergedAttachment(
+  local: MessageAttachment | undefined,
+  answer: MessageAttachment | undefined,
+): MessageAttachment | undefined {
+  if (!local) return answer;
+  if (!answer) return local;
+  const merged: MessageAttachment = { ...local, ...answer };
+  for (const field of SIZE_FIELDS) {
+    const value = positive(answer[field]) ? answer[field] : local[field];
+    if (value === undefined) delete merged[field];
+    else merged[field] = value;
+  }
+  return merged;
+}
+
+const randomPart = () => Math.random().toString(36).slice(2, 8).padEnd(6, '0');
+export const localMessageId = (roomId: string) => `local-${roomId}-${Date.now()}-${randomPart()}`;
+
+function localMessageOf(input: SendInput): ChatMessage {
+  const message: ChatMessage = {
+    id: input.id ?? localMessageId(input.roomId),
+    roomId: input.roomId,
+    sender: 'me',
+    type: input.type,
+    text: input.text ?? '',
+    createdAt: Date.now(),
+    status: 'sending',
+  };
+  if (input.attachment) message.attachment = input.attachment;
+  const template = isRecord(input.template) ? templateOf(input.template) : null;
+  if (template) message.template = template;
+  if (isRecord(input.templateContent)) message.structuredContent = input.templateContent;
+  if (input.replyToId) message.replyToId = input.replyToId;
+  if (input.mentions?.length) message.mentions = input.mentions;
+  if (isRecord(input.tag)) message.senderIdentityContent = input.tag;
+  return message;
+}
+
+const isoOf = (ms: number) => new Date(ms).toISOString();
+
+function showInRoom(message: ChatMessage, patch: Parameters<typeof updateRoom>[1] = {}): void {
+  updateRoom(message.roomId, {
+    lastMessage: previewOf(message),
+    time: isoOf(message.createdAt),
+    updateTime: isoOf(message.createdAt),
+    messageSource: 'me',
+    ...patch,
+  });
+}
+
+/** The answer as the bubble shows it: a sent status, the local text and kind where it adds them. */
+function answeredMessage(local: ChatMessage, sent: ChatMessage): ChatMessage {
+  const message: ChatMessage = {
+    ...sent,
+    sender: 'me',
+    status: sent.status === 'sending' || !sent.status ? 'sent' : sent.status,
+  };
+  if (local.type === 'at' && !sent.text.trim()) {
+    message.text = local.text;
+    message.mentions = local.mentions;
+  }
+  if (local.type === 'sticker') {
+    message.type = 'sticker';
+    message.text = local.text;
+  }
+  const attachment = mergedAttachment(local.attachment, sent.attachment);
+  if (attachment) message.attachment = attachment;
+  if (local.replyToId && !message.replyToId) message.replyToId = local.replyToId;
+  return message;
+}
+
+const draftOf = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId]?.draftText;
+
+/**
+ * The answer in place of the bubble. The draft is cleared unless the user wrote a new one while
+ * the send ran (that one is kept).
+ */
+function applyAnswer(
+  local: ChatMessage,
+  sent: ChatMessage,
+  late: boolean,
+  draftAtSend: string | undefined,
+): ChatMessage {
+  const message = answeredMessage(local, sent);
+  replaceRoomMessage(local.roomId, local.id, message);
+  showInRoom(message, { hasFailed: false, lastReadMessageId: message.id });
+  if (late) log.info('late send answer replaced its failed bubble', { id: message.id });
+  if (draftOf(local.roomId) !== draftAtSend) return message;
+  clearRoomDraft(local.roomId).catch((error: unknown) =>
+    log.warn('draft clear after send failed', {
+      roomId: local.roomId,
+      error: errorMessageOf(error, ''),
+    }),
+  );
+  return message;
+}
+
+function applyFailure(local: ChatMessage, error: unknown): ChatMessage {
+  const delivered = deliveredCopyOf(local, roomMessagesOf(local.roomId));
+  if (delivered) {
+    replaceRoomMessage(local.roomId, local.id, delivered);
+    showInRoom(delivered, { hasFailed: false });
+    log.info('send failed but its copy was delivered', { id: local.id, deliveredId: delivered.id });
+    return delivered;
+  }
+  const failed: ChatMessage = { ...local, status: 'failed', createdAt: Date.now() };
+  putRoomMessage(failed);
+  updateRoom(local.roomId, {
+    lastMessage: SEND_FAILED_PREVIEW,
+    time: isoOf(failed.createdAt),
+    hasFailed: true,
+  });
+  log.warn('send failed', { id: local.id, roomId: local.roomId, error: errorMessageOf(error, '') });
+  return failed;
+}
+
+class SendTimeoutError extends Error {
+  constructor() {
+    super(SEND_MESSAGE_TIMEOUT);
+    this.name = 'SendTimeoutError';
+  }
+}
+
+function withinLimit<T>(run: Promise<T>, ms: number): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new SendTimeoutError()), ms);
+  });
+  return Promise.race([run, limit]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * Sends `input` through the facade with a local bubble shown at once. Answers the message the
+ * bubble ends as ("sent", or "failed" with the room marked), or null when there is nothing to send.
+ * A merged room's error is raised; other failures are the failed bubble.
+ */
+export async function sendMessage(input: SendInput): Promise<ChatMessage | null> {
+  if (input.type === 'text' && !(input.text ?? '').trim()) return null;
+  const checking = runSendOwnershipCheck(input.roomId);
+  if (checking) await checking;
+  const local = localMessageOf(input);
+  const draftAtSend = draftOf(input.roomId);
+  putRoomMessage(local);
+  showInRoom(local, { isRead: true, unreadCount: 0, lastReadMessageId: local.id });
+  const answer = chatRepository().sendMessage(input);
+  try {
+    return applyAnswer(local, await withinLimit(answer, sendLimits.timeoutMs), false, draftAtSend);
+  } catch (error) {
+    if (error instanceof SendTimeoutError) {
+      answer.then(
+        (sent) => applyAnswer(local, sent, true, draftAtSend),
+        (late: unknown) =>
+          log.warn('send failed after its limit', {
+            id: local.id,
+            error: errorMessageOf(late, ''),
+          }),
+      );
+    }
+    const result = applyFailure(local, error);
+    if (isRoomMergedError(error)) throw error;
+    return result;
+  }
+}

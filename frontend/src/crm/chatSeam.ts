@@ -1,0 +1,85 @@
+// Where the customer directory meets the chat: finding a customer's room and opening it. The
+// chat windows register their opener here; until one is registered, the room is opened in the
+// messages view.
+import { refreshRoom, setActiveRoom, useChatStore } from '@/chat/chatStore';
+import type { ChatRoom } from '@/chat/chatTypes';
+import type { CrmCustomerDetail } from './crmTypes';
+
+export type RoomOpener = (room: ChatRoom, options: { withProfile: boolean }) => void;
+
+let opener: RoomOpener | null = null;
+
+/** The chat windows' opener; null restores the messages-view fallback. */
+export function registerCustomerRoomOpener(next: RoomOpener | null): void {
+  opener = next;
+}
+
+const belongsTo = (room: ChatRoom | null | undefined, customerId: string): room is ChatRoom =>
+  Boolean(room) && (room!.customerId === customerId || room!.contactId === customerId);
+
+/** The candidate rooms in order: the client's room, the detail's service room, its room, scopes. */
+export function candidateRoomIds(
+  chatRoomId: string | null | undefined,
+  detail: CrmCustomerDetail | null,
+): string[] {
+  const ids = [
+    chatRoomId,
+    detail?.serviceRoomId,
+    detail?.roomId,
+    ...(detail?.scopes ?? []).map((scope) => scope.roomId),
+  ];
+  const seen = new Set<string>();
+  for (const id of ids) {
+    const trimmed = typeof id === 'string' ? id.trim() : '';
+    if (trimmed) seen.add(trimmed);
+  }
+  return [...seen];
+}
+
+export interface FindRoomInput {
+  customerId: string;
+  chatRoomId?: string | null;
+  loadDetail(): Promise<CrmCustomerDetail | null>;
+}
+
+/** A room of the local list first; else each candidate, looked up or fetched with refresh. */
+export async function findCustomerRoom(input: FindRoomInput): Promise<ChatRoom | null> {
+  const state = useChatStore.getState();
+  const local = [...state.rooms, ...Object.values(state.roomSnapshotsById)].find((room) =>
+    belongsTo(room, input.customerId),
+  );
+  if (local) return local;
+  let detail: CrmCustomerDetail | null = null;
+  try {
+    detail = await input.loadDetail();
+  } catch {
+    detail = null;
+  }
+  for (const id of candidateRoomIds(input.chatRoomId, detail)) {
+    const known = useChatStore.getState().roomSnapshotsById[id];
+    const room = belongsTo(known, input.customerId)
+      ? known
+      : await refreshRoom(id, { silent: true });
+    if (belongsTo(room, input.customerId)) return room;
+  }
+  return null;
+}
+
+export interface OpenRoomInput extends FindRoomInput {
+  withProfile?: boolean;
+  /** Opens the messages view on a room when no chat window opener is registered. */
+  showInMessages(roomId: string): void;
+}
+
+/** Opens the customer's chat room; false when the customer has none. */
+export async function openCustomerChatRoom(input: OpenRoomInput): Promise<boolean> {
+  const room = await findCustomerRoom(input);
+  if (!room) return false;
+  if (opener) {
+    opener(room, { withProfile: input.withProfile === true });
+  } else {
+    setActiveRoom(room.id);
+    input.showInMessages(room.id);
+  }
+  return true;
+}

@@ -1,0 +1,41 @@
+// The `crm` namespace of the data client: the client, label and LINE group repositories over the
+// current account's database, with the jobs they start.
+import { registerDataClientNamespace, type DataClientContext } from '@/api/dataClient';
+import { getDbClient } from '@/db/dbLayer';
+import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
+import { subscribeClientChanges } from './clientChanges';
+import { createCrmClientRepository } from './crmRepository';
+import { createLabelRepository } from './labelRepository';
+import { createLineGroupContacts } from './lineGroupContacts';
+import { createRemoteCrmClient } from './remoteCrm';
+
+export function createCrmRepository(
+  context: DataClientContext,
+  options: { now?: () => number } = {},
+) {
+  const db = () => getDbClient();
+  const remote = createRemoteCrmClient();
+  return {
+    ...createCrmClientRepository({
+      db,
+      remote,
+      dataMode: context.dataMode,
+      refreshCrm: () => refreshCrm(),
+      now: options.now,
+    }),
+    ...createLabelRepository({
+      db,
+      remote,
+      dataMode: context.dataMode,
+      syncLabels: () => syncLabelStreams(),
+    }),
+    ...createLineGroupContacts({ db, remote }),
+    subscribeClientChanges,
+  };
+}
+
+export type CrmRepository = ReturnType<typeof createCrmRepository>;
+
+export function registerCrmNamespace(): void {
+  registerDataClientNamespace('crm', createCrmRepository);
+}

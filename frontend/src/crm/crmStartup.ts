@@ -1,0 +1,25 @@
+// Wires the customer directory into the application: the `crm` namespace, the customers view
+// and the reset at every session change.
+import { viewScreens } from '@/app/routes';
+import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerCrmNamespace } from './crmNamespace';
+import { resetCrmScopeCache } from './crmScope';
+import { resetCustomerViewCache } from './ui/customerViewCache';
+import { CustomersScreen } from './ui/CustomersScreen';
+
+let installed = false;
+
+export function installCrm(): void {
+  if (installed) return;
+  installed = true;
+  registerCrmNamespace();
+  viewScreens.customers = CustomersScreen;
+  registerSessionResetListener(() => {
+    resetCrmScopeCache();
+    resetCustomerViewCache();
+  });
+}
+
+export function resetCrmInstallForTests(): void {
+  installed = false;
+}

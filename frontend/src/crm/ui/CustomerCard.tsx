@@ -1,0 +1,144 @@
+// One customer in a list: avatar (with the favourite mark), display name, VIP badge, and a menu
+// (also on right click) to toggle the favourite and the VIP mark or view the profile.
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { CrmClient } from '../crmTypes';
+import { displayName, paletteColor } from '../crmValues';
+
+export interface CardActions {
+  onOpen(client: CrmClient, withProfile: boolean): void;
+  onToggleFavorite(client: CrmClient): void;
+  onToggleVip(client: CrmClient): void;
+  onViewProfile(client: CrmClient): void;
+}
+
+export function CustomerAvatar({
+  name,
+  avatar,
+  id,
+  size = 40,
+}: {
+  name: string;
+  avatar: string | null;
+  id: string;
+  size?: number;
+}) {
+  const style = { width: size, height: size };
+  if (avatar && /^https?:\/\//.test(avatar)) {
+    return <img src={avatar} alt="" className="shrink-0 rounded-full object-cover" style={style} />;
+  }
+  return (
+    <span
+      className="flex shrink-0 items-center justify-center rounded-full text-sm font-medium text-white"
+      style={{ ...style, backgroundColor: paletteColor(id, 0) }}
+      aria-hidden="true"
+    >
+      {Array.from(name)[0] ?? ''}
+    </span>
+  );
+}
+
+export function CustomerCard({
+  client,
+  favorite,
+  actions,
+}: {
+  client: CrmClient;
+  favorite: boolean;
+  actions: CardActions;
+}) {
+  const { t } = useTranslation('crm');
+  const [menuOpen, setMenuOpen] = useState(false);
+  const name = displayName(client);
+  const choose = (action: () => void) => () => {
+    setMenuOpen(false);
+    action();
+  };
+  return (
+    <div
+      role="listitem"
+      data-customer-id={client.id}
+      className="relative flex h-16 cursor-pointer items-center gap-3 px-3 hover:bg-slate-50"
+      onClick={() => actions.onOpen(client, false)}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        setMenuOpen(true);
+      }}
+    >
+      <button
+        type="button"
+        className="relative shrink-0"
+        aria-label={t('card.openWithProfile')}
+        onClick={(event) => {
+          event.stopPropagation();
+          actions.onOpen(client, true);
+        }}
+      >
+        <CustomerAvatar name={name} avatar={client.avatar} id={client.id} />
+        {favorite && (
+          <span
+            className="absolute -bottom-0.5 -left-0.5 text-[10px]"
+            aria-label={t('card.favoriteMark')}
+          >
+            ★
+          </span>
+        )}
+      </button>
+      <span className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="customer-name">
+        {name}
+      </span>
+      {client.isVIP && (
+        <span
+          className="rounded bg-amber-100 px-1 text-[10px] text-amber-700"
+          data-testid="vip-badge"
+        >
+          {t('card.vipBadge')}
+        </span>
+      )}
+      <button
+        type="button"
+        className="px-1 text-slate-400 hover:text-slate-700"
+        aria-label={t('card.menu')}
+        aria-haspopup="menu"
+        onClick={(event) => {
+          event.stopPropagation();
+          setMenuOpen((open) => !open);
+        }}
+      >
+        ⋯
+      </button>
+      {menuOpen && (
+        <div
+          role="menu"
+          className="absolute right-2 top-12 z-10 w-36 rounded border bg-white py-1 text-sm shadow"
+          onClick={(event) => event.stopPropagation()}
+        >
+          <button
+            type="button"
+            role="menuitem"
+            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+            onClick={choose(() => actions.onToggleFavorite(client))}
+          >
+            {favorite ? t('card.unfavorite') : t('card.favorite')}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+            onClick={choose(() => actions.onToggleVip(client))}
+          >
+            {client.isVIP ? t('card.unmarkVip') : t('card.markVip')}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+            onClick={choose(() => actions.onViewProfile(client))}
+          >
+            {t('card.viewProfile')}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
