@@ -91,3 +91,15 @@ describe('service number members', () => {
     assert.equal(answer.data.tenantQuotaUsageOverview.data.authorized, false);
   });
 });
+
+describe('service number profile', () => {
+  const UPDATE = 'mutation($r: UpdateServiceNumberRequest!) { updateServiceNumber(request: $r) { success msg data { id name description } } }';
+  it('renames, keeps the description, refuses a blank name and other service numbers', async () => {
+    const owner = await login('912345678');
+    const renamed = await owner(UPDATE, { r: { id: SN, name: ' 新名稱 ' } });
+    assert.deepEqual(renamed.data.updateServiceNumber.data, { id: SN, name: '新名稱', description: '示範團隊的商務號' });
+    for (const r of [{ id: SN, name: '  ' }, { id: 'sn-partner-boss', name: 'x' }]) {
+      assert.equal((await owner(UPDATE, { r })).data.updateServiceNumber.success, false);
+    }
+  });
+});

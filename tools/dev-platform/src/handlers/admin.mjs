@@ -61,6 +61,13 @@ function callerAndTarget(store, session, serviceNumberId, memberId) {
   return { caller: privilegeOf(caller), target: privilegeOf(target) };
 }
 
+/** The boss service number of the caller's current tenant with this id. */
+function bossOf(store, session, id) {
+  const boss = store.tenantById(session.tenantId)?.bossServiceNumber;
+  if (!boss || boss.id !== id) throw new Refusal('服務號不存在', { code: 'SERVICE_NUMBER_NOT_FOUND', status: 404 });
+  return boss;
+}
+
 export const adminHandlers = {
   ServiceNumberMemberList({ request }, { store, session }) {
     return memberRows(store, session, request?.serviceNumberId ?? null);
@@ -90,6 +97,25 @@ export const adminHandlers = {
     }
     for (const memberId of memberIds) adminData(store).removed.add(key(serviceNumberId, memberId));
     return true;
+  },
+
+  UpdateServiceNumber({ request }, { store, session }) {
+    const boss = bossOf(store, session, request?.id);
+    if (request?.name !== undefined && request?.name !== null) {
+      const name = String(request.name).trim();
+      if (!name) throw new Refusal('服務號名稱不可為空', { code: 'NAME_REQUIRED' });
+      boss.name = name;
+    }
+    if (request?.description !== undefined && request?.description !== null) boss.description = String(request.description);
+    return { ...boss, code: boss.code ?? null, status: 'Enable', openType: 'Private', tenantId: session.tenantId };
+  },
+
+  SetServiceNumberAvatar({ request }, { store, session }) {
+    const boss = bossOf(store, session, request?.id);
+    const file = request?.file;
+    if (!file || !file.size) throw new Refusal('未收到頭像檔案', { code: 'FILE_REQUIRED' });
+    boss.avatarId = `avatar-${boss.id}-${Date.now()}`;
+    return boss.avatarId;
   },
 
   TenantQuotaUsageOverview(_args, { store, session }) {
