@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { useTenantStore } from '../tenantStore';
-import { AvatarCropper, pickImageFile } from '../ui/AvatarCropper';
+import { AvatarCropper, ChangeAvatarControl, pickImageFile } from '../ui/AvatarCropper';
 import { SmallDialog } from '../ui/TenantPanel';
 import { memberActionsFor, type MemberAction, type TeamMember } from './members';
 import { memberEntryOf, useMemberStore } from './memberStore';
@@ -132,15 +132,10 @@ function ProfileSection({ scope }: { scope: AdminScope }) {
         >
           {[...name].slice(0, 2).join('')}
         </span>
-        <label className="cursor-pointer text-sky-700">
-          {t('admin.home.changeAvatar')}
-          <input
-            type="file"
-            accept="image/*"
-            className="hidden"
-            onChange={(e) => void chooseAvatar(e.target.files?.[0])}
-          />
-        </label>
+        <ChangeAvatarControl
+          label={t('admin.home.changeAvatar')}
+          onChoose={(picked) => void chooseAvatar(picked)}
+        />
       </div>
       {error && (
         <p role="alert" className="text-red-600">

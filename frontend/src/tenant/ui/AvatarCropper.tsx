@@ -136,3 +136,31 @@ export function AvatarCropper({
     </div>
   );
 }
+
+/** "Change picture": the shell's file dialog in the desktop shell, the page's file input elsewhere. */
+export function ChangeAvatarControl({
+  label,
+  onChoose,
+}: {
+  label: string;
+  onChoose(picked?: File): void;
+}) {
+  if (isDesktopShell()) {
+    return (
+      <button type="button" onClick={() => onChoose()} className="underline">
+        {label}
+      </button>
+    );
+  }
+  return (
+    <label className="cursor-pointer underline">
+      {label}
+      <input
+        type="file"
+        accept="image/*"
+        className="hidden"
+        onChange={(e) => onChoose(e.target.files?.[0])}
+      />
+    </label>
+  );
+}

@@ -6,11 +6,10 @@ import { toast } from 'sonner';
 import { authApi } from '@/auth/authApi';
 import { commitAuthSession } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
-import { isDesktopShell } from '@/shell';
 import type { AccountScopeItem } from '../accountOperations';
 import { isValidEmail, otpDigits } from '../profileRules';
 import { SmallDialog } from './TenantPanel';
-import { AvatarCropper, pickImageFile } from './AvatarCropper';
+import { AvatarCropper, ChangeAvatarControl, pickImageFile } from './AvatarCropper';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : '');
 
@@ -187,21 +186,10 @@ export function PersonalHome() {
         >
           {[...shownName][0]}
         </span>
-        {isDesktopShell() ? (
-          <button type="button" onClick={() => void chooseAvatar()} className="underline">
-            {t('personalHome.actions.changeAvatar')}
-          </button>
-        ) : (
-          <label className="cursor-pointer underline">
-            {t('personalHome.actions.changeAvatar')}
-            <input
-              type="file"
-              accept="image/*"
-              className="hidden"
-              onChange={(e) => void chooseAvatar(e.target.files?.[0])}
-            />
-          </label>
-        )}
+        <ChangeAvatarControl
+          label={t('personalHome.actions.changeAvatar')}
+          onChoose={(picked) => void chooseAvatar(picked)}
+        />
       </div>
       {cropping && (
         <AvatarCropper
