@@ -13,6 +13,7 @@ import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
+import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
@@ -26,6 +27,7 @@ const handlers = {
   ...stickerHandlers,
   ...crmHandlers,
   ...taskHandlers,
+  ...chatWindowHandlers,
   ...adminHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
