@@ -17,6 +17,7 @@ import {
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
+import { RightPanel } from '@/chat/windows/RightPanel';
 import { useTenantStore } from '../tenantStore';
 import { CAPABILITY_TEXTS, createTenantAdminOperations } from './adminOperations';
 import { TenantManagementPanel, registerTenantManagementTab } from './index';
@@ -172,5 +173,24 @@ describe('tenant management panel', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: '確定' }));
     await waitFor(() => expect(screen.queryByText('示範秘書')).toBeNull());
     expect(screen.getByText('示範擁有者')).toBeInTheDocument();
+  }, 45000);
+
+  it('is the team room\'s right panel "團隊主頁"', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(
+      <RightPanel
+        roomId="room-demo-members"
+        panel="teamHome"
+        share={0.4}
+        windowWidth={1200}
+        overlay={false}
+        onClose={() => undefined}
+      />,
+    );
+    expect(screen.getByRole('heading', { name: '團隊主頁' })).toBeInTheDocument();
+    expect(
+      await screen.findByText('示範擁有者', undefined, { timeout: 15000 }),
+    ).toBeInTheDocument();
+    expect(screen.getByRole('tab', { name: '主頁' })).toHaveAttribute('aria-selected', 'true');
   }, 45000);
 });
