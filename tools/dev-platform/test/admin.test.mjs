@@ -103,3 +103,31 @@ describe('service number profile', () => {
     }
   });
 });
+
+describe('service settings records', () => {
+  const CONFIG = 'query($r: ServiceNumberConfigItemRequest!) { serviceNumberConfigItem(request: $r) { success data } }';
+  const SAVE_CONFIG = 'mutation($r: SaveServiceNumberConfigRequest!) { saveServiceNumberConfig(request: $r) { success msg data } }';
+  const ROBOT = 'query($r: ServiceNumberRobotItemRequest!) { serviceNumberRobotItem(request: $r) { success data } }';
+  const SAVE_ROBOT = 'mutation($r: SaveServiceNumberRobotRequest!) { saveServiceNumberRobot(request: $r) { success msg data } }';
+
+  it('starts without records; the owner saves the records’ own fields, a Common member is refused', async () => {
+    const owner = await login('912345678');
+    const agent = await login('912000111');
+    assert.equal((await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data, null);
+    assert.equal((await owner(ROBOT, { r: { serviceNumberId: SN } })).data.serviceNumberRobotItem.data, null);
+    const config = { serviceNumberId: SN, workTime: '09:00-18:00', timeoutTime: 720, noticeType: [], useSatisfactionSurvey: true };
+    assert.equal((await owner(SAVE_CONFIG, { r: config })).data.saveServiceNumberConfig.data, true);
+    const stored = (await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data;
+    assert.equal(stored.workTime, '09:00-18:00');
+    assert.equal(stored.timeoutTime, 720);
+    const robot = { tenantId: 'tenant-demo', serviceNumberId: SN, useRobot: true, robotId: 'robot-1', sameQuestionCount: 3 };
+    assert.equal((await owner(SAVE_ROBOT, { r: robot })).data.saveServiceNumberRobot.data.robotId, 'robot-1');
+
+    const refused = await agent(SAVE_CONFIG, { r: { ...config, workTime: '00:00-01:00' } });
+    assert.equal(refused.data.saveServiceNumberConfig.success, false);
+    assert.equal((await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data.workTime, '09:00-18:00');
+    // the old shape is no longer accepted
+    const old = await owner(SAVE_CONFIG, { r: { serviceNumberId: SN, config: {} } });
+    assert.ok(old.errors?.length);
+  });
+});

@@ -10,6 +10,9 @@ function adminData(store) {
   if (!adminByStore.has(store)) {
     adminByStore.set(store, {
       privileges: new Map(),
+      /** service number id -> its configuration and robot settings; none seeded */
+      configs: new Map(),
+      robots: new Map(),
       removed: new Set(),
       quota: {
         snapshotTime: '2026-12-01T00:00:00.000Z',
@@ -68,6 +71,18 @@ function bossOf(store, session, id) {
   return boss;
 }
 
+/** Configuration and channel writes: the Owner or a Manager of the service number. */
+function requireManager(store, session, serviceNumberId) {
+  bossOf(store, session, serviceNumberId);
+  const { items } = memberRows(store, session, serviceNumberId);
+  const caller = items.find((row) => row.accountId === session.accountId);
+  if (!caller || privilegeOf(caller) === 'Common') {
+    throw new Refusal('只有擁有者或管理員可以修改服務號設定', { code: 'FORBIDDEN', status: 403 });
+  }
+}
+
+const ROBOT_EXCLUDED = new Set(['aiServiceStatus', 'robotName']);
+
 export const adminHandlers = {
   ServiceNumberMemberList({ request }, { store, session }) {
     return memberRows(store, session, request?.serviceNumberId ?? null);
@@ -116,6 +131,41 @@ export const adminHandlers = {
     if (!file || !file.size) throw new Refusal('未收到頭像檔案', { code: 'FILE_REQUIRED' });
     boss.avatarId = `avatar-${boss.id}-${Date.now()}`;
     return boss.avatarId;
+  },
+
+  ServiceNumberConfigItem({ request }, { store, session }) {
+    bossOf(store, session, request?.serviceNumberId);
+    return adminData(store).configs.get(request.serviceNumberId) ?? null;
+  },
+
+  SaveServiceNumberConfig({ request }, { store, session }) {
+    requireManager(store, session, request?.serviceNumberId);
+    const configs = adminData(store).configs;
+    const previous = configs.get(request.serviceNumberId);
+    const now = Date.now();
+    configs.set(request.serviceNumberId, {
+      id: previous?.id ?? `cfg-${request.serviceNumberId}`,
+      createTime: previous?.createTime ?? now,
+      tenantId: session.tenantId,
+      ...previous,
+      ...request,
+      updateTime: now,
+    });
+    return true;
+  },
+
+  ServiceNumberRobotItem({ request }, { store, session }) {
+    bossOf(store, session, request?.serviceNumberId);
+    return adminData(store).robots.get(request.serviceNumberId) ?? null;
+  },
+
+  SaveServiceNumberRobot({ request }, { store, session }) {
+    requireManager(store, session, request?.serviceNumberId);
+    const robots = adminData(store).robots;
+    const fields = Object.fromEntries(Object.entries(request).filter(([name]) => !ROBOT_EXCLUDED.has(name)));
+    const saved = { ...robots.get(request.serviceNumberId), ...fields, tenantId: session.tenantId };
+    robots.set(request.serviceNumberId, saved);
+    return saved;
   },
 
   TenantQuotaUsageOverview(_args, { store, session }) {
