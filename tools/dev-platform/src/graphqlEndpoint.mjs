@@ -15,6 +15,7 @@ import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
+import { adminHandlers } from './handlers/admin.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -29,6 +30,7 @@ const handlers = {
   ...taskHandlers,
   ...chatWindowHandlers,
   ...pexoHandlers,
+  ...adminHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
