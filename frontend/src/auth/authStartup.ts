@@ -10,7 +10,7 @@ import { registerUnreadSeeding } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
 import { accountUnreadTotal, projectUnreadCount } from '@/shell';
 import { tenantInfoOf } from '@/tenant/tenantContext';
-import { tenantOperations } from '@/tenant/tenantOperations';
+import { createTenantNamespace } from '@/tenant/admin/tenantNamespace';
 import type { CurrentTenantInfo, TenantContext, TenantRelation } from '@/tenant/tenantTypes';
 import { authServerSource } from './authRepository';
 import { authRepository } from './authSession';
@@ -35,7 +35,7 @@ export function installAuth(): void {
   if (installed) return;
   installed = true;
   registerDataClientNamespace('auth', () => authRepository());
-  registerDataClientNamespace('tenant', () => tenantOperations());
+  registerDataClientNamespace('tenant', createTenantNamespace);
   registerUnreadSeeding(() => seedUnreadFromTenants());
   loginScreen.current = LoginPage;
 }

@@ -3,7 +3,8 @@
 import { useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PersonalHome } from '@/tenant/ui/PersonalHome';
-import type { RoomPanel } from './roomPanel';
+import { TenantManagementPanel } from '@/tenant/admin';
+import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 import { setPanelShare } from './panelStore';
 import { MIN_WINDOW_WIDTH, PANEL_DIVIDER_WIDTH } from './windowRules';
 
@@ -64,13 +65,14 @@ export function RightPanel(props: RightPanelProps) {
       />
       <div className="flex min-w-0 flex-1 flex-col">
         <div className="flex h-12 shrink-0 items-center border-b px-3">
-          <h3 className="flex-1 text-sm font-medium">{t('windows.myHome')}</h3>
+          <h3 className="flex-1 text-sm font-medium">{t(PANEL_TITLE_KEYS[props.panel])}</h3>
           <button type="button" className="text-xs text-slate-500" onClick={props.onClose}>
             {t('windows.closePanel')}
           </button>
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto">
           {props.panel === 'myHome' && <PersonalHome />}
+          {props.panel === 'teamHome' && <TenantManagementPanel host="team-room" />}
         </div>
       </div>
     </div>

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
-import type { RoomPanel } from './roomPanel';
+import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 
 const log = createLogger('ChatWindowHeader');
 
@@ -42,7 +42,7 @@ export function WindowHeader(props: WindowHeaderProps) {
     return () => document.removeEventListener('mousedown', close);
   }, [menuOpen]);
 
-  const panelTitle = panel === 'myHome' ? t('windows.myHome') : null;
+  const panelTitle = panel ? t(PANEL_TITLE_KEYS[panel]) : null;
   const panelEntry = panelOpen
     ? t('windows.hidePanel', { tooltip: panelTitle ?? t('windows.panelHideTooltip') })
     : (panelTitle ?? t('windows.panelTooltip'));

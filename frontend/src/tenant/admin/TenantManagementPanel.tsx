@@ -1,0 +1,137 @@
+// The tenant management panel: the tabs the viewer may open, the tab each host last showed, and
+// the privilege checks of a tab opened from another tab.
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { useTranslation } from 'react-i18next';
+import { onDataSyncComplete } from '@/db/dataSyncEvent';
+import { useTenantStore } from '../tenantStore';
+import { memberEntryOf, useMemberStore } from './memberStore';
+import { useTeamMembers } from './useTeamMembers';
+import { usePanelTabStore, type PanelHost } from './panelTabStore';
+import { viewerCanManage, viewerPrivilegeOf } from './privilege';
+import { adminScopeOf } from './serviceNumber';
+import {
+  NATIVE_TAB_IDS,
+  registeredTab,
+  resolveTab,
+  subscribeTabRegistry,
+  tabAllowed,
+  tabRegistryVersion,
+  visibleTabs,
+  type TabDefinition,
+  type TabId,
+} from './tabs';
+
+/** Tabs shown in the bar; the rest are reached through the "全部頁籤" menu. */
+export const INLINE_TAB_COUNT = 5;
+
+export interface TenantManagementPanelProps {
+  host: PanelHost;
+  /** The tab asked for when the host has not shown one yet. */
+  initialTab?: TabId;
+}
+
+function useTabLabel(): (tab: TabDefinition) => string {
+  const { t } = useTranslation('tenant');
+  return (tab) =>
+    (NATIVE_TAB_IDS as readonly string[]).includes(tab.id)
+      ? t(`tenantManagement.tabs.${tab.id}`)
+      : (tab.label ?? tab.id);
+}
+
+export function TenantManagementPanel({ host, initialTab }: TenantManagementPanelProps) {
+  const { t } = useTranslation('tenant');
+  const label = useTabLabel();
+  useSyncExternalStore(subscribeTabRegistry, tabRegistryVersion);
+  const context = useTenantStore((state) => state.context);
+  const scope = adminScopeOf(context);
+  const serviceNumberId = scope?.profile.id ?? '';
+  const entry = useMemberStore((state) => memberEntryOf(state.entries, serviceNumberId));
+  const load = useMemberStore((state) => state.load);
+  const stored = usePanelTabStore((state) => state.tabs[host]);
+  const setTab = usePanelTabStore((state) => state.setTab);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+
+  useEffect(() => {
+    if (!serviceNumberId) return undefined;
+    const reload = () => void load(serviceNumberId);
+    reload();
+    return onDataSyncComplete(reload);
+  }, [serviceNumberId, load]);
+
+  const members = useTeamMembers(entry.rows, scope?.viewer);
+  const privilege = members && scope ? viewerPrivilegeOf(members, scope.viewer) : null;
+  const manage = viewerCanManage(privilege, scope?.role ?? null);
+  const tabs = visibleTabs(manage);
+  const active = resolveTab(stored ?? initialTab, manage);
+
+  const openTab = useCallback(
+    (id: TabId) => {
+      setMenuOpen(false);
+      if (id === 'quota' && !tabAllowed(id, manage)) {
+        setNotice(t('tenantManagement.errors.quotaPermissionDenied'));
+        return;
+      }
+      setNotice(null);
+      setTab(host, resolveTab(id, manage));
+    },
+    [host, manage, setTab, t],
+  );
+
+  if (!scope) {
+    return (
+      <section className="tenant-management" aria-label={t('admin.panelTitle')}>
+        <p role="status">{t('admin.noServiceNumber')}</p>
+      </section>
+    );
+  }
+
+  const Content = registeredTab(active)?.Content;
+  const tabButton = (tab: TabDefinition, role: 'tab' | 'menuitem') => (
+    <button
+      key={tab.id}
+      type="button"
+      role={role}
+      aria-selected={role === 'tab' ? tab.id === active : undefined}
+      className={tab.id === active ? 'tenant-management__tab is-active' : 'tenant-management__tab'}
+      onClick={() => openTab(tab.id)}
+    >
+      {label(tab)}
+    </button>
+  );
+
+  return (
+    <section className="tenant-management" aria-label={t('admin.panelTitle')}>
+      <div className="tenant-management__bar">
+        <div role="tablist" aria-label={t('admin.panelTitle')}>
+          {tabs.slice(0, INLINE_TAB_COUNT).map((tab) => tabButton(tab, 'tab'))}
+        </div>
+        {tabs.length > INLINE_TAB_COUNT && (
+          <div className="tenant-management__more">
+            <button
+              type="button"
+              aria-haspopup="menu"
+              aria-expanded={menuOpen}
+              onClick={() => setMenuOpen((open) => !open)}
+            >
+              {t('admin.allTabs')}
+            </button>
+            {menuOpen && (
+              <div role="menu" aria-label={t('admin.allTabs')}>
+                {tabs.map((tab) => tabButton(tab, 'menuitem'))}
+              </div>
+            )}
+          </div>
+        )}
+      </div>
+      {notice && (
+        <p role="alert" className="tenant-management__notice">
+          {notice}
+        </p>
+      )}
+      <div role="tabpanel" className="tenant-management__content">
+        {Content ? <Content openTab={openTab} /> : null}
+      </div>
+    </section>
+  );
+}

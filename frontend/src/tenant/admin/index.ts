@@ -1,0 +1,10 @@
+// The tenant administration panel as hosts mount it: the team room's right panel and the home
+// entry both take `TenantManagementPanel` from here, with the built tabs registered.
+import { registerTenantManagementTab } from './tabs';
+import { TeamHome } from './TeamHome';
+
+registerTenantManagementTab({ id: 'settings', Content: TeamHome });
+
+export { TenantManagementPanel, type TenantManagementPanelProps } from './TenantManagementPanel';
+export { registerTenantManagementTab, type TabId, type TabContentProps } from './tabs';
+export type { PanelHost } from './panelTabStore';

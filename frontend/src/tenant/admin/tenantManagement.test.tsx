@@ -1,0 +1,196 @@
+// The tenant management panel and its team home against the in-process dev platform.
+import { act, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createElement } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { initializeDataClient } from '@/api/dataClient';
+import { installAuth } from '@/auth/authStartup';
+import { useAuthStore } from '@/auth/authStore';
+import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { initDatabase } from '@/db/dbLayer';
+import {
+  control,
+  installPlatformShell,
+  platformFetch,
+  requestsOf,
+  type DevPlatform,
+} from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
+import { renderWithProviders } from '@/test/render';
+import { RightPanel } from '@/chat/windows/RightPanel';
+import { useTenantStore } from '../tenantStore';
+import { CAPABILITY_TEXTS, createTenantAdminOperations } from './adminOperations';
+import { TenantManagementPanel, registerTenantManagementTab } from './index';
+import { tenantAdminApi } from './tenantNamespace';
+
+const devPlatform = withDevPlatform();
+const realFetch = globalThis.fetch;
+const OWNER = '912345678';
+const SECRETARY = '912000111';
+let platform: DevPlatform;
+let shell: FakeShell;
+
+async function signedIn(mobile: string): Promise<void> {
+  platform = devPlatform();
+  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
+  shell = await installPlatformShell(platform);
+  installAuth();
+  await initDatabase();
+  await initializeDataClient({ dataMode: 'real' });
+  await control(platform, 'failures', 'DELETE');
+  await signInWithOtp(mobile);
+  await control(platform, 'requests', 'DELETE');
+}
+
+const memberRow = (name: string) => screen.getByText(name).closest('li') as HTMLElement;
+
+beforeEach(() => {
+  restartPage();
+});
+
+describe('without a server data source', () => {
+  it('every write names the capability it lacks; the quota overview is empty', async () => {
+    const local = createTenantAdminOperations({ dataMode: 'sqlite' });
+    await expect(
+      local.createInvitation({ tenantId: 't', serviceNumberId: 's', type: 'JoinServiceNumber' }),
+    ).rejects.toThrow(CAPABILITY_TEXTS.invitation);
+    await expect(
+      local.setMemberPrivilege({ serviceNumberId: 's', memberId: 'm', privilege: 'Manager' }),
+    ).rejects.toThrow(CAPABILITY_TEXTS.members);
+    await expect(
+      local.bindLineChannel({
+        providerId: 'p',
+        channelId: 'c',
+        channelSecret: 'x',
+        serviceNumberId: 's',
+      }),
+    ).rejects.toThrow(CAPABILITY_TEXTS.channels);
+    expect(await local.getTenantQuotaUsageOverview()).toEqual({
+      snapshotTime: null,
+      authorized: false,
+      items: [],
+    });
+  });
+});
+
+describe('tenant management panel', () => {
+  it('a Common member sees the home tab, no member actions, and the quota permission text', async () => {
+    await signedIn(SECRETARY);
+    const undo = registerTenantManagementTab({
+      id: 'tags',
+      Content: ({ openTab }) =>
+        createElement('button', { type: 'button', onClick: () => openTab('quota') }, 'to quota'),
+    });
+    try {
+      renderWithProviders(<TenantManagementPanel host="team-room" />);
+      await screen.findByText('示範擁有者', undefined, { timeout: 15000 });
+      const tabs = within(screen.getByRole('tablist')).getAllByRole('tab');
+      expect(tabs.map((tab) => tab.textContent)).toEqual(['主頁', '標籤管理']);
+      expect(within(memberRow('示範秘書')).getByText('目前帳號')).toBeInTheDocument();
+      expect(within(memberRow('示範秘書')).getByText('成員')).toBeInTheDocument();
+      expect(screen.queryByRole('button', { name: /設為管理員|移除成員/ })).toBeNull();
+
+      await userEvent.click(screen.getByRole('tab', { name: '標籤管理' }));
+      await userEvent.click(screen.getByRole('button', { name: 'to quota' }));
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        '你沒有配額設定權限，請聯絡團隊擁有者或管理員完成授權。',
+      );
+      expect(screen.getByRole('tab', { name: '標籤管理' })).toHaveAttribute(
+        'aria-selected',
+        'true',
+      );
+    } finally {
+      undo();
+    }
+    // a privilege forced past the screen is the server's to refuse
+    await expect(
+      tenantAdminApi().setMemberPrivilege({
+        serviceNumberId: 'sn-demo-boss',
+        memberId: 'emp-demo-owner',
+        privilege: 'Common',
+      }),
+    ).rejects.toThrow('只有擁有者可以調整角色');
+  }, 45000);
+
+  it('the owner promotes the secretary (held by the server) and renames the service number', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(<TenantManagementPanel host="home" />);
+    await screen.findByText('示範秘書', undefined, { timeout: 15000 });
+    await userEvent.click(screen.getByRole('button', { name: '設為管理員 示範秘書' }));
+    await waitFor(() =>
+      expect(within(memberRow('示範秘書')).getByText('管理員')).toBeInTheDocument(),
+    );
+    const [sent] = await requestsOf(platform, 'SetMemberPrivilege');
+    expect(sent.variables).toEqual({
+      request: {
+        serviceNumberId: 'sn-demo-boss',
+        memberId: 'emp-demo-agent',
+        privilege: 'Manager',
+      },
+    });
+    const refreshed = await tenantAdminApi().listServiceNumberMembers('sn-demo-boss');
+    expect(refreshed.find((m) => m.memberId === 'emp-demo-agent')?.privilege).toBe('Manager');
+    expect(screen.getByRole('button', { name: '設為成員 示範秘書' })).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole('button', { name: '編輯服務號名稱' }));
+    const input = screen.getByLabelText('服務號名稱');
+    await userEvent.clear(input);
+    await userEvent.type(input, '  新的商務號  ');
+    await userEvent.click(screen.getByRole('button', { name: '儲存' }));
+    await screen.findByText('新的商務號');
+    const relationOf = () =>
+      useTenantStore.getState().context?.tenants.find((t) => t.id === 'tenant-demo');
+    expect(relationOf()?.bossServiceNumberName).toBe('新的商務號');
+    expect(useAuthStore.getState().tenantContext?.currentTenantInfo?.bossServiceNumber?.name).toBe(
+      '新的商務號',
+    );
+    await waitFor(() =>
+      expect(
+        shell.database!.raw(
+          "SELECT boss_service_number_name AS name FROM tenant_relations WHERE id = 'tenant-demo'",
+          [],
+          'lumo-acc-demo-owner',
+        ),
+      ).toEqual([{ name: '新的商務號' }]),
+    );
+    // a blank or unchanged name sends nothing
+    await control(platform, 'requests', 'DELETE');
+    await userEvent.click(screen.getByRole('button', { name: '編輯服務號名稱' }));
+    await userEvent.click(screen.getByRole('button', { name: '儲存' }));
+    await act(async () => undefined);
+    expect(await requestsOf(platform, 'UpdateServiceNumber')).toHaveLength(0);
+  }, 45000);
+
+  it('removes a member after the confirmation; the list follows', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(<TenantManagementPanel host="home" />);
+    await screen.findByText('示範秘書', undefined, { timeout: 15000 });
+    await userEvent.click(screen.getByRole('button', { name: '移除成員 示範秘書' }));
+    const dialog = await screen.findByRole('dialog', { name: '移除成員' });
+    expect(dialog).toHaveTextContent(
+      '確定要移除「示範秘書」嗎？移除後該成員將無法繼續管理此服務號。',
+    );
+    await userEvent.click(within(dialog).getByRole('button', { name: '確定' }));
+    await waitFor(() => expect(screen.queryByText('示範秘書')).toBeNull());
+    expect(screen.getByText('示範擁有者')).toBeInTheDocument();
+  }, 45000);
+
+  it('is the team room\'s right panel "團隊主頁"', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(
+      <RightPanel
+        roomId="room-demo-members"
+        panel="teamHome"
+        share={0.4}
+        windowWidth={1200}
+        overlay={false}
+        onClose={() => undefined}
+      />,
+    );
+    expect(screen.getByRole('heading', { name: '團隊主頁' })).toBeInTheDocument();
+    expect(
+      await screen.findByText('示範擁有者', undefined, { timeout: 15000 }),
+    ).toBeInTheDocument();
+    expect(screen.getByRole('tab', { name: '主頁' })).toHaveAttribute('aria-selected', 'true');
+  }, 45000);
+});

@@ -1,0 +1,13 @@
+// The `tenant` namespace of the data client: the session's tenant operations and the
+// administration operations for the data mode.
+import { dataClient, type DataClientContext } from '@/api/dataClient';
+import { tenantOperations } from '../tenantOperations';
+import { createTenantAdminOperations } from './adminOperations';
+
+export function createTenantNamespace(context: DataClientContext) {
+  return { ...tenantOperations(), ...createTenantAdminOperations(context) };
+}
+
+export type TenantNamespace = ReturnType<typeof createTenantNamespace>;
+
+export const tenantAdminApi = (): TenantNamespace => dataClient.tenant as TenantNamespace;

@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDevPlatform } from '../src/app.mjs';
+import { DEMO_OTP } from '../src/store.mjs';
+
+let platform;
+
+const post = async (path, body = {}, headers = {}) => {
+  const response = await fetch(`${platform.url}${path}`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', ...headers },
+    body: JSON.stringify(body),
+  });
+  return response.json();
+};
+
+async function login(mobile) {
+  const otp = await post('/graphql', {
+    query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
+    variables: { r: { countryCode: '+886', mobile } },
+  });
+  const answer = await post('/graphql', {
+    query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
+    variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
+  });
+  const token = answer.data.loginWithOtp.data.tokenId;
+  return (query, variables) => post('/graphql', { query, variables }, { authorization: `Bearer ${token}` });
+}
+
+const SN = 'sn-demo-boss';
+const MEMBERS = 'query($r: ServiceNumberMemberListRequest!) { serviceNumberMemberList(request: $r) { data { items { memberId privilege } } } }';
+const SET = 'mutation($r: SetMemberPrivilegeRequest!) { setMemberPrivilege(request: $r) { success msg data } }';
+const DELETE = 'mutation($r: DeleteMembersRequest!) { deleteMembers(request: $r) { success msg data } }';
+const QUOTA = 'query { tenantQuotaUsageOverview { success data } }';
+
+const privileges = async (gql) => {
+  const answer = await gql(MEMBERS, { r: { serviceNumberId: SN, refreshTime: 0, pageSize: 500 } });
+  return Object.fromEntries(answer.data.serviceNumberMemberList.data.items.map((m) => [m.memberId, m.privilege]));
+};
+
+beforeEach(async () => {
+  platform = await startDevPlatform({ port: 0 });
+});
+afterEach(async () => {
+  await platform.close();
+});
+
+describe('service number members', () => {
+  it('the owner promotes and demotes; the privilege is kept', async () => {
+    const owner = await login('912345678');
+    const promoted = await owner(SET, { r: { serviceNumberId: SN, memberId: 'emp-demo-agent', privilege: 'Manager' } });
+    assert.equal(promoted.data.setMemberPrivilege.success, true);
+    assert.equal((await privileges(owner))['emp-demo-agent'], 'Manager');
+    await owner(SET, { r: { serviceNumberId: SN, memberId: 'emp-demo-agent', privilege: 'Common' } });
+    assert.equal((await privileges(owner))['emp-demo-agent'], 'Common');
+  });
+
+  it('refuses what the caller may not do', async () => {
+    const owner = await login('912345678');
+    const agent = await login('912000111');
+    const cases = [
+      [agent, SET, { memberId: 'emp-demo-owner', privilege: 'Manager' }, 'setMemberPrivilege'],
+      [owner, SET, { memberId: 'emp-demo-owner', privilege: 'Common' }, 'setMemberPrivilege'],
+      [owner, SET, { memberId: 'emp-demo-agent', privilege: 'Owner' }, 'setMemberPrivilege'],
+      [agent, DELETE, { memberIds: ['emp-demo-owner'] }, 'deleteMembers'],
+    ];
+    for (const [caller, query, request, field] of cases) {
+      const answer = await caller(query, { r: { serviceNumberId: SN, ...request } });
+      assert.equal(answer.data[field].success, false, JSON.stringify(request));
+      assert.ok(answer.data[field].msg);
+    }
+    assert.deepEqual(await privileges(owner), { 'emp-demo-owner': 'Owner', 'emp-demo-agent': 'Member' });
+    // a manager may remove Common members only, never the owner
+    await owner(SET, { r: { serviceNumberId: SN, memberId: 'emp-demo-agent', privilege: 'Manager' } });
+    const refused = await agent(DELETE, { r: { serviceNumberId: SN, memberIds: ['emp-demo-owner'] } });
+    assert.equal(refused.data.deleteMembers.success, false);
+  });
+
+  it('a removed member leaves the list', async () => {
+    const owner = await login('912345678');
+    const removed = await owner(DELETE, { r: { serviceNumberId: SN, memberIds: ['emp-demo-agent'] } });
+    assert.equal(removed.data.deleteMembers.data, true);
+    assert.deepEqual(Object.keys(await privileges(owner)), ['emp-demo-owner']);
+  });
+
+  it('answers the quota overview of the demo tenant', async () => {
+    const owner = await login('912345678');
+    const answer = await owner(QUOTA);
+    const [item] = answer.data.tenantQuotaUsageOverview.data.items;
+    assert.equal(item.code, 'EMPLOYEE_LIMIT');
+    assert.equal(answer.data.tenantQuotaUsageOverview.data.authorized, false);
+  });
+});
+
+describe('service number profile', () => {
+  const UPDATE = 'mutation($r: UpdateServiceNumberRequest!) { updateServiceNumber(request: $r) { success msg data { id name description } } }';
+  it('renames, keeps the description, refuses a blank name and other service numbers', async () => {
+    const owner = await login('912345678');
+    const renamed = await owner(UPDATE, { r: { id: SN, name: ' 新名稱 ' } });
+    assert.deepEqual(renamed.data.updateServiceNumber.data, { id: SN, name: '新名稱', description: '示範團隊的商務號' });
+    for (const r of [{ id: SN, name: '  ' }, { id: 'sn-partner-boss', name: 'x' }]) {
+      assert.equal((await owner(UPDATE, { r })).data.updateServiceNumber.success, false);
+    }
+  });
+});
+
+describe('service settings records', () => {
+  const CONFIG = 'query($r: ServiceNumberConfigItemRequest!) { serviceNumberConfigItem(request: $r) { success data } }';
+  const SAVE_CONFIG = 'mutation($r: SaveServiceNumberConfigRequest!) { saveServiceNumberConfig(request: $r) { success msg data } }';
+  const ROBOT = 'query($r: ServiceNumberRobotItemRequest!) { serviceNumberRobotItem(request: $r) { success data } }';
+  const SAVE_ROBOT = 'mutation($r: SaveServiceNumberRobotRequest!) { saveServiceNumberRobot(request: $r) { success msg data } }';
+
+  it('starts without records; the owner saves the records’ own fields, a Common member is refused', async () => {
+    const owner = await login('912345678');
+    const agent = await login('912000111');
+    assert.equal((await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data, null);
+    assert.equal((await owner(ROBOT, { r: { serviceNumberId: SN } })).data.serviceNumberRobotItem.data, null);
+    const config = { serviceNumberId: SN, workTime: '09:00-18:00', timeoutTime: 720, noticeType: [], useSatisfactionSurvey: true };
+    assert.equal((await owner(SAVE_CONFIG, { r: config })).data.saveServiceNumberConfig.data, true);
+    const stored = (await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data;
+    assert.equal(stored.workTime, '09:00-18:00');
+    assert.equal(stored.timeoutTime, 720);
+    const robot = { tenantId: 'tenant-demo', serviceNumberId: SN, useRobot: true, robotId: 'robot-1', sameQuestionCount: 3 };
+    assert.equal((await owner(SAVE_ROBOT, { r: robot })).data.saveServiceNumberRobot.data.robotId, 'robot-1');
+
+    const refused = await agent(SAVE_CONFIG, { r: { ...config, workTime: '00:00-01:00' } });
+    assert.equal(refused.data.saveServiceNumberConfig.success, false);
+    assert.equal((await owner(CONFIG, { r: { serviceNumberId: SN } })).data.serviceNumberConfigItem.data.workTime, '09:00-18:00');
+    // the old shape is no longer accepted
+    const old = await owner(SAVE_CONFIG, { r: { serviceNumberId: SN, config: {} } });
+    assert.ok(old.errors?.length);
+  });
+});
