@@ -5,6 +5,7 @@ import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
+import { installServiceFlow } from './service/installService';
 import {
   reinitializeForScopeChange,
   resetChatStore,
@@ -19,6 +20,7 @@ export function installChat(): void {
   installed = true;
   registerChatNamespace();
   installComposer();
+  installServiceFlow();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -262,6 +262,15 @@ function placeRoom(incoming: ChatRoom, state: ChatStoreState = get()): Partial<C
   const before =
     state.roomSnapshotsById[incoming.id] ?? state.rooms.find((r) => r.id === incoming.id);
   const room = mergeRoom(before, incoming, { open: state.openRoomIds.includes(incoming.id) });
+  return placed(before, room, state);
+}
+
+/** The lists and counts with `room` in its place (and out of the lists it no longer belongs to). */
+function placed(
+  before: ChatRoom | undefined,
+  room: ChatRoom,
+  state: ChatStoreState,
+): Partial<ChatStoreState> {
   const alive = room.status !== 'Delete' || isGroupRoom(room);
   const patch: Partial<ChatStoreState> = {
     roomSnapshotsById: { ...state.roomSnapshotsById, [room.id]: room },
@@ -821,6 +830,19 @@ export function updateRoom(roomId: string, patch: Partial<ChatRoom>): void {
     lineGroupRooms: state.lineGroupRooms.map((room) => (room.id === roomId ? next : room)),
     ...countPatch(before, next, state),
   });
+}
+
+/**
+ * Applies a service change the user made (claim, takeover, end, handover) as it is: unlike a
+ * server snapshot nothing of the old service state is kept, and the room moves between lists.
+ */
+export function applyServiceChange(roomId: string, patch: Partial<ChatRoom>): ChatRoom | null {
+  const state = get();
+  const before = state.roomSnapshotsById[roomId] ?? state.rooms.find((room) => room.id === roomId);
+  if (!before) return null;
+  const room: ChatRoom = { ...before, ...patch, id: roomId };
+  set(placed(before, room, state));
+  return room;
 }
 
 export function upsertRoomSnapshot(room: ChatRoom): void {

@@ -1,0 +1,54 @@
+// Puts the service flow into the chat: the check before each send, the takeover dialog's prompt,
+// and the claim when the open room's snapshot says it is being distributed again.
+import { toast } from 'sonner';
+import { translate } from '@/i18n';
+import { createLogger } from '@/lib/logger';
+import { useChatStore } from '../chatStore';
+import { registerSendOwnershipCheck } from '../sending/sendOwnership';
+import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
+import { checkAndClaim, type ClaimOutcome } from './serviceActions';
+import { ensureSendOwnership } from './sendOwnership';
+import { promptTakeover, watchRoomChanges } from './takeoverStore';
+
+const log = createLogger('ChatService');
+
+/** Shows a refused claim; the check that followed it already shows who serves. */
+export function reportClaim(outcome: ClaimOutcome): void {
+  if (outcome.kind === 'refused')
+    toast.error(outcome.message || translate('chat:service.claimFailed'));
+}
+
+/** The check-and-claim of a window that became active (the chat window calls it). */
+export function claimOnActivate(roomId: string): Promise<void> {
+  return checkAndClaim(roomId).then(reportClaim, (error: unknown) =>
+    log.warn('service check on activate failed', { roomId, error: String(error) }),
+  );
+}
+
+function watchDistributedSnapshots(): () => void {
+  return useChatStore.subscribe((state, previous) => {
+    const roomId = state.activeRoomId;
+    if (!roomId || !state.openRoomIds.includes(roomId)) return;
+    const now = state.roomSnapshotsById[roomId];
+    const before = previous.roomSnapshotsById[roomId];
+    if (now === before || now?.sessionStatus !== 'DistributeActive') return;
+    if (before?.sessionStatus === 'DistributeActive' && previous.activeRoomId === roomId) return;
+    void claimOnActivate(roomId);
+  });
+}
+
+let uninstall: (() => void) | null = null;
+
+export function installServiceFlow(): () => void {
+  if (uninstall) return uninstall;
+  registerSendOwnershipCheck(ensureSendOwnership);
+  registerTakeoverPrompt(promptTakeover);
+  const stops = [watchRoomChanges(), watchDistributedSnapshots()];
+  uninstall = () => {
+    stops.forEach((stop) => stop());
+    registerSendOwnershipCheck(null);
+    registerTakeoverPrompt(null);
+    uninstall = null;
+  };
+  return uninstall;
+}
