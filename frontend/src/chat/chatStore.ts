@@ -832,6 +832,17 @@ export function updateRoom(roomId: string, patch: Partial<ChatRoom>): void {
   });
 }
 
+/** The room under `roomId` in the snapshots or any list, or undefined. */
+export function knownRoom(roomId: string, state: ChatStoreState = get()): ChatRoom | undefined {
+  const byId = (room: ChatRoom) => room.id === roomId;
+  return (
+    state.roomSnapshotsById[roomId] ??
+    state.rooms.find(byId) ??
+    state.robotRooms.find(byId) ??
+    state.lineGroupRooms.find(byId)
+  );
+}
+
 /**
  * Applies a service change the user made (claim, takeover, end, handover) as it is: unlike a
  * server snapshot nothing of the old service state is kept, and the room moves between lists.

@@ -10,6 +10,7 @@ import { chatPushes } from './chatPushes.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
+import { handleServiceControl } from './serviceControl.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -88,6 +89,8 @@ async function handleControl(req, res, body, state) {
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
   const taskAnswer = handleTaskControl(path, req.method, input, state);
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
+  const serviceAnswer = handleServiceControl(path, req.method, input, state);
+  if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });

@@ -1,6 +1,6 @@
 // The check before every send to a service room: the service state is asked for when it may be
 // stale, then the room is claimed, taken over silently, or the user is asked to take it over.
-import { useChatStore } from '../chatStore';
+import { knownRoom } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
 import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { applyServiceCheck, claimRoom, takeoverRoom } from './serviceActions';
@@ -10,8 +10,7 @@ import { currentMe } from './serviceScope';
 export async function ensureSendOwnership(roomId: string): Promise<void> {
   const me = currentMe();
   if (!me.memberId) return;
-  const state = useChatStore.getState();
-  let room = state.roomSnapshotsById[roomId] ?? state.rooms.find((entry) => entry.id === roomId);
+  let room = knownRoom(roomId);
   if (!room || !isServiceRoom(room)) return;
   if (needsCheckBeforeSend(room, me)) room = (await applyServiceCheck(roomId)) ?? room;
   const decision = sendDecision(room, me);

@@ -2,7 +2,7 @@
 // appointed channel. Each asks the server first; the room changes only after it agreed.
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
-import { applyServiceChange, useChatStore } from '../chatStore';
+import { applyServiceChange, knownRoom } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { isServiceRoom } from '../chatTypes';
 import {
@@ -15,10 +15,7 @@ import { currentMe } from './serviceScope';
 
 const log = createLogger('ChatService');
 
-const roomOf = (roomId: string): ChatRoom | undefined => {
-  const state = useChatStore.getState();
-  return state.roomSnapshotsById[roomId] ?? state.rooms.find((room) => room.id === roomId);
-};
+const roomOf = (roomId: string) => knownRoom(roomId);
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

@@ -4,6 +4,7 @@
 // the duration clock.
 import type { ChatRoom, HandoverState, LastSession, ServiceRoomCheckData } from '../chatTypes';
 import { isGroupRoom, isServiceRoom, normalizeSessionStatus } from '../chatTypes';
+import { HANDOVER_REASONS, handoverReasonText as reasonTextOf } from '../messageContent';
 import type { TenantRole } from '../roomListRules';
 
 // ---- the service check ----
@@ -58,22 +59,13 @@ export function serviceCheckPatch(room: ChatRoom, check: unknown): Partial<ChatR
 
 // ---- handover ----
 
-export const HANDOVER_REASONS = [
-  ['not_familiar', '此專業我不熟悉，請同事接手'],
-  ['previous_colleague', '給之前互動的同事接手'],
-  ['must_leave', '我有事必須離席'],
-  ['customer_complaint', '客戶抱怨，需要支援'],
-  ['too_busy', '忙碌中，需要同事接手服務'],
-] as const;
-export type HandoverReasonCode = (typeof HANDOVER_REASONS)[number][0];
+/** The reasons offered when handing over, first preselected. */
+export const HANDOVER_REASON_CODES = Object.keys(HANDOVER_REASONS);
 export const HANDOVER_NOTE_LIMIT = 20;
 export const IDLE_HANDOVER: HandoverState = { status: 'idle' };
 
 /** The text of a reason code; unknown codes show as given. */
-export function handoverReasonText(code: string | undefined): string {
-  const known = HANDOVER_REASONS.find(([value]) => value === code);
-  return known ? known[1] : (code ?? '');
-}
+export const handoverReasonText = (code: string | undefined) => (code ? reasonTextOf(code) : '');
 
 /** Who the user is to the service flow. */
 export interface Me {

@@ -16,11 +16,7 @@ export function currentMe(): Me {
     memberId,
     name: employee?.name?.trim() ?? '',
     ids: ownIds(),
-    role: tenantRoleOf({
-      bossOwnerId: info?.bossServiceNumber?.ownerId,
-      employeeId: memberId,
-      tenantAccountId: info?.accountId,
-      accountId,
-    }),
+    // the service flow's owner is the tenant's own account
+    role: tenantRoleOf({ tenantAccountId: info?.accountId, accountId }),
   };
 }
