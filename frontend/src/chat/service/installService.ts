@@ -3,10 +3,13 @@
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { useChatStore } from '../chatStore';
+import { onSessionNotice } from '../chatDelivery';
+import { applyServiceChange, useChatStore } from '../chatStore';
+import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
 import { checkAndClaim, type ClaimOutcome } from './serviceActions';
+import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
 
@@ -43,7 +46,14 @@ export function installServiceFlow(): () => void {
   if (uninstall) return uninstall;
   registerSendOwnershipCheck(ensureSendOwnership);
   registerTakeoverPrompt(promptTakeover);
-  const stops = [watchRoomChanges(), watchDistributedSnapshots()];
+  const stops = [
+    watchRoomChanges(),
+    watchDistributedSnapshots(),
+    onSessionNotice(({ roomId, event, changes }) => {
+      const patch = finishedHandoverPatch(event, changes, Date.now());
+      if (patch) applyServiceChange(roomId, patch);
+    }),
+  ];
   uninstall = () => {
     stops.forEach((stop) => stop());
     registerSendOwnershipCheck(null);
@@ -51,4 +61,21 @@ export function installServiceFlow(): () => void {
     uninstall = null;
   };
   return uninstall;
+}
+
+/**
+ * A finished handover also ends the local one: accepted by the acceptor, or idle once cancelled,
+ * so no finished handover still offers "取消".
+ */
+export function finishedHandoverPatch(
+  event: string,
+  changes: { agentName?: string | null },
+  now: number,
+): Partial<ChatRoom> | null {
+  if (event === 'TransferCancel') return { handover: IDLE_HANDOVER };
+  if (event === 'TransferComplete')
+    return {
+      handover: { status: 'accepted', acceptedBy: changes.agentName ?? undefined, acceptedAt: now },
+    };
+  return null;
 }

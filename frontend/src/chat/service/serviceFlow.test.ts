@@ -3,10 +3,19 @@
 // room store, the local database and on the server.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
-import { waitFor as until } from '@/realtime/testSupport';
+import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
+import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { knownRoom, loadRooms, refreshRoom, resetChatStore, whenChatIdle } from '../chatStore';
+import {
+  knownRoom,
+  loadRooms,
+  refreshRoom,
+  resetChatStore,
+  startRealtimeSync,
+  stopRealtimeSync,
+  whenChatIdle,
+} from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { sendToRoom } from '../composer/sendToRoom';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
@@ -19,7 +28,8 @@ import {
   startHandover,
   switchAppointChannel,
 } from './serviceActions';
-import { buildStopRequest, serviceReadOnlyNotice } from './serviceRules';
+import { buildStopRequest, handoverButton, serviceReadOnlyNotice } from './serviceRules';
+import { currentMe } from './serviceScope';
 import { cancelTakeover, confirmTakeover, useTakeoverStore } from './takeoverStore';
 
 const devPlatform = withDevPlatform();
@@ -52,9 +62,16 @@ const asOwner = (operation: string, request: Record<string, unknown>) =>
   });
 const room = (roomId: string) => knownRoom(roomId) as ChatRoom;
 
-async function signIn(mobile?: string): Promise<void> {
+let disconnect: () => void = () => undefined;
+
+async function signIn(mobile?: string, realtime = false): Promise<void> {
   shell = await signedInSecretary(platform, mobile);
   resetChatStore();
+  if (realtime) {
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    disconnect = () => client.disconnect();
+  }
   await loadRooms();
   await whenChatIdle();
   uninstall = installServiceFlow();
@@ -65,6 +82,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  stopRealtimeSync();
+  disconnect();
+  disconnect = () => undefined;
   cancelTakeover();
   uninstall();
 });
@@ -173,6 +193,27 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     const server = await serverRoom(MINE);
     expect(server.isTransfer).toBe(false);
     expect(server.sponsorId).toBeNull();
+  });
+
+  it('a colleague accepting my handover shows who continued, with no cancel left', async () => {
+    await signIn(undefined, true);
+    await startSocketSession();
+    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+    startRealtimeSync();
+    try {
+      await refreshRoom(MINE);
+      await startHandover(MINE, 'must_leave', '');
+      expect(handoverButton(room(MINE), currentMe())).toEqual({ kind: 'cancel' });
+      expect((await asOwner('TransferComplete', { roomId: MINE })).ok).toBe(true);
+      await until(() => room(MINE).handover?.status === 'accepted');
+      expect(room(MINE)).toMatchObject({ isTransfer: false, agentId: 'emp-demo-owner' });
+      expect(handoverButton(room(MINE), currentMe())).toEqual({
+        kind: 'accepted',
+        label: '示範擁有',
+      });
+    } finally {
+      stopRealtimeSync();
+    }
   });
 
   it('a refused handover changes nothing locally', async () => {
