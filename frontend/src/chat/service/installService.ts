@@ -7,7 +7,9 @@ import { onSessionNotice } from '../chatDelivery';
 import { applyServiceChange, useChatStore } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
+import { registerSendTag } from '../sending/sendTag';
 import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
+import { identityTagFor } from './identityStore';
 import { checkAndClaim, type ClaimOutcome } from './serviceActions';
 import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
@@ -46,6 +48,7 @@ export function installServiceFlow(): () => void {
   if (uninstall) return uninstall;
   registerSendOwnershipCheck(ensureSendOwnership);
   registerTakeoverPrompt(promptTakeover);
+  registerSendTag(identityTagFor);
   const stops = [
     watchRoomChanges(),
     watchDistributedSnapshots(),
@@ -58,6 +61,7 @@ export function installServiceFlow(): () => void {
     stops.forEach((stop) => stop());
     registerSendOwnershipCheck(null);
     registerTakeoverPrompt(null);
+    registerSendTag(null);
     uninstall = null;
   };
   return uninstall;

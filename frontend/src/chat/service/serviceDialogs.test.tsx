@@ -13,6 +13,8 @@ import { sendToRoom } from '../composer/sendToRoom';
 import { signedInSecretary } from '../testSupport';
 import { EndServiceDialog, type EndServiceFacts } from './EndServiceDialog';
 import { HandoverAction } from './HandoverAction';
+import { resetIdentities } from './identityStore';
+import { ServiceBar } from './ServiceBar';
 import { installServiceFlow } from './installService';
 import { currentMe } from './serviceScope';
 import { TakeoverDialog } from './TakeoverDialog';
@@ -48,6 +50,7 @@ beforeEach(async () => {
 }, 30000);
 
 afterEach(() => {
+  resetIdentities();
   cancelTakeover();
   uninstall();
 });
@@ -152,5 +155,50 @@ describe('the service dialogs', { timeout: 30000 }, () => {
     expect(await requests('TransferRobotMake')).toHaveLength(1);
     expect(await requests('SendMessage')).toHaveLength(1);
     await waitFor(() => expect(screen.queryByText('是否接手服務?')).toBeNull());
+  });
+
+  it('shows my identity and duration while I serve, and my replies carry the identity tag', async () => {
+    const user = userEvent.setup();
+    renderWithProviders(
+      <ServiceBar
+        room={room(MINE)}
+        me={currentMe()}
+        openRoom={() => undefined}
+        endFacts={facts()}
+      />,
+    );
+    expect(screen.getByRole('button', { name: '助理身份' })).toBeInTheDocument();
+    expect(screen.getByLabelText('服務時長').textContent).toMatch(/^\d{2,}:\d{2}:\d{2}$/);
+    await waitFor(async () => expect(await requests('IdentityList')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: '助理身份' }));
+    const [useIdentity] = await screen.findAllByRole('menuitem', { name: /^使用.+服務$/ });
+    expect(useIdentity).toBeDefined();
+    expect(screen.getByRole('menuitem', { name: '結束服務' })).toBeInTheDocument();
+    expect(await sendToRoom(MINE, { text: '您好' })).toBe('sent');
+    const [sent] = await requests('SendMessage');
+    expect((sent as { tag?: Record<string, unknown> }).tag).toMatchObject({
+      type: 'ServiceIdentity',
+    });
+    expect(
+      ((sent as { tag?: Record<string, unknown> }).tag?.name as string).length,
+    ).toBeGreaterThan(0);
+  });
+
+  it('lets the owner end a colleague’s service, and shows nothing outside a service', async () => {
+    const owner = { ...currentMe(), role: 'owner' as const, ids: new Set(['emp-demo-owner']) };
+    const { unmount } = renderWithProviders(
+      <ServiceBar room={room(MINE)} me={owner} openRoom={() => undefined} endFacts={facts()} />,
+    );
+    expect(screen.getByRole('button', { name: '結束他人服務' })).toBeEnabled();
+    unmount();
+    renderWithProviders(
+      <ServiceBar
+        room={{ ...room(MINE), sessionStatus: 'RobotActive' }}
+        me={owner}
+        openRoom={() => undefined}
+        endFacts={facts()}
+      />,
+    );
+    expect(screen.queryByRole('button', { name: '結束他人服務' })).toBeNull();
   });
 });

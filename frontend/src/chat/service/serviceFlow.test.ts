@@ -64,14 +64,10 @@ const room = (roomId: string) => knownRoom(roomId) as ChatRoom;
 
 let disconnect: () => void = () => undefined;
 
-async function signIn(mobile?: string, realtime = false): Promise<void> {
+async function signIn(mobile?: string, beforeLoad?: () => void): Promise<void> {
   shell = await signedInSecretary(platform, mobile);
   resetChatStore();
-  if (realtime) {
-    const client = testSocketClient(platform);
-    useSocketClientForTests(client);
-    disconnect = () => client.disconnect();
-  }
+  beforeLoad?.();
   await loadRooms();
   await whenChatIdle();
   uninstall = installServiceFlow();
@@ -196,7 +192,11 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
   });
 
   it('a colleague accepting my handover shows who continued, with no cancel left', async () => {
-    await signIn(undefined, true);
+    await signIn(undefined, () => {
+      const client = testSocketClient(platform);
+      useSocketClientForTests(client);
+      disconnect = () => client.disconnect();
+    });
     await startSocketSession();
     await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
     startRealtimeSync();
