@@ -20,6 +20,9 @@ import type { ChatRoom } from '../chatTypes';
 import { sendToRoom } from '../composer/sendToRoom';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { installServiceFlow } from './installService';
+import { runServiceCardAction } from './cardActions';
+import { PENDING_PATCH_KEY } from './processCardPatch';
+import { chatRepository } from '../chatRepository';
 import {
   applyServiceCheck,
   cancelHandover,
@@ -271,5 +274,69 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     await switchAppointChannel(DONE, 'line');
     expect(room(DONE).serviceRoomCheckData?.lastSession?.appointChannel).toBe('line');
     expect(serviceReadOnlyNotice(room(DONE), { allowLineGroupSend: true })).toBeNull();
+  });
+
+  it('a card answer that comes before its card is applied when the card arrives', async () => {
+    await signIn();
+    await control(platform, 'service/act', 'POST', {
+      accountId: OWNER_ACCOUNT,
+      operation: 'TransferStart',
+      request: { roomId: OWNERS, reason: 'too_busy' },
+    });
+    const card = {
+      id: 'card-msg-1',
+      roomId: 'room-demo-members',
+      sender: 'system' as const,
+      type: 'template' as const,
+      text: '',
+      createdAt: Date.now(),
+      status: 'sent' as const,
+      structuredContent: {
+        type: 'Process',
+        text: JSON.stringify({ event: 'TransferStart', status: 'Start', roomId: OWNERS }),
+      },
+    };
+    const handled = await runServiceCardAction(card, {
+      code: 'EXECUTE_PROCESS_ACTION',
+      data: { postbackData: JSON.stringify({ roomId: OWNERS, processCardId: 'pc-1' }) },
+    });
+    expect(handled).toBe(true);
+    expect(JSON.parse(localStorage.getItem(PENDING_PATCH_KEY)!)).toEqual({
+      'card-msg-1': expect.objectContaining({ status: 'Complete', acceptorId: 'emp-demo-agent' }),
+    });
+    expect((await serverRoom(OWNERS)).agentId).toBe('emp-demo-agent');
+    await chatRepository().messages.saveIncomingMessage(card);
+    const [row] = shell.database!.raw(
+      'SELECT content, status FROM messages WHERE id = ?',
+      ['card-msg-1'],
+      SECRETARY_DB,
+    ) as Array<{ content: string; status: string }>;
+    expect(row!.status).toBe('Complete');
+    expect(JSON.parse(JSON.parse(row!.content).text)).toMatchObject({
+      status: 'Complete',
+      processCardId: 'pc-1',
+      acceptorId: 'emp-demo-agent',
+      displayStatus: 'complete',
+    });
+    expect(localStorage.getItem(PENDING_PATCH_KEY)).toBeNull();
+  });
+
+  it('a failed card action changes nothing and keeps nothing', async () => {
+    await signIn();
+    const card = {
+      id: 'card-msg-2',
+      roomId: 'room-demo-members',
+      sender: 'system' as const,
+      type: 'template' as const,
+      text: '',
+      createdAt: Date.now(),
+      status: 'sent' as const,
+    };
+    await runServiceCardAction(card, {
+      code: 'EXECUTE_PROCESS_ACTION',
+      data: { postbackData: JSON.stringify({ roomId: OWNERS }) },
+    });
+    expect(localStorage.getItem(PENDING_PATCH_KEY)).toBeNull();
+    expect(await runServiceCardAction(card, { code: 'OPEN_MERGE_DETAIL' })).toBe(false);
   });
 });

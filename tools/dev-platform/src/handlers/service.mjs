@@ -150,6 +150,31 @@ export function serviceHandlers(chat, hooks = {}) {
       changed(room, 'TransferComplete');
       return true;
     },
+    // postbackData: {roomId, processCardId} accepts the room's pending handover for the caller
+    ExecuteProcessAction({ request }, context) {
+      let postback = request?.postbackData;
+      if (typeof postback === 'string') {
+        try {
+          postback = JSON.parse(postback);
+        } catch {
+          refuse('無法辨識的流程卡資料');
+        }
+      }
+      const room = requireServiceRoom(chat, context.session, postback?.roomId);
+      const employee = employeeOf(context);
+      if (!room.isTransfer) refuse('目前沒有待接續的換手');
+      if (room.sponsorId === employee.id) refuse('不能接續自己發起的換手');
+      serveBy(room, employee);
+      changed(room, 'TransferComplete');
+      return {
+        status: 'Complete',
+        processCardId: postback.processCardId ?? `card-${room.id}`,
+        actionTime: Date.now(),
+        acceptorId: employee.id,
+        displayStatus: 'complete',
+        roomId: room.id,
+      };
+    },
     TransferList({ request }, { session }) {
       return chat.rooms
         .filter(
