@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { SmallDialog } from '@/tenant/ui/TenantPanel';
 import type { ChatRoom } from '../chatTypes';
+import { errorMessageOf } from '../sending/sendErrors';
 import { limitText } from './HandoverDialog';
 import { endService } from './serviceActions';
 import {
@@ -25,9 +26,6 @@ export interface EndServiceFacts {
   customerNote: string;
   profileContactType?: string;
 }
-
-const messageOr = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message ? error.message : fallback;
 
 const pad = (n: number) => String(n).padStart(2, '0');
 const localValue = (ms: number) => {
@@ -74,7 +72,7 @@ export function EndServiceDialog({
       reset();
       onClose();
     } catch (error) {
-      toast.error(messageOr(error, t('service.endFailed')));
+      toast.error(errorMessageOf(error, t('service.endFailed')));
     } finally {
       setBusy(false);
     }

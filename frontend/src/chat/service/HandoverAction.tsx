@@ -4,12 +4,10 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { ChatRoom } from '../chatTypes';
+import { errorMessageOf } from '../sending/sendErrors';
 import { HandoverDialog } from './HandoverDialog';
 import { acceptHandover, cancelHandover } from './serviceActions';
 import { handoverButton, type Me } from './serviceRules';
-
-const messageOr = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message ? error.message : fallback;
 
 export function HandoverAction({
   room,
@@ -33,7 +31,7 @@ export function HandoverAction({
       await action();
       toast.success(t(done));
     } catch (error) {
-      toast.error(messageOr(error, t(failed)));
+      toast.error(errorMessageOf(error, t(failed)));
     } finally {
       setBusy(false);
     }
@@ -53,6 +51,8 @@ export function HandoverAction({
         </span>
       );
     case 'cancel':
+    case 'accept': {
+      const cancel = button.kind === 'cancel';
       return (
         <button
           type="button"
@@ -60,32 +60,16 @@ export function HandoverAction({
           className={className}
           onClick={() =>
             void run(
-              () => cancelHandover(room.id),
-              'service.handoverCancelled',
-              'service.handoverCancelFailed',
+              () => (cancel ? cancelHandover(room.id) : acceptHandover(room.id)),
+              cancel ? 'service.handoverCancelled' : 'service.handoverAccepted',
+              cancel ? 'service.handoverCancelFailed' : 'service.handoverAcceptFailed',
             )
           }
         >
-          {t('service.cancel')}
+          {t(cancel ? 'service.cancel' : 'service.handoverAccept')}
         </button>
       );
-    case 'accept':
-      return (
-        <button
-          type="button"
-          disabled={busy}
-          className={className}
-          onClick={() =>
-            void run(
-              () => acceptHandover(room.id),
-              'service.handoverAccepted',
-              'service.handoverAcceptFailed',
-            )
-          }
-        >
-          {t('service.handoverAccept')}
-        </button>
-      );
+    }
     case 'start':
       return (
         <>

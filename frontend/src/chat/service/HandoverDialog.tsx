@@ -4,6 +4,7 @@ import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { errorMessageOf } from '../sending/sendErrors';
 import { startHandover } from './serviceActions';
 import {
   HANDOVER_NOTE_LIMIT,
@@ -44,9 +45,7 @@ export function HandoverDialog({
       setNote('');
       onClose();
     } catch (error) {
-      toast.error(
-        error instanceof Error && error.message ? error.message : t('service.handoverFailed'),
-      );
+      toast.error(errorMessageOf(error, t('service.handoverFailed')));
     } finally {
       setBusy(false);
     }

@@ -1,6 +1,7 @@
 // The service actions on handover cards: the pending action cancels or accepts the handover, the
 // server-given actions run on the server and patch the card, then the room is shown afresh.
 import { toast } from 'sonner';
+import { errorMessageOf } from '../sending/sendErrors';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
@@ -57,7 +58,7 @@ export async function runServiceCardAction(
       const fallback = cancel
         ? 'chat:service.handoverCancelFailed'
         : 'chat:service.handoverAcceptFailed';
-      toast.error(error instanceof Error && error.message ? error.message : translate(fallback));
+      toast.error(errorMessageOf(error, translate(fallback)));
     }
     return true;
   }
