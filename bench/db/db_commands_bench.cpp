@@ -19,11 +19,22 @@
 #include "db/db_schema_sql.h"
 #include "db/db_sqlite.h"
 #include "db/db_values.h"
+#include "lumo/framework/app.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 using Json = lumo::Json;
+
+// The benchmarks' application, never run: the commands reach its database through its handle.
+lumo::framework::App& bench_app() {
+  static lumo::framework::App app;
+  return app;
+}
+
+lumo::db::Database& bench_database() {
+  return *bench_app().handle().manage<lumo::db::Database>();
+}
 constexpr int kRows = 10000;
 constexpr char kInsert[] =
     "INSERT OR REPLACE INTO bench_rows (id, name, amount, note) VALUES (?, ?, ?, ?)";
@@ -44,12 +55,12 @@ struct BenchDb {
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("mkdtemp failed");
     dir = pattern;
-    auto ready = lumo::db::init_db_with_account(
+    auto ready = bench_database().init_with_account(
         [this]() -> lumo::Result<std::filesystem::path> { return dir; }, "bench");
     if (!ready)
       throw std::runtime_error(ready.error());
     file = dir / "lumo-bench.db";
-    auto created = lumo::db::execute(
+    auto created = bench_database().execute(
         "CREATE TABLE IF NOT EXISTS bench_rows (id INTEGER PRIMARY KEY, name TEXT, amount REAL, "
         "note TEXT)",
         {}, "db_execute");
@@ -98,7 +109,7 @@ const lumo::lib::Command& command(const std::string& name) {
 // road apart from the IPC transport.
 std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
   const Json payload = Json::parse(payload_text);
-  auto result = c.body({payload}, lumo::lib::CommandContext{});
+  auto result = c.body({payload}, lumo::lib::CommandContext{bench_app().handle(), {}});
   if (!result)
     throw std::runtime_error(result.error().value.dump());
   return result->dump();
@@ -341,7 +352,7 @@ void raw_set_up_in_one_transaction(const std::filesystem::path& file) {
 }
 
 void init_account(const std::filesystem::path& dir, const std::string& account) {
-  auto ready = lumo::db::init_db_with_account(
+  auto ready = bench_database().init_with_account(
       [&dir]() -> lumo::Result<std::filesystem::path> { return dir; }, account);
   if (!ready)
     throw std::runtime_error(ready.error());

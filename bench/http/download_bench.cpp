@@ -75,7 +75,10 @@ void BM_AttachmentDownload(benchmark::State& state) {
   const fs::path target = scratch() / "attachment.bin";
   const lumo::downloads::AttachmentDownloadHooks quiet{};
   for (auto _ : state) {
-    auto saved = lumo::downloads::download_remote_attachment(url, target, quiet);
+    // Without a pause hook every attempt runs here, so the answer comes before the call returns.
+    lumo::Result<fs::path> saved = lumo::fail(std::string("no answer"));
+    lumo::downloads::download_remote_attachment(
+        url, target, quiet, [&saved](lumo::Result<fs::path> done) { saved = std::move(done); });
     if (!saved || fs::file_size(*saved) != kBodyBytes) {
       state.SkipWithError(saved ? "short file" : saved.error().c_str());
       break;

@@ -25,7 +25,6 @@ struct Environment {
       home = pattern;
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    lumo::db::set_data_dir_resolver([dir = home]() -> lumo::Result<fs::path> { return dir; });
   }
   ~Environment() {
     std::error_code ignored;
@@ -61,6 +60,8 @@ void BM_MainLoopStallUnderLoad(benchmark::State& state) {
     state.SkipWithError("no loopback server or command table");
     return;
   }
+  driver.database().set_data_dir_resolver(
+      [dir = environment().home]() -> lumo::Result<fs::path> { return dir; });
   bool failed = false;
   auto check = [&failed](lumo::lib::CommandResult result) { failed = failed || !result; };
   driver.call("db_init", {{"accountId", "mainloop"}}, check);

@@ -87,8 +87,8 @@ void BM_StartAndConfirm(benchmark::State& state) {
   NoWindowsApp app;
   const auto marks = annotations();
   const lumo::screenshot::RunRender inline_render =
-      [](std::function<lumo::screenshot::RenderResult()> render)
-      -> lumo::Result<lumo::screenshot::RenderResult> { return render(); };
+      [](std::function<lumo::screenshot::RenderResult()> render,
+         lumo::screenshot::RenderDone then) { then(render()); };
   const lumo::screenshot::Clock clock = [] { return std::chrono::system_clock::now(); };
   lumo::screenshot::ScreenshotSessionStore store;
   std::size_t png_bytes = 0;
@@ -99,9 +99,13 @@ void BM_StartAndConfirm(benchmark::State& state) {
       state.SkipWithError(started.error().error.message.c_str());
       break;
     }
-    auto confirmed = lumo::screenshot::confirm_screenshot_selection(
+    // The render runs inline, so the answer comes before the call returns.
+    lumo::screenshot::RenderResult confirmed =
+        lumo::fail(lumo::screenshot::ScreenshotCommandError::make("captureFailed", "no answer"));
+    lumo::screenshot::confirm_screenshot_selection(
         store, app, {started->session_id, started->displays.front().id, kRect, marks},
-        inline_render);
+        inline_render,
+        [&confirmed](lumo::screenshot::RenderResult done) { confirmed = std::move(done); });
     if (!confirmed) {
       state.SkipWithError(confirmed.error().message.c_str());
       break;

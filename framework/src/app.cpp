@@ -213,6 +213,16 @@ void App::show_fatal_error(const std::string& text) const {
   });
 }
 
+std::map<std::string, std::vector<std::string>> App::plugin_commands() const {
+  std::map<std::string, std::vector<std::string>> names;
+  for (const auto& plugin : m_core->plugins) {
+    auto& listed = names[plugin->name()];
+    for (const auto& [command, run] : plugin->commands())
+      listed.push_back(command);
+  }
+  return names;
+}
+
 AppHandle App::handle() const {
   return AppHandle(m_core);
 }

@@ -27,10 +27,10 @@ void run_main_loop_until(const std::function<bool()>& done) {
   }
 }
 
-std::string run_command(engine::NativeCallCoreEngine& engine, const std::string& commandJson) {
-  auto command = protocol::parse_command(commandJson);
+std::string run_command(engine::NativeCallCoreEngine& engine, const std::string& command_json) {
+  auto command = protocol::parse_command(command_json);
   if (!command) {
-    throw std::invalid_argument("not a command record: " + commandJson);
+    throw std::invalid_argument("not a command record: " + command_json);
   }
   std::optional<std::string> answer;
   async::start_detached<std::string>(
@@ -40,11 +40,11 @@ std::string run_command(engine::NativeCallCoreEngine& engine, const std::string&
   return *answer;
 }
 
-std::string execute_from_worker(const char* commandJson) {
+std::string execute_from_worker(const char* command_json) {
   std::string answer;
   std::atomic<bool> finished{false};
   std::thread worker([&] {
-    answer = capi::lumoNativeCallCoreExecute(commandJson);
+    answer = capi::lumoNativeCallCoreExecute(command_json);
     finished.store(true);
     g_main_context_wakeup(nullptr);
   });

@@ -16,7 +16,7 @@ namespace lumo::call_core::testkit {
 
 class SimScenario {
  public:
-  explicit SimScenario(std::string roomName) : m_room(std::move(roomName)) {}
+  explicit SimScenario(std::string room_name) : m_room(std::move(room_name)) {}
 
   // Every call queues its work on the client's thread and waits until it has run there, so
   // the room callbacks it causes have been delivered when it returns.

@@ -20,11 +20,11 @@ TEST_F(EngineTest, ReplayOrderForTwoParticipants) {
 
   const auto events = engine.event_bridge().take_events();
   ASSERT_EQ(events.size(), 8u);
-  const std::vector<std::string> expectedTypes = {
+  const std::vector<std::string> expected_types = {
       "participantConnected", "participantConnected", "trackUnmuted",    "trackMuted",
       "trackMuted",           "trackUnmuted",         "trackSubscribed", "trackSubscribed"};
   for (std::size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].type, expectedTypes[i]) << i;
+    EXPECT_EQ(events[i].type, expected_types[i]) << i;
   }
   // Pass 2 walks every publication with its muted state; pass 3 only the video tracks.
   EXPECT_EQ(events[2].trackSid, std::optional<std::string>("TR_C1"));

@@ -19,7 +19,7 @@ CapturableSource display(std::uint32_t id) {
 }
 
 CapturableSource window(std::uint32_t id, std::optional<std::string> owner, double w = 400,
-                        double h = 300, int layer = 0, bool onScreen = true) {
+                        double h = 300, int layer = 0, bool on_screen = true) {
   CapturableSource source;
   source.kind = CapturableSourceKind::window;
   source.id = id;
@@ -27,7 +27,7 @@ CapturableSource window(std::uint32_t id, std::optional<std::string> owner, doub
   source.frameWidth = w;
   source.frameHeight = h;
   source.layer = layer;
-  source.onScreen = onScreen;
+  source.onScreen = on_screen;
   return source;
 }
 

@@ -68,7 +68,7 @@ class ForeignWindows {
     }
   }
 
-  Window create(int x, int y, int w, int h, const char* title, bool withClass, bool map,
+  Window create(int x, int y, int w, int h, const char* title, bool with_class, bool map,
                 bool quadrants) {
     const int screen = DefaultScreen(m_display);
     const Window root = RootWindow(m_display, screen);
@@ -94,7 +94,7 @@ class ForeignWindows {
     XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(title),
                     static_cast<int>(strlen(title)));
-    if (withClass) {
+    if (with_class) {
       XClassHint hint{const_cast<char*>("quadrants"), const_cast<char*>("QuadrantApp")};
       XSetClassHint(m_display, window, &hint);
     }
@@ -225,10 +225,10 @@ TEST_F(DisplayTest, SourcesAreListedWithTheirPicturesAndFiltered) {
   EXPECT_TRUE(records[0].at("id").get<std::string>().starts_with("display-"));
   EXPECT_EQ(records[0].at("name"), "桌面");
   EXPECT_EQ(records[0].at("detail"), "1920 x 1080");
-  const auto displayPreview = decode_png_data_url(records[0].at("previewUrl"));
-  ASSERT_TRUE(displayPreview.has_value());
-  EXPECT_EQ(displayPreview->width, 480);
-  EXPECT_EQ(displayPreview->height, 270);
+  const auto display_preview = decode_png_data_url(records[0].at("previewUrl"));
+  ASSERT_TRUE(display_preview.has_value());
+  EXPECT_EQ(display_preview->width, 480);
+  EXPECT_EQ(display_preview->height, 270);
   for (const auto window : {narrow, unmapped, classless}) {
     EXPECT_TRUE(listed_record(window_id(window)).is_null()) << window;
   }

@@ -206,9 +206,9 @@ TEST_F(CameraTest, TheEchoParticipantSendsTheLocalCameraBack) {
   EXPECT_EQ(events[0].at("type"), "trackSubscribed");
   EXPECT_EQ(events[0].at("participantIdentity"), "echo");
   EXPECT_EQ(events[0].at("source"), "camera");
-  const auto echoSid = events[0].at("trackSid").get<std::string>();
+  const auto echo_sid = events[0].at("trackSid").get<std::string>();
   const auto log = room.signalling_log();
-  EXPECT_NE(std::ranges::find(log, "echo publish " + echoSid + " of TR_VL1"), log.end());
+  EXPECT_NE(std::ranges::find(log, "echo publish " + echo_sid + " of TR_VL1"), log.end());
 
   // The echo's track carries the pattern's bars.
   struct Latest : lumo::call_core::media::VideoFrameSink {
@@ -220,7 +220,7 @@ TEST_F(CameraTest, TheEchoParticipantSendsTheLocalCameraBack) {
     }
   };
   auto sink = std::make_shared<Latest>();
-  engine.event_bridge().host().tracks().at(echoSid).track->add_sink(sink);
+  engine.event_bridge().host().tracks().at(echo_sid).track->add_sink(sink);
   lumo::call_core::media::VideoFramePtr got;
   for (int i = 0; i < 200 && !got; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -236,7 +236,7 @@ TEST_F(CameraTest, TheEchoParticipantSendsTheLocalCameraBack) {
   events = drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].at("type"), "trackUnsubscribed");
-  EXPECT_EQ(events[0].at("trackSid"), echoSid);
+  EXPECT_EQ(events[0].at("trackSid"), echo_sid);
 }
 
 }  // namespace

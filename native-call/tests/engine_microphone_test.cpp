@@ -73,12 +73,12 @@ TEST_F(EngineTest, FailedPublishKeepsTheTrackAndTheNextSwitchOnPublishesANewOne)
   ASSERT_EQ(join("retry", "me"), kSuccess);
   SimScenario::fail_next(Operation::publish, {ErrorKind::publishFailed, "publish refused"});
   EXPECT_EQ(run("setMicrophoneEnabled", {{"enabled", "true"}}), failure("publish refused"));
-  const auto failedTrack = engine.audio_track();
-  ASSERT_NE(failedTrack, nullptr);
+  const auto failed_track = engine.audio_track();
+  ASSERT_NE(failed_track, nullptr);
   EXPECT_EQ(engine.audio_publication(), nullptr);
 
   EXPECT_EQ(run("setMicrophoneEnabled", {{"enabled", "true"}}), kSuccess);
-  EXPECT_NE(engine.audio_track(), failedTrack);
+  EXPECT_NE(engine.audio_track(), failed_track);
   EXPECT_EQ(room.signalling_log(), (Log{"join me", "publish TR_AL1 microphone"}));
 }
 
@@ -94,17 +94,17 @@ TEST_F(EngineTest, MuteFailureKeepsThePublication) {
 TEST_F(EngineTest, LeaveTakesTheMicrophoneDownAndTheNextJoinPublishesANewTrack) {
   SimScenario room("rejoin");
   ASSERT_EQ(join("rejoin", "me", {{"microphoneEnabled", "true"}}), kSuccess);
-  const auto firstTrack = engine.audio_track();
-  ASSERT_NE(firstTrack, nullptr);
+  const auto first_track = engine.audio_track();
+  ASSERT_NE(first_track, nullptr);
   // An unpublish error is dropped: leave still succeeds and clears the microphone.
   SimScenario::fail_next(Operation::unpublish, {ErrorKind::invalidState, "unpublish refused"});
   EXPECT_EQ(run("leave"), kSuccess);
   EXPECT_EQ(engine.audio_track(), nullptr);
   EXPECT_EQ(engine.audio_publication(), nullptr);
-  EXPECT_TRUE(firstTrack->is_stopped());  // the room went away with it
+  EXPECT_TRUE(first_track->is_stopped());  // the room went away with it
 
   ASSERT_EQ(join("rejoin", "me", {{"microphoneEnabled", "true"}}), kSuccess);
-  EXPECT_NE(engine.audio_track(), firstTrack);
+  EXPECT_NE(engine.audio_track(), first_track);
   EXPECT_EQ(room.signalling_log(), (Log{"join me", "publish TR_AL1 microphone", "leave", "join me",
                                         "publish TR_AL2 microphone"}));
 }

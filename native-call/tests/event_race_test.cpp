@@ -51,7 +51,7 @@ TEST(EventRace, CallbacksRacingDrainsLoseNothing) {
     });
   }
 
-  std::map<std::string, int> perThreadNext;
+  std::map<std::string, int> per_thread_next;
   std::size_t total = 0;
   auto take = [&] {
     for (const auto& event : bridge->take_events()) {
@@ -63,8 +63,8 @@ TEST(EventRace, CallbacksRacingDrainsLoseNothing) {
       const auto colon = identity.find(':');
       const auto thread = identity.substr(0, colon);
       const int index = std::stoi(identity.substr(colon + 1));
-      EXPECT_EQ(index, perThreadNext[thread]) << identity;
-      perThreadNext[thread] = index + 1;
+      EXPECT_EQ(index, per_thread_next[thread]) << identity;
+      per_thread_next[thread] = index + 1;
     }
   };
   while (finished.load() < kThreads) {
@@ -81,7 +81,7 @@ TEST(EventRace, CallbacksRacingDrainsLoseNothing) {
   // each time, so 1 or 2 of them), then disconnected.
   EXPECT_GE(total, static_cast<std::size_t>(kThreads * kPerThread * 4));
   for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(perThreadNext[std::to_string(t)], kPerThread);
+    EXPECT_EQ(per_thread_next[std::to_string(t)], kPerThread);
   }
   EXPECT_TRUE(bridge->host().tracks().empty());
 }

@@ -38,18 +38,18 @@ TEST(HeadlessSwitch, OnlyExactTrueTurnsItOn) {
 TEST_F(EngineTest, HeadlessSwitchStopsPublicationChangeNotificationsOnly) {
   int round = 0;
   for (const auto& c : kCases) {
-    const std::string roomName = "headless-" + std::to_string(++round);
-    SimScenario room(roomName);
+    const std::string room_name = "headless-" + std::to_string(++round);
+    SimScenario room(room_name);
     room.add_participant("p", "P", {testkit::microphone("TR_M")});
-    ASSERT_TRUE(join(roomName, "me").at("ok").get<bool>());
+    ASSERT_TRUE(join(room_name, "me").at("ok").get<bool>());
     drain();
 
     const auto remote = engine.current_room()->remote_participants().at("p");
     const auto publication = remote->publication("TR_M");
-    int publicationNotes = 0, participantNotes = 0, roomNotes = 0;
-    publication->change_notifier().add_observer([&] { ++publicationNotes; });
-    remote->change_notifier().add_observer([&] { ++participantNotes; });
-    engine.current_room()->change_notifier().add_observer([&] { ++roomNotes; });
+    int publication_notes = 0, participant_notes = 0, room_notes = 0;
+    publication->change_notifier().add_observer([&] { ++publication_notes; });
+    remote->change_notifier().add_observer([&] { ++participant_notes; });
+    engine.current_room()->change_notifier().add_observer([&] { ++room_notes; });
 
     set_switch(c.value);
     room.set_muted("p", "TR_M", true);
@@ -63,11 +63,11 @@ TEST_F(EngineTest, HeadlessSwitchStopsPublicationChangeNotificationsOnly) {
               (std::vector<std::string>{"trackMuted", "trackUnmuted", "trackUnsubscribed"}));
     const std::string label = c.value.value_or("<unset>");
     if (c.on) {
-      EXPECT_EQ(publicationNotes + participantNotes + roomNotes, 0) << label;
+      EXPECT_EQ(publication_notes + participant_notes + room_notes, 0) << label;
     } else {
-      EXPECT_EQ(publicationNotes, 3) << label;
-      EXPECT_EQ(participantNotes, 1) << label;
-      EXPECT_EQ(roomNotes, 1) << label;
+      EXPECT_EQ(publication_notes, 3) << label;
+      EXPECT_EQ(participant_notes, 1) << label;
+      EXPECT_EQ(room_notes, 1) << label;
     }
     run("leave");
   }

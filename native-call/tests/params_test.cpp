@@ -114,9 +114,9 @@ TEST(FramesParameter, MissingKeyIsEmptyListAndOneBadElementRejectsAll) {
   ASSERT_FALSE(rejected.has_value());
   EXPECT_FALSE(rejected.error().empty());
 
-  std::string textFlag = good;
-  textFlag.replace(textFlag.find(R"("mirrored":false)"), 16, R"("mirrored":"true")");
-  EXPECT_FALSE(read_camera_stage_frames({{"frames", "[" + textFlag + "]"}}).has_value());
+  std::string text_flag = good;
+  text_flag.replace(text_flag.find(R"("mirrored":false)"), 16, R"("mirrored":"true")");
+  EXPECT_FALSE(read_camera_stage_frames({{"frames", "[" + text_flag + "]"}}).has_value());
   EXPECT_FALSE(read_camera_stage_frames({{"frames", "{}"}}).has_value());
   EXPECT_FALSE(read_camera_stage_frames({{"frames", "not json"}}).has_value());
 }

@@ -99,9 +99,9 @@ TEST_F(StageTest, IncompleteFramesClearTheStageAndSucceed) {
     EXPECT_FALSE(host->is_stage_visible()) << bad;
     EXPECT_EQ(host->stage_frame(), std::nullopt);
   }
-  auto noWindow = stage_params();
-  noWindow["nsWindowPtr"] = "abc";
-  EXPECT_TRUE(host->setStageFrame(noWindow).has_value());
+  auto no_window = stage_params();
+  no_window["nsWindowPtr"] = "abc";
+  EXPECT_TRUE(host->setStageFrame(no_window).has_value());
   EXPECT_TRUE(host->setStageFrame({}).has_value());
   auto exponent = stage_params();
   exponent["x"] = "1e1";
@@ -281,8 +281,8 @@ TEST_F(StageTest, CameraStageFailuresTouchNothing) {
     Params params;
     std::string error;
   };
-  auto textFlag = frame("u1");
-  textFlag["mirrored"] = "true";
+  auto text_flag = frame("u1");
+  text_flag["mirrored"] = "true";
   const Case cases[] = {
       {{{"frames", "[]"}}, "native camera stage host is unavailable"},
       {{{"nsWindowPtr", ""}}, "native camera stage host is unavailable"},
@@ -298,7 +298,7 @@ TEST_F(StageTest, CameraStageFailuresTouchNothing) {
     EXPECT_EQ(result.error(), c.error);
   }
   for (const auto& bad :
-       {json::object().dump(), json::array({textFlag}).dump(), std::string("[")}) {
+       {json::object().dump(), json::array({text_flag}).dump(), std::string("[")}) {
     const auto result =
         host->setCameraStageFrames({{"nsWindowPtr", std::to_string(kWindow)}, {"frames", bad}});
     ASSERT_FALSE(result.has_value()) << bad;

@@ -25,8 +25,8 @@ TEST(EventPayload, WritesOnlyTheKeysItFillsAndReadsBack) {
           R"({"type":"trackMuted","participantIdentity":"","trackSid":"TR_1","isMuted":true})"));
   EXPECT_EQ(written.get<NativeCallCoreEventPayload>(), event);
 
-  const auto withNulls = json::parse(R"({"type":"disconnected","error":null,"reason":null})");
-  EXPECT_EQ(withNulls.get<NativeCallCoreEventPayload>(),
+  const auto with_nulls = json::parse(R"({"type":"disconnected","error":null,"reason":null})");
+  EXPECT_EQ(with_nulls.get<NativeCallCoreEventPayload>(),
             NativeCallCoreEventPayload{"disconnected"});
 }
 
@@ -39,9 +39,9 @@ TEST(ResultRecords, RoundTrip) {
 
   NativeCallCoreScreenShareSourcePayload source{"display-1", "display", "桌面", "1920 x 1080",
                                                 std::nullopt};
-  const json sourceJson = source;
-  EXPECT_FALSE(sourceJson.contains("previewUrl"));
-  EXPECT_EQ(sourceJson.get<NativeCallCoreScreenShareSourcePayload>(), source);
+  const json source_json = source;
+  EXPECT_FALSE(source_json.contains("previewUrl"));
+  EXPECT_EQ(source_json.get<NativeCallCoreScreenShareSourcePayload>(), source);
 
   NativeCallCoreCameraStageFrame frame{"u1", 1,   2,    3,     4,    5,     6,
                                        true, "U", true, false, true, false, true};

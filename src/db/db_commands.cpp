@@ -37,25 +37,30 @@ struct BatchArgs {
   }
 };
 
-CommandResult db_init(const InitArgs& args, const CommandContext&) {
+// The application's own database.
+Database& database(const CommandContext& context) {
+  return *context.app.manage<Database>();
+}
+
+CommandResult db_init(const InitArgs& args, const CommandContext& context) {
   // A blank id means no account; a real one is passed on untrimmed (the file name trims it).
   std::optional<std::string_view> account;
   if (args.account_id && !trim_unicode(*args.account_id).empty())
     account = *args.account_id;
-  if (auto done = init_db_with_account(account); !done)
+  if (auto done = database(context).init_with_account(account); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }
 
-CommandResult db_query(const StatementArgs& args, const CommandContext&) {
-  auto rows = query(args.sql, args.params, "db_query");
+CommandResult db_query(const StatementArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.sql, args.params, "db_query");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   return std::move(*rows);
 }
 
-CommandResult db_query_one(const StatementArgs& args, const CommandContext&) {
-  auto rows = query(args.sql, args.params, "db_query_one");
+CommandResult db_query_one(const StatementArgs& args, const CommandContext& context) {
+  auto rows = database(context).query(args.sql, args.params, "db_query_one");
   if (!rows)
     return fail(lib::CommandError(rows.error()));
   if (rows->empty())
@@ -63,15 +68,15 @@ CommandResult db_query_one(const StatementArgs& args, const CommandContext&) {
   return std::move(rows->front());
 }
 
-CommandResult db_execute(const StatementArgs& args, const CommandContext&) {
-  auto changed = execute(args.sql, args.params, "db_execute");
+CommandResult db_execute(const StatementArgs& args, const CommandContext& context) {
+  auto changed = database(context).execute(args.sql, args.params, "db_execute");
   if (!changed)
     return fail(lib::CommandError(changed.error()));
   return Json(*changed);
 }
 
-CommandResult db_execute_batch(const BatchArgs& args, const CommandContext&) {
-  if (auto done = execute_batch(args.statements, "db_execute_batch"); !done)
+CommandResult db_execute_batch(const BatchArgs& args, const CommandContext& context) {
+  if (auto done = database(context).execute_batch(args.statements, "db_execute_batch"); !done)
     return fail(lib::CommandError(done.error()));
   return Json(nullptr);
 }

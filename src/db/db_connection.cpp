@@ -21,36 +21,6 @@ namespace {
 constexpr std::string_view kTarget = "app_lib::db::connection";
 constexpr char kForeignKeysOff[] = "PRAGMA foreign_keys = OFF;";
 
-struct PoolSlot {
-  std::shared_mutex lock;
-  std::shared_ptr<ConnectionPool> pool;
-};
-
-struct PathSlot {
-  std::shared_mutex lock;
-  std::optional<std::filesystem::path> path;
-};
-
-struct ResolverSlot {
-  std::mutex lock;
-  DataDirResolver resolver;
-};
-
-PoolSlot& db_pool() {
-  static PoolSlot slot;
-  return slot;
-}
-
-PathSlot& active_path() {
-  static PathSlot slot;
-  return slot;
-}
-
-ResolverSlot& data_dir_slot() {
-  static ResolverSlot slot;
-  return slot;
-}
-
 // Taking a lock can fail (std::system_error); the caller turns that into its error text.
 template <class Lock, class Mutex>
 std::optional<Lock> take(Mutex& mutex) {
@@ -59,18 +29,6 @@ std::optional<Lock> take(Mutex& mutex) {
   } catch (const std::system_error&) {
     return std::nullopt;
   }
-}
-
-// Connection and foreign-keys pragma: what every statement call does first. `command` names the
-// caller in the pool's report of a transaction the statement left open.
-Result<PooledConnection> statement_connection(std::string_view command) {
-  auto connection = get_connection();
-  if (!connection)
-    return connection;
-  connection->hold_for(std::string(command));
-  if (auto configured = exec_batch(connection->get(), kForeignKeysOff); !configured)
-    return fail(fmt::format("Configure connection failed: {}", configured.error()));
-  return connection;
 }
 
 // Binds and runs a prepared statement that must yield no rows; answers the change count. The
@@ -179,12 +137,6 @@ Result<void> setup_file(sqlite3* db) {
 
 }  // namespace
 
-void set_data_dir_resolver(DataDirResolver resolver) {
-  auto& slot = data_dir_slot();
-  std::lock_guard lock(slot.lock);
-  slot.resolver = std::move(resolver);
-}
-
 PoolConfig default_pool_config() {
   PoolConfig config;
   config.max_size = 10;
@@ -215,23 +167,27 @@ Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path&
   return ConnectionPool::build(path, default_pool_config());
 }
 
-Result<void> init_db_with_account(std::optional<std::string_view> account_id) {
+void Database::set_data_dir_resolver(DataDirResolver resolver) {
+  std::lock_guard lock(m_resolver_lock);
+  m_resolver = std::move(resolver);
+}
+
+Result<void> Database::init_with_account(std::optional<std::string_view> account_id) {
   DataDirResolver resolver;
   {
-    auto& slot = data_dir_slot();
-    std::lock_guard lock(slot.lock);
-    resolver = slot.resolver;
+    std::lock_guard lock(m_resolver_lock);
+    resolver = m_resolver;
   }
   if (!resolver) {
     resolver = []() -> Result<std::filesystem::path> {
       return fail(std::string("application data directory is not configured"));
     };
   }
-  return init_db_with_account(resolver, account_id);
+  return init_with_account(resolver, account_id);
 }
 
-Result<void> init_db_with_account(const DataDirResolver& data_dir,
-                                  std::optional<std::string_view> account_id) {
+Result<void> Database::init_with_account(const DataDirResolver& data_dir,
+                                         std::optional<std::string_view> account_id) {
   auto dir = data_dir();
   if (!dir) {
     return fail(fmt::format("无法获取应用数据目录: {}. 请检查用户权限和系统配置。", dir.error()));
@@ -245,10 +201,10 @@ Result<void> init_db_with_account(const DataDirResolver& data_dir,
   const std::filesystem::path path = *dir / database_file_name(account_id);
 
   {
-    auto lock = take<std::shared_lock<std::shared_mutex>>(active_path().lock);
+    auto lock = take<std::shared_lock<std::shared_mutex>>(m_path_lock);
     if (!lock)
       return fail(std::string("读取数据库路径锁失败。"));
-    if (active_path().path && *active_path().path == path) {
+    if (m_path && *m_path == path) {
       logging::info(kTarget, "数据库连接池已初始化且路徑一致，跳过重复初始化: {}", quote(path));
       return {};
     }
@@ -275,35 +231,35 @@ Result<void> init_db_with_account(const DataDirResolver& data_dir,
   }
 
   {
-    auto lock = take<std::unique_lock<std::shared_mutex>>(db_pool().lock);
+    auto lock = take<std::unique_lock<std::shared_mutex>>(m_pool_lock);
     if (!lock)
       return fail(std::string("写入数据库连接池锁失败。"));
-    db_pool().pool = std::move(*pool);
+    m_pool = std::move(*pool);
   }
   {
-    auto lock = take<std::unique_lock<std::shared_mutex>>(active_path().lock);
+    auto lock = take<std::unique_lock<std::shared_mutex>>(m_path_lock);
     if (!lock)
       return fail(std::string("写入数据库路径锁失败。"));
-    active_path().path = path;
+    m_path = path;
   }
   logging::info(kTarget, "✓ 数据库初始化成功: {}", quote(path));
   return {};
 }
 
-std::optional<std::filesystem::path> active_db_path() {
-  auto lock = take<std::shared_lock<std::shared_mutex>>(active_path().lock);
+std::optional<std::filesystem::path> Database::active_path() const {
+  auto lock = take<std::shared_lock<std::shared_mutex>>(m_path_lock);
   if (!lock)
     return std::nullopt;
-  return active_path().path;
+  return m_path;
 }
 
-Result<PooledConnection> get_connection() {
+Result<PooledConnection> Database::get_connection() const {
   std::shared_ptr<ConnectionPool> pool;
   {
-    auto lock = take<std::shared_lock<std::shared_mutex>>(db_pool().lock);
+    auto lock = take<std::shared_lock<std::shared_mutex>>(m_pool_lock);
     if (!lock)
       return fail(std::string("读取数据库连接池锁失败。"));
-    pool = db_pool().pool;
+    pool = m_pool;
   }
   if (!pool)
     return fail(std::string("Database not initialized"));
@@ -313,8 +269,19 @@ Result<PooledConnection> get_connection() {
   return connection;
 }
 
-Result<Json> query(std::string_view sql, const std::vector<Json>& params,
-                   std::string_view command) {
+// `command` names the caller in the pool's report of a transaction the statement left open.
+Result<PooledConnection> Database::statement_connection(std::string_view command) const {
+  auto connection = get_connection();
+  if (!connection)
+    return connection;
+  connection->hold_for(std::string(command));
+  if (auto configured = exec_batch(connection->get(), kForeignKeysOff); !configured)
+    return fail(fmt::format("Configure connection failed: {}", configured.error()));
+  return connection;
+}
+
+Result<Json> Database::query(std::string_view sql, const std::vector<Json>& params,
+                             std::string_view command) const {
   auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
@@ -337,8 +304,8 @@ Result<Json> query(std::string_view sql, const std::vector<Json>& params,
   return rows;
 }
 
-Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
-                             std::string_view command) {
+Result<std::int64_t> Database::execute(std::string_view sql, const std::vector<Json>& params,
+                                       std::string_view command) const {
   auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
@@ -348,8 +315,8 @@ Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& para
   return changed;
 }
 
-Result<void> execute_batch(std::span<const BatchStatementView> statements,
-                           std::string_view command) {
+Result<void> Database::execute_batch(std::span<const BatchStatementView> statements,
+                                     std::string_view command) const {
   auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));

@@ -1,17 +1,19 @@
-// The account's database file, the process-wide connection pool and the statement runners.
+// The account's database file, its connection pool and the statement runners.
 //
-// The pool lives in a process-wide slot. `init_db_with_account` resolves the account's file,
-// and when it differs from the open one builds a new pool on it, migrates the file, runs the
-// schema script and puts the new pool in place of the old one. Statement calls clone the slot's
-// handle and let go of the slot before they take a connection, so a replaced pool lives on until
-// its last user is done.
+// An application keeps one `Database` (managed through its handle). `init_with_account`
+// resolves the account's file, and when it differs from the open one builds a new pool on it,
+// migrates the file, runs the schema script and puts the new pool in place of the old one.
+// Statement calls clone the pool's handle and let go of the slot before they take a connection,
+// so a replaced pool lives on until its last user is done.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -28,9 +30,6 @@ using Json = lumo::Json;
 // Answers the application data directory, or the platform's reason why there is none.
 using DataDirResolver = std::function<Result<std::filesystem::path>()>;
 
-// Where `db_init` puts the database files; start-up sets it once, before the first call.
-void set_data_dir_resolver(DataDirResolver resolver);
-
 // The settings of the application's pool: 10 connections all opened up front, 30-second
 // connection time-out, validation on check-out, 1800-second lifetime, 600-second idle time-out,
 // 30-second reaper, errors of connection attempts logged, a connection given back inside a
@@ -39,31 +38,49 @@ void set_data_dir_resolver(DataDirResolver resolver);
 PoolConfig default_pool_config();
 Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path);
 
-// Makes the account's file ("lumo.db" without an account, else "lumo-<sanitised id>.db" in the
-// data directory) current. Nothing happens when it is current already. On failure the previous
-// file stays current and the error text says what went wrong.
-Result<void> init_db_with_account(const DataDirResolver& data_dir,
-                                  std::optional<std::string_view> account_id);
-// The same with the resolver given to set_data_dir_resolver.
-Result<void> init_db_with_account(std::optional<std::string_view> account_id);
+class Database {
+ public:
+  // Where `db_init` puts the database files; start-up sets it once, before the first call.
+  void set_data_dir_resolver(DataDirResolver resolver);
 
-// The file the current pool was opened on.
-std::optional<std::filesystem::path> active_db_path();
+  // Makes the account's file ("lumo.db" without an account, else "lumo-<sanitised id>.db" in
+  // the data directory) current. Nothing happens when it is current already. On failure the
+  // previous file stays current and the error text says what went wrong.
+  Result<void> init_with_account(const DataDirResolver& data_dir,
+                                 std::optional<std::string_view> account_id);
+  // The same with the resolver given to set_data_dir_resolver.
+  Result<void> init_with_account(std::optional<std::string_view> account_id);
 
-// A connection of the current pool; "Database not initialized" when there is none.
-Result<PooledConnection> get_connection();
+  // The file the current pool was opened on.
+  [[nodiscard]] std::optional<std::filesystem::path> active_path() const;
 
-// The statement runners. `command` is the command they run for; it names the caller in the
-// warning when a statement leaves a transaction open (the connection is rolled back when it goes
-// back to the pool, so a "BEGIN" never outlives its call).
-//
-// Runs one statement and answers its rows as JSON objects, in the order it yields them.
-Result<Json> query(std::string_view sql, const std::vector<Json>& params, std::string_view command);
-// Runs one statement that yields no rows and answers how many rows it changed.
-Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
-                             std::string_view command);
-// Runs the statements in order inside one transaction: all of them apply, or none.
-Result<void> execute_batch(std::span<const BatchStatementView> statements,
-                           std::string_view command);
+  // A connection of the current pool; "Database not initialized" when there is none.
+  [[nodiscard]] Result<PooledConnection> get_connection() const;
+
+  // The statement runners. `command` is the command they run for; it names the caller in the
+  // warning when a statement leaves a transaction open (the connection is rolled back when it
+  // goes back to the pool, so a "BEGIN" never outlives its call).
+  //
+  // Runs one statement and answers its rows as JSON objects, in the order it yields them.
+  Result<Json> query(std::string_view sql, const std::vector<Json>& params,
+                     std::string_view command) const;
+  // Runs one statement that yields no rows and answers how many rows it changed.
+  Result<std::int64_t> execute(std::string_view sql, const std::vector<Json>& params,
+                               std::string_view command) const;
+  // Runs the statements in order inside one transaction: all of them apply, or none.
+  Result<void> execute_batch(std::span<const BatchStatementView> statements,
+                             std::string_view command) const;
+
+ private:
+  // Connection and foreign-keys pragma: what every statement call does first.
+  Result<PooledConnection> statement_connection(std::string_view command) const;
+
+  mutable std::shared_mutex m_pool_lock;
+  std::shared_ptr<ConnectionPool> m_pool;
+  mutable std::shared_mutex m_path_lock;
+  std::optional<std::filesystem::path> m_path;
+  mutable std::mutex m_resolver_lock;
+  DataDirResolver m_resolver;
+};
 
 }  // namespace lumo::db

@@ -35,6 +35,7 @@ CREATE TABLE IF NOT EXISTS clients (
 CREATE INDEX IF NOT EXISTS idx_clients_service ON clients(service_number_id);
 CREATE INDEX IF NOT EXISTS idx_clients_updated ON clients(updated_at);
 CREATE INDEX IF NOT EXISTS idx_clients_vip ON clients(is_vip);
+CREATE INDEX IF NOT EXISTS idx_clients_service_incoming ON clients(service_number_id, last_incoming_at);
 
 -- Favourite marks: which user marked which client, with the server's favourite record fields
 CREATE TABLE IF NOT EXISTS client_favorites (
@@ -73,6 +74,7 @@ CREATE TABLE IF NOT EXISTS vip_contacts (
   created_at INTEGER NOT NULL,
   updated_at INTEGER
 );
+CREATE INDEX IF NOT EXISTS idx_vip_contacts_service_client ON vip_contacts(service_number_id, client_id);
 
 -- Simplified customer table used in joined queries
 CREATE TABLE IF NOT EXISTS customers (
@@ -98,6 +100,7 @@ CREATE TABLE IF NOT EXISTS customers (
   synced_at INTEGER,
   is_deleted INTEGER DEFAULT 0
 );
+CREATE INDEX IF NOT EXISTS idx_customers_entry_source ON customers(entry_source_id);
 CREATE INDEX IF NOT EXISTS idx_customers_updated ON customers(updated_at);
 
 -- Contacts: personal and company details, channel and binding flags, favourite state, the contact's room
@@ -547,6 +550,7 @@ CREATE TABLE IF NOT EXISTS labels (
   updated_at INTEGER NOT NULL DEFAULT (strftime('%s', 'now') * 1000),
   synced_at INTEGER
 );
+CREATE INDEX IF NOT EXISTS idx_labels_scope ON labels(tenant_id, service_number_id);
 
 -- Labels attached to contacts, per tenant and service number
 CREATE TABLE IF NOT EXISTS contact_labels (

@@ -120,21 +120,25 @@ void emit(const AttachmentDownloadHooks& hooks, Level level, const std::string& 
     hooks.log(level, line);
 }
 
-void pause_after(const AttachmentDownloadHooks& hooks, int attempt) {
-  if (hooks.sleep)
-    hooks.sleep(std::chrono::milliseconds(300 * attempt));
+// What one attempt came to: the download's answer, or nothing when another attempt follows
+// after `pause`.
+struct Attempt {
+  std::optional<Result<fs::path>> answer;
+  std::chrono::milliseconds pause{0};
+};
+
+Attempt answered(Result<fs::path> answer) {
+  return Attempt{std::move(answer)};
 }
 
-}  // namespace
+Attempt retry_after(int attempt) {
+  return Attempt{std::nullopt, std::chrono::milliseconds(300 * attempt)};
+}
 
-Result<fs::path> download_remote_attachment(const std::string& url, const fs::path& target,
-                                            const AttachmentDownloadHooks& hooks) {
-  http::Transfer transfer(attachment_policy());
-  if (!transfer.valid())
-    return fail(std::string("创建下载客户端失败: failed to create a curl handle"));
-  const std::string host = summarize_remote_host(url);
-
-  for (int attempt = 1; attempt <= kAttachmentAttempts; ++attempt) {
+Attempt attempt_download(http::Transfer& transfer, const std::string& url, const fs::path& target,
+                         const std::string& host, int attempt,
+                         const AttachmentDownloadHooks& hooks) {
+  {
     AttemptSink sink;
     sink.target = target;
     const http::TransferReport report = transfer.perform(
@@ -149,7 +153,7 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
     if (sink.create_error) {
       emit(hooks, Level::Error,
            "[attachment-download] event=create-file-failed error=" + *sink.create_error);
-      return fail("创建文件失败: " + *sink.create_error);
+      return answered(fail("创建文件失败: " + *sink.create_error));
     }
     if (sink.created && (sink.write_error || code != CURLE_OK)) {
       std::string error = sink.write_error ? *sink.write_error : curl_easy_strerror(code);
@@ -162,9 +166,8 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
                        attempt, kAttachmentAttempts, host, error));
       sink.remove_partial();
       if (last)
-        return fail("写入文件失败: " + error);
-      pause_after(hooks, attempt);
-      continue;
+        return answered(fail("写入文件失败: " + error));
+      return retry_after(attempt);
     }
     const long refused = sink.refused_status != 0
                              ? sink.refused_status
@@ -177,9 +180,8 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
               "[attachment-download] event=http-failed attempt={} maxAttempts={} host={} status={}",
               attempt, kAttachmentAttempts, host, shown));
       if (last || !is_retried_status(refused))
-        return fail("下载失败，HTTP 状态码: " + shown);
-      pause_after(hooks, attempt);
-      continue;
+        return answered(fail("下载失败，HTTP 状态码: " + shown));
+      return retry_after(attempt);
     }
     if (code != CURLE_OK) {
       const std::string reason = request_error_reason(report);
@@ -188,15 +190,14 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
                        "host={} reason={}",
                        attempt, kAttachmentAttempts, host, reason));
       if (last)
-        return fail("下载失败: " + reason);
-      pause_after(hooks, attempt);
-      continue;
+        return answered(fail("下载失败: " + reason));
+      return retry_after(attempt);
     }
     // A 2xx answer with an empty body never reached the sink.
     if (!sink.created && !sink.create()) {
       emit(hooks, Level::Error,
            "[attachment-download] event=create-file-failed error=" + *sink.create_error);
-      return fail("创建文件失败: " + *sink.create_error);
+      return answered(fail("创建文件失败: " + *sink.create_error));
     }
     if (sink.file.fd.close() != 0) {
       const std::string error = std::strerror(errno);
@@ -206,46 +207,102 @@ Result<fs::path> download_remote_attachment(const std::string& url, const fs::pa
                        attempt, kAttachmentAttempts, host, error));
       sink.remove_partial();
       if (last)
-        return fail("写入文件失败: " + error);
-      pause_after(hooks, attempt);
-      continue;
+        return answered(fail("写入文件失败: " + error));
+      return retry_after(attempt);
     }
-    return sink.file.path;
+    return answered(sink.file.path);
   }
-  return fail(std::string("下载失败"));  // not reached: the last attempt always answers
 }
 
-Result<std::string> download_attachment_file(const std::string& url,
-                                             const std::optional<std::string>& file_name,
-                                             const Result<fs::path>& downloads_dir,
-                                             const AttachmentDownloadHooks& hooks) {
+// One download across its attempts; whoever holds it runs the next attempt.
+struct RemoteDownload {
+  RemoteDownload(std::string from, fs::path to, AttachmentDownloadHooks with,
+                 std::function<void(Result<fs::path>)> then)
+      : transfer(attachment_policy()),
+        url(std::move(from)),
+        target(std::move(to)),
+        host(summarize_remote_host(url)),
+        hooks(std::move(with)),
+        done(std::move(then)) {}
+
+  http::Transfer transfer;
+  std::string url;
+  fs::path target;
+  std::string host;
+  AttachmentDownloadHooks hooks;
+  std::function<void(Result<fs::path>)> done;
+  int attempt = 0;
+};
+
+void run_attempt(const std::shared_ptr<RemoteDownload>& download) {
+  const int attempt = ++download->attempt;
+  Attempt outcome = attempt_download(download->transfer, download->url, download->target,
+                                     download->host, attempt, download->hooks);
+  if (outcome.answer) {
+    download->done(std::move(*outcome.answer));
+    return;
+  }
+  if (!download->hooks.pause) {
+    run_attempt(download);
+    return;
+  }
+  download->hooks.pause(outcome.pause, [download] { run_attempt(download); });
+}
+
+}  // namespace
+
+void download_remote_attachment(const std::string& url, const fs::path& target,
+                                const AttachmentDownloadHooks& hooks,
+                                std::function<void(Result<fs::path>)> done) {
+  auto download = std::make_shared<RemoteDownload>(url, target, hooks, std::move(done));
+  if (!download->transfer.valid()) {
+    download->done(fail(std::string("创建下载客户端失败: failed to create a curl handle")));
+    return;
+  }
+  run_attempt(download);
+}
+
+void download_attachment_file(const std::string& url, const std::optional<std::string>& file_name,
+                              const Result<fs::path>& downloads_dir,
+                              const AttachmentDownloadHooks& hooks,
+                              std::function<void(Result<std::string>)> done) {
   const std::string trimmed(text::trim_unicode(url));
   if (trimmed.empty()) {
     emit(hooks, Level::Warn, "[attachment-download] event=missing-url");
-    return fail(std::string("下载地址不可为空"));
+    done(fail(std::string("下载地址不可为空")));
+    return;
   }
   const std::string name = sanitize_download_filename(file_name, infer_filename_from_url(trimmed));
   emit(hooks, Level::Info,
        fmt::format("[attachment-download] event=start fileName={} urlLength={}", name,
                    trimmed.size()));
-  if (!downloads_dir)
-    return fail("获取下载目录失败: " + downloads_dir.error());
+  if (!downloads_dir) {
+    done(fail("获取下载目录失败: " + downloads_dir.error()));
+    return;
+  }
   const fs::path folder = attachments_dir(*downloads_dir);
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error)
-    return fail("创建下载目录失败: " + error.message());
+  if (error) {
+    done(fail("创建下载目录失败: " + error.message()));
+    return;
+  }
   const fs::path target = dedupe_download_path(folder / name);
-  auto saved = download_remote_attachment(trimmed, target, hooks);
-  if (!saved)
-    return fail(std::move(saved.error()));
-  std::string saved_name = saved->filename().string();
-  if (!text::is_valid_utf8(saved_name))
-    saved_name = "attachment";
-  const std::string path = text::utf8_lossy(saved->string());
-  emit(hooks, Level::Info,
-       fmt::format("[attachment-download] event=success path={} fileName={}", path, saved_name));
-  return path;
+  download_remote_attachment(
+      trimmed, target, hooks, [hooks, done = std::move(done)](Result<fs::path> saved) {
+        if (!saved) {
+          done(fail(std::move(saved.error())));
+          return;
+        }
+        std::string saved_name = saved->filename().string();
+        if (!text::is_valid_utf8(saved_name))
+          saved_name = "attachment";
+        std::string path = text::utf8_lossy(saved->string());
+        emit(hooks, Level::Info,
+             fmt::format("[attachment-download] event=success path={} fileName={}", path,
+                         saved_name));
+        done(std::move(path));
+      });
 }
 
 }  // namespace lumo::downloads

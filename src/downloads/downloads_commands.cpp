@@ -1,6 +1,8 @@
 #include "downloads/downloads_commands.h"
 
-#include <thread>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "downloads/downloads_attachment_file.h"
 #include "downloads/downloads_attachment_to_downloads.h"
@@ -9,9 +11,20 @@
 
 namespace lumo::downloads {
 
-AttachmentDownloadHooks default_attachment_hooks() {
+AttachmentDownloadHooks default_attachment_hooks(const framework::AppHandle& app) {
   return AttachmentDownloadHooks{
-      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+      // The pending attempt does not keep the application alive: once it is gone (or the timer
+      // is dropped at exit) the resume goes unrun and the page is told the call failed.
+      [weak = app.downgrade()](std::chrono::milliseconds pause, std::function<void()> resume) {
+        const std::optional<framework::AppHandle> app = weak.upgrade();
+        if (!app)
+          return;
+        app->spawn_after(static_cast<std::uint64_t>(pause.count()),
+                         [weak, resume = std::move(resume)] {
+                           if (const std::optional<framework::AppHandle> live = weak.upgrade())
+                             live->spawn_blocking(resume);
+                         });
+      },
       [](logging::Level level, const std::string& line) {
         logging::write(level, kAttachmentLogTarget, line);
       }};
@@ -63,11 +76,13 @@ std::vector<lib::Command> downloads_commands() {
         return answer(
             download_attachment_to_downloads(args.url, args.file_name, user_downloads_dir()));
       }));
-  commands.push_back(lib::command<AttachmentArgs>(
+  // The pauses between its attempts are timers: no thread of the pool sleeps through them.
+  commands.push_back(lib::deferred_command<AttachmentArgs>(
       "download_attachment_file", lib::CommandMode::Blocking,
-      [](const AttachmentArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        return answer(download_attachment_file(args.url, args.file_name, user_downloads_dir(),
-                                               default_attachment_hooks()));
+      [](const AttachmentArgs& args, const lib::CommandContext& context, lib::Responder responder) {
+        download_attachment_file(
+            args.url, args.file_name, user_downloads_dir(), default_attachment_hooks(context.app),
+            [responder](Result<std::string> saved) { responder.answer(answer(std::move(saved))); });
       }));
   commands.push_back(lib::command<GeneratedFileArgs>(
       "save_generated_file_to_downloads", lib::CommandMode::Blocking,

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumo/framework/app.h"
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
 
@@ -15,6 +16,9 @@ inline constexpr std::string_view kLogTarget = "app_lib";
 // Builds the framework application (plugins, setup hook, handlers, command dispatcher) and runs
 // its event loop on the calling thread. Returns the process exit status.
 int run(int argc, char** argv);
+
+// Registers the application's plugins on `app`, in the order they are set up.
+void add_plugins(framework::App& app);
 
 // The setup hook's steps, in the order they run. A step that fails ends start-up with its text.
 struct SetupStep {

@@ -44,14 +44,7 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
 
 }  // namespace
 
-int run(int argc, char** argv) {
-  auto table = std::make_shared<lib::CommandTable>();
-  if (auto registered = register_app_commands(*table); !registered) {
-    std::fprintf(stderr, "building the command table failed: %s\n", registered.error().c_str());
-    return 1;
-  }
-
-  framework::App app;
+void add_plugins(framework::App& app) {
   app.plugin(
          framework::plugins::single_instance([](const AppHandle& handle, std::vector<std::string>,
                                                 std::string) { start_show_main_task(handle); }))
@@ -60,15 +53,26 @@ int run(int argc, char** argv) {
       .plugin(framework::plugins::dialog())
       .plugin(native::settings::global_shortcut_plugin())
       .plugin(native::settings::launch_at_login_plugin())
-      .plugin(native::settings::notification_plugin())
-      .setup([](AppHandle& handle) -> Result<void> {
-        for (const auto& step : setup_steps()) {
-          // The framework reports a failed step (standard error, then a dialog alone).
-          if (auto done = step.run(handle); !done)
-            return done;
-        }
-        return {};
-      })
+      .plugin(native::settings::notification_plugin());
+}
+
+int run(int argc, char** argv) {
+  auto table = std::make_shared<lib::CommandTable>();
+  if (auto registered = register_app_commands(*table); !registered) {
+    std::fprintf(stderr, "building the command table failed: %s\n", registered.error().c_str());
+    return 1;
+  }
+
+  framework::App app;
+  add_plugins(app);
+  app.setup([](AppHandle& handle) -> Result<void> {
+       for (const auto& step : setup_steps()) {
+         // The framework reports a failed step (standard error, then a dialog alone).
+         if (auto done = step.run(handle); !done)
+           return done;
+       }
+       return {};
+     })
       .on_window_event(
           [&app](const framework::Window& window, const framework::WindowEvent& event) {
             handle_window_event(app.handle(), window, event);

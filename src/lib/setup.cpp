@@ -61,12 +61,14 @@ Result<void> log_version(const AppHandle& app) {
 }
 
 Result<void> open_default_database(const AppHandle& app) {
-  db::set_data_dir_resolver([data_dir = app.paths().data_dir]() -> Result<std::filesystem::path> {
-    if (data_dir.empty())
-      return fail(std::string("the data directory is unknown"));
-    return std::filesystem::path(data_dir);
-  });
-  return db::init_db_with_account(std::nullopt);
+  db::Database& database = *app.manage<db::Database>();
+  database.set_data_dir_resolver(
+      [data_dir = app.paths().data_dir]() -> Result<std::filesystem::path> {
+        if (data_dir.empty())
+          return fail(std::string("the data directory is unknown"));
+        return std::filesystem::path(data_dir);
+      });
+  return database.init_with_account(std::nullopt);
 }
 
 Result<void> listen_for_deep_links(const AppHandle& app) {

@@ -72,21 +72,23 @@ class PexoBridgePlugin final : public framework::Plugin {
 
   [[nodiscard]] std::string init_script() const override { return std::string(adapter_script()); }
 
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    if (request.command == "request") {
-      const AppHandle app = request.app;
-      app.spawn([call = std::move(request), resolver] { run_request(call, resolver); });
-      return true;
-    }
-    if (request.command == "respond") {
-      if (auto done = run_respond(request); !done)
-        resolver.reject(std::move(done.error()));
-      else
-        resolver.resolve(nullptr);
-      return true;
-    }
-    return false;
-  }
+  [[nodiscard]] const framework::PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  const framework::PluginCommands m_commands = {
+      {"request",
+       [](InvokeRequest request, Resolver resolver) {
+         const AppHandle app = request.app;
+         app.spawn([call = std::move(request), resolver] { run_request(call, resolver); });
+       }},
+      {"respond",
+       [](InvokeRequest request, Resolver resolver) {
+         if (auto done = run_respond(request); !done)
+           resolver.reject(std::move(done.error()));
+         else
+           resolver.resolve(nullptr);
+       }},
+  };
 };
 
 }  // namespace

@@ -5,11 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
-#include <future>
 #include <memory>
 #include <vector>
 
-#include "lib/blocking.h"
 #include "lumo/base64.h"
 #include "screenshot_capture/png_codec.h"
 
@@ -187,51 +185,61 @@ void request_clipboard_image_bytes(std::function<void(Result<std::optional<std::
   gtk_clipboard_request_targets(clipboard, on_targets, new ReadRequest{std::move(done)});
 }
 
-Result<void> write_image_clipboard(const framework::AppHandle& app,
-                                   const std::optional<std::string>& image_base64) {
-  if (!image_base64)
-    return fail(std::string("missing image_base64"));
+void write_image_clipboard(const framework::AppHandle& app,
+                           const std::optional<std::string>& image_base64,
+                           std::function<void(Result<void>)> done) {
+  if (!image_base64) {
+    done(fail(std::string("missing image_base64")));
+    return;
+  }
   auto bytes = base64_decode(*image_base64);
-  if (!bytes)
-    return fail(std::move(bytes.error()));
+  if (!bytes) {
+    done(fail(std::move(bytes.error())));
+    return;
+  }
   auto image = decode_image(*bytes);
-  if (!image)
-    return fail(std::move(image.error()));
+  if (!image) {
+    done(fail(std::move(image.error())));
+    return;
+  }
   auto shared = std::make_shared<const RgbaImage>(std::move(*image));
-  auto set = lib::run_blocking(app, [app, shared]() -> Result<Result<void>> {
-    return app.run_on_main_thread_sync([&shared] { return set_clipboard_image(*shared); });
-  });
-  if (!set)
-    return fail(std::move(set.error()));
-  return *set;
+  // A closure dropped unrun (the loop stopping) takes `done` with it unanswered.
+  auto posted = app.post_to_main_thread([shared, done] { done(set_clipboard_image(*shared)); });
+  if (!posted)
+    done(fail(std::move(posted.error())));
 }
 
-Result<std::optional<ClipboardImagePayload>> read_image_clipboard(const framework::AppHandle& app) {
-  using Payload = std::optional<ClipboardImagePayload>;
-  auto read = lib::run_blocking(app, [app]() -> Result<Result<Payload>> {
-    auto promise = std::make_shared<std::promise<Result<std::optional<std::string>>>>();
-    auto future = promise->get_future();
-    app.run_on_main_thread([promise] {
-      request_clipboard_image_bytes(
-          [promise](Result<std::optional<std::string>> bytes) { promise->set_value(bytes); });
+void read_image_clipboard(const framework::AppHandle& app,
+                          std::function<void(ClipboardRead)> done) {
+  auto posted = app.post_to_main_thread([app, done] {
+    request_clipboard_image_bytes([app, done](Result<std::optional<std::string>> bytes) {
+      if (!bytes) {
+        done(fail(std::move(bytes.error())));
+        return;
+      }
+      if (!*bytes) {
+        done(std::optional<ClipboardImagePayload>());
+        return;
+      }
+      // Decoding and encoding are slow for a large image: off the main thread.
+      app.spawn_blocking([encoded = std::move(**bytes), done] {
+        auto image = decode_image(encoded);
+        if (!image) {
+          done(fail(std::move(image.error())));
+          return;
+        }
+        auto png = screenshot_capture::encode_png(*image);
+        if (!png) {
+          done(fail(std::move(png.error())));
+          return;
+        }
+        done(std::optional<ClipboardImagePayload>(
+            ClipboardImagePayload{base64_encode(*png), "image/png", image->width, image->height}));
+      });
     });
-    auto bytes = future.get();
-    if (!bytes)
-      return Result<Payload>(fail(std::move(bytes.error())));
-    if (!*bytes)
-      return Result<Payload>(Payload());
-    auto image = decode_image(**bytes);
-    if (!image)
-      return Result<Payload>(fail(std::move(image.error())));
-    auto png = screenshot_capture::encode_png(*image);
-    if (!png)
-      return Result<Payload>(fail(std::move(png.error())));
-    return Result<Payload>(Payload(
-        ClipboardImagePayload{base64_encode(*png), "image/png", image->width, image->height}));
   });
-  if (!read)
-    return fail(std::move(read.error()));
-  return std::move(*read);
+  if (!posted)
+    done(fail(std::move(posted.error())));
 }
 
 }  // namespace lumo::screenshot

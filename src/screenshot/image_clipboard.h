@@ -1,9 +1,9 @@
 // Images on the system clipboard (GtkClipboard, CLIPBOARD selection), moved as Base64 PNG.
 //
-// Decoding and encoding run on the calling (pool) thread; only the clipboard requests run on the
-// GTK main thread, and a read waits there for nothing: the selection's bytes arrive through
-// GTK's callbacks into a future the caller awaits. Dimensions are checked before any pixel
-// buffer is allocated, in both directions.
+// A write decodes on the calling thread and sets the clipboard on the GTK main thread; a read asks
+// the clipboard on the main thread, whose bytes arrive through GTK's callbacks, and decodes and
+// encodes them on the blocking pool. No thread waits for another. Dimensions are checked before
+// any pixel buffer is allocated, in both directions.
 #pragma once
 
 #include <functional>
@@ -29,9 +29,14 @@ Result<void> set_clipboard_image(const screenshot_capture::RgbaImage& image);
 // thread with the target's encoded bytes, or nothing when the clipboard holds no image.
 void request_clipboard_image_bytes(std::function<void(Result<std::optional<std::string>>)> done);
 
-// The bodies of "write_image_clipboard" and "read_image_clipboard". Off the main thread.
-Result<void> write_image_clipboard(const framework::AppHandle& app,
-                                   const std::optional<std::string>& image_base64);
-Result<std::optional<ClipboardImagePayload>> read_image_clipboard(const framework::AppHandle& app);
+// The bodies of "write_image_clipboard" and "read_image_clipboard", called off the main thread.
+// Each returns at once and runs `done` once with the outcome, later and from another thread
+// unless it failed before reaching the main loop. A closure the stopping loop drops takes `done`
+// with it unrun.
+void write_image_clipboard(const framework::AppHandle& app,
+                           const std::optional<std::string>& image_base64,
+                           std::function<void(Result<void>)> done);
+using ClipboardRead = Result<std::optional<ClipboardImagePayload>>;
+void read_image_clipboard(const framework::AppHandle& app, std::function<void(ClipboardRead)> done);
 
 }  // namespace lumo::screenshot

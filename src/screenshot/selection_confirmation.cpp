@@ -52,32 +52,47 @@ RenderResult render_selection(const RgbaImage& capture, const ScreenshotSelectio
   return ConfirmScreenshotSelectionResponse{base64_encode(*png), crop->width, crop->height};
 }
 
-RenderResult confirm_screenshot_selection(ScreenshotSessionStore& store,
-                                          native::window::AppPort& app,
-                                          ConfirmSelectionRequest request, const RunRender& run) {
-  if (!request.session_id)
-    return fail(ScreenshotCommandError::make("captureFailed", "missing sessionId"));
-  if (!request.display_id)
-    return fail(ScreenshotCommandError::make("displayNotFound", "missing displayId"));
+void confirm_screenshot_selection(ScreenshotSessionStore& store, native::window::AppPort& app,
+                                  ConfirmSelectionRequest request, const RunRender& run,
+                                  std::function<void(RenderResult)> done) {
+  if (!request.session_id) {
+    done(fail(ScreenshotCommandError::make("captureFailed", "missing sessionId")));
+    return;
+  }
+  if (!request.display_id) {
+    done(fail(ScreenshotCommandError::make("displayNotFound", "missing displayId")));
+    return;
+  }
   auto session = screenshot_session(store, *request.session_id);
-  if (!session)
-    return fail(std::move(session.error()));
+  if (!session) {
+    done(fail(std::move(session.error())));
+    return;
+  }
   const auto display = session->displays.find(*request.display_id);
-  if (display == session->displays.end() || !display->second.image)
-    return fail(ScreenshotCommandError::from({ScreenshotError::Kind::DisplayNotFound, {}}));
+  if (display == session->displays.end() || !display->second.image) {
+    done(fail(ScreenshotCommandError::from({ScreenshotError::Kind::DisplayNotFound, {}})));
+    return;
+  }
   // The work holds the shared capture, not the session: the store stays unlocked meanwhile.
   screenshot_capture::SharedRgbaImage capture = display->second.image;
-  auto rendered = run([capture, rect = request.rect,
-                       annotations = std::move(request.annotations)]() -> RenderResult {
-    return render_selection(*capture, rect, annotations);
-  });
-  if (!rendered)
-    return fail(ScreenshotCommandError::make("captureFailed", std::move(rendered.error())));
-  if (!*rendered)
-    return std::move(*rendered);
-  if (auto removed = remove_session(store, app, *request.session_id); !removed)
-    return fail(std::move(removed.error()));
-  return std::move(**rendered);
+  run([capture, rect = request.rect, annotations = std::move(request.annotations)]()
+          -> RenderResult { return render_selection(*capture, rect, annotations); },
+      [&store, &app, id = *request.session_id,
+       done = std::move(done)](Result<RenderResult> rendered) {
+        if (!rendered) {
+          done(fail(ScreenshotCommandError::make("captureFailed", std::move(rendered.error()))));
+          return;
+        }
+        if (!*rendered) {
+          done(std::move(*rendered));
+          return;
+        }
+        if (auto removed = remove_session(store, app, id); !removed) {
+          done(fail(std::move(removed.error())));
+          return;
+        }
+        done(std::move(**rendered));
+      });
 }
 
 }  // namespace lumo::screenshot

@@ -34,13 +34,17 @@ struct ConfirmSelectionRequest {
 };
 
 using RenderResult = Result<ConfirmScreenshotSelectionResponse, ScreenshotCommandError>;
-// Runs the render on the blocking pool; its own error is the pool task's failure text.
-using RunRender = std::function<Result<RenderResult>(std::function<RenderResult()>)>;
+using RenderDone = std::function<void(Result<RenderResult>)>;
+// Runs the render off the main thread and hands its outcome, or the pool task's own failure
+// text, to `then` on the thread the windows are shown from.
+using RunRender = std::function<void(std::function<RenderResult()> render, RenderDone then)>;
 
-// The whole confirmation. The session is removed (and its hidden windows shown) only when the
-// image is made; a failed confirmation leaves it for another try or a cancel.
-RenderResult confirm_screenshot_selection(ScreenshotSessionStore& store,
-                                          native::window::AppPort& app,
-                                          ConfirmSelectionRequest request, const RunRender& run);
+// The whole confirmation; `done` runs once with the outcome, at once when a check fails and from
+// `run`'s `then` otherwise. The session is removed (and its hidden windows shown through `app`,
+// which lives until `done` has run) only when the image is made; a failed confirmation leaves it
+// for another try or a cancel.
+void confirm_screenshot_selection(ScreenshotSessionStore& store, native::window::AppPort& app,
+                                  ConfirmSelectionRequest request, const RunRender& run,
+                                  std::function<void(RenderResult)> done);
 
 }  // namespace lumo::screenshot

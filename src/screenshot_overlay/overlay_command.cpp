@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "lib/blocking.h"
 #include "logging/logging.h"
 #include "screenshot/screenshot_sessions.h"
 #include "screenshot_overlay/overlay_shared.h"
@@ -32,17 +31,21 @@ struct OverlayArgs {
   }
 };
 
-lib::CommandResult open_overlay(OverlayArgs args, const lib::CommandContext& context) {
-  auto failed = [](const ScreenshotCommandError& error) {
-    return lib::CommandResult(
-        fail(lib::CommandError::record(lib::Json(screenshot::to_json(error)))));
-  };
+lib::CommandResult failed(const ScreenshotCommandError& error) {
+  return fail(lib::CommandError::record(lib::Json(screenshot::to_json(error))));
+}
+
+void open_overlay(OverlayArgs args, const lib::CommandContext& context, lib::Responder responder) {
   const std::optional<std::string>& session_id = args.session_id;
-  if (!session_id)
-    return failed(capture_failed("missing sessionId"));
+  if (!session_id) {
+    responder.answer(failed(capture_failed("missing sessionId")));
+    return;
+  }
   auto displays = screenshot::session_displays(screenshot::screenshot_sessions(), *session_id);
-  if (!displays)
-    return failed(displays.error());
+  if (!displays) {
+    responder.answer(failed(displays.error()));
+    return;
+  }
   NativeScreenshotOverlayLabels labels =
       std::move(args.labels).value_or(NativeScreenshotOverlayLabels{});
   const bool allow_send = args.allow_send.value_or(true);
@@ -50,46 +53,55 @@ lib::CommandResult open_overlay(OverlayArgs args, const lib::CommandContext& con
                 "[ScreenshotOverlay] event=open-command-start session_id={} displays={} "
                 "allow_send={}",
                 *session_id, displays->size(), allow_send);
-  auto response =
-      open_native_overlay(context.app, std::move(*displays), std::move(labels), allow_send);
-  if (!response)
-    return failed(response.error());
-  return lib::Json(screenshot::to_json(*response));
+  open_native_overlay(context.app, std::move(*displays), std::move(labels), allow_send,
+                      [responder](OverlayOutcome response) {
+                        if (!response) {
+                          responder.answer(failed(response.error()));
+                          return;
+                        }
+                        responder.answer(lib::Json(screenshot::to_json(*response)));
+                      });
 }
 
 }  // namespace
 
-Result<NativeScreenshotOverlayResponse, ScreenshotCommandError> open_native_overlay(
-    const framework::AppHandle& app, std::vector<ScreenshotSessionDisplay> displays,
-    NativeScreenshotOverlayLabels labels, bool allow_send) {
-  if (displays.empty())
-    return NativeScreenshotOverlayResponse{NativeScreenshotOverlayResponse::Cancelled{}};
-  auto [sender, receiver] = response_channel();
-  // The closure may be dropped without running (the loop stopping): the sender goes with it and
-  // the receive below reports the closed channel.
+void open_native_overlay(const framework::AppHandle& app,
+                         std::vector<ScreenshotSessionDisplay> displays,
+                         NativeScreenshotOverlayLabels labels, bool allow_send,
+                         std::function<void(OverlayOutcome)> done) {
+  if (displays.empty()) {
+    done(NativeScreenshotOverlayResponse{NativeScreenshotOverlayResponse::Cancelled{}});
+    return;
+  }
+  // Answered once: with the overlays' response, with nothing when they end without one (the
+  // closure below dropped unrun as the loop stops), or with the failed post.
+  auto pending = std::make_shared<std::function<void(OverlayOutcome)>>(std::move(done));
+  ResponseSender sender([pending](std::optional<NativeScreenshotOverlayResponse> response) {
+    std::function<void(OverlayOutcome)> deliver = std::exchange(*pending, nullptr);
+    if (!deliver)
+      return;
+    if (!response) {
+      deliver(fail(capture_failed("receiving on a closed channel")));
+      return;
+    }
+    deliver(std::move(*response));
+  });
   auto sending_end = std::make_shared<std::optional<ResponseSender>>(std::move(sender));
   auto posted = app.post_to_main_thread(
       [sending_end, displays = std::move(displays), labels = std::move(labels), allow_send] {
         if (std::optional<ResponseSender> end = std::exchange(*sending_end, std::nullopt))
           show_overlay_windows(displays, labels, allow_send, std::move(*end));
       });
-  if (!posted)
-    return fail(capture_failed("open native overlay failed: " + posted.error()));
-  sending_end.reset();
-  auto received = lib::run_blocking(
-      app,
-      [receiver = std::move(receiver)]() mutable
-      -> Result<std::optional<NativeScreenshotOverlayResponse>> { return receiver.receive(); });
-  if (!received)
-    return fail(capture_failed(received.error()));
-  if (!*received)
-    return fail(capture_failed("receiving on a closed channel"));
-  return std::move(**received);
+  if (!posted) {
+    // The closure was dropped unposted: only this call still holds the sender.
+    if (std::function<void(OverlayOutcome)> deliver = std::exchange(*pending, nullptr))
+      deliver(fail(capture_failed("open native overlay failed: " + posted.error())));
+  }
 }
 
 std::vector<lib::Command> overlay_commands() {
-  return {lib::command<OverlayArgs>("open_native_screenshot_overlay", lib::CommandMode::Async,
-                                    open_overlay)};
+  return {lib::deferred_command<OverlayArgs>("open_native_screenshot_overlay",
+                                             lib::CommandMode::Async, open_overlay)};
 }
 
 }  // namespace lumo::screenshot_overlay

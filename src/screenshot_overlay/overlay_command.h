@@ -2,6 +2,7 @@
 // "cancelled" or the confirmed selection in image pixels.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "lib/command.h"
@@ -11,12 +12,16 @@
 
 namespace lumo::screenshot_overlay {
 
-// Shows the overlays on the main thread and waits, on the blocking pool and with no time limit,
-// for their one response.
-Result<screenshot::NativeScreenshotOverlayResponse, screenshot::ScreenshotCommandError>
-open_native_overlay(const framework::AppHandle& app,
-                    std::vector<screenshot::ScreenshotSessionDisplay> displays,
-                    screenshot::NativeScreenshotOverlayLabels labels, bool allow_send);
+using OverlayOutcome =
+    Result<screenshot::NativeScreenshotOverlayResponse, screenshot::ScreenshotCommandError>;
+
+// Shows the overlays on the main thread and returns at once; `done` runs once, with no time
+// limit, when they give their one response (on the main thread), or at once when there is
+// nothing to show or the main loop takes no more work.
+void open_native_overlay(const framework::AppHandle& app,
+                         std::vector<screenshot::ScreenshotSessionDisplay> displays,
+                         screenshot::NativeScreenshotOverlayLabels labels, bool allow_send,
+                         std::function<void(OverlayOutcome)> done);
 
 std::vector<lib::Command> overlay_commands();
 

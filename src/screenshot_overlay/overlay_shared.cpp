@@ -5,31 +5,19 @@ namespace lumo::screenshot_overlay {
 ResponseSender& ResponseSender::operator=(ResponseSender&& other) noexcept {
   if (this != &other) {
     close();
-    m_state = std::move(other.m_state);
+    m_sink = std::exchange(other.m_sink, nullptr);
   }
   return *this;
 }
 
 void ResponseSender::send(NativeScreenshotOverlayResponse response) {
-  if (!m_state)
-    return;
-  {
-    std::lock_guard lock(m_state->lock);
-    if (!m_state->response)
-      m_state->response = std::move(response);
-  }
-  close();
+  if (ResponseSink sink = std::exchange(m_sink, nullptr))
+    sink(std::move(response));
 }
 
 void ResponseSender::close() {
-  if (!m_state)
-    return;
-  {
-    std::lock_guard lock(m_state->lock);
-    m_state->sender_gone = true;
-  }
-  m_state->changed.notify_all();
-  m_state.reset();
+  if (ResponseSink sink = std::exchange(m_sink, nullptr))
+    sink(std::nullopt);
 }
 
 std::optional<NativeScreenshotOverlayResponse> ResponseReceiver::receive() {
@@ -40,7 +28,15 @@ std::optional<NativeScreenshotOverlayResponse> ResponseReceiver::receive() {
 
 std::pair<ResponseSender, ResponseReceiver> response_channel() {
   auto state = std::make_shared<detail::ChannelState>();
-  return {ResponseSender(state), ResponseReceiver(state)};
+  ResponseSender sender([state](std::optional<NativeScreenshotOverlayResponse> response) {
+    {
+      std::lock_guard lock(state->lock);
+      state->response = std::move(response);
+      state->sender_gone = true;
+    }
+    state->changed.notify_all();
+  });
+  return {std::move(sender), ResponseReceiver(state)};
 }
 
 void OverlayShared::add_window(std::shared_ptr<OverlayWindow> window) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,12 +27,15 @@ struct ChannelState {
 };
 }  // namespace detail
 
+// Where the one response goes: called once, with the response, or with nothing when the sender
+// is dropped without sending.
+using ResponseSink = std::function<void(std::optional<NativeScreenshotOverlayResponse>)>;
+
 // The sending end: one response at most; dropping it closes the channel.
 class ResponseSender {
  public:
-  explicit ResponseSender(std::shared_ptr<detail::ChannelState> state)
-      : m_state(std::move(state)) {}
-  ResponseSender(ResponseSender&&) noexcept = default;
+  explicit ResponseSender(ResponseSink sink) : m_sink(std::move(sink)) {}
+  ResponseSender(ResponseSender&& other) noexcept : m_sink(std::exchange(other.m_sink, nullptr)) {}
   ResponseSender& operator=(ResponseSender&& other) noexcept;
   ResponseSender(const ResponseSender&) = delete;
   ResponseSender& operator=(const ResponseSender&) = delete;
@@ -42,7 +46,7 @@ class ResponseSender {
 
  private:
   void close();
-  std::shared_ptr<detail::ChannelState> m_state;
+  ResponseSink m_sink;
 };
 
 class ResponseReceiver {
@@ -56,6 +60,7 @@ class ResponseReceiver {
   std::shared_ptr<detail::ChannelState> m_state;
 };
 
+// A sender whose response a thread waits for with the receiver.
 [[nodiscard]] std::pair<ResponseSender, ResponseReceiver> response_channel();
 
 // An overlay window as `finish` sees it: closing it destroys the window and its view, which

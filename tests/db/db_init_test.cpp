@@ -14,7 +14,6 @@
 namespace lumo::db {
 namespace {
 
-using testing::call_command;
 using testing::error_text;
 using testing::Json;
 using testing::RawDb;
@@ -32,16 +31,18 @@ using testing::read_file;
 class DbInitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_data_dir_resolver([this]() -> Result<std::filesystem::path> { return data_dir; });
+    app.database().set_data_dir_resolver(
+        [this]() -> Result<std::filesystem::path> { return data_dir; });
   }
-  void TearDown() override { set_data_dir_resolver(nullptr); }
+  void TearDown() override { app.database().set_data_dir_resolver(nullptr); }
 
   Json init(const Json& payload) {
-    auto result = call_command("db_init", payload);
+    auto result = app.call("db_init", payload);
     EXPECT_TRUE(result.has_value()) << error_text(result);
     return result.has_value() ? *result : Json("failed");
   }
 
+  testing::TestApp app;
   TempDir dir;
   std::filesystem::path data_dir = dir.path() / "data" / "com.lumo.desktop";
 };
@@ -57,7 +58,7 @@ class DbInitFileTest : public DbInitTest, public ::testing::WithParamInterface<I
 TEST_P(DbInitFileTest, OpensTheAccountsFile) {
   EXPECT_EQ(init(Json::parse(GetParam().payload)), Json(nullptr));
   const auto file = data_dir / GetParam().file;
-  EXPECT_EQ(active_db_path(), file);
+  EXPECT_EQ(app.database().active_path(), file);
   ASSERT_TRUE(std::filesystem::exists(file));
   RawDb raw(file);
   EXPECT_EQ(
@@ -78,25 +79,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DbInitTest, ABlankIdGivenDirectlyUsesTheDefaultAccountFile) {
-  ASSERT_TRUE(init_db_with_account(" \t").has_value());
-  EXPECT_EQ(active_db_path(), data_dir / "lumo-default.db");
+  ASSERT_TRUE(app.database().init_with_account(" \t").has_value());
+  EXPECT_EQ(app.database().active_path(), data_dir / "lumo-default.db");
 }
 
 TEST_F(DbInitTest, SwitchingAccountsSwitchesFiles) {
   init({{"accountId", "alice"}});
-  ASSERT_TRUE(
-      call_command("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES (?, ?)"},
-                                  {"params", {"who", "alice"}}}));
+  ASSERT_TRUE(app.call("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES (?, ?)"},
+                                      {"params", {"who", "alice"}}}));
   init({{"accountId", "bob"}});
-  EXPECT_EQ(call_command("db_query",
-                         {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
-            Json::array());
+  EXPECT_EQ(
+      app.call("db_query", {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
+      Json::array());
   init({{"accountId", "alice"}});
-  EXPECT_EQ(call_command("db_query",
-                         {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
-            Json::parse(R"([{"value":"alice"}])"));
+  EXPECT_EQ(
+      app.call("db_query", {{"sql", "SELECT value FROM user_config"}, {"params", Json::array()}}),
+      Json::parse(R"([{"value":"alice"}])"));
   init({});
-  EXPECT_EQ(active_db_path(), data_dir / "lumo.db");
+  EXPECT_EQ(app.database().active_path(), data_dir / "lumo.db");
   EXPECT_EQ(RawDb(data_dir / "lumo-alice.db").scalar("SELECT value FROM user_config"), "alice");
   EXPECT_EQ(RawDb(data_dir / "lumo-bob.db").scalar("SELECT COUNT(*) FROM user_config"), "0");
 }
@@ -111,7 +111,7 @@ TEST_F(DbInitTest, TheSameIdAgainKeepsThePoolAndLogsTheSkip) {
   {
     std::vector<PooledConnection> all;
     for (int i = 0; i < 10; ++i)
-      all.push_back(std::move(*get_connection()));
+      all.push_back(std::move(*app.database().get_connection()));
     for (const auto& connection : all)
       before.insert(connection.id());
   }
@@ -120,7 +120,7 @@ TEST_F(DbInitTest, TheSameIdAgainKeepsThePoolAndLogsTheSkip) {
   {
     std::vector<PooledConnection> all;
     for (int i = 0; i < 10; ++i)
-      all.push_back(std::move(*get_connection()));
+      all.push_back(std::move(*app.database().get_connection()));
     for (const auto& connection : all)
       after.insert(connection.id());
   }
@@ -167,34 +167,36 @@ TEST_F(DbInitTest, FailuresKeepThePreviousFileCurrent) {
   init({{"accountId", "before"}});
   const auto current = data_dir / "lumo-before.db";
 
-  set_data_dir_resolver(
+  app.database().set_data_dir_resolver(
       []() -> Result<std::filesystem::path> { return fail(std::string("no home")); });
-  EXPECT_EQ(error_text(call_command("db_init", {{"accountId", "x"}})),
+  EXPECT_EQ(error_text(app.call("db_init", {{"accountId", "x"}})),
             "无法获取应用数据目录: no home. 请检查用户权限和系统配置。");
 
   const auto blocked = dir.path() / "plain-file";
   std::ofstream(blocked) << "x";
-  set_data_dir_resolver([&]() -> Result<std::filesystem::path> { return blocked / "sub"; });
-  EXPECT_EQ(error_text(call_command("db_init", {{"accountId", "x"}})),
+  app.database().set_data_dir_resolver(
+      [&]() -> Result<std::filesystem::path> { return blocked / "sub"; });
+  EXPECT_EQ(error_text(app.call("db_init", {{"accountId", "x"}})),
             "无法创建应用数据目录 \"" + (blocked / "sub").string() +
                 "\": Not a directory. 可能原因：权限不足、磁盘空间不足或被杀毒软件拦截。");
 
   // A file whose migration cannot finish: an old team_messages table lacking the columns of its
   // index.
-  set_data_dir_resolver([this]() -> Result<std::filesystem::path> { return data_dir; });
+  app.database().set_data_dir_resolver(
+      [this]() -> Result<std::filesystem::path> { return data_dir; });
   {
     RawDb(data_dir / "lumo-broken.db")
         .exec("CREATE TABLE team_messages (id TEXT); INSERT INTO team_messages VALUES ('m');");
   }
-  const auto broken = call_command("db_init", {{"accountId", "broken"}});
+  const auto broken = app.call("db_init", {{"accountId", "broken"}});
   EXPECT_EQ(
       error_text(broken),
       "应用数据库迁移失败: no such column: conversation_id. 可能需要删除旧数据库文件重新初始化。");
 
-  EXPECT_EQ(active_db_path(), current);
+  EXPECT_EQ(app.database().active_path(), current);
   EXPECT_TRUE(
-      call_command("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES ('k', 'v')"},
-                                  {"params", Json::array()}}));
+      app.call("db_execute", {{"sql", "INSERT INTO user_config (key, value) VALUES ('k', 'v')"},
+                              {"params", Json::array()}}));
   EXPECT_EQ(RawDb(current).scalar("SELECT value FROM user_config"), "v");
 }
 
@@ -233,7 +235,7 @@ TEST_F(DbInitTest, AFileWhoseChainFailedStaysUnmarkedUntilItSucceeds) {
   std::filesystem::create_directories(data_dir);
   const auto file = data_dir / "lumo-unfinished.db";
   RawDb(file).exec("CREATE TABLE team_messages (id TEXT); INSERT INTO team_messages VALUES ('m');");
-  EXPECT_FALSE(call_command("db_init", {{"accountId", "unfinished"}}).has_value());
+  EXPECT_FALSE(app.call("db_init", {{"accountId", "unfinished"}}).has_value());
   EXPECT_EQ(RawDb(file).scalar("PRAGMA user_version"), "0");
 
   // The failed run renamed the table before its index failed; without it the chain finishes.
@@ -248,7 +250,7 @@ TEST_F(DbInitTest, ConnectionsUseTheWriteAheadLog) {
   init({{"accountId", "logged"}});
   std::vector<PooledConnection> all;
   for (int i = 0; i < 10; ++i) {
-    auto connection = get_connection();
+    auto connection = app.database().get_connection();
     ASSERT_TRUE(connection.has_value()) << connection.error();
     all.push_back(std::move(*connection));
   }

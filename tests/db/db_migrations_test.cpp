@@ -73,7 +73,7 @@ TEST_F(MigrationTest, ABrandNewFileGetsTheWholeSchema) {
       "38");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-      "40");
+      "44");
 }
 
 TEST_F(MigrationTest, TeamTablesAreRenamedToTenantTables) {

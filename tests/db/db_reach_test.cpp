@@ -12,7 +12,6 @@
 namespace lumo::db {
 namespace {
 
-using testing::call_command;
 using testing::error_text;
 using testing::Json;
 using testing::RawDb;
@@ -22,7 +21,7 @@ using testing::TempDir;
 class ReachTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ready = init_db_with_account(
+    auto ready = app.database().init_with_account(
         [this]() -> Result<std::filesystem::path> { return dir.path(); }, "reach");
     ASSERT_TRUE(ready.has_value()) << ready.error();
     file = dir.path() / "lumo-reach.db";
@@ -35,11 +34,12 @@ class ReachTest : public ::testing::Test {
   }
 
   Json ok(const std::string& command, const std::string& sql) {
-    auto result = call_command(command, {{"sql", sql}, {"params", Json::array()}});
+    auto result = app.call(command, {{"sql", sql}, {"params", Json::array()}});
     EXPECT_TRUE(result.has_value()) << command << " " << sql << ": " << error_text(result);
     return result.has_value() ? *result : Json();
   }
 
+  testing::TestApp app;
   TempDir dir;
   std::filesystem::path file;
   std::filesystem::path outside = dir.path() / "outside.db";
@@ -65,13 +65,13 @@ TEST_P(RefusedReachTest, IsNotAuthorisedAndTouchesNoFile) {
   for (const auto& entry : before)
     files_before.insert(entry.path().filename().string());
 
-  const auto result = call_command(c.command, {{"sql", sql}, {"params", Json::array()}});
+  const auto result = app.call(c.command, {{"sql", sql}, {"params", Json::array()}});
   EXPECT_EQ(error_text(result), c.error) << sql;
   // As one statement of a batch the same statement fails the batch.
   const Json batch = {
       {{"sql", "INSERT INTO probe (v) VALUES ('batch')"}, {"params", Json::array()}},
       {{"sql", sql}, {"params", Json::array()}}};
-  EXPECT_TRUE(error_text(call_command("db_execute_batch", {{"statements", batch}}))
+  EXPECT_TRUE(error_text(app.call("db_execute_batch", {{"statements", batch}}))
                   .starts_with("Batch execute failed: "));
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 
@@ -156,7 +156,7 @@ TEST_F(ReachTest, ATransactionLeftOpenIsRolledBackWithAWarning) {
   EXPECT_EQ(ok("db_execute", "INSERT INTO probe (v) VALUES ('two')"), Json(1));
   const Json batch = {{{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {"three"}}},
                       {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {"four"}}}};
-  EXPECT_EQ(call_command("db_execute_batch", {{"statements", batch}}).value_or(Json("failed")),
+  EXPECT_EQ(app.call("db_execute_batch", {{"statements", batch}}).value_or(Json("failed")),
             Json(nullptr));
   EXPECT_EQ(ok("db_query_one", "SELECT COUNT(*) AS n FROM probe"), Json::parse(R"({"n":4})"));
   logging::install(nullptr);

@@ -75,7 +75,7 @@ TEST_F(SchemaScriptTest, CreatesTheTablesAndIndexesAndNothingElse) {
       "38");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-      "40");
+      "44");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
   for (const auto& table :
        db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
@@ -105,7 +105,7 @@ TEST_F(SchemaScriptTest, ColumnsAreTheOnesOfTheSchema) {
 
 TEST_F(SchemaScriptTest, IndexesCoverTheirColumns) {
   const auto expected = expected_lines(kExpectedIndexes);
-  ASSERT_EQ(expected.size(), 40u);
+  ASSERT_EQ(expected.size(), 44u);
   for (const auto& [name, words] : expected) {
     ASSERT_EQ(words.size(), 2u) << name;
     EXPECT_EQ(db.scalar("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = '" +
@@ -141,7 +141,9 @@ TEST_F(SchemaScriptTest, DefaultTimeIsWholeSecondsInMilliseconds) {
   const long long updated = std::stoll(db.scalar("SELECT updated_at FROM user_config"));
   EXPECT_EQ(updated % 1000, 0);
   EXPECT_GE(updated / 1000, before);
-  EXPECT_LE(updated / 1000, after);
+  // time() reads the kernel's coarse clock, which lags SQLite's 'now' by up to a tick: at a
+  // second's end SQLite can already read the next second
+  EXPECT_LE(updated / 1000, after + 1);
   EXPECT_EQ(db.scalar("SELECT typeof(updated_at) FROM user_config"), "integer");
 }
 

@@ -10,7 +10,6 @@
 namespace lumo::db {
 namespace {
 
-using testing::call_command;
 using testing::error_text;
 using testing::Json;
 using testing::RawDb;
@@ -20,7 +19,7 @@ using testing::TempDir;
 class StatementsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ready = init_db_with_account(
+    auto ready = app.database().init_with_account(
         [this]() -> Result<std::filesystem::path> { return dir.path(); }, "statements");
     ASSERT_TRUE(ready.has_value()) << ready.error();
     file = dir.path() / "lumo-statements.db";
@@ -29,12 +28,13 @@ class StatementsTest : public ::testing::Test {
   }
 
   Json ok(const std::string& command, const Json& payload) {
-    auto result = call_command(command, payload);
+    auto result = app.call(command, payload);
     EXPECT_TRUE(result.has_value())
         << command << " " << payload.dump() << ": " << error_text(result);
     return result.has_value() ? *result : Json();
   }
 
+  testing::TestApp app;
   TempDir dir;
   std::filesystem::path file;
   std::optional<RawDb> raw;
@@ -106,15 +106,15 @@ class BadWrapperTest : public StatementsTest,
 TEST_P(BadWrapperTest, IsRefusedAndNothingIsStored) {
   const Json wrapper = {
       {"__lumoDbParam", "string"}, {"encoding", "base64"}, {"value", GetParam().value}};
-  const auto result = call_command("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (?1)"},
-                                                  {"params", Json::array({wrapper})}});
+  const auto result = app.call("db_execute", {{"sql", "INSERT INTO probe (v) VALUES (?1)"},
+                                              {"params", Json::array({wrapper})}});
   EXPECT_EQ(error_text(result),
             std::string("Execute failed: parameter 1: wrapped string parameter is not valid ") +
                 GetParam().reason);
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 
   const auto query =
-      call_command("db_query", {{"sql", "SELECT ?1 AS v"}, {"params", Json::array({wrapper})}});
+      app.call("db_query", {{"sql", "SELECT ?1 AS v"}, {"params", Json::array({wrapper})}});
   EXPECT_EQ(error_text(query),
             std::string("Query failed: parameter 1: wrapped string parameter is not valid ") +
                 GetParam().reason);
@@ -210,7 +210,7 @@ class RefusedStatementTest : public StatementsTest,
 TEST_P(RefusedStatementTest, FailsAndChangesNothing) {
   raw->exec("INSERT INTO probe (v) VALUES ('kept')");
   const auto result =
-      call_command(GetParam().command, {{"sql", GetParam().sql}, {"params", Json::array()}});
+      app.call(GetParam().command, {{"sql", GetParam().sql}, {"params", Json::array()}});
   EXPECT_EQ(error_text(result), GetParam().error);
   EXPECT_EQ(raw->rows("SELECT v FROM probe"), (std::vector<std::vector<std::string>>{{"kept"}}));
 }
@@ -247,7 +247,7 @@ TEST_F(StatementsTest, BlanksCommentsAndSemicolonsMayFollowTheStatement) {
 }
 
 TEST_F(StatementsTest, TooManyParametersAreRefused) {
-  EXPECT_EQ(error_text(call_command("db_query", {{"sql", "SELECT 1"}, {"params", {1}}})),
+  EXPECT_EQ(error_text(app.call("db_query", {{"sql", "SELECT 1"}, {"params", {1}}})),
             "Query failed: Wrong number of parameters passed to query. Got 1, needed 0");
 }
 
@@ -256,7 +256,7 @@ TEST_F(StatementsTest, ABatchWhoseThirdStatementFailsLeavesNothing) {
                            Json::array({"INSERT INTO probe (v) VALUES (?)", {"second"}}),
                            {{"sql", "INSERT INTO nowhere (v) VALUES (?)"}, {"params", {"third"}}},
                            {{"sql", "INSERT INTO probe (v) VALUES (?)"}, {"params", {"fourth"}}}};
-  const auto result = call_command("db_execute_batch", {{"statements", statements}});
+  const auto result = app.call("db_execute_batch", {{"statements", statements}});
   EXPECT_EQ(error_text(result), "Batch execute failed: no such table: nowhere");
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
   // The connection is usable again and not left inside the transaction.
@@ -270,7 +270,7 @@ TEST_F(StatementsTest, ABatchStatementWithTwoStatementsIsRefused) {
   const Json statements = {
       {{"sql", "INSERT INTO probe (v) VALUES (1); INSERT INTO probe (v) VALUES (2)"},
        {"params", Json::array()}}};
-  EXPECT_EQ(error_text(call_command("db_execute_batch", {{"statements", statements}})),
+  EXPECT_EQ(error_text(app.call("db_execute_batch", {{"statements", statements}})),
             "Batch execute failed: Multiple statements provided");
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 }
@@ -303,7 +303,7 @@ TEST_F(StatementsTest, RepeatedTextsInABatchBindEachStatementsOwnParameters) {
   const Json failing = {{{"sql", insert}, {"params", {"x"}}},
                         {{"sql", insert}, {"params", {"y"}}},
                         {{"sql", insert}, {"params", {"z", "extra"}}}};
-  EXPECT_EQ(error_text(call_command("db_execute_batch", {{"statements", failing}})),
+  EXPECT_EQ(error_text(app.call("db_execute_batch", {{"statements", failing}})),
             "Batch execute failed: Wrong number of parameters passed to query. Got 2, needed 1");
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 }
@@ -338,10 +338,13 @@ struct ArgsCase {
   const char* error;
 };
 
-class ArgumentCheckTest : public ::testing::TestWithParam<ArgsCase> {};
+class ArgumentCheckTest : public ::testing::TestWithParam<ArgsCase> {
+ protected:
+  testing::TestApp app;
+};
 
 TEST_P(ArgumentCheckTest, RejectsBeforeTheBodyRuns) {
-  EXPECT_EQ(error_text(call_command(GetParam().command, Json::parse(GetParam().payload))),
+  EXPECT_EQ(error_text(app.call(GetParam().command, Json::parse(GetParam().payload))),
             GetParam().error);
 }
 

@@ -14,8 +14,10 @@
 #include "lumo/json.h"
 
 #include "db/db_commands.h"
+#include "db/db_connection.h"
 #include "db/db_sqlite.h"
 #include "lib/dispatcher.h"
+#include "lumo/framework/app.h"
 
 namespace lumo::db::testing {
 
@@ -109,18 +111,29 @@ class RawDb {
   SqliteHandle m_db;
 };
 
-// Calls a database command as the dispatcher does: its own argument reading first (a missing
-// required key or a value its reader refuses rejects the call with the page's text), then the
-// body.
-inline lib::CommandResult call_command(const std::string& name, const Json& payload) {
-  static const auto commands = db_commands();
-  for (const auto& command : commands) {
-    if (command.name != name)
-      continue;
-    return command.body({payload}, lib::CommandContext{});
+// An application that is never run, for one test: its handle keeps the state the commands reach
+// (the database), so every test starts from none.
+class TestApp {
+ public:
+  [[nodiscard]] framework::AppHandle handle() const { return m_app.handle(); }
+  [[nodiscard]] Database& database() const { return *handle().manage<Database>(); }
+
+  // Calls a database command as the dispatcher does: its own argument reading first (a missing
+  // required key or a value its reader refuses rejects the call with the page's text), then the
+  // body.
+  lib::CommandResult call(const std::string& name, const Json& payload) const {
+    static const auto commands = db_commands();
+    for (const auto& command : commands) {
+      if (command.name != name)
+        continue;
+      return command.body({payload}, lib::CommandContext{handle(), {}});
+    }
+    return fail(lib::CommandError("no command " + name));
   }
-  return fail(lib::CommandError("no command " + name));
-}
+
+ private:
+  framework::App m_app;
+};
 
 inline std::string error_text(const lib::CommandResult& result) {
   if (result.has_value())

@@ -186,6 +186,37 @@ export async function startDevPlatform(repoRoot, port = 0) {
   };
 }
 
+// A private PulseAudio server with a null sink and a null source, for the application's audio:
+// `server` goes into PULSE_SERVER; `stop` ends it and removes its folder.
+export function startNullPulse() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'lumo-e2e-pulse-'));
+  const socket = path.join(dir, 'native');
+  const child = spawn(
+    'pulseaudio',
+    [
+      '-n',
+      '--daemonize=no',
+      '--exit-idle-time=-1',
+      '--use-pid-file=no',
+      '-L',
+      `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+      '-L',
+      'module-null-sink sink_name=lumo_e2e_sink',
+      '-L',
+      'module-null-source source_name=lumo_e2e_source',
+    ],
+    { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir }, stdio: 'ignore' },
+  );
+  return {
+    server: `unix:${socket}`,
+    dir,
+    stop() {
+      child.kill('SIGTERM');
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // X11 id of the first visible window whose name matches `pattern` (a regex for xdotool), or null.
 export function visibleWindow(pattern) {
   try {

@@ -9,12 +9,11 @@
 // checked.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { captureWindow, LumoApp, sleep, visibleWindow, waitFor } from './app_driver.mjs';
+import { captureWindow, LumoApp, sleep, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && pngDir, 'usage: call_bridge_test.mjs <LumoDesktop> <png dir>');
@@ -25,34 +24,11 @@ const STAGE = { x: 40, y: 60, width: 480, height: 270, viewportWidth: 0, viewpor
 
 let app;
 let pulse;
-let pulseDir;
 let shareWindow;
 // What the pixels must show before the leave: set once the library drew them.
 let tilesDrawn = false;
 let presentationDrawn = false;
 let firstDrain = [];
-
-function startPulse() {
-  pulseDir = mkdtempSync(path.join(tmpdir(), 'lumo-e2e-pulse-'));
-  const socket = path.join(pulseDir, 'native');
-  pulse = spawn(
-    'pulseaudio',
-    [
-      '-n',
-      '--daemonize=no',
-      '--exit-idle-time=-1',
-      '--use-pid-file=no',
-      '-L',
-      `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-      '-L',
-      'module-null-sink sink_name=lumo_e2e_sink',
-      '-L',
-      'module-null-source source_name=lumo_e2e_source',
-    ],
-    { env: { ...process.env, HOME: pulseDir, XDG_RUNTIME_DIR: pulseDir }, stdio: 'ignore' },
-  );
-  return `unix:${socket}`;
-}
 
 function appLog() {
   try {
@@ -115,9 +91,9 @@ function mainWindowPixels(name) {
 }
 
 before(async () => {
-  const pulseServer = startPulse();
+  pulse = startNullPulse();
   app = await LumoApp.start(appBinary, undefined, {
-    PULSE_SERVER: pulseServer,
+    PULSE_SERVER: pulse.server,
     LUMO_CALL_TEST_CAMERA: 'pattern',
     LUMO_CALL_TEST_SIM_ECHO: 'echo|Echo',
   });
@@ -128,8 +104,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   shareWindow?.kill('SIGTERM');
-  pulse?.kill('SIGTERM');
-  if (pulseDir) rmSync(pulseDir, { recursive: true, force: true });
+  pulse?.stop();
 });
 
 it('logs the loaded library at start-up', async () => {

@@ -94,8 +94,9 @@ it('opens a room: its messages become rows of `messages`', async () => {
       sql: "SELECT COUNT(*) AS n FROM messages WHERE room_id = 'room-svc-history' AND tenant_id = 'tenant-demo'",
       params: [],
     });
-    return answer.ok && answer.value[0].n >= 100 ? answer.value[0].n : null;
+    return answer.ok && answer.value[0].n >= 50 ? answer.value[0].n : null;
   }, 'the stored history');
-  assert.equal(stored, 100);
+  // the window's latest page: 50 messages
+  assert.equal(stored, 50);
   assert.match(await app.driver.execute('return location.hash;'), /chatRoomId=room-svc-history/);
 });

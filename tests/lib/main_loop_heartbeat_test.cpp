@@ -48,7 +48,6 @@ TEST(MainLoopHeartbeatTest, KeepsTickingWhileDownloadsAndABatchRun) {
   // Downloads land in $HOME/Downloads; nothing of the user's own folders is read.
   ::setenv("HOME", home.path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  db::set_data_dir_resolver([dir = home.path()]() -> Result<fs::path> { return dir; });
 
   // Each download takes at least 1.5 s; run on the main thread, one alone would stop the loop
   // that long.
@@ -56,6 +55,8 @@ TEST(MainLoopHeartbeatTest, KeepsTickingWhileDownloadsAndABatchRun) {
   ASSERT_TRUE(server.running());
   CommandDriver driver;
   ASSERT_TRUE(driver.ready());
+  driver.database().set_data_dir_resolver(
+      [dir = home.path()]() -> Result<fs::path> { return dir; });
 
   std::vector<std::string> failures;
   auto expect_ok = [&failures](std::string what) {

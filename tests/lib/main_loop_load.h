@@ -22,6 +22,7 @@
 #include "db/db_connection.h"
 #include "lib/app_commands.h"
 #include "lib/dispatcher.h"
+#include "lumo/framework/app.h"
 
 namespace lumo::testing {
 
@@ -176,11 +177,14 @@ class CommandDriver {
   }
 
   [[nodiscard]] bool ready() const { return m_ready; }
+  // The database the calls reach: state of this driver's own application, never run.
+  [[nodiscard]] db::Database& database() const { return *m_app.handle().manage<db::Database>(); }
 
   // Sends one call on the main thread; `answered` runs on the main thread with its result.
   void call(std::string command, lib::Json payload,
             std::function<void(lib::CommandResult)> answered) {
-    lib::Dispatcher dispatcher(m_table, {}, {run_on_new_thread, run_on_new_thread, m_lanes});
+    lib::Dispatcher dispatcher(m_table, m_app.handle(),
+                               {run_on_new_thread, run_on_new_thread, m_lanes});
     auto shared = std::make_shared<std::function<void(lib::CommandResult)>>(std::move(answered));
     ++m_pending;
     dispatcher.handle({std::move(command),
@@ -218,6 +222,7 @@ class CommandDriver {
   }
 
  private:
+  framework::App m_app;
   std::shared_ptr<lib::CommandTable> m_table;
   std::shared_ptr<lib::SerialLanes> m_lanes = std::make_shared<lib::SerialLanes>();
   bool m_ready = false;

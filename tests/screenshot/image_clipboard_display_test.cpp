@@ -163,7 +163,11 @@ TEST(ImageClipboardDisplayTest, BadInputFailsAndKeepsTheEarlierImage) {
            {"data prefix", "data:image/png;base64," + base64},
            {"not an image", base64_encode("hello")},
            {"huge header", base64_encode(huge)}}) {
-    auto written = write_image_clipboard(no_app, input);
+    // Each fails before reaching the main loop, so the answer comes at once.
+    std::optional<Result<void>> answer;
+    write_image_clipboard(no_app, input, [&answer](Result<void> done) { answer = done; });
+    ASSERT_TRUE(answer) << name;
+    const Result<void>& written = *answer;
     ASSERT_FALSE(written) << name;
     if (name == "missing") {
       EXPECT_EQ(written.error(), "missing image_base64");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fake_display_source.h"
 #include "fake_window_port.h"
 #include "lumo/base64.h"
@@ -14,9 +16,20 @@ using screenshot_capture::RgbaImage;
 using testing::FakeDisplaySource;
 using testing::solid_image;
 
-const RunRender kInline = [](std::function<RenderResult()> render) -> Result<RenderResult> {
-  return render();
+const RunRender kInline = [](std::function<RenderResult()> render, RenderDone then) {
+  then(render());
 };
+
+// The outcome of a confirmation whose render runs at once.
+RenderResult confirm_now(ScreenshotSessionStore& store, native::window::AppPort& app,
+                         ConfirmSelectionRequest request, const RunRender& run) {
+  std::optional<RenderResult> outcome;
+  confirm_screenshot_selection(store, app, std::move(request), run,
+                               [&outcome](RenderResult done) { outcome = done; });
+  if (!outcome)
+    return fail(ScreenshotCommandError::make("test", "no answer"));
+  return std::move(*outcome);
+}
 
 TEST(CropImageTest, RectanglesOnA1920By1080Capture) {
   const RgbaImage capture = solid_image(1920, 1080, {1, 2, 3, 255});
@@ -70,7 +83,7 @@ struct ConfirmFixture : ::testing::Test {
 };
 
 TEST_F(ConfirmFixture, WithoutAnnotationsAnswersTheCropsPngAndEndsTheSession) {
-  auto confirmed = confirm_screenshot_selection(store, app, request(), kInline);
+  auto confirmed = confirm_now(store, app, request(), kInline);
   ASSERT_TRUE(confirmed);
   EXPECT_EQ(confirmed->width, 20u);
   EXPECT_EQ(confirmed->height, 10u);
@@ -82,7 +95,7 @@ TEST_F(ConfirmFixture, WithoutAnnotationsAnswersTheCropsPngAndEndsTheSession) {
   EXPECT_EQ(decoded->pixel(0, 0)[1], 99);
 
   EXPECT_TRUE(app.states["main"]->visible);  // shown again with the session's end
-  auto again = confirm_screenshot_selection(store, app, request(), kInline);
+  auto again = confirm_now(store, app, request(), kInline);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(),
             (ScreenshotCommandError{"captureFailed", "screenshot session not found"}));
@@ -90,18 +103,18 @@ TEST_F(ConfirmFixture, WithoutAnnotationsAnswersTheCropsPngAndEndsTheSession) {
 
 TEST_F(ConfirmFixture, AFailedConfirmationKeepsTheSessionForAnotherTry) {
   const ScreenshotAnnotation bad{ScreenshotAnnotation::Line{{{{0, 0}}, "#ff0000", 2}}};
-  auto failed = confirm_screenshot_selection(store, app, request({bad}), kInline);
+  auto failed = confirm_now(store, app, request({bad}), kInline);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "invalidAnnotation");
   EXPECT_FALSE(app.states["main"]->visible);
 
   auto rect = request();
   rect.rect = {0, 0, 65, 1};
-  EXPECT_EQ(confirm_screenshot_selection(store, app, rect, kInline).error(),
+  EXPECT_EQ(confirm_now(store, app, rect, kInline).error(),
             (ScreenshotCommandError{"invalidRect", "invalidRect"}));
 
   const ScreenshotAnnotation good{ScreenshotAnnotation::Line{{{{0, 0}, {19, 9}}, "#ff0000", 2}}};
-  auto confirmed = confirm_screenshot_selection(store, app, request({good}), kInline);
+  auto confirmed = confirm_now(store, app, request({good}), kInline);
   ASSERT_TRUE(confirmed);
   auto decoded = screenshot_capture::decode_png(*base64_decode(confirmed->image_base64));
   ASSERT_TRUE(decoded);
@@ -111,24 +124,24 @@ TEST_F(ConfirmFixture, AFailedConfirmationKeepsTheSessionForAnotherTry) {
 
 TEST_F(ConfirmFixture, ChecksComeInOrder) {
   ConfirmSelectionRequest none{std::nullopt, std::nullopt, {0, 0, 0, 0}, {}};
-  EXPECT_EQ(confirm_screenshot_selection(store, app, none, kInline).error(),
+  EXPECT_EQ(confirm_now(store, app, none, kInline).error(),
             (ScreenshotCommandError{"captureFailed", "missing sessionId"}));
   none.session_id = "screenshot-0";
-  EXPECT_EQ(confirm_screenshot_selection(store, app, none, kInline).error(),
+  EXPECT_EQ(confirm_now(store, app, none, kInline).error(),
             (ScreenshotCommandError{"displayNotFound", "missing displayId"}));
   none.display_id = "42";
-  EXPECT_EQ(confirm_screenshot_selection(store, app, none, kInline).error(),
+  EXPECT_EQ(confirm_now(store, app, none, kInline).error(),
             (ScreenshotCommandError{"captureFailed", "screenshot session not found"}));
   none.session_id = id;
   none.display_id = "43";
-  EXPECT_EQ(confirm_screenshot_selection(store, app, none, kInline).error(),
+  EXPECT_EQ(confirm_now(store, app, none, kInline).error(),
             (ScreenshotCommandError{"displayNotFound", "displayNotFound"}));
 
   // A pool task that never ran is a capture failure of its own, and the session stays.
-  const RunRender dropped = [](std::function<RenderResult()>) -> Result<RenderResult> {
-    return fail(std::string("task was cancelled"));
+  const RunRender dropped = [](std::function<RenderResult()>, RenderDone then) {
+    then(fail(std::string("task was cancelled")));
   };
-  EXPECT_EQ(confirm_screenshot_selection(store, app, request(), dropped).error(),
+  EXPECT_EQ(confirm_now(store, app, request(), dropped).error(),
             (ScreenshotCommandError{"captureFailed", "task was cancelled"}));
   EXPECT_EQ(store.size(), 1u);
 }

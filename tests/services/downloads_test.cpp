@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "downloads/downloads_atomic_writer.h"
 #include "downloads/downloads_attachment_file.h"
@@ -11,6 +15,7 @@
 #include "downloads/downloads_generated_file.h"
 #include "loopback_server.h"
 #include "lumo/base64.h"
+#include "lumo/framework/app.h"
 #include "temp_dir.h"
 
 namespace lumo {
@@ -23,16 +28,20 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-// What a download did besides its answer: the pauses it asked for and its log lines.
+// What a download did besides its answer: the pauses it asked for (each resumed at once) and its
+// log lines.
 struct Recorder {
   std::vector<std::chrono::milliseconds> pauses;
   std::vector<std::pair<logging::Level, std::string>> lines;
   std::mutex lock;
 
   downloads::AttachmentDownloadHooks hooks() {
-    return {[this](std::chrono::milliseconds pause) {
-              std::lock_guard guard(lock);
-              pauses.push_back(pause);
+    return {[this](std::chrono::milliseconds pause, const std::function<void()>& resume) {
+              {
+                std::lock_guard guard(lock);
+                pauses.push_back(pause);
+              }
+              resume();
             },
             [this](logging::Level level, const std::string& line) {
               std::lock_guard guard(lock);
@@ -98,7 +107,16 @@ class DownloadTest : public ::testing::Test {
 
   Result<std::string> download(const std::string& url,
                                std::optional<std::string> name = std::nullopt) {
-    return downloads::download_attachment_file(url, name, downloads.path(), recorder.hooks());
+    return download_into(url, name, downloads.path());
+  }
+
+  // The answer of a download whose pauses resume at once, so it comes before this returns.
+  Result<std::string> download_into(const std::string& url, std::optional<std::string> name,
+                                    const Result<fs::path>& folder) {
+    std::optional<Result<std::string>> answer;
+    downloads::download_attachment_file(url, name, folder, recorder.hooks(),
+                                        [&answer](Result<std::string> saved) { answer = saved; });
+    return answer ? std::move(*answer) : fail(std::string("no answer"));
   }
 
   LoopbackServer server;
@@ -172,6 +190,23 @@ TEST_F(DownloadTest, RetriedStatusThenSuccess) {
             (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300)}));
 }
 
+// The application's own pause: a timer, then the next attempt on the blocking pool of an
+// application (never run, its pools are live).
+TEST_F(DownloadTest, TheApplicationsPauseResumesOnItsPools) {
+  const framework::App app;
+  auto answer = std::make_shared<std::promise<Result<std::string>>>();
+  auto answered = answer->get_future();
+  downloads::download_attachment_file(
+      server.url("/flaky"), "flaky.txt", downloads.path(),
+      downloads::default_attachment_hooks(app.handle()),
+      [answer](Result<std::string> saved) { answer->set_value(std::move(saved)); });
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto saved = answered.get();
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(read_file(*saved), "second time lucky");
+  EXPECT_EQ(server.count("/flaky"), 2u);
+}
+
 TEST_F(DownloadTest, PartialFileIsRemoved) {
   write_file(attachments() / "report.pdf", "existing");
   auto saved = download(server.url("/cut-short/report.pdf"));
@@ -229,8 +264,7 @@ TEST_F(DownloadTest, BlankUrlAndMissingFolder) {
   EXPECT_EQ(recorder.count("missing-url"), 1u);
 
   auto no_folder =
-      downloads::download_attachment_file(server.url("/files/a"), std::nullopt,
-                                          fail(std::string("no home directory")), recorder.hooks());
+      download_into(server.url("/files/a"), std::nullopt, fail(std::string("no home directory")));
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(), "获取下载目录失败: no home directory");
 

@@ -45,6 +45,7 @@ constexpr BoolField kBools[] = {
     {"allowLinkPreview", &WindowConfig::link_previews},
     {"incognito", &WindowConfig::incognito},
     {"zoomHotkeysEnabled", &WindowConfig::zoom_hotkeys},
+    {"autoplay", &WindowConfig::autoplay},
 };
 
 constexpr NumberField kOptionalNumbers[] = {

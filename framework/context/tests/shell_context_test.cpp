@@ -66,6 +66,8 @@ TEST(ShellContext, MainWindow) {
   EXPECT_TRUE(main->drag_drop);
   EXPECT_TRUE(main->link_previews);
   EXPECT_FALSE(main->incognito || main->zoom_hotkeys);
+  // message sounds play without a click first
+  EXPECT_TRUE(main->autoplay);
 }
 
 TEST(ShellContext, WidgetWindow) {
@@ -89,6 +91,7 @@ TEST(ShellContext, WidgetWindow) {
   EXPECT_TRUE(widget->accept_first_mouse);
   EXPECT_FALSE(widget->shadow);
   EXPECT_FALSE(widget->devtools.has_value());
+  EXPECT_FALSE(widget->autoplay);
   EXPECT_TRUE(widget->maximizable && widget->minimizable && widget->closable);
   EXPECT_TRUE(widget->focus && widget->focusable);
   EXPECT_TRUE(widget->drag_drop);

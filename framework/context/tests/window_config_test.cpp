@@ -25,6 +25,7 @@ TEST(WindowConfigJson, DefaultsAndRoundTrip) {
   full.shadow = false;
   full.accept_first_mouse = true;
   full.devtools = false;
+  full.autoplay = true;
   lumo::Json json = full;
   EXPECT_EQ(json.at("alwaysOnTop"), true);
   EXPECT_EQ(json.at("minWidth"), 10);

@@ -213,6 +213,7 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   options.zoom_hotkeys = config.zoom_hotkeys;
   options.drag_drop = config.drag_drop;
   options.incognito = config.incognito;
+  options.autoplay = config.autoplay;
   options.controlled_by_automation = core.automation && core.automation_webview.empty();
   auto webview = create_webview(core, options);
   if (!webview)

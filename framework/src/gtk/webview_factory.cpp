@@ -284,10 +284,15 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_settings_set_enable_page_cache(settings, FALSE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(), "user-content-manager",
-      entry->content.get(), "settings", settings, "is-controlled-by-automation",
-      options.controlled_by_automation, "is-ephemeral", options.incognito, nullptr));
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", options.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context.get(),
+                   "user-content-manager", entry->content.get(), "settings", settings,
+                   "website-policies", policies, "is-controlled-by-automation",
+                   options.controlled_by_automation, "is-ephemeral", options.incognito, nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
   entry->view = view;
   // Our own reference (the floating one is sunk here); the container adds its own.

@@ -30,6 +30,8 @@ struct WebviewOptions {
   bool drag_drop = true;
   // Storage, cookies and caches of this web view live in memory only and end with it.
   bool incognito = false;
+  // Media may start with sound without a user gesture (the website policy's autoplay).
+  bool autoplay = false;
   bool controlled_by_automation = false;
 };
 

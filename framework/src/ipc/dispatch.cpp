@@ -68,9 +68,14 @@ void route(AppCore& core, InvokeRequest request, const Resolver& resolver) {
         resolver.reject(not_found(name));
         return;
       }
-      request.command = parts->command;
-      if (!plugin->handle(std::move(request), resolver) && !resolver.answered())
+      const PluginCommands& commands = plugin->commands();
+      const auto command = commands.find(parts->command);
+      if (command == commands.end()) {
         resolver.reject(not_found(name));
+        return;
+      }
+      request.command = parts->command;
+      command->second(std::move(request), resolver);
       return;
     }
     if (!core.invoke_handler || !core.invoke_handler(std::move(request), resolver)) {

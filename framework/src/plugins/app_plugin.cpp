@@ -9,18 +9,17 @@ class AppPlugin final : public Plugin {
  public:
   std::string name() const override { return "app"; }
 
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    if (request.command == "name") {
-      resolver.resolve(request.app.product_name());
-    } else if (request.command == "version") {
-      resolver.resolve(request.app.version());
-    } else if (request.command == "identifier") {
-      resolver.resolve(request.app.identifier());
-    } else {
-      return false;
-    }
-    return true;
-  }
+  const PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  const PluginCommands m_commands = {
+      {"name", [](InvokeRequest request,
+                  Resolver resolver) { resolver.resolve(request.app.product_name()); }},
+      {"version",
+       [](InvokeRequest request, Resolver resolver) { resolver.resolve(request.app.version()); }},
+      {"identifier", [](InvokeRequest request,
+                        Resolver resolver) { resolver.resolve(request.app.identifier()); }},
+  };
 };
 
 }  // namespace

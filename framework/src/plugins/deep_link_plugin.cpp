@@ -39,15 +39,17 @@ class DeepLinkPlugin final : public Plugin {
     (void)app.emit("deep-link://new-url", Json(urls));
   }
 
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    if (request.command != "get_current")
-      return false;
-    std::lock_guard lock(m_mutex);
-    resolver.resolve(m_current.empty() ? Json(nullptr) : Json(m_current));
-    return true;
-  }
+  const PluginCommands& commands() const override { return m_commands; }
 
  private:
+  void get_current(const Resolver& resolver) {
+    std::lock_guard lock(m_mutex);
+    resolver.resolve(m_current.empty() ? Json(nullptr) : Json(m_current));
+  }
+
+  const PluginCommands m_commands = {
+      {"get_current", [this](InvokeRequest, Resolver resolver) { get_current(resolver); }},
+  };
   std::mutex m_mutex;
   std::vector<std::string> m_first_args;
   std::vector<std::string> m_schemes;

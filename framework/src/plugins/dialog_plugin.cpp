@@ -73,18 +73,19 @@ class DialogPlugin final : public Plugin {
  public:
   std::string name() const override { return "dialog"; }
 
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    if (request.command != "open")
-      return false;
+  const PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  static void open(const InvokeRequest& request, Resolver resolver) {
     auto raw = read_optional_arg<Json>(request, "options");
     if (!raw) {
       resolver.reject(raw.error());
-      return true;
+      return;
     }
     auto options = read_options(raw->value_or(nullptr));
     if (!options) {
       resolver.reject(invalid_args_text("options", request.command, options.error()));
-      return true;
+      return;
     }
     AppCore& core = *core_of(request.app);
     WindowEntry* parent = core.find_window(request.caller.window_label);
@@ -109,8 +110,12 @@ class DialogPlugin final : public Plugin {
     auto* pending = new PendingDialog{dialog, std::move(resolver), options->multiple};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-    return true;
   }
+
+  const PluginCommands m_commands = {
+      {"open",
+       [](InvokeRequest request, Resolver resolver) { open(request, std::move(resolver)); }},
+  };
 };
 
 }  // namespace

@@ -16,63 +16,74 @@ class EventPlugin final : public Plugin {
  public:
   std::string name() const override { return "event"; }
 
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    const std::string& command = request.command;
-    if (command == "listen" || command == "unlisten") {
-      auto event = read_arg<std::string>(request, "event");
-      auto id = event ? read_arg<std::int64_t>(request, "eventId")
-                      : Result<std::int64_t>(fail(event.error()));
-      if (!id) {
-        resolver.reject(id.error());
-        return true;
-      }
-      AppCore& core = *core_of(request.app);
-      if (WebviewEntry* entry = core.find_webview(request.caller.webview_label)) {
-        auto& ids = entry->listeners[*event];
-        if (command == "listen") {
-          ids.insert(*id);
-        } else {
-          ids.erase(*id);
-          if (ids.empty())
-            entry->listeners.erase(*event);
-        }
-      }
-      resolver.resolve(nullptr);
-      return true;
+  const PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  // "listen" and "unlisten": the calling web view's listener ids for an event.
+  static void subscribe(const InvokeRequest& request, const Resolver& resolver, bool listen) {
+    auto event = read_arg<std::string>(request, "event");
+    auto id = event ? read_arg<std::int64_t>(request, "eventId")
+                    : Result<std::int64_t>(fail(event.error()));
+    if (!id) {
+      resolver.reject(id.error());
+      return;
     }
-    if (command == "emit" || command == "emit_to") {
-      std::optional<std::string> target;
-      if (command == "emit_to") {
-        auto label = read_arg<std::string>(request, "target");
-        if (!label) {
-          resolver.reject(label.error());
-          return true;
-        }
-        target = *label;
-      }
-      auto event = read_arg<std::string>(request, "event");
-      auto payload = event ? read_optional_arg<Json>(request, "payload")
-                           : Result<std::optional<Json>>(fail(event.error()));
-      if (!payload) {
-        resolver.reject(payload.error());
-        return true;
-      }
-      // Names with "://" ("deep-link://new-url") belong to the framework and its plugins.
-      if (is_reserved_event(*event)) {
-        resolver.reject(fmt::format("event `{}` is reserved: pages may not emit it", *event));
-        return true;
-      }
-      auto sent =
-          core_of(request.app)->emit(target, *event, payload->value_or(nullptr), EmitSource::Page);
-      if (sent) {
-        resolver.resolve(nullptr);
+    AppCore& core = *core_of(request.app);
+    if (WebviewEntry* entry = core.find_webview(request.caller.webview_label)) {
+      auto& ids = entry->listeners[*event];
+      if (listen) {
+        ids.insert(*id);
       } else {
-        resolver.reject(sent.error());
+        ids.erase(*id);
+        if (ids.empty())
+          entry->listeners.erase(*event);
       }
-      return true;
     }
-    return false;
+    resolver.resolve(nullptr);
   }
+
+  // "emit" (to every listener) and "emit_to" (to the web view named by "target").
+  static void page_emit(const InvokeRequest& request, const Resolver& resolver, bool targeted) {
+    std::optional<std::string> target;
+    if (targeted) {
+      auto label = read_arg<std::string>(request, "target");
+      if (!label) {
+        resolver.reject(label.error());
+        return;
+      }
+      target = *label;
+    }
+    auto event = read_arg<std::string>(request, "event");
+    auto payload = event ? read_optional_arg<Json>(request, "payload")
+                         : Result<std::optional<Json>>(fail(event.error()));
+    if (!payload) {
+      resolver.reject(payload.error());
+      return;
+    }
+    // Names with "://" ("deep-link://new-url") belong to the framework and its plugins.
+    if (is_reserved_event(*event)) {
+      resolver.reject(fmt::format("event `{}` is reserved: pages may not emit it", *event));
+      return;
+    }
+    auto sent =
+        core_of(request.app)->emit(target, *event, payload->value_or(nullptr), EmitSource::Page);
+    if (sent) {
+      resolver.resolve(nullptr);
+    } else {
+      resolver.reject(sent.error());
+    }
+  }
+
+  const PluginCommands m_commands = {
+      {"listen",
+       [](InvokeRequest request, Resolver resolver) { subscribe(request, resolver, true); }},
+      {"unlisten",
+       [](InvokeRequest request, Resolver resolver) { subscribe(request, resolver, false); }},
+      {"emit",
+       [](InvokeRequest request, Resolver resolver) { page_emit(request, resolver, false); }},
+      {"emit_to",
+       [](InvokeRequest request, Resolver resolver) { page_emit(request, resolver, true); }},
+  };
 };
 
 }  // namespace

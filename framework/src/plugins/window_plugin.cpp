@@ -174,53 +174,60 @@ const std::map<std::string, Op>& operations() {
   return table;
 }
 
-class WindowPlugin final : public Plugin {
- public:
-  std::string name() const override { return "window"; }
-
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    AppCore& core = *core_of(request.app);
-    const std::string& command = request.command;
-    if (command == "create") {
-      create_webview_window(request, resolver);
-      return true;
-    }
-    if (command == "get_all_windows") {
-      Json labels = Json::array();
-      for (const auto& [label, entry] : core.windows)
-        labels.push_back(label);
-      resolver.resolve(std::move(labels));
-      return true;
-    }
-    if (command == "primary_monitor") {
-      const auto monitor = gtk::primary_monitor();
-      resolver.resolve(monitor ? gtk::monitor_to_json(*monitor) : Json(nullptr));
-      return true;
-    }
-    if (command == "available_monitors") {
-      Json list = Json::array();
-      for (const auto& monitor : gtk::available_monitors())
-        list.push_back(gtk::monitor_to_json(monitor));
-      resolver.resolve(std::move(list));
-      return true;
-    }
-    const auto& table = operations();
-    const auto found = table.find(command);
-    if (found == table.end())
-      return false;
+// An operation on one window: the optional "label" (default: the caller's window) read first.
+PluginCommand on_window(Op op) {
+  return [op = std::move(op)](InvokeRequest request, Resolver resolver) {
     auto label = read_optional_arg<std::string>(request, "label");
     if (!label) {
       resolver.reject(label.error());
-      return true;
+      return;
     }
-    auto answer = found->second(core, label->value_or(request.caller.window_label), request);
+    AppCore& core = *core_of(request.app);
+    auto answer = op(core, label->value_or(request.caller.window_label), request);
     if (answer) {
       resolver.resolve(std::move(*answer));
     } else {
       resolver.reject(answer.error());
     }
-    return true;
-  }
+  };
+}
+
+PluginCommands window_commands() {
+  PluginCommands table = {
+      {"create",
+       [](InvokeRequest request, Resolver resolver) { create_webview_window(request, resolver); }},
+      {"get_all_windows",
+       [](InvokeRequest request, Resolver resolver) {
+         Json labels = Json::array();
+         for (const auto& [label, entry] : core_of(request.app)->windows)
+           labels.push_back(label);
+         resolver.resolve(std::move(labels));
+       }},
+      {"primary_monitor",
+       [](InvokeRequest, Resolver resolver) {
+         const auto monitor = gtk::primary_monitor();
+         resolver.resolve(monitor ? gtk::monitor_to_json(*monitor) : Json(nullptr));
+       }},
+      {"available_monitors",
+       [](InvokeRequest, Resolver resolver) {
+         Json list = Json::array();
+         for (const auto& monitor : gtk::available_monitors())
+           list.push_back(gtk::monitor_to_json(monitor));
+         resolver.resolve(std::move(list));
+       }},
+  };
+  for (const auto& [name, op] : operations())
+    table.emplace(name, on_window(op));
+  return table;
+}
+
+class WindowPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "window"; }
+  const PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  const PluginCommands m_commands = window_commands();
 };
 
 }  // namespace

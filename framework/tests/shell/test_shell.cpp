@@ -31,12 +31,13 @@ Json caller_json(const lumo::framework::Caller& caller) {
 class ProbePlugin final : public lumo::framework::Plugin {
  public:
   std::string name() const override { return "probe"; }
-  bool handle(InvokeRequest request, Resolver resolver) override {
-    if (request.command != "ping")
-      return false;  // "missing" is listed but not handled
-    resolver.resolve("pong");
-    return true;
-  }
+  // "missing" is listed in the permissions but has no entry here.
+  const lumo::framework::PluginCommands& commands() const override { return m_commands; }
+
+ private:
+  const lumo::framework::PluginCommands m_commands = {
+      {"ping", [](InvokeRequest, Resolver resolver) { resolver.resolve("pong"); }},
+  };
 };
 
 bool dispatch(const std::shared_ptr<Records>& records, InvokeRequest request,

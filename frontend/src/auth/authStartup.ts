@@ -8,7 +8,7 @@ import { loginScreen } from '@/app/routes';
 import * as localSession from '@/db/statements/session';
 import { registerUnreadSeeding } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
-import { projectUnreadCount } from '@/shell';
+import { accountUnreadTotal, projectUnreadCount } from '@/shell';
 import { tenantInfoOf } from '@/tenant/tenantContext';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import type { CurrentTenantInfo, TenantContext, TenantRelation } from '@/tenant/tenantTypes';
@@ -24,8 +24,7 @@ const log = createLogger('auth');
 /** The account's unread total from the session's tenants. */
 export function seedUnreadFromTenants(): Promise<void> {
   const tenants = useAuthStore.getState().tenantContext?.tenants ?? [];
-  const total = tenants.reduce((sum, tenant) => sum + (tenant.unreadCount ?? 0), 0);
-  return projectUnreadCount(total, { force: true });
+  return projectUnreadCount(accountUnreadTotal(tenants), { force: true });
 }
 
 let installed = false;

@@ -25,6 +25,7 @@ import {
   type ChatRoom,
   type MessageStatus,
 } from './chatTypes';
+import { replacesPreview } from './incoming/eventPatch';
 import { nonBlank, parseObject, repeatsLocalStop } from './messageContent';
 
 const log = createLogger('ChatRepository');
@@ -266,10 +267,15 @@ export class ChatDelivery {
   }
 
   /** Delivers, then stores the message and its room preview. */
-  private async deliverAndStore(message: ChatMessage, unread?: number): Promise<void> {
+  private async deliverAndStore(
+    message: ChatMessage,
+    unread?: number,
+    room?: ChatRoom | null,
+  ): Promise<void> {
     this.deliver(message);
     await this.repo.messages.saveIncomingMessage(message);
-    await this.repo.local.updateIncomingRoomPreview(message, unread);
+    const keepPreview = room ? !replacesPreview(message, room, ownIds()) : false;
+    await this.repo.local.updateIncomingRoomPreview(message, unread, keepPreview);
   }
 
   async handleEnvelope(envelope: SocketEnvelope): Promise<void> {
@@ -480,7 +486,7 @@ export class ChatDelivery {
       const recent = await this.repo.messages.listRoomMessages(roomId, { pageSize: 20 });
       if (repeatsLocalStop(message, recent)) return;
     }
-    await this.deliverAndStore(message, roomUnread);
+    await this.deliverAndStore(message, roomUnread, room);
     const eventName = message.event?.eventName;
     if (eventName) {
       const changes = await this.stateOfEvent(

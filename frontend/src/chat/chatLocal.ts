@@ -384,7 +384,12 @@ export class SqliteChatRepository {
     ]);
   }
 
-  async updateIncomingRoomPreview(message: ChatMessage, unread?: number): Promise<void> {
+  /** `keepPreview`: only the unread state changes (events that leave the preview as it was). */
+  async updateIncomingRoomPreview(
+    message: ChatMessage,
+    unread?: number,
+    keepPreview = false,
+  ): Promise<void> {
     const own = message.sender === 'me';
     const agent = message.sender === 'agent' || message.sender === 'secretary';
     const given =
@@ -394,19 +399,18 @@ export class SqliteChatRepository {
     const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
     const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
     const time = isoOf(message.createdAt);
-    await (
-      await this.db()
-    ).execute(
+    const unreadParams = unreadSql === '?' ? [given] : [];
+    const db = await this.db();
+    if (keepPreview) {
+      await db.execute(
+        `UPDATE chat_rooms SET unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
+        [...unreadParams, isRead, message.roomId],
+      );
+      return;
+    }
+    await db.execute(
       `UPDATE chat_rooms SET last_message = ?, update_time = ?, time = ?, message_source = ?, unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-      [
-        previewOf(message),
-        time,
-        time,
-        message.sender,
-        ...(unreadSql === '?' ? [given] : []),
-        isRead,
-        message.roomId,
-      ],
+      [previewOf(message), time, time, message.sender, ...unreadParams, isRead, message.roomId],
     );
   }
 

@@ -5,13 +5,24 @@ import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
+import { setRoomOpener } from './composer';
 import { installServiceFlow } from './service/installService';
+import { openWindow } from './windows/windowActions';
 import {
   reinitializeForScopeChange,
   resetChatStore,
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
+import { installIncomingPipeline } from './incoming';
 import { MessagesScreen } from './ui/MessagesScreen';
+import { resetWindowPanels } from './windows/panelStore';
+import { clearMessagesViewState } from './windows/viewState';
+
+/** Windows, panels and the kept view state start over (tenant switch, logout). */
+function forgetWindows(): void {
+  resetWindowPanels();
+  clearMessagesViewState();
+}
 
 let installed = false;
 
@@ -19,12 +30,15 @@ export function installChat(): void {
   if (installed) return;
   installed = true;
   registerChatNamespace();
+  installIncomingPipeline();
   installComposer();
+  setRoomOpener((roomId) => openWindow(roomId));
   installServiceFlow();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
     reinitializeChat: () => {
+      forgetWindows();
       void reinitializeForScopeChange({
         preserveOpenWindows: false,
         source: 'sidebar-tenant-switch',
@@ -32,7 +46,9 @@ export function installChat(): void {
     },
   });
   registerSessionResetListener((reason) => {
-    if (reason === 'reset') resetChatStore();
+    if (reason !== 'reset') return;
+    resetChatStore();
+    forgetWindows();
   });
 }
 

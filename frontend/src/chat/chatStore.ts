@@ -71,9 +71,44 @@ export interface ChatStoreState {
   tenantSwitchReinitializeSuppressed: boolean;
   /** Names of employees and members by id (status tags, previews). */
   employeeNames: Record<string, string>;
-  /** The loaded messages of each room, oldest first. */
+  // chat windows: rooms open (most recently opened first), their use order, locks and layout
+  openWindows: string[];
+  recentWindowIds: string[];
+  lockedWindowIds: string[];
+  maxVisibleWindows: number;
+  activeWindowId: string | null;
+  layoutMode: 'multi' | 'single';
+  roomOpenStatusById: Record<string, 'loading' | 'ready' | 'failed'>;
+  /** The message a room's list highlights, by room. */
+  highlightedMessageByRoom: Record<string, string>;
+  // the messages of each window, sorted by `createdAt`, and their loaders' states
   messagesByRoom: Record<string, ChatMessage[]>;
+  messageLoadStatusByRoom: Record<string, MessageLoadStatus>;
+  olderMessageLoadStatusByRoom: Record<string, MessageLoadStatus>;
+  messageErrorByRoom: Record<string, string>;
+  olderMessageErrorByRoom: Record<string, string>;
+  messageHasOlderByRoom: Record<string, boolean>;
 }
+
+export type MessageLoadStatus = 'idle' | 'loading' | 'success' | 'error';
+
+/** The window and message part of the state, dropped at a tenant switch unless windows stay. */
+export const WINDOW_STATE_KEYS = [
+  'openWindows',
+  'recentWindowIds',
+  'lockedWindowIds',
+  'maxVisibleWindows',
+  'activeWindowId',
+  'layoutMode',
+  'roomOpenStatusById',
+  'highlightedMessageByRoom',
+  'messagesByRoom',
+  'messageLoadStatusByRoom',
+  'olderMessageLoadStatusByRoom',
+  'messageErrorByRoom',
+  'olderMessageErrorByRoom',
+  'messageHasOlderByRoom',
+] as const;
 
 const INITIAL: ChatStoreState = {
   rooms: [],
@@ -113,7 +148,20 @@ const INITIAL: ChatStoreState = {
   lineGroupTotalCountByScope: {},
   tenantSwitchReinitializeSuppressed: false,
   employeeNames: {},
+  openWindows: [],
+  recentWindowIds: [],
+  lockedWindowIds: [],
+  maxVisibleWindows: 4,
+  activeWindowId: null,
+  layoutMode: 'multi',
+  roomOpenStatusById: {},
+  highlightedMessageByRoom: {},
   messagesByRoom: {},
+  messageLoadStatusByRoom: {},
+  olderMessageLoadStatusByRoom: {},
+  messageErrorByRoom: {},
+  olderMessageErrorByRoom: {},
+  messageHasOlderByRoom: {},
 };
 
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
@@ -170,16 +218,34 @@ export async function whenChatIdle(): Promise<void> {
 
 // ---- real-time ----
 
+/** What the incoming-message pipeline does when the subscription opens, delivers and closes. */
+export interface RealtimeHooks {
+  started(): void;
+  message(message: ChatMessage): void;
+  stopped(): void;
+}
+
 let realtimeUsers = 0;
 let realtimeStop: (() => void) | null = null;
+let realtimeHooks: RealtimeHooks | null = null;
 
-/** Opens the one all-rooms subscription (counted); delivered rooms arrive as snapshot events. */
+export function setRealtimeHooks(hooks: RealtimeHooks | null): void {
+  realtimeHooks = hooks;
+}
+
+/** Opens the one all-rooms subscription (counted); every message goes through the pipeline. */
 export function startRealtimeSync(): void {
   realtimeUsers += 1;
   if (realtimeStop) return;
-  realtimeStop = chatRepository().subscribeAllRoomMessages((message) => {
-    log.debug('message delivered', { roomId: message.roomId, id: message.id });
+  realtimeHooks?.started();
+  const unsubscribe = chatRepository().subscribeAllRoomMessages((message) => {
+    if (realtimeHooks) realtimeHooks.message(message);
+    else log.debug('message delivered', { roomId: message.roomId, id: message.id });
   });
+  realtimeStop = () => {
+    unsubscribe();
+    realtimeHooks?.stopped();
+  };
 }
 
 export function stopRealtimeSync(): void {
@@ -262,13 +328,13 @@ function placeRoom(incoming: ChatRoom, state: ChatStoreState = get()): Partial<C
   const before =
     state.roomSnapshotsById[incoming.id] ?? state.rooms.find((r) => r.id === incoming.id);
   const room = mergeRoom(before, incoming, { open: state.openRoomIds.includes(incoming.id) });
-  return placed(before, room, state);
+  return placeExactly(room, before, state);
 }
 
-/** The lists and counts with `room` in its place (and out of the lists it no longer belongs to). */
-function placed(
-  before: ChatRoom | undefined,
+/** Puts the room as given into the lists it belongs to and maintains the counts. */
+function placeExactly(
   room: ChatRoom,
+  before: ChatRoom | undefined,
   state: ChatStoreState,
 ): Partial<ChatStoreState> {
   const alive = room.status !== 'Delete' || isGroupRoom(room);
@@ -849,11 +915,18 @@ export function knownRoom(roomId: string, state: ChatStoreState = get()): ChatRo
  */
 export function applyServiceChange(roomId: string, patch: Partial<ChatRoom>): ChatRoom | null {
   const state = get();
-  const before = state.roomSnapshotsById[roomId] ?? state.rooms.find((room) => room.id === roomId);
+  const before = knownRoom(roomId, state);
   if (!before) return null;
   const room: ChatRoom = { ...before, ...patch, id: roomId };
-  set(placed(before, room, state));
+  set(placeExactly(room, before, state));
   return room;
+}
+
+/** Replaces a known room by `room` (no merge), moving it between the lists as its state says. */
+export function replaceRoom(room: ChatRoom): void {
+  const state = get();
+  const before = state.roomSnapshotsById[room.id] ?? state.rooms.find((r) => r.id === room.id);
+  set(placeExactly(room, before, state));
 }
 
 export function upsertRoomSnapshot(room: ChatRoom): void {
@@ -938,11 +1011,9 @@ export async function setRoomDraft(roomId: string, text: string): Promise<void> 
 
 export const clearRoomDraft = (roomId: string) => setRoomDraft(roomId, '');
 
-/** Marks the room read through the facade, then patches it. */
-export async function markRoomAsRead(roomId: string): Promise<void> {
-  await chatRepository().markRoomAsRead(roomId);
-  updateRoom(roomId, { unreadCount: 0, isRead: true });
-}
+// The read operations of the store live with the incoming messages that drive them.
+export { getFirstUnreadMessageId, markRoomAsRead } from './incoming/readState';
+export { setHighlightedMessage } from './incoming/windowView';
 
 /** The room the list selected (opened by the chat window once it exists). */
 export function setActiveRoom(roomId: string | null): void {
@@ -983,6 +1054,9 @@ export async function reinitializeForScopeChange(
     activeRoomId: options.preserveOpenWindows ? state.activeRoomId : null,
     tenantSwitchReinitializeSuppressed: state.tenantSwitchReinitializeSuppressed,
     roomSnapshotsById: Object.fromEntries(kept.map((room) => [room.id, room])),
+    ...(options.preserveOpenWindows
+      ? Object.fromEntries(WINDOW_STATE_KEYS.map((key) => [key, state[key]]))
+      : {}),
   });
   dropRealtime();
   log.info('scope reinitialised', { source: options.source, signature: options.scopeSignature });

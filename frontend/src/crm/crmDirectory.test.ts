@@ -8,7 +8,7 @@ import { getDbClient } from '@/db/dbLayer';
 import { platformPage } from '@/realtime/testSupport';
 import { createCustomerListener } from '@/realtime/customerListener';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
-import { refreshCrm } from '@/sync/crmJobs';
+import { refreshCrm, syncCrmData } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { createCrmRepository, type CrmRepository } from './crmNamespace';
@@ -81,6 +81,40 @@ describe('full refresh', () => {
     await control(platform, 'failures', 'DELETE');
     await refreshCrm();
     expect(stale()).toEqual([]);
+  });
+});
+
+describe('incremental streams', () => {
+  const cursor = (key: string) =>
+    Number(rows(`SELECT value FROM user_config WHERE key = '${key}'`)[0]?.value ?? 0);
+  const scoped = (kind: string) => `crm.${kind}.refreshTime.${TENANT}.${SN}`;
+
+  it('pages each stream from its cursor and applies deletions', async () => {
+    await refreshCrm();
+    await syncCrmData();
+    const labelCursor = cursor(scoped('labelCatalog'));
+    expect(labelCursor).toBeGreaterThan(0);
+    expect(cursor(scoped('labelBinding'))).toBeGreaterThan(0);
+    expect(cursor(scoped('vip'))).toBeGreaterThan(0);
+    // changes made by another client
+    const other = createRemoteCrmClient();
+    await other.createLabel({ name: '別處新增', serviceNumberId: SN });
+    await other.deleteLabel('label-prospect');
+    await other.unbindVipContact('cust-040', SN);
+    await clearLog();
+    await syncCrmData();
+    const [asked] = await requestsOf(platform, 'LabelList');
+    expect(asked!.variables?.request).toMatchObject({ refreshTime: labelCursor });
+    expect(rows("SELECT name FROM labels WHERE name = '別處新增'")).toHaveLength(1);
+    expect(
+      rows("SELECT COUNT(*) AS n FROM contact_labels WHERE label_id = 'label-prospect'"),
+    ).toEqual([{ n: 0 }]);
+    expect(rows("SELECT is_vip, manually_marked FROM clients WHERE id = 'cust-040'")).toEqual([
+      { is_vip: 0, manually_marked: 0 },
+    ]);
+    expect(rows("SELECT deleted FROM vip_contacts WHERE client_id = 'cust-040'")).toEqual([
+      { deleted: 1 },
+    ]);
   });
 });
 

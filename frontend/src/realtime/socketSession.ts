@@ -4,6 +4,7 @@ import { getDeviceData } from '@/api/deviceData';
 import { registerRealtimeTeardown } from '@/api/sessionAccess';
 import { forceLogout } from '@/api/sessionLoss';
 import { useAuthStore } from '@/auth/authStore';
+import { accountBadgeListener, accountBadgeOnReconnect } from '@/chat/incoming/accountBadge';
 import { getDbClient } from '@/db/dbLayer';
 import { createTenantStatements } from '@/db/statements/tenant';
 import { createLogger } from '@/lib/logger';
@@ -97,6 +98,8 @@ export function initDomainSync(): void {
     }),
   );
   client.on(SOCKET_MESSAGE, createMemoListener({ db: () => getDbClient(), getTodo }));
+  client.on(SOCKET_MESSAGE, accountBadgeListener);
+  client.subscribeConnectionState(accountBadgeOnReconnect);
 }
 
 async function timed<T>(label: string, run: () => T | Promise<T>): Promise<T> {

@@ -90,6 +90,13 @@ const NO_GROUPS: Record<SearchKind, SearchResultItem[]> = {
   files: [],
 };
 
+const noResults = () => ({
+  results: EMPTY,
+  groups: NO_GROUPS,
+  counts: { ...ZERO, all: 0 },
+  groupCounts: { ...ZERO },
+});
+
 const statusText = (done: boolean) => (done ? '已完成' : '進行中');
 
 export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
@@ -166,10 +173,7 @@ export function createSearchStore(deps: {
     activeTab: 'all' as SearchTab,
     status: 'idle' as const,
     errorMessage: null,
-    counts: { ...ZERO, all: 0 },
-    groupCounts: { ...ZERO },
-    groups: NO_GROUPS,
-    results: EMPTY,
+    ...noResults(),
     history: [] as SearchHistoryEntry[],
     selectedMessageRoomId: null,
   });
@@ -186,14 +190,7 @@ export function createSearchStore(deps: {
       const ticket = (counter += 1);
       const keyword = text.trim();
       if (!keyword) {
-        set({
-          status: 'idle',
-          errorMessage: null,
-          results: EMPTY,
-          groups: NO_GROUPS,
-          counts: { ...ZERO, all: 0 },
-          groupCounts: { ...ZERO },
-        });
+        set({ status: 'idle', errorMessage: null, ...noResults() });
         return;
       }
       set({ status: 'loading', errorMessage: null });
@@ -229,10 +226,7 @@ export function createSearchStore(deps: {
         set({
           status: 'error',
           errorMessage: error instanceof Error && error.message ? error.message : SEARCH_FAILED,
-          results: EMPTY,
-          groups: NO_GROUPS,
-          counts: { ...ZERO, all: 0 },
-          groupCounts: { ...ZERO },
+          ...noResults(),
         });
       }
     },

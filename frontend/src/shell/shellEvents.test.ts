@@ -2,7 +2,11 @@ import { waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { installFakeShell } from '@/test/fakeShell';
 import { parseNotificationClick, subscribeShellEvent } from './shellEvents';
-import { createUnreadProjector, normalizeUnreadCount } from './unreadProjection';
+import {
+  accountUnreadTotal,
+  createUnreadProjector,
+  normalizeUnreadCount,
+} from './unreadProjection';
 
 describe('parseNotificationClick', () => {
   it.each([
@@ -57,6 +61,19 @@ describe('unread projection', () => {
     [Number.POSITIVE_INFINITY, 0],
   ])('normalises %s to %s', (input, expected) => {
     expect(normalizeUnreadCount(input)).toBe(expected);
+  });
+
+  it('sums the tenants, each floored, negatives and non-numbers as 0', () => {
+    expect(
+      accountUnreadTotal([
+        { unreadCount: 2.9 },
+        { unreadCount: -5 },
+        { unreadCount: '7' },
+        {},
+        { unreadCount: Number.NaN },
+        { unreadCount: 4 },
+      ]),
+    ).toBe(6);
   });
 
   it('sends only changes unless forced', async () => {

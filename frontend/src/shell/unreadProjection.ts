@@ -6,6 +6,15 @@ export function normalizeUnreadCount(value: number): number {
   return Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
 }
 
+/** The account's unread count: the sum of its tenants' counts, each floored, others as 0. */
+export function accountUnreadTotal(tenants: ReadonlyArray<{ unreadCount?: unknown }>): number {
+  return tenants.reduce(
+    (sum, tenant) =>
+      sum + (typeof tenant.unreadCount === 'number' ? normalizeUnreadCount(tenant.unreadCount) : 0),
+    0,
+  );
+}
+
 export interface UnreadProjector {
   project(count: number, options?: { force?: boolean }): Promise<void>;
   readonly lastSent: number | null;

@@ -27,9 +27,11 @@ export function installSync(): void {
   ]);
 }
 
-/** After a tenant switch: the full task and memo syncs of the new tenant, then data-sync-complete. */
+/** After a tenant switch: the full task, memo and customer syncs of the new tenant, then
+ * data-sync-complete. */
 export async function refreshAfterTenantSwitch(): Promise<void> {
   await refreshSessionTasks({ forceFullSync: true });
   await refreshTodos(await getDbClient(), { forceFullSync: true });
+  await refreshCrm();
   sendDataSyncComplete();
 }

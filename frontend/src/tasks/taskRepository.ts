@@ -438,7 +438,7 @@ export class TaskRepository {
     memberId: string;
     previousOwnerId?: string;
   }): Promise<TaskRecord | null> {
-    const found = await this.local.findByRoom(input.roomId);
+    const found = await this.local.findByRoom(input.roomId, { archived: true });
     if (!found) return null;
     const task = await this.local.getTask(found.id);
     const target = task?.members.find((m) => m.id === input.memberId);

@@ -177,11 +177,14 @@ export class TaskStatements {
     return readNumber(row?.unread_count) ?? 0;
   }
 
-  /** The live, not archived task whose id or task room is `roomId`. */
-  async findByRoom(roomId: string): Promise<{ id: string; unreadCount: number } | null> {
+  /** The live task whose id or task room is `roomId`; archived ones only when asked. */
+  async findByRoom(
+    roomId: string,
+    options: { archived?: boolean } = {},
+  ): Promise<{ id: string; unreadCount: number } | null> {
     const db = await this.db();
     const row = await db.queryOne(
-      'SELECT id, unread_count FROM tasks WHERE (task_room_id = ? OR id = ?) AND is_deleted = 0',
+      `SELECT id, unread_count FROM tasks WHERE (task_room_id = ? OR id = ?) AND is_deleted = 0${options.archived ? '' : " AND status != 'Delete'"}`,
       [roomId, roomId],
     );
     return row

@@ -182,6 +182,31 @@ describe('against the platform', { timeout: 30000 }, () => {
     ]);
   });
 
+  it('gives an archived task no unread from a push', async () => {
+    const { store, push } = liveStore();
+    await store.getState().loadTasks();
+    store.getState().startRealtimeSync();
+    push(
+      envelope({
+        content: {
+          message: {
+            roomId: 'task-room-1004',
+            type: 'Text',
+            content: { text: '晚到' },
+            sendTime: Date.now(),
+          },
+          unread: { roomUnreadCount: 5 },
+        },
+      }),
+    );
+    await new Promise((r) => setTimeout(r, 200));
+    expect(rows("SELECT unread_count FROM tasks WHERE id = 'task-room-1004'")).toEqual([
+      { unread_count: 0 },
+    ]);
+    // the quotation's 2 and the nameless customer's 1
+    expect(await taskRepository().unreadTotal()).toBe(3);
+  });
+
   it('moves the owner on a transfer notice, in the store and the rows', async () => {
     const { store, push } = liveStore();
     await store.getState().loadTasks();

@@ -9,7 +9,7 @@ import { completeSession } from '@/auth/sessionRecord';
 import { sessionHooks } from '@/auth/sessionHooks';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
-import { projectUnreadCount } from '@/shell';
+import { accountUnreadTotal, projectUnreadCount } from '@/shell';
 import { syncTenantCallConfig } from './callConfigSync';
 import { tenantInfoOf } from './tenantContext';
 import type { TenantRelation } from './tenantTypes';
@@ -177,7 +177,7 @@ export async function refreshTenantSnapshot(): Promise<void> {
       },
     },
   });
-  const total = tenants.reduce((sum, tenant) => sum + (tenant.unreadCount ?? 0), 0);
+  const total = accountUnreadTotal(tenants);
   unreadLog.info('snapshot refreshed', { tenants: tenants.length, total });
   await projectUnreadCount(total, { force: true });
 }

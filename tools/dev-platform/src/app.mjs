@@ -7,6 +7,7 @@ import { readBody, sendJson } from './httpUtil.mjs';
 import { createFiles, handleFile, handleRest } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
+import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
@@ -84,6 +85,12 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, message);
   }
   if (path === '/__control/chat/rooms' && req.method === 'GET') return sendJson(res, 200, state.store.chat.rooms);
+  if (path === '/__control/chat/room' && req.method === 'PATCH') {
+    // merges fields into a seeded room: { roomId, fields }
+    const room = state.store.chat.roomById(input.roomId);
+    if (!room) return sendJson(res, 404, { message: `no such room: ${input.roomId}` });
+    return sendJson(res, 200, Object.assign(room, input.fields ?? {}));
+  }
   const query = new URLSearchParams(req.url.split('?')[1] ?? '');
   const socketAnswer = handleSocketControl(path, req.method, input, query, state);
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
@@ -113,6 +120,11 @@ function handleSocketControl(path, method, input, query, state) {
     }
     if (input.payload === undefined) return bad('push needs a payload (object or text)');
     return ok(realtime.push(accountId, input.payload));
+  }
+  if (path === '/__control/chat/incoming' && method === 'POST') {
+    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create
+    const message = receiveCustomerMessage(store, realtime, input);
+    return message ? ok({ message }) : bad(`no such room: ${input.roomId}`);
   }
   if (path === '/__control/socket/chat-message' && method === 'POST') {
     // a raw "chat:message" to an account: { accountId, payload }

@@ -1,6 +1,8 @@
 // The pushes chat operations cause: a send pushes a "Lumo.Message" Create to every account of
 // the room's tenant, a service operation a "Lumo.Notice" Session notice.
 
+import { unreadOfCreate } from './unreadCounts.mjs';
+
 function tenantAccounts(store, tenantId) {
   return store.accounts.filter((account) => store.isMember(account.accountId, tenantId));
 }
@@ -11,13 +13,15 @@ export function chatPushes(store, realtime) {
   };
   return {
     createMessage(room, message) {
-      pushAll(room.tenantId, {
-        name: 'Lumo.Message',
-        code: 'Message',
-        event: 'Create',
-        tenantId: room.tenantId,
-        content: { message, unread: { roomUnreadCount: room.unreadCount ?? 0 } },
-      });
+      for (const account of tenantAccounts(store, room.tenantId)) {
+        realtime.push(account.accountId, {
+          name: 'Lumo.Message',
+          code: 'Message',
+          event: 'Create',
+          tenantId: room.tenantId,
+          content: { message, unread: unreadOfCreate(store, account.accountId, room) },
+        });
+      }
     },
     sessionNotice(room, status) {
       pushAll(room.tenantId, {

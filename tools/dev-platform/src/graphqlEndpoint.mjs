@@ -14,6 +14,7 @@ import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
+import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -26,6 +27,7 @@ const handlers = {
   ...stickerHandlers,
   ...crmHandlers,
   ...taskHandlers,
+  ...chatWindowHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(

@@ -1,6 +1,7 @@
 // /__control/service/*: a colleague acting on a service room (any service operation as another
 // account of the tenant) and the room facts a test sets (session, channels, AI switches).
 import { Refusal } from './refusal.mjs';
+import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { serviceHandlers } from './handlers/service.mjs';
 
 const ROOM_FIELDS = ['sessionStatus', 'status', 'agentId', 'channels', 'appointChannel', 'useAssistAI', 'useConsultAI'];
@@ -10,7 +11,7 @@ export function handleServiceControl(path, method, input, state) {
   const { store } = state;
   if (path === '/__control/service/act') {
     // { accountId, operation, request }
-    const handler = serviceHandlers(store.chat, store.chatHooks)[input.operation];
+    const handler = { ...chatWindowHandlers, ...serviceHandlers(store.chat, store.chatHooks) }[input.operation];
     if (!handler) return { status: 400, body: { message: `unknown service operation: ${input.operation}` } };
     const session = { accountId: input.accountId, tenantId: input.tenantId ?? store.tenant.id };
     try {

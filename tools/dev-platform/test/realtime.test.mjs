@@ -134,3 +134,38 @@ describe('a send that answers late', () => {
     assert.ok(events[1][2] - events[0][2] >= 250, `the answer waits after the echo: ${JSON.stringify(events)}`);
   });
 });
+
+describe('unread counts of customer messages', () => {
+  const STATS =
+    'query($r: TenantUnreadStatisticsRequest!) { tenantUnreadStatistics(request: $r) { success data { serviceUnreadCount tenantUnreadCount } } }';
+  const READ = 'mutation($r: ReadMessageRequest!) { readMessage(request: $r) { success data } }';
+
+  it('counts a customer message unread, pushes the badge, and a read lowers the tenant count', async () => {
+    await post('/__control/chat/reseed');
+    const token = await login('912000111');
+    const socket = await connectedSocket(token);
+    const pushes = [];
+    socket.on('message', (payload) => pushes.push(payload));
+    const stats = async () =>
+      (await gql(STATS, { r: { serviceNumberId: 'sn-demo-boss' } }, token)).data.tenantUnreadStatistics.data;
+    const before = await stats();
+    const sent = await post('/__control/chat/incoming', { roomId: 'room-svc-active-05', message: { content: { text: 'hi' } } });
+    assert.equal(sent.status, 200);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const create = pushes.find((p) => p.event === 'Create');
+    assert.equal(create.content.message.roomId, 'room-svc-active-05');
+    assert.deepEqual(create.content.unread, {
+      tenantId: 'tenant-demo',
+      roomUnreadCount: 1,
+      serviceUnreadCount: before.serviceUnreadCount + 1,
+      tenantUnreadCount: before.tenantUnreadCount + 1,
+      badgeUnreadCount: before.tenantUnreadCount + 1,
+    });
+    assert.equal((await stats()).serviceUnreadCount, before.serviceUnreadCount + 1);
+    const read = await gql(READ, { r: { roomId: 'room-svc-active-05' } }, token);
+    assert.equal(read.data.readMessage.success, true);
+    assert.equal((await stats()).serviceUnreadCount, before.serviceUnreadCount);
+    assert.equal((await post('/__control/chat/incoming', { roomId: 'nope' })).status, 400);
+    socket.close();
+  });
+});

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class App {
   // go on after; a failing setup step shows its "Failed to setup app: {}" text this way.
   // Any thread; nothing happens when the application is not running.
   void show_fatal_error(const std::string& text) const;
+
+  // The command names of every registered plugin (the built-in ones too), by plugin name.
+  [[nodiscard]] std::map<std::string, std::vector<std::string>> plugin_commands() const;
 
   // The handle of the application (valid once run() has started).
   [[nodiscard]] AppHandle handle() const;

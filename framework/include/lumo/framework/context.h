@@ -52,6 +52,7 @@ struct WindowConfig {
   bool link_previews = true;
   bool incognito = false;
   bool zoom_hotkeys = false;
+  bool autoplay = false;  // media may play with sound before any user gesture
   bool operator==(const WindowConfig&) const = default;
 };
 

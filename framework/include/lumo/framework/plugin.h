@@ -2,6 +2,8 @@
 // and reactions to the application's life.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@
 #include "lumo/result.h"
 
 namespace lumo::framework {
+
+// One command of a plugin: answers through the resolver, at once or later.
+using PluginCommand = std::function<void(InvokeRequest request, Resolver resolver)>;
+// A plugin's commands by name ("create" for "plugin:window|create").
+using PluginCommands = std::map<std::string, PluginCommand, std::less<>>;
 
 class Plugin {
  public:
@@ -32,13 +39,12 @@ class Plugin {
     return true;
   }
 
-  // A call "plugin:<name>|<request.command>" that passed the capability check. Answers through
-  // the resolver (at once or later); returns false when the command is not one of its own, and
-  // the framework then rejects the call.
-  virtual bool handle(InvokeRequest request, Resolver resolver) {
-    (void)request;
-    (void)resolver;
-    return false;
+  // The plugin's own commands, each declared once: a call "plugin:<name>|<command>" that passed
+  // the capability check runs the entry of that name; the framework rejects a name the table
+  // lacks. Read from the main thread for every call, so built once and never changed.
+  [[nodiscard]] virtual const PluginCommands& commands() const {
+    static const PluginCommands none;
+    return none;
   }
 
   // Another launch of the application handed over its arguments (main thread).

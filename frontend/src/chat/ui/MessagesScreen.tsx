@@ -1,5 +1,5 @@
-// The messages screen's room list: the four tabs with counts and dots, the in-service scope, the
-// ordered rows and paging past 80 % of the list.
+// The messages screen: its room list (the four tabs with counts and dots, the in-service scope,
+// the ordered rows and paging past 80 % of the list) beside the chat windows.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router-dom';
@@ -9,7 +9,6 @@ import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { chatRepository } from '../chatRepository';
 import { ownIds as currentOwnIds } from '../chatScope';
 import {
   loadMoreDoneRooms,
@@ -17,19 +16,17 @@ import {
   loadMoreProcessingRooms,
   loadMoreRobotRooms,
   loadRooms,
-  markRoomAsRead,
   refreshEmployeeDirectory,
   refreshProcessingFromServer,
-  refreshRoom,
   reloadLineGroupRoomsFromDb,
   reinitializeForScopeChange,
-  setActiveRoom,
   startRoomSnapshotListener,
   togglePinned,
   useChatStore,
   type ProcessingScope,
 } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
+import { markRoomAsRead } from '../incoming';
 import {
   ROOM_TABS,
   orderedTabRooms,
@@ -39,6 +36,7 @@ import {
   type RoomTab,
 } from '../roomListRules';
 import { RoomRow } from './RoomRow';
+import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
 const log = createLogger('ChatRoomList');
 const IDENTITY_PROJECTIONS_EVENT = 'lumo:identity-projections-updated';
@@ -83,7 +81,7 @@ function useScopeFacts() {
   };
 }
 
-export function MessagesScreen() {
+function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom }) {
   const { t } = useTranslation('chat');
   const [params, setParams] = useSearchParams();
   const facts = useScopeFacts();
@@ -186,18 +184,12 @@ export function MessagesScreen() {
 
   const open = useCallback(
     (room: ChatRoom) => {
-      setActiveRoom(room.id);
       const next = new URLSearchParams(params);
       next.set('chatRoomId', room.id);
       setParams(next, { replace: true });
-      void refreshRoom(room.id, { silent: true });
-      chatRepository()
-        .listRoomMessages(room.id)
-        .catch((error: unknown) =>
-          log.warn('room messages failed', { roomId: room.id, error: String(error) }),
-        );
+      onSelect(room);
     },
-    [params, setParams],
+    [params, setParams, onSelect],
   );
 
   const markRead = useCallback(
@@ -220,86 +212,93 @@ export function MessagesScreen() {
       : byTab.robot.length;
 
   return (
-    <div className="flex h-full min-h-0">
-      <section
-        className="flex w-80 shrink-0 flex-col border-r"
-        aria-label={t('roomList.tabs.processing')}
-      >
-        <div role="tablist" className="flex border-b text-sm">
-          {ROOM_TABS.map((id) => (
+    <section
+      className="flex shrink-0 flex-col border-r"
+      style={{ width }}
+      aria-label={t('roomList.tabs.processing')}
+      data-testid="room-list-pane"
+    >
+      <div role="tablist" className="flex border-b text-sm">
+        {ROOM_TABS.map((id) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            data-tab={id}
+            className={`relative flex-1 py-2 ${tab === id ? 'border-b-2 border-emerald-600 font-medium' : 'text-slate-500'}`}
+            onClick={() => setTab(id)}
+          >
+            {t(`roomList.tabs.${id}`)}
+            {id === 'robot' && facts.robotConfigured && robotCount !== null && (
+              <span className="ml-1 text-xs">{robotCount}</span>
+            )}
+            {tabHasDot(id, byTab[id]) && (
+              <span
+                className="absolute right-2 top-1 h-2 w-2 rounded-full bg-red-500"
+                data-testid={`tab-dot-${id}`}
+              />
+            )}
+          </button>
+        ))}
+      </div>
+      {tab === 'processing' && facts.role === 'secretary' && (
+        <div className="flex gap-2 px-3 py-1 text-xs" role="radiogroup">
+          {(['mine', 'all'] as const).map((value) => (
             <button
-              key={id}
+              key={value}
               type="button"
-              role="tab"
-              aria-selected={tab === id}
-              data-tab={id}
-              className={`relative flex-1 py-2 ${tab === id ? 'border-b-2 border-emerald-600 font-medium' : 'text-slate-500'}`}
-              onClick={() => setTab(id)}
+              role="radio"
+              aria-checked={scope === value}
+              className={scope === value ? 'font-medium text-emerald-700' : 'text-slate-500'}
+              onClick={() => setChosenScope(value)}
             >
-              {t(`roomList.tabs.${id}`)}
-              {id === 'robot' && facts.robotConfigured && robotCount !== null && (
-                <span className="ml-1 text-xs">{robotCount}</span>
-              )}
-              {tabHasDot(id, byTab[id]) && (
-                <span
-                  className="absolute right-2 top-1 h-2 w-2 rounded-full bg-red-500"
-                  data-testid={`tab-dot-${id}`}
-                />
-              )}
+              {t(`roomList.scope.${value}`)}
             </button>
           ))}
         </div>
-        {tab === 'processing' && facts.role === 'secretary' && (
-          <div className="flex gap-2 px-3 py-1 text-xs" role="radiogroup">
-            {(['mine', 'all'] as const).map((value) => (
-              <button
-                key={value}
-                type="button"
-                role="radio"
-                aria-checked={scope === value}
-                className={scope === value ? 'font-medium text-emerald-700' : 'text-slate-500'}
-                onClick={() => setChosenScope(value)}
-              >
-                {t(`roomList.scope.${value}`)}
-              </button>
-            ))}
-          </div>
-        )}
-        <ul
-          ref={listRef}
-          className="min-h-0 flex-1 overflow-y-auto"
-          onScroll={onScroll}
-          data-testid="room-list"
-        >
-          {shown.map((room) => (
-            <RoomRow
-              key={room.id}
-              room={room}
-              tab={tab}
-              now={now}
-              selected={room.id === activeRoomId}
-              ownIds={ids}
-              names={names}
-              onOpen={open}
-              onMarkRead={markRead}
-              onTogglePin={(target) => togglePinned(target.id)}
-            />
-          ))}
-        </ul>
-        {shown.length === 0 && (
-          <p className="p-4 text-center text-sm text-slate-400">
-            {tab === 'robot' && !facts.robotConfigured
-              ? t('roomList.robotNotConfigured')
-              : status === 'loading'
-                ? t('roomList.loading')
-                : status === 'error'
-                  ? t('roomList.loadFailed')
-                  : t('roomList.empty')}
-          </p>
-        )}
-      </section>
-      <div className="flex-1" />
-    </div>
+      )}
+      <ul
+        ref={listRef}
+        className="min-h-0 flex-1 overflow-y-auto"
+        onScroll={onScroll}
+        data-testid="room-list"
+      >
+        {shown.map((room) => (
+          <RoomRow
+            key={room.id}
+            room={room}
+            tab={tab}
+            now={now}
+            selected={room.id === activeRoomId}
+            ownIds={ids}
+            names={names}
+            onOpen={open}
+            onMarkRead={markRead}
+            onTogglePin={(target) => togglePinned(target.id)}
+          />
+        ))}
+      </ul>
+      {shown.length === 0 && (
+        <p className="p-4 text-center text-sm text-slate-400">
+          {tab === 'robot' && !facts.robotConfigured
+            ? t('roomList.robotNotConfigured')
+            : status === 'loading'
+              ? t('roomList.loading')
+              : status === 'error'
+                ? t('roomList.loadFailed')
+                : t('roomList.empty')}
+        </p>
+      )}
+    </section>
+  );
+}
+
+export function MessagesScreen() {
+  return (
+    <MessagesView
+      renderRoomList={(width, select) => <RoomListPane width={width} onSelect={select} />}
+    />
   );
 }
 

@@ -58,6 +58,23 @@ export function useCustomerDirectory(crm: CrmRepository) {
     }
   }, [crm]);
 
+  // bursts of change notifications (a refresh notifies per step) cost one reload more at most
+  const running = useRef<Promise<void> | null>(null);
+  const pending = useRef(false);
+  const reload = useCallback(() => {
+    if (running.current) {
+      pending.current = true;
+      return;
+    }
+    running.current = load().finally(() => {
+      running.current = null;
+      if (pending.current && mounted.current) {
+        pending.current = false;
+        reload();
+      }
+    });
+  }, [load]);
+
   useEffect(() => {
     mounted.current = true;
     void load();
@@ -69,14 +86,14 @@ export function useCustomerDirectory(crm: CrmRepository) {
           if (mounted.current) void load();
         });
     }
-    const stopChanges = subscribeClientChanges(() => void load());
-    const stopSync = onDataSyncComplete(() => void load());
+    const stopChanges = subscribeClientChanges(reload);
+    const stopSync = onDataSyncComplete(reload);
     return () => {
       mounted.current = false;
       stopChanges();
       stopSync();
     };
-  }, [crm, load]);
+  }, [crm, load, reload]);
 
   return { ...state, reload: load };
 }

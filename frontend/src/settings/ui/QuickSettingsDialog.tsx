@@ -4,6 +4,7 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuthStore } from '@/auth/authStore';
+import { notificationSoundService } from '@/chat/sound/notificationSoundService';
 import { LANGUAGE_LABELS, SUPPORTED_LANGUAGES, isAppLanguage } from '@/i18n/languages';
 import { getLaunchAtLoginEnabled, getNotificationPermissionState } from '@/shell';
 import { chooseAppLocale } from '../appLocale';
@@ -152,9 +153,13 @@ export function QuickSettingsDialog() {
             <select
               value={sound.messageSoundId}
               disabled={!sound.messageSoundEnabled}
-              onChange={(event) =>
-                writeNotificationSettings({ messageSoundId: event.target.value }, tenantId)
-              }
+              onChange={(event) => {
+                const next = writeNotificationSettings(
+                  { messageSoundId: event.target.value },
+                  tenantId,
+                );
+                void notificationSoundService().previewSound(next.messageSoundId);
+              }}
               className="rounded border px-2 py-1"
             >
               {MESSAGE_SOUND_IDS.map((id, index) => (

@@ -87,38 +87,24 @@ function TaskCard({
           role="menu"
           className="absolute right-1 top-12 z-10 flex flex-col rounded border bg-white text-sm shadow"
         >
-          <li role="menuitem">
-            <button
-              type="button"
-              className="px-3 py-1"
-              onClick={act(() => store.togglePin(task.id))}
-            >
-              {t(task.isPinned ? 'card.unpin' : 'card.pin')}
-            </button>
-          </li>
-          <li role="menuitem">
-            <button
-              type="button"
-              className="px-3 py-1"
-              onClick={act(() => store.toggleComplete(task.id))}
-            >
-              {t(task.status === 'completed' ? 'card.reopen' : 'card.complete')}
-            </button>
-          </li>
-          <li role="menuitem">
-            <button type="button" className="px-3 py-1" onClick={act(async () => onEdit())}>
-              {t('card.edit')}
-            </button>
-          </li>
-          <li role="menuitem">
-            <button
-              type="button"
-              className="px-3 py-1"
-              onClick={act(() => store.deleteTask(task.id))}
-            >
-              {t('card.delete')}
-            </button>
-          </li>
+          {[
+            {
+              label: task.isPinned ? 'card.unpin' : 'card.pin',
+              run: () => store.togglePin(task.id),
+            },
+            {
+              label: task.status === 'completed' ? 'card.reopen' : 'card.complete',
+              run: () => store.toggleComplete(task.id),
+            },
+            { label: 'card.edit', run: async () => onEdit() },
+            { label: 'card.delete', run: () => store.deleteTask(task.id) },
+          ].map((item) => (
+            <li key={item.label} role="menuitem">
+              <button type="button" className="px-3 py-1" onClick={act(item.run)}>
+                {t(item.label)}
+              </button>
+            </li>
+          ))}
         </ul>
       )}
     </li>

@@ -65,7 +65,7 @@ export function Sidebar() {
         announced.set(key(current.id, 'task'), next.taskTabUnread);
       }
     } catch (error) {
-      log.warn('unread summary failed', error);
+      log.warn('tenantUnreadStatistics error', error);
       setFailed(true);
     }
   }, [current, bossId]);

@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import { todoRepository } from '../todoNamespace';
 import { TodoReopenRefused, type TodoRecord } from '../todoRepository';
 import { useTodoStore } from '../todoStore';
-import { TodoDialog, type TodoDraft } from './TodoDialog';
+import { TodoDialog, TodoEditDialog, type TodoDraft } from './TodoDialog';
 
 export const ROOM_TODOS_UPDATED = 'lumo:chat-room-todos-updated';
 
@@ -194,14 +194,8 @@ export function RoomTodosTab({ room }: { room: RoomTodoContext }) {
       )}
       <ul>{lists.done.map(row)}</ul>
       {dialog && (
-        <TodoDialog
-          open
-          editing={Boolean(dialog.todo)}
-          initial={
-            dialog.todo
-              ? { content: dialog.todo.content, reminderTime: dialog.todo.reminderTime }
-              : undefined
-          }
+        <TodoEditDialog
+          todo={dialog.todo}
           onClose={() => setDialog(null)}
           onSave={async (draft) => {
             if (dialog.todo) await actions.update(dialog.todo, draft);

@@ -150,3 +150,24 @@ export function TodoDialog({
     </SmallDialog>
   );
 }
+
+/** The dialog for a new memo, or for editing `todo`. */
+export function TodoEditDialog({
+  todo,
+  onClose,
+  onSave,
+}: {
+  todo?: TodoDraft & { id: string };
+  onClose(): void;
+  onSave(draft: TodoDraft): Promise<void>;
+}) {
+  return (
+    <TodoDialog
+      open
+      editing={Boolean(todo)}
+      initial={todo ? { content: todo.content, reminderTime: todo.reminderTime } : undefined}
+      onClose={onClose}
+      onSave={onSave}
+    />
+  );
+}

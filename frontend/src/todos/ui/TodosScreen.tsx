@@ -12,7 +12,7 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import { reminderState, reminderText } from '../reminderRules';
 import { TodoReopenRefused, type TodoRecord } from '../todoRepository';
 import { useTodoStore } from '../todoStore';
-import { TodoDialog, type TodoDraft } from './TodoDialog';
+import { TodoEditDialog, type TodoDraft } from './TodoDialog';
 import { useTodoRoom } from './todoRoom';
 
 const errorText = (error: unknown, fallback: string) =>
@@ -307,17 +307,7 @@ export function TodosScreen() {
         </p>
       )}
       {dialog && (
-        <TodoDialog
-          open
-          editing={Boolean(dialog.todo)}
-          initial={
-            dialog.todo
-              ? { content: dialog.todo.content, reminderTime: dialog.todo.reminderTime }
-              : undefined
-          }
-          onClose={() => setDialog(null)}
-          onSave={save}
-        />
+        <TodoEditDialog todo={dialog.todo} onClose={() => setDialog(null)} onSave={save} />
       )}
       <SearchPanel />
     </div>

@@ -44,8 +44,8 @@ bool is_presentable_source(const std::string& source) {
 
 }  // namespace
 
-NativeCallCoreEventBridge::NativeCallCoreEventBridge(std::size_t queueCapacity)
-    : m_events(queueCapacity),
+NativeCallCoreEventBridge::NativeCallCoreEventBridge(std::size_t queue_capacity)
+    : m_events(queue_capacity),
       presentationHost(std::make_shared<presentation::NativeCallCorePresentationHost>()) {}
 
 void NativeCallCoreEventBridge::set_active_room(const media::Room* room) {
@@ -66,14 +66,12 @@ void NativeCallCoreEventBridge::on_main(
   mainloop::run_or_post([host = presentationHost, step = std::move(step)] { step(*host); });
 }
 
-void NativeCallCoreEventBridge::enqueuePresentationTrack(std::string sid,
-                                                         std::string participantIdentity,
-                                                         std::optional<std::string> participantName,
-                                                         std::string source,
-                                                         std::shared_ptr<media::VideoTrack> track) {
+void NativeCallCoreEventBridge::enqueuePresentationTrack(
+    std::string sid, std::string participant_identity, std::optional<std::string> participant_name,
+    std::string source, std::shared_ptr<media::VideoTrack> track) {
   presentation::NativeCallCorePresentationTrackEntry entry{
-      std::move(sid), std::move(participantIdentity), std::move(participantName), std::move(source),
-      std::move(track)};
+      std::move(sid), std::move(participant_identity), std::move(participant_name),
+      std::move(source), std::move(track)};
   on_main([entry = std::move(entry)](auto& host) mutable { host.upsertTrack(std::move(entry)); });
 }
 

@@ -23,7 +23,7 @@ namespace lumo::call_core::bridge {
 
 class NativeCallCoreEventBridge final : public media::RoomDelegate {
  public:
-  explicit NativeCallCoreEventBridge(std::size_t queueCapacity = kDefaultEventQueueCapacity);
+  explicit NativeCallCoreEventBridge(std::size_t queue_capacity = kDefaultEventQueueCapacity);
 
   // The room whose callbacks count: the one the engine holds or is connecting. Callbacks of
   // any other room (one the engine has let go) are ignored. Null: none.
@@ -46,8 +46,8 @@ class NativeCallCoreEventBridge final : public media::RoomDelegate {
   void emitExistingVideoTracks(media::Room& room);
 
   // Hands the host's upsertTrack to the main thread (at once when already there).
-  void enqueuePresentationTrack(std::string sid, std::string participantIdentity,
-                                std::optional<std::string> participantName, std::string source,
+  void enqueuePresentationTrack(std::string sid, std::string participant_identity,
+                                std::optional<std::string> participant_name, std::string source,
                                 std::shared_ptr<media::VideoTrack> track);
   void removeCameraPresentation(std::string identity);
 

@@ -21,11 +21,11 @@ struct ResponseBox {
 
 }  // namespace
 
-std::string lumoNativeCallCoreExecute(const char* commandJson) {
-  if (commandJson == nullptr) {
+std::string lumoNativeCallCoreExecute(const char* command_json) {
+  if (command_json == nullptr) {
     return std::string(protocol::kCommandJsonRequired);
   }
-  auto command = protocol::parse_command(protocol::sanitize_utf8(commandJson));
+  auto command = protocol::parse_command(protocol::sanitize_utf8(command_json));
   if (!command) {
     return std::string(protocol::kInvalidCommandJson);
   }

@@ -8,6 +8,6 @@ namespace lumo::call_core::capi {
 
 // Answers the JSON text of one response record. Blocks the calling thread until the main thread
 // has run the command; a call from the main thread is refused instead.
-[[nodiscard]] std::string lumoNativeCallCoreExecute(const char* commandJson);
+[[nodiscard]] std::string lumoNativeCallCoreExecute(const char* command_json);
 
 }  // namespace lumo::call_core::capi

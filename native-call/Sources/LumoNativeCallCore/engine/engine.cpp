@@ -117,11 +117,11 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
     audioDeviceModuleConfigured = true;
   }
 
-  auto newRoom = media::Room::create(eventBridge);
-  eventBridge->set_active_room(newRoom.get());
+  auto new_room = media::Room::create(eventBridge);
+  eventBridge->set_active_room(new_room.get());
   eventBridge->reset_speakers();
   diagnostics::log_info("[NativeCallCore] phase=join event=connecting url=" + *url);
-  auto connecting = connect_room(newRoom, *url, *token);
+  auto connecting = connect_room(new_room, *url, *token);
   const auto connected = co_await connecting;
   if (!connected) {
     eventBridge->set_active_room(nullptr);
@@ -129,7 +129,7 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
                           connected.error().description());
     co_return fail(connected.error());
   }
-  m_room = newRoom;
+  m_room = new_room;
 
   if (const auto identity = protocol::read_text(params, "participantIdentity")) {
     localPresentationIdentity = *identity;
@@ -146,20 +146,20 @@ async::Task<NativeCallCoreEngine::Status> NativeCallCoreEngine::join(protocol::P
   auto camera = async::Spawned<Status>::start(
       publishInitialCamera(protocol::read_optional_flag(params, "cameraEnabled")));
 
-  const Status microphoneOutcome = co_await microphone;
-  const Status cameraOutcome = co_await camera;
-  if (!microphoneOutcome) {
+  const Status microphone_outcome = co_await microphone;
+  const Status camera_outcome = co_await camera;
+  if (!microphone_outcome) {
     // Its error wins over the camera's, and a failed microphone leaves no call behind.
     diagnostics::log_warn("[NativeCallCore] phase=join event=microphone_step_failed error=" +
-                          microphoneOutcome.error());
+                          microphone_outcome.error());
     (void)co_await leave();
-    co_return microphoneOutcome;
+    co_return microphone_outcome;
   }
-  if (!cameraOutcome) {
+  if (!camera_outcome) {
     // A missing or refused camera never ends a call: the room stays, with the microphone.
     diagnostics::log_warn("[NativeCallCore] phase=join event=camera_step_failed error=" +
-                          cameraOutcome.error());
-    co_return cameraOutcome;
+                          camera_outcome.error());
+    co_return camera_outcome;
   }
   diagnostics::log_info("[NativeCallCore] phase=join event=joined");
   co_return Status{};

@@ -75,7 +75,7 @@ class NativeCallCoreEngine {
   async::Task<protocol::MethodOutcome> listScreenShareSources();
   async::Task<Status> setScreenShareEnabled(protocol::Params params);
   async::Task<std::optional<media::ClientResult<media::CapturableSource>>> resolveScreenShareSource(
-      std::string sourceId);
+      std::string source_id);
   async::Task<Status> unpublishScreenShare();
 
   // Audio devices (engine_audio.cpp); plain calls.

@@ -22,7 +22,7 @@ std::vector<protocol::NativeCallCoreAudioDevicePayload> records_of(
 
 template <class List, class Choose>
 Status choose_device(const protocol::Params& params, List list, Choose choose,
-                     const char* notFound) {
+                     const char* not_found) {
   const auto id = protocol::read_text(params, "deviceId");
   if (!id) {
     return std::unexpected(NativeCallCoreError::invalid_params("deviceId is required").text());
@@ -33,7 +33,7 @@ Status choose_device(const protocol::Params& params, List list, Choose choose,
       return {};
     }
   }
-  return std::unexpected(NativeCallCoreError::invalid_params(notFound).text());
+  return std::unexpected(NativeCallCoreError::invalid_params(not_found).text());
 }
 
 }  // namespace

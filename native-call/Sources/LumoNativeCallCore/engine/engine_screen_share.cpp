@@ -69,14 +69,14 @@ async::Task<protocol::MethodOutcome> NativeCallCoreEngine::listScreenShareSource
 }
 
 async::Task<std::optional<media::ClientResult<media::CapturableSource>>>
-NativeCallCoreEngine::resolveScreenShareSource(std::string sourceId) {
+NativeCallCoreEngine::resolveScreenShareSource(std::string wanted_id) {
   auto listing = list_sources();
   const auto listed = co_await listing;
   if (!listed) {
     co_return media::ClientResult<media::CapturableSource>(std::unexpected(listed.error()));
   }
   for (const auto& source : *listed) {
-    if (source_id(source) == sourceId) {
+    if (source_id(source) == wanted_id) {
       co_return media::ClientResult<media::CapturableSource>(source);
     }
   }
@@ -94,11 +94,11 @@ async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params
   if (!*enabled) {
     co_return co_await unpublishScreenShare();
   }
-  const auto sourceId = protocol::read_text(params, "sourceId");
-  if (!sourceId || sourceId->empty()) {
+  const auto source_id = protocol::read_text(params, "sourceId");
+  if (!source_id || source_id->empty()) {
     co_return protocol::invalid_params_failure("screen share source is required");
   }
-  const auto resolved = co_await resolveScreenShareSource(*sourceId);
+  const auto resolved = co_await resolveScreenShareSource(*source_id);
   if (!resolved) {
     co_return protocol::invalid_params_failure("screen share source not found");
   }
@@ -121,7 +121,7 @@ async::Task<Status> NativeCallCoreEngine::setScreenShareEnabled(protocol::Params
   }
   screenSharePublication = *published;
   diagnostics::log_info("[NativeCallCore] phase=screen_share event=published sid=" +
-                        screenSharePublication->sid() + " source=" + *sourceId);
+                        screenSharePublication->sid() + " source=" + *source_id);
   co_return Status{};
 }
 

@@ -156,7 +156,7 @@ struct AudioEngine::Monitor {
 namespace {
 
 AudioDevice current_of(const std::optional<std::string>& chosen,
-                       const std::vector<AudioDevice>& devices, const std::string& serverDefault,
+                       const std::vector<AudioDevice>& devices, const std::string& server_default,
                        const char* placeholder) {
   const auto find = [&](const std::string& id) {
     return std::ranges::find_if(devices, [&](const auto& d) { return d.id == id; });
@@ -166,11 +166,11 @@ AudioDevice current_of(const std::optional<std::string>& chosen,
       return *it;
     }
   }
-  if (!serverDefault.empty()) {
-    if (const auto it = find(serverDefault); it != devices.end()) {
+  if (!server_default.empty()) {
+    if (const auto it = find(server_default); it != devices.end()) {
       return *it;
     }
-    return AudioDevice{serverDefault, serverDefault, true};
+    return AudioDevice{server_default, server_default, true};
   }
   return AudioDevice{placeholder, placeholder, true};
 }

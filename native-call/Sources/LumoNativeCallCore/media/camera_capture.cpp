@@ -236,11 +236,11 @@ void CameraPermission::request_access(std::function<void(bool granted)> done) {
   });
 }
 
-void CameraPermission::override_for_tests(std::optional<int> status, bool grantOnRequest) {
+void CameraPermission::override_for_tests(std::optional<int> status, bool grant_on_request) {
   std::lock_guard lock(m_mutex);
   m_requests = 0;
   if (status) {
-    m_override = Override{*status, grantOnRequest};
+    m_override = Override{*status, grant_on_request};
   } else {
     m_override.reset();
   }
@@ -295,11 +295,11 @@ VideoFrame make_test_pattern(int width, int height) {
   return frame;
 }
 
-void yuyv_to_bgra(const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* dst,
-                  int dstStride) {
+void yuyv_to_bgra(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                  int dst_stride) {
   for (int y = 0; y < height; ++y) {
-    const auto* in = src + static_cast<std::size_t>(y) * srcStride;
-    auto* out = dst + static_cast<std::size_t>(y) * dstStride;
+    const auto* in = src + static_cast<std::size_t>(y) * src_stride;
+    auto* out = dst + static_cast<std::size_t>(y) * dst_stride;
     for (int x = 0; x + 1 < width; x += 2, in += 4) {
       const int u = in[1] - 128;
       const int v = in[3] - 128;
@@ -315,11 +315,11 @@ void yuyv_to_bgra(const std::uint8_t* src, int srcStride, int width, int height,
   }
 }
 
-void bgr24_to_bgra(const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* dst,
-                   int dstStride) {
+void bgr24_to_bgra(const std::uint8_t* src, int src_stride, int width, int height,
+                   std::uint8_t* dst, int dst_stride) {
   for (int y = 0; y < height; ++y) {
-    const auto* in = src + static_cast<std::size_t>(y) * srcStride;
-    auto* out = dst + static_cast<std::size_t>(y) * dstStride;
+    const auto* in = src + static_cast<std::size_t>(y) * src_stride;
+    auto* out = dst + static_cast<std::size_t>(y) * dst_stride;
     for (int x = 0; x < width; ++x, in += 3) {
       *out++ = in[0];
       *out++ = in[1];

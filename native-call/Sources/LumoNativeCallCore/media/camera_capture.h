@@ -28,7 +28,7 @@ class CameraPermission {
   void request_access(std::function<void(bool granted)> done);
 
   // Tests: a fixed status, and the answer a request gets; absent returns to the devices.
-  void override_for_tests(std::optional<int> status, bool grantOnRequest = true);
+  void override_for_tests(std::optional<int> status, bool grant_on_request = true);
   [[nodiscard]] int requests_for_tests() const;
 
  private:
@@ -59,10 +59,10 @@ inline constexpr std::uint32_t kTestPatternColours[8] = {0xFFFFFF, 0xFFFF00, 0x0
 [[nodiscard]] VideoFrame make_test_pattern(int width, int height);
 
 // Packed YUYV (BT.601, limited range) to BGRA with opaque alpha. `width` is even.
-void yuyv_to_bgra(const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* dst,
-                  int dstStride);
+void yuyv_to_bgra(const std::uint8_t* src, int src_stride, int width, int height, std::uint8_t* dst,
+                  int dst_stride);
 // Packed BGR24 to BGRA with opaque alpha.
-void bgr24_to_bgra(const std::uint8_t* src, int srcStride, int width, int height, std::uint8_t* dst,
-                   int dstStride);
+void bgr24_to_bgra(const std::uint8_t* src, int src_stride, int width, int height,
+                   std::uint8_t* dst, int dst_stride);
 
 }  // namespace lumo::call_core::media

@@ -126,7 +126,7 @@ void Room::disconnect(std::function<void()> done) {
   });
 }
 
-void Room::detach_all(bool stopLocalTracks) {
+void Room::detach_all(bool stop_local_tracks) {
   std::map<std::string, std::shared_ptr<RemoteParticipant>> remotes;
   decltype(m_senders) senders;
   {
@@ -139,7 +139,7 @@ void Room::detach_all(bool stopLocalTracks) {
   }
   for (const auto& [sid, publication] : m_local->publications()) {
     m_local->remove_publication(sid);
-    if (auto track = publication->track(); track && stopLocalTracks) {
+    if (auto track = publication->track(); track && stop_local_tracks) {
       track->stop();
     }
   }
@@ -157,10 +157,10 @@ std::shared_ptr<TrackPublication> Room::make_remote_publication(
 std::shared_ptr<RemoteParticipant> Room::make_remote(const RemoteParticipantInfo& info) {
   auto remote = std::make_shared<RemoteParticipant>(info.identity, info.name);
   remote->set_room(weak_from_this());
-  for (const auto& publicationInfo : info.publications) {
-    auto publication = make_remote_publication(remote, publicationInfo);
-    if (publicationInfo.subscribed && m_options.autoSubscribe) {
-      publication->set_track(make_remote_track(publicationInfo));
+  for (const auto& publication_info : info.publications) {
+    auto publication = make_remote_publication(remote, publication_info);
+    if (publication_info.subscribed && m_options.autoSubscribe) {
+      publication->set_track(make_remote_track(publication_info));
     }
   }
   return remote;
@@ -232,9 +232,9 @@ void Room::handle_remote_mute(const std::string& identity, const std::string& si
 
 void Room::handle_speakers(const std::vector<std::string>& identities) {
   std::vector<std::shared_ptr<Participant>> speakers;
-  const auto localIdentity = m_local->identity();
+  const auto local_identity = m_local->identity();
   for (const auto& identity : identities) {
-    if (localIdentity && *localIdentity == identity) {
+    if (local_identity && *local_identity == identity) {
       speakers.push_back(m_local);
     } else if (auto remote = find_remote(identity)) {
       speakers.push_back(std::move(remote));

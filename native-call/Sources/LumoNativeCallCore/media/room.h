@@ -92,7 +92,7 @@ class Room : public std::enable_shared_from_this<Room> {
   std::shared_ptr<TrackPublication> make_remote_publication(
       const std::shared_ptr<RemoteParticipant>& participant, const PublicationInfo& info);
   std::shared_ptr<RemoteParticipant> find_remote(const std::string& identity) const;
-  void detach_all(bool stopLocalTracks);
+  void detach_all(bool stop_local_tracks);
   std::shared_ptr<RoomTransport> transport() const;
   void stop_sending(const std::string& sid);
 

@@ -38,8 +38,8 @@ class RoomTransport {
   // On the client's thread.
   virtual ClientResult<ConnectReply> connect(const std::shared_ptr<Room>& room,
                                              const std::string& url, const std::string& token,
-                                             const ConnectOptions& connectOptions,
-                                             const RoomOptions& roomOptions) = 0;
+                                             const ConnectOptions& connect_options,
+                                             const RoomOptions& room_options) = 0;
   // Never fails; later calls are refused and later frames dropped.
   virtual void disconnect() = 0;
   // The new publication's track sid.

@@ -51,27 +51,27 @@ void VideoTrack::deliver(const VideoFramePtr& frame) {
 }
 
 std::shared_ptr<LocalAudioTrack> LocalAudioTrack::create_microphone_track(
-    std::string name, AudioCaptureOptions options, bool reportStatistics) {
-  return std::make_shared<LocalAudioTrack>(std::move(name), options, reportStatistics);
+    std::string name, AudioCaptureOptions options, bool report_statistics) {
+  return std::make_shared<LocalAudioTrack>(std::move(name), options, report_statistics);
 }
 
 std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_camera_track(CameraCaptureOptions options,
-                                                                      bool reportStatistics) {
+                                                                      bool report_statistics) {
   auto track = std::make_shared<LocalVideoTrack>(TrackSource::camera, "camera", options.dimensions,
                                                  options.fps, make_camera_capturer(options));
-  track->m_report_statistics = reportStatistics;
+  track->m_report_statistics = report_statistics;
   track->m_camera_options = std::move(options);
   return track;
 }
 
 std::shared_ptr<LocalVideoTrack> LocalVideoTrack::create_screen_share_track(
     const CapturableSource& source, std::string name, ScreenShareCaptureOptions options,
-    bool reportStatistics) {
+    bool report_statistics) {
   auto capturer = Desktop::current().make_capturer(source, options);
   auto track =
       std::make_shared<LocalVideoTrack>(TrackSource::screenShareVideo, std::move(name),
                                         options.dimensions, options.fps, std::move(capturer));
-  track->m_report_statistics = reportStatistics;
+  track->m_report_statistics = report_statistics;
   track->m_captured_source = source;
   track->m_screen_share_options = std::move(options);
   return track;

@@ -102,12 +102,12 @@ class LocalAudioTrack final : public AudioTrack {
   // Made at once; cannot fail.
   static std::shared_ptr<LocalAudioTrack> create_microphone_track(std::string name,
                                                                   AudioCaptureOptions options = {},
-                                                                  bool reportStatistics = false);
+                                                                  bool report_statistics = false);
 
-  LocalAudioTrack(std::string name, AudioCaptureOptions options, bool reportStatistics)
+  LocalAudioTrack(std::string name, AudioCaptureOptions options, bool report_statistics)
       : AudioTrack(TrackKind::audio, TrackSource::microphone, std::move(name)),
         m_options(options),
-        m_report_statistics(reportStatistics) {}
+        m_report_statistics(report_statistics) {}
 
   [[nodiscard]] const AudioCaptureOptions& capture_options() const { return m_options; }
   [[nodiscard]] bool reports_statistics() const { return m_report_statistics; }
@@ -122,10 +122,10 @@ class LocalVideoTrack final : public VideoTrack,
  public:
   // Made at once; the camera or screen opens when the track is published.
   static std::shared_ptr<LocalVideoTrack> create_camera_track(CameraCaptureOptions options = {},
-                                                              bool reportStatistics = false);
+                                                              bool report_statistics = false);
   static std::shared_ptr<LocalVideoTrack> create_screen_share_track(
       const CapturableSource& source, std::string name, ScreenShareCaptureOptions options = {},
-      bool reportStatistics = false);
+      bool report_statistics = false);
 
   LocalVideoTrack(TrackSource source, std::string name, VideoDimensions dimensions, int fps,
                   std::unique_ptr<VideoCapturer> capturer)

@@ -78,18 +78,18 @@ ClientError no_display() {
 // A window property as a list of 32-bit items (CARDINAL, ATOM, WINDOW), or absent.
 std::optional<std::vector<unsigned long>> long_property(const Connection& x, Window window,
                                                         Atom property, Atom type) {
-  Atom actualType = None;
+  Atom actual_type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(x.get(), window, property, 0, 1 << 16, False, type, &actualType, &format,
+  if (XGetWindowProperty(x.get(), window, property, 0, 1 << 16, False, type, &actual_type, &format,
                          &count, &after, &data) != Success ||
       data == nullptr) {
     return std::nullopt;
   }
   std::optional<std::vector<unsigned long>> values;
-  if (actualType == type && format == 32) {
+  if (actual_type == type && format == 32) {
     const auto* items = reinterpret_cast<const unsigned long*>(data);
     values.emplace(items, items + count);
   }
@@ -98,17 +98,17 @@ std::optional<std::vector<unsigned long>> long_property(const Connection& x, Win
 }
 
 std::optional<std::string> text_property(const Connection& x, Window window) {
-  Atom actualType = None;
+  Atom actual_type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
   const Atom utf8 = x.atom("UTF8_STRING");
   if (XGetWindowProperty(x.get(), window, x.atom("_NET_WM_NAME"), 0, 1 << 16, False, utf8,
-                         &actualType, &format, &count, &after, &data) == Success &&
+                         &actual_type, &format, &count, &after, &data) == Success &&
       data != nullptr) {
     std::optional<std::string> title;
-    if (actualType == utf8 && format == 8) {
+    if (actual_type == utf8 && format == 8) {
       title.emplace(reinterpret_cast<const char*>(data), count);
     }
     XFree(data);
@@ -203,21 +203,21 @@ std::vector<CapturableSource> list_displays(const Connection& x) {
 std::vector<CapturableSource> list_windows(const Connection& x) {
   std::vector<CapturableSource> windows;
   const auto current = long_property(x, x.root(), x.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
-  const auto currentDesktop = current && !current->empty() ? current->front() : 0UL;
+  const auto current_desktop = current && !current->empty() ? current->front() : 0UL;
   for (const auto window : client_windows(x)) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(x.get(), window, &attributes) == 0) {
       continue;  // gone since the list was read
     }
     const auto desktop = long_property(x, window, x.atom("_NET_WM_DESKTOP"), XA_CARDINAL);
-    const bool thisDesktop = !desktop || desktop->empty() || desktop->front() == 0xFFFFFFFFUL ||
-                             desktop->front() == currentDesktop;
+    const bool this_desktop = !desktop || desktop->empty() || desktop->front() == 0xFFFFFFFFUL ||
+                              desktop->front() == current_desktop;
     CapturableSource source;
     source.kind = CapturableSourceKind::window;
     source.id = static_cast<std::uint32_t>(window);
     source.title = text_property(x, window);
     source.ownerName = owner_class(x, window);
-    source.onScreen = attributes.map_state == IsViewable && thisDesktop;
+    source.onScreen = attributes.map_state == IsViewable && this_desktop;
     source.layer = window_layer(x, window);
     source.frameWidth = attributes.width;
     source.frameHeight = attributes.height;
@@ -340,15 +340,15 @@ void draw_cursor(const Connection& x, VideoFrame& frame, int left, int top) {
   if (cursor == nullptr) {
     return;
   }
-  const int originX = cursor->x - cursor->xhot - left;
-  const int originY = cursor->y - cursor->yhot - top;
+  const int origin_x = cursor->x - cursor->xhot - left;
+  const int origin_y = cursor->y - cursor->yhot - top;
   for (int cy = 0; cy < cursor->height; ++cy) {
-    const int y = originY + cy;
+    const int y = origin_y + cy;
     if (y < 0 || y >= frame.height) {
       continue;
     }
     for (int cx = 0; cx < cursor->width; ++cx) {
-      const int px = originX + cx;
+      const int px = origin_x + cx;
       if (px < 0 || px >= frame.width) {
         continue;
       }
@@ -377,9 +377,9 @@ struct ScreenRect {
 std::vector<ScreenRect> own_window_rects(const Connection& x) {
   std::vector<ScreenRect> rects;
   const auto pid = static_cast<unsigned long>(::getpid());
-  const Atom pidAtom = x.atom("_NET_WM_PID");
+  const Atom pid_atom = x.atom("_NET_WM_PID");
   for (const auto window : client_windows(x)) {
-    const auto owner = long_property(x, window, pidAtom, XA_CARDINAL);
+    const auto owner = long_property(x, window, pid_atom, XA_CARDINAL);
     if (!owner || owner->empty() || owner->front() != pid) {
       continue;
     }
@@ -388,11 +388,11 @@ std::vector<ScreenRect> own_window_rects(const Connection& x) {
         attributes.map_state != IsViewable) {
       continue;
     }
-    int rootX = 0;
-    int rootY = 0;
+    int root_x = 0;
+    int root_y = 0;
     Window child = None;
-    XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &rootX, &rootY, &child);
-    rects.push_back({rootX, rootY, attributes.width, attributes.height});
+    XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &root_x, &root_y, &child);
+    rects.push_back({root_x, root_y, attributes.width, attributes.height});
   }
   return rects;
 }

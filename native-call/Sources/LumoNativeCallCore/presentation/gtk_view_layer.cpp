@@ -100,11 +100,11 @@ class LatestFrameSink final : public media::VideoFrameSink {
 
 class GtkVideoView final : public VideoView, public std::enable_shared_from_this<GtkVideoView> {
  public:
-  GtkVideoView(GtkWidget* layer, int offsetX, int offsetY, const Rect& frame,
+  GtkVideoView(GtkWidget* layer, int offset_x, int offset_y, const Rect& frame,
                const VideoViewStyle& style)
       : m_layer(GTK_WIDGET(g_object_ref(layer))),
-        m_offset_x(offsetX),
-        m_offset_y(offsetY),
+        m_offset_x(offset_x),
+        m_offset_y(offset_y),
         m_style(style) {
     m_area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -239,9 +239,9 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
   void draw_picture(cairo_t* cr, double w, double h, const media::VideoFrame& original) {
     const double sx0 = w / original.width;
     const double sy0 = h / original.height;
-    const double fullScale =
+    const double full_scale =
         m_style.layout == LayoutMode::fit ? std::min(sx0, sy0) : std::max(sx0, sy0);
-    const auto& picture = drawable(original, fullScale);
+    const auto& picture = drawable(original, full_scale);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(picture.bgra.data()), CAIRO_FORMAT_RGB24, picture.width,
         picture.height, picture.stride);
@@ -267,8 +267,8 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
   }
 
   // Badge frames have their origin at the bottom-left corner of their container.
-  static Rect from_bottom(const Rect& rect, double containerHeight) {
-    return {rect.x, containerHeight - rect.y - rect.height, rect.width, rect.height};
+  static Rect from_bottom(const Rect& rect, double container_height) {
+    return {rect.x, container_height - rect.y - rect.height, rect.width, rect.height};
   }
 
   static void draw_badge(cairo_t* cr, const BadgeView& badge, double h) {
@@ -295,12 +295,12 @@ class GtkVideoView final : public VideoView, public std::enable_shared_from_this
     pango_layout_set_ellipsize(layout,
                                label.truncateTail ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    int textHeight = 0;
-    pango_layout_get_pixel_size(layout, nullptr, &textHeight);
+    int text_height = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &text_height);
     cairo_save(cr);
     cairo_rectangle(cr, b.x + r.x, b.y + r.y, std::max(r.width, 0.0), r.height);
     cairo_clip(cr);
-    cairo_move_to(cr, b.x + r.x, b.y + r.y + (r.height - textHeight) / 2);
+    cairo_move_to(cr, b.x + r.x, b.y + r.y + (r.height - text_height) / 2);
     set_colour(cr, label.textColour);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

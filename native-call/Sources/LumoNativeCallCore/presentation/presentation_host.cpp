@@ -47,8 +47,9 @@ void NativeCallCoreCameraStage::clear() {
   frames.clear();
 }
 
-NativeCallCorePresentationHost::NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> viewLayer)
-    : m_view_layer(viewLayer ? std::move(viewLayer) : make_gtk_view_layer()) {}
+NativeCallCorePresentationHost::NativeCallCorePresentationHost(
+    std::shared_ptr<ViewLayer> view_layer)
+    : m_view_layer(view_layer ? std::move(view_layer) : make_gtk_view_layer()) {}
 
 NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageFrame(
     const protocol::Params& params) {
@@ -56,10 +57,10 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageF
   const auto y = number(params, "y");
   const auto width = number(params, "width");
   const auto height = number(params, "height");
-  const auto viewportWidth = number(params, "viewportWidth");
-  const auto viewportHeight = number(params, "viewportHeight");
+  const auto viewport_width = number(params, "viewportWidth");
+  const auto viewport_height = number(params, "viewportHeight");
   const auto address = window_pointer(params);
-  if (!x || !y || !width || !height || !viewportWidth || !viewportHeight || !address) {
+  if (!x || !y || !width || !height || !viewport_width || !viewport_height || !address) {
     clearStage();
     return {};
   }
@@ -76,7 +77,7 @@ NativeCallCorePresentationHost::Status NativeCallCorePresentationHost::setStageF
   }
   watch_window(*address, *window);
   m_content_view = std::move(content);
-  m_stage_frame = page_rect_in_content(*x, *y, *width, *height, *viewportWidth, *viewportHeight,
+  m_stage_frame = page_rect_in_content(*x, *y, *width, *height, *viewport_width, *viewport_height,
                                        m_content_view->reference());
   m_is_stage_visible = true;
   refreshVisibleTrack();
@@ -202,9 +203,9 @@ void NativeCallCorePresentationHost::removeCameraStageContainers(const std::stri
         matching.push_back(tileIdentity);
       }
     }
-    for (const auto& tileIdentity : matching) {
-      remove_tile(stage, tileIdentity);
-      stage.frames.erase(tileIdentity);
+    for (const auto& tile_identity : matching) {
+      remove_tile(stage, tile_identity);
+      stage.frames.erase(tile_identity);
     }
   }
 }
@@ -262,7 +263,7 @@ void NativeCallCorePresentationHost::refreshVisibleTrack() {
     return;
   }
   const NativeCallCorePresentationTrackEntry* best = nullptr;
-  std::uint64_t bestStamp = 0;
+  std::uint64_t best_stamp = 0;
   for (const auto& [sid, entry] : m_tracks) {
     if (entry.source != kScreenShare) {
       continue;
@@ -270,10 +271,10 @@ void NativeCallCorePresentationHost::refreshVisibleTrack() {
     const auto stamp = arrival_order(sid);
     if (best == nullptr) {
       best = &entry;
-      bestStamp = stamp.value_or(0);
-    } else if (stamp && *stamp > bestStamp) {
+      best_stamp = stamp.value_or(0);
+    } else if (stamp && *stamp > best_stamp) {
       best = &entry;
-      bestStamp = *stamp;
+      best_stamp = *stamp;
     }
   }
   if (best == nullptr) {
@@ -383,12 +384,12 @@ void NativeCallCorePresentationHost::window_destroyed(std::uint64_t address) {
     it->second.clear();
     m_camera_stages.erase(it);
   }
-  const bool framedHere = m_content_view && m_content_view->window_address() == address;
-  const bool placedHere = m_container_view && m_container_window == address;
-  if (framedHere) {
+  const bool framed_here = m_content_view && m_content_view->window_address() == address;
+  const bool placed_here = m_container_view && m_container_window == address;
+  if (framed_here) {
     m_content_view.reset();
   }
-  if (framedHere || placedHere) {
+  if (framed_here || placed_here) {
     clearStage();
   }
 }

@@ -50,7 +50,7 @@ class NativeCallCorePresentationHost
  public:
   using Status = std::expected<void, std::string>;
 
-  explicit NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> viewLayer = nullptr);
+  explicit NativeCallCorePresentationHost(std::shared_ptr<ViewLayer> view_layer = nullptr);
 
   // "setPresentationStageFrame" and "setCameraStageFrames".
   Status setStageFrame(const protocol::Params& params);

@@ -17,10 +17,10 @@ double round_half_away(double value) {
   return std::round(value);
 }
 
-Rect page_rect_in_reference(double x, double y, double width, double height, double viewportWidth,
-                            double viewportHeight, const ReferenceGeometry& reference) {
-  const double sx = reference.boundsInContent.width / at_least(viewportWidth, 1);
-  const double sy = reference.boundsInContent.height / at_least(viewportHeight, 1);
+Rect page_rect_in_reference(double x, double y, double width, double height, double viewport_width,
+                            double viewport_height, const ReferenceGeometry& reference) {
+  const double sx = reference.boundsInContent.width / at_least(viewport_width, 1);
+  const double sy = reference.boundsInContent.height / at_least(viewport_height, 1);
   Rect rect;
   rect.width = at_least(width * sx, 1);
   rect.height = at_least(height * sy, 1);
@@ -30,9 +30,10 @@ Rect page_rect_in_reference(double x, double y, double width, double height, dou
   return rect;
 }
 
-Rect page_rect_in_content(double x, double y, double width, double height, double viewportWidth,
-                          double viewportHeight, const ReferenceGeometry& reference) {
-  auto rect = page_rect_in_reference(x, y, width, height, viewportWidth, viewportHeight, reference);
+Rect page_rect_in_content(double x, double y, double width, double height, double viewport_width,
+                          double viewport_height, const ReferenceGeometry& reference) {
+  auto rect =
+      page_rect_in_reference(x, y, width, height, viewport_width, viewport_height, reference);
   rect.x += reference.boundsInContent.x;
   rect.y += reference.boundsInContent.y;
   return rect;
@@ -68,11 +69,11 @@ NativeCallCoreCameraOverlayViews new_camera_overlay() {
 
 void update_camera_overlay(NativeCallCoreCameraOverlayViews& overlay, double w, double h,
                            const protocol::NativeCallCoreCameraStageFrame& frame) {
-  const double nameWidth = std::max(w - 64, 40.0);
+  const double name_width = std::max(w - 64, 40.0);
   overlay.nameBackground.hidden = !frame.showDisplayName;
   overlay.nameLabel.text = frame.displayName;
-  overlay.nameLabel.frame = {8, 5, nameWidth - 16, 16};
-  overlay.nameBackground.frame = {12, 12, nameWidth, 26};
+  overlay.nameLabel.frame = {8, 5, name_width - 16, 16};
+  overlay.nameBackground.frame = {12, 12, name_width, 26};
 
   overlay.recordingBackground.hidden = !frame.recordingActive;
   overlay.recordingBackground.frame = {12, std::max(h - 24 - 12, 4.0), 62, 24};

@@ -16,12 +16,12 @@ namespace lumo::call_core::presentation {
 // reference's size over the viewport, each max taking its lower bound for NaN, and the top
 // edge measured from the reference's top (y flipped for an unflipped reference).
 [[nodiscard]] Rect page_rect_in_reference(double x, double y, double width, double height,
-                                          double viewportWidth, double viewportHeight,
+                                          double viewport_width, double viewport_height,
                                           const ReferenceGeometry& reference);
 
 // The same rectangle in the content view's space.
 [[nodiscard]] Rect page_rect_in_content(double x, double y, double width, double height,
-                                        double viewportWidth, double viewportHeight,
+                                        double viewport_width, double viewport_height,
                                         const ReferenceGeometry& reference);
 
 // A tile's rectangle from its stored frame: x, y at least 0, sizes at least 1, made whole.

@@ -2,6 +2,7 @@
 // or by refresh time), one room, message pages and batches, sends, read marks, retracts and the
 // service operations.
 import { Refusal } from '../refusal.mjs';
+import { readRoom } from '../unreadCounts.mjs';
 
 const DEFAULT_PAGE = 15;
 
@@ -183,9 +184,8 @@ export function chatHandlers(chat, hooks = {}) {
     At() {
       return true;
     },
-    ReadMessage({ request }, { session }) {
-      const room = requireRoom(chat, session, request?.roomId);
-      room.unreadCount = 0;
+    ReadMessage({ request }, { store, session }) {
+      readRoom(store, requireRoom(chat, session, request?.roomId));
       return true;
     },
     RetractMessage({ request }, { session }) {

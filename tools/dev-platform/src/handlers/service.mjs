@@ -1,7 +1,7 @@
 // The service session machine of the seeded service rooms: claiming while distributing, robot and
-// colleague takeovers, handovers with their sponsor, ending with labels, note and reminder, the
-// service-room check and the appointed channel. Every step refuses the states it does not start
-// from and pushes its "Session" notice.
+// colleague takeovers, handovers with their sponsor, ending with labels, note and reminder, and the
+// appointed channel. Every step refuses the states it does not start from and pushes its "Session"
+// notice. The service-room check (chatWindows.mjs) answers from `serviceCheckOf`.
 import { Refusal } from '../refusal.mjs';
 
 const STOPPED = ['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop'];
@@ -31,8 +31,8 @@ export function serviceCheckOf(room) {
       sessionId: room.sessionId ?? null,
       customerId: room.contactInfo?.id ?? null,
       agentId: room.agentId ?? null,
-      startTime: room.serviceStartedAt ?? null,
-      serviceTime: room.serviceStartedAt ? Date.now() - room.serviceStartedAt : null,
+      startTime: room.serviceStartedAt ?? room.updateTime ?? null,
+      serviceTime: room.serviceStartedAt ? Date.now() - room.serviceStartedAt : 0,
       status: room.sessionStatus ?? null,
       channel: channelOf(room),
       appointChannel: room.appointChannel ?? null,
@@ -66,9 +66,6 @@ export function serviceHandlers(chat, hooks = {}) {
   };
 
   return {
-    ServiceRoomCheck({ request }, { session }) {
-      return serviceCheckOf(requireServiceRoom(chat, session, request?.roomId));
-    },
     AgentStart({ request }, context) {
       const room = requireServiceRoom(chat, context.session, request?.roomId);
       if (room.sessionStatus !== 'DistributeActive') refuse('該服務已由其他人員接手');

@@ -129,9 +129,12 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
     ]);
     expect(same).toBe(stickers);
     expect(stickers.map((s) => s.stickerId)).toEqual(['stk-smile', 'stk-wave', 'stk-heart']);
-    const downloads = (await requestsOf(platform)).filter((r) =>
-      r.path?.includes('/base/sticker/'),
-    );
+    const downloads = (
+      await control<Array<{ path?: string; headers?: Record<string, string> }>>(
+        platform,
+        'requests',
+      )
+    ).filter((r) => r.path?.includes('/base/sticker/'));
     expect(downloads).toHaveLength(1);
     const archive = await fetch(`${platform.url}/base/sticker/package/v1/download/pkg-demo-1`, {
       method: 'POST',
@@ -180,9 +183,14 @@ describe('sticker packages on the platform', { timeout: 30000 }, () => {
 
   it('a package without stickers downloads nothing', async () => {
     expect(await openStickerPackage('pkg-demo-empty')).toEqual([]);
-    expect((await requestsOf(platform)).filter((r) => r.path?.includes('/base/sticker/'))).toEqual(
-      [],
-    );
+    expect(
+      (
+        await control<Array<{ path?: string; headers?: Record<string, string> }>>(
+          platform,
+          'requests',
+        )
+      ).filter((r) => r.path?.includes('/base/sticker/')),
+    ).toEqual([]);
   });
 
   it('prefetches every package’s details once after sign-in and shares them', async () => {

@@ -14,8 +14,8 @@ std::string kind_letter(TrackKind kind) {
   return kind == TrackKind::video ? "V" : "A";
 }
 
-std::string route_key(const std::string& roomName, const std::string& sid) {
-  return roomName + '\n' + sid;
+std::string route_key(const std::string& room_name, const std::string& sid) {
+  return room_name + '\n' + sid;
 }
 
 std::string on_off(bool value) {
@@ -145,8 +145,8 @@ std::optional<ClientError> SimServer::take_fault(Operation operation) {
   return error;
 }
 
-std::vector<std::shared_ptr<Room>> SimServer::attached(const std::string& roomName) {
-  const auto it = m_rooms.find(roomName);
+std::vector<std::shared_ptr<Room>> SimServer::attached(const std::string& room_name) {
+  const auto it = m_rooms.find(room_name);
   if (it == m_rooms.end()) {
     return {};
   }
@@ -179,7 +179,7 @@ SimServer::Member* SimServer::find_member(RoomState& state, const Room& room) {
   return it == state.members.end() ? nullptr : &*it;
 }
 
-void SimServer::add_echo_participant(const std::string& roomName, RoomState& state) {
+void SimServer::add_echo_participant(const std::string& room_name, RoomState& state) {
   const auto echo = echo_participant();
   if (!echo || find_remote(state, echo->identity) != nullptr) {
     return;
@@ -187,36 +187,36 @@ void SimServer::add_echo_participant(const std::string& roomName, RoomState& sta
   RemoteParticipantInfo info{echo->identity, echo->name, {}};
   state.remotes.push_back(info);
   state.log.push_back("echo " + echo->identity);
-  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_participant room=" + roomName +
+  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_participant room=" + room_name +
                         " identity=" + echo->identity);
   for (const auto& room : others(state, nullptr)) {
     room->handle_participant_joined(info);
   }
 }
 
-void SimServer::drop_echo(const std::string& roomName, RoomState& state, const std::string& sid) {
+void SimServer::drop_echo(const std::string& room_name, RoomState& state, const std::string& sid) {
   const auto it = state.echoes.find(sid);
   if (it == state.echoes.end()) {
     return;
   }
-  const auto echoSid = it->second;
+  const auto echo_sid = it->second;
   state.echoes.erase(it);
   const auto echo = echo_participant();
   if (!echo) {
     return;
   }
   if (auto* remote = find_remote(state, echo->identity)) {
-    std::erase_if(remote->publications, [&](const auto& p) { return p.sid == echoSid; });
+    std::erase_if(remote->publications, [&](const auto& p) { return p.sid == echo_sid; });
   }
-  state.log.push_back("echo unpublish " + echoSid);
-  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_unpublish room=" + roomName +
-                        " sid=" + echoSid);
+  state.log.push_back("echo unpublish " + echo_sid);
+  diagnostics::log_info("[NativeCallCore] phase=sim event=echo_unpublish room=" + room_name +
+                        " sid=" + echo_sid);
   for (const auto& room : others(state, nullptr)) {
-    room->handle_track_unpublished(echo->identity, echoSid);
+    room->handle_track_unpublished(echo->identity, echo_sid);
   }
 }
 
-void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
+void SimServer::rebuild_routes(const std::string& room_name, RoomState& state) {
   std::map<std::string, std::vector<Route>> routes;
   const auto echo = echo_participant();
   for (const auto& member : state.members) {
@@ -224,7 +224,7 @@ void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
       if (publication.kind != TrackKind::video) {
         continue;
       }
-      auto& targets = routes[route_key(roomName, publication.sid)];
+      auto& targets = routes[route_key(room_name, publication.sid)];
       for (const auto& other : state.members) {
         if (other.key != member.key) {
           targets.push_back(
@@ -240,17 +240,17 @@ void SimServer::rebuild_routes(const std::string& roomName, RoomState& state) {
   }
   std::lock_guard lock(m_routes_mutex);
   std::erase_if(m_routes,
-                [&](const auto& entry) { return entry.first.starts_with(roomName + '\n'); });
+                [&](const auto& entry) { return entry.first.starts_with(room_name + '\n'); });
   m_routes.merge(routes);
 }
 
 ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shared_ptr<Room>& room,
-                                                                 const std::string& roomName,
+                                                                 const std::string& room_name,
                                                                  const SimToken& token) {
   if (auto fault = take_fault(Operation::connect)) {
     return std::unexpected(*fault);
   }
-  auto& state = m_rooms[roomName];
+  auto& state = m_rooms[room_name];
   (void)others(state, nullptr);  // forget rooms that went away
   const bool taken = find_remote(state, token.identity) != nullptr ||
                      std::ranges::any_of(state.members, [&](const auto& member) {
@@ -260,7 +260,7 @@ ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shar
     return std::unexpected(
         ClientError{ErrorKind::duplicateIdentity, "duplicate identity: " + token.identity});
   }
-  add_echo_participant(roomName, state);
+  add_echo_participant(room_name, state);
   std::vector<RemoteParticipantInfo> present = state.remotes;
   for (const auto& member : state.members) {
     present.push_back(member.participant);
@@ -274,8 +274,8 @@ ClientResult<std::vector<RemoteParticipantInfo>> SimServer::join(const std::shar
   return present;
 }
 
-void SimServer::leave(const Room& room, const std::string& roomName) {
-  const auto it = m_rooms.find(roomName);
+void SimServer::leave(const Room& room, const std::string& room_name) {
+  const auto it = m_rooms.find(room_name);
   if (it == m_rooms.end()) {
     return;
   }
@@ -287,22 +287,22 @@ void SimServer::leave(const Room& room, const std::string& roomName) {
   }
   if (leaving) {
     for (const auto& publication : leaving->participant.publications) {
-      drop_echo(roomName, state, publication.sid);
+      drop_echo(room_name, state, publication.sid);
     }
     for (const auto& other : others(state, &room)) {
       other->handle_participant_left(leaving->participant.identity.value_or(""));
     }
   }
-  rebuild_routes(roomName, state);
+  rebuild_routes(room_name, state);
   state.log.push_back("leave");
 }
 
-ClientResult<std::string> SimServer::publish(const std::string& roomName, const Room& room,
+ClientResult<std::string> SimServer::publish(const std::string& room_name, const Room& room,
                                              const Track& track, const PublishRequest& request) {
   if (auto fault = take_fault(Operation::publish)) {
     return std::unexpected(*fault);
   }
-  auto& state = m_rooms[roomName];
+  auto& state = m_rooms[room_name];
   auto* member = find_member(state, room);
   if (member == nullptr) {
     return std::unexpected(
@@ -324,27 +324,27 @@ ClientResult<std::string> SimServer::publish(const std::string& roomName, const 
   }
   const auto echo = echo_participant();
   if (echo && track.kind() == TrackKind::video && find_remote(state, echo->identity) != nullptr) {
-    const auto echoSid = "TR_VE" + std::to_string(++state.nextSid);
-    PublicationInfo copy{echoSid, TrackKind::video, track.source(), track.name(), false, true};
+    const auto echo_sid = "TR_VE" + std::to_string(++state.nextSid);
+    PublicationInfo copy{echo_sid, TrackKind::video, track.source(), track.name(), false, true};
     find_remote(state, echo->identity)->publications.push_back(copy);
-    state.echoes[sid] = echoSid;
-    state.log.push_back("echo publish " + echoSid + " of " + sid);
+    state.echoes[sid] = echo_sid;
+    state.log.push_back("echo publish " + echo_sid + " of " + sid);
     diagnostics::log_info("[NativeCallCore] phase=sim event=echo_publish identity=" +
-                          echo->identity + " sid=" + echoSid + " of=" + sid);
+                          echo->identity + " sid=" + echo_sid + " of=" + sid);
     for (const auto& other : others(state, nullptr)) {
       other->handle_track_published(echo->identity, copy);
     }
   }
-  rebuild_routes(roomName, state);
+  rebuild_routes(room_name, state);
   return sid;
 }
 
-ClientResult<void> SimServer::set_muted(const std::string& roomName, const Room& room,
+ClientResult<void> SimServer::set_muted(const std::string& room_name, const Room& room,
                                         const std::string& sid, bool muted) {
   if (auto fault = take_fault(muted ? Operation::mute : Operation::unmute)) {
     return std::unexpected(*fault);
   }
-  auto& state = m_rooms[roomName];
+  auto& state = m_rooms[room_name];
   state.log.push_back((muted ? "mute " : "unmute ") + sid);
   auto* member = find_member(state, room);
   if (member == nullptr) {
@@ -362,12 +362,12 @@ ClientResult<void> SimServer::set_muted(const std::string& roomName, const Room&
   return {};
 }
 
-ClientResult<void> SimServer::unpublish(const std::string& roomName, const Room& room,
+ClientResult<void> SimServer::unpublish(const std::string& room_name, const Room& room,
                                         const std::string& sid) {
   if (auto fault = take_fault(Operation::unpublish)) {
     return std::unexpected(*fault);
   }
-  auto& state = m_rooms[roomName];
+  auto& state = m_rooms[room_name];
   state.log.push_back("unpublish " + sid);
   if (auto* member = find_member(state, room)) {
     std::erase_if(member->participant.publications, [&](const auto& p) { return p.sid == sid; });
@@ -376,17 +376,17 @@ ClientResult<void> SimServer::unpublish(const std::string& roomName, const Room&
       other->handle_track_unpublished(identity, sid);
     }
   }
-  drop_echo(roomName, state, sid);
-  rebuild_routes(roomName, state);
+  drop_echo(room_name, state, sid);
+  rebuild_routes(room_name, state);
   return {};
 }
 
-void SimServer::route_video_frame(const std::string& roomName, const std::string& sid,
+void SimServer::route_video_frame(const std::string& room_name, const std::string& sid,
                                   const VideoFramePtr& frame) {
   std::vector<Route> targets;
   {
     std::lock_guard lock(m_routes_mutex);
-    const auto it = m_routes.find(route_key(roomName, sid));
+    const auto it = m_routes.find(route_key(room_name, sid));
     if (it == m_routes.end()) {
       return;
     }
@@ -399,109 +399,109 @@ void SimServer::route_video_frame(const std::string& roomName, const std::string
   }
 }
 
-void SimServer::add_participant(const std::string& roomName, const RemoteParticipantInfo& info) {
-  auto& state = m_rooms[roomName];
+void SimServer::add_participant(const std::string& room_name, const RemoteParticipantInfo& info) {
+  auto& state = m_rooms[room_name];
   state.remotes.push_back(info);
   for (const auto& room : others(state, nullptr)) {
     room->handle_participant_joined(info);
   }
 }
 
-void SimServer::remove_participant(const std::string& roomName, const std::string& identity) {
-  auto& remotes = m_rooms[roomName].remotes;
+void SimServer::remove_participant(const std::string& room_name, const std::string& identity) {
+  auto& remotes = m_rooms[room_name].remotes;
   std::erase_if(remotes, [&](const auto& info) { return info.identity.value_or("") == identity; });
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_participant_left(identity);
   }
 }
 
-void SimServer::publish_remote(const std::string& roomName, const std::string& identity,
+void SimServer::publish_remote(const std::string& room_name, const std::string& identity,
                                const PublicationInfo& info) {
-  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[room_name], identity)) {
     remote->publications.push_back(info);
   }
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_track_published(identity, info);
   }
 }
 
-void SimServer::unpublish_remote(const std::string& roomName, const std::string& identity,
+void SimServer::unpublish_remote(const std::string& room_name, const std::string& identity,
                                  const std::string& sid) {
-  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[room_name], identity)) {
     std::erase_if(remote->publications, [&](const auto& p) { return p.sid == sid; });
   }
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_track_unpublished(identity, sid);
   }
 }
 
-void SimServer::set_remote_muted(const std::string& roomName, const std::string& identity,
+void SimServer::set_remote_muted(const std::string& room_name, const std::string& identity,
                                  const std::string& sid, bool muted) {
-  if (auto* remote = find_remote(m_rooms[roomName], identity)) {
+  if (auto* remote = find_remote(m_rooms[room_name], identity)) {
     for (auto& publication : remote->publications) {
       if (publication.sid == sid) {
         publication.muted = muted;
       }
     }
   }
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_remote_mute(identity, sid, muted);
   }
 }
 
-void SimServer::set_speakers(const std::string& roomName,
+void SimServer::set_speakers(const std::string& room_name,
                              const std::vector<std::string>& identities) {
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_speakers(identities);
   }
 }
 
-void SimServer::reconnect(const std::string& roomName, ReconnectMode mode) {
-  for (const auto& room : attached(roomName)) {
+void SimServer::reconnect(const std::string& room_name, ReconnectMode mode) {
+  for (const auto& room : attached(room_name)) {
     room->handle_reconnect(mode);
   }
 }
 
-void SimServer::disconnect_all(const std::string& roomName, const ClientError& error) {
-  const auto rooms = attached(roomName);
-  if (const auto it = m_rooms.find(roomName); it != m_rooms.end()) {
+void SimServer::disconnect_all(const std::string& room_name, const ClientError& error) {
+  const auto rooms = attached(room_name);
+  if (const auto it = m_rooms.find(room_name); it != m_rooms.end()) {
     auto& state = it->second;
     state.members.clear();
-    for (const auto& [local, echoSid] : state.echoes) {
+    for (const auto& [local, echo_sid] : state.echoes) {
       for (auto& remote : state.remotes) {
         std::erase_if(remote.publications,
-                      [&echoSid = echoSid](const auto& p) { return p.sid == echoSid; });
+                      [&echo_sid = echo_sid](const auto& p) { return p.sid == echo_sid; });
       }
     }
     state.echoes.clear();
-    rebuild_routes(roomName, state);
+    rebuild_routes(room_name, state);
   }
   for (const auto& room : rooms) {
     room->handle_server_disconnect(error);
   }
 }
 
-void SimServer::push_video_frames(const std::string& roomName, const std::string& identity,
+void SimServer::push_video_frames(const std::string& room_name, const std::string& identity,
                                   const std::string& sid, int count) {
   for (int i = 0; i < count; ++i) {
-    push_video_frame(roomName, identity, sid, make_synthetic_frame(64, 36, i));
+    push_video_frame(room_name, identity, sid, make_synthetic_frame(64, 36, i));
   }
 }
 
-void SimServer::push_video_frame(const std::string& roomName, const std::string& identity,
+void SimServer::push_video_frame(const std::string& room_name, const std::string& identity,
                                  const std::string& sid, const VideoFramePtr& frame) {
-  for (const auto& room : attached(roomName)) {
+  for (const auto& room : attached(room_name)) {
     room->handle_video_frame(identity, sid, frame);
   }
 }
 
-std::vector<std::string> SimServer::signalling_log(const std::string& roomName) const {
-  const auto it = m_rooms.find(roomName);
+std::vector<std::string> SimServer::signalling_log(const std::string& room_name) const {
+  const auto it = m_rooms.find(room_name);
   return it == m_rooms.end() ? std::vector<std::string>{} : it->second.log;
 }
 
-std::size_t SimServer::attached_count(const std::string& roomName) const {
-  const auto it = m_rooms.find(roomName);
+std::size_t SimServer::attached_count(const std::string& room_name) const {
+  const auto it = m_rooms.find(room_name);
   if (it == m_rooms.end()) {
     return 0;
   }

@@ -48,37 +48,37 @@ class SimServer {
 
   // Room side.
   ClientResult<std::vector<RemoteParticipantInfo>> join(const std::shared_ptr<Room>& room,
-                                                        const std::string& roomName,
+                                                        const std::string& room_name,
                                                         const SimToken& token);
-  void leave(const Room& room, const std::string& roomName);
-  ClientResult<std::string> publish(const std::string& roomName, const Room& room,
+  void leave(const Room& room, const std::string& room_name);
+  ClientResult<std::string> publish(const std::string& room_name, const Room& room,
                                     const Track& track, const PublishRequest& request);
-  ClientResult<void> set_muted(const std::string& roomName, const Room& room,
+  ClientResult<void> set_muted(const std::string& room_name, const Room& room,
                                const std::string& sid, bool muted);
-  ClientResult<void> unpublish(const std::string& roomName, const Room& room,
+  ClientResult<void> unpublish(const std::string& room_name, const Room& room,
                                const std::string& sid);
   // Any thread: hands the picture to every room subscribed to that local track.
-  void route_video_frame(const std::string& roomName, const std::string& sid,
+  void route_video_frame(const std::string& room_name, const std::string& sid,
                          const VideoFramePtr& frame);
 
   // Scenario side: what remote participants and the server do.
-  void add_participant(const std::string& roomName, const RemoteParticipantInfo& info);
-  void remove_participant(const std::string& roomName, const std::string& identity);
-  void publish_remote(const std::string& roomName, const std::string& identity,
+  void add_participant(const std::string& room_name, const RemoteParticipantInfo& info);
+  void remove_participant(const std::string& room_name, const std::string& identity);
+  void publish_remote(const std::string& room_name, const std::string& identity,
                       const PublicationInfo& info);
-  void unpublish_remote(const std::string& roomName, const std::string& identity,
+  void unpublish_remote(const std::string& room_name, const std::string& identity,
                         const std::string& sid);
-  void set_remote_muted(const std::string& roomName, const std::string& identity,
+  void set_remote_muted(const std::string& room_name, const std::string& identity,
                         const std::string& sid, bool muted);
-  void set_speakers(const std::string& roomName, const std::vector<std::string>& identities);
-  void reconnect(const std::string& roomName, ReconnectMode mode);
-  void disconnect_all(const std::string& roomName, const ClientError& error);
-  void push_video_frames(const std::string& roomName, const std::string& identity,
+  void set_speakers(const std::string& room_name, const std::vector<std::string>& identities);
+  void reconnect(const std::string& room_name, ReconnectMode mode);
+  void disconnect_all(const std::string& room_name, const ClientError& error);
+  void push_video_frames(const std::string& room_name, const std::string& identity,
                          const std::string& sid, int count);
-  void push_video_frame(const std::string& roomName, const std::string& identity,
+  void push_video_frame(const std::string& room_name, const std::string& identity,
                         const std::string& sid, const VideoFramePtr& frame);
-  [[nodiscard]] std::vector<std::string> signalling_log(const std::string& roomName) const;
-  [[nodiscard]] std::size_t attached_count(const std::string& roomName) const;
+  [[nodiscard]] std::vector<std::string> signalling_log(const std::string& room_name) const;
+  [[nodiscard]] std::size_t attached_count(const std::string& room_name) const;
   void fail_next(Operation operation, ClientError error, int times);
   void reset();
 
@@ -104,13 +104,13 @@ class SimServer {
   };
 
   std::optional<ClientError> take_fault(Operation operation);
-  std::vector<std::shared_ptr<Room>> attached(const std::string& roomName);
+  std::vector<std::shared_ptr<Room>> attached(const std::string& room_name);
   std::vector<std::shared_ptr<Room>> others(RoomState& state, const Room* except);
   static RemoteParticipantInfo* find_remote(RoomState& state, const std::string& identity);
   static Member* find_member(RoomState& state, const Room& room);
-  void add_echo_participant(const std::string& roomName, RoomState& state);
-  void drop_echo(const std::string& roomName, RoomState& state, const std::string& sid);
-  void rebuild_routes(const std::string& roomName, RoomState& state);
+  void add_echo_participant(const std::string& room_name, RoomState& state);
+  void drop_echo(const std::string& room_name, RoomState& state, const std::string& sid);
+  void rebuild_routes(const std::string& room_name, RoomState& state);
 
   std::map<std::string, RoomState> m_rooms;
   std::map<Operation, std::pair<ClientError, int>> m_faults;

@@ -19,8 +19,8 @@ ClientResult<ConnectReply> SimTransport::connect(const std::shared_ptr<Room>& ro
                                                  const std::string& url, const std::string& token,
                                                  const ConnectOptions& /*connectOptions*/,
                                                  const RoomOptions& /*roomOptions*/) {
-  const auto roomName = parse_sim_url(url);
-  if (!roomName) {
+  const auto room_name = parse_sim_url(url);
+  if (!room_name) {
     return std::unexpected(
         ClientError{ErrorKind::failedToParseUrl, "invalid server URL: \"" + url + "\""});
   }
@@ -28,27 +28,27 @@ ClientResult<ConnectReply> SimTransport::connect(const std::shared_ptr<Room>& ro
   if (!identity) {
     return std::unexpected(ClientError{ErrorKind::failedToConnect, "invalid access token"});
   }
-  auto joined = SimServer::shared().join(room, *roomName, *identity);
+  auto joined = SimServer::shared().join(room, *room_name, *identity);
   if (!joined) {
     return std::unexpected(joined.error());
   }
   m_room = room;
   {
     std::lock_guard lock(m_mutex);
-    m_room_name = *roomName;
+    m_room_name = *room_name;
   }
   return ConnectReply{identity->identity, identity->name, std::move(*joined)};
 }
 
 void SimTransport::disconnect() {
-  std::string roomName;
+  std::string room_name;
   {
     std::lock_guard lock(m_mutex);
-    roomName = std::exchange(m_room_name, std::string());
+    room_name = std::exchange(m_room_name, std::string());
   }
-  if (!roomName.empty()) {
+  if (!room_name.empty()) {
     if (const auto room = m_room.lock()) {
-      SimServer::shared().leave(*room, roomName);
+      SimServer::shared().leave(*room, room_name);
     }
   }
 }
@@ -59,12 +59,12 @@ std::string SimTransport::room_name() const {
 }
 
 ClientResult<SimTransport::Attached> SimTransport::attached() const {
-  auto roomName = room_name();
+  auto name = room_name();
   auto room = m_room.lock();
-  if (roomName.empty() || !room) {
+  if (name.empty() || !room) {
     return std::unexpected(not_connected());
   }
-  return Attached{std::move(roomName), std::move(room)};
+  return Attached{std::move(name), std::move(room)};
 }
 
 ClientResult<std::string> SimTransport::publish(const Track& track, const PublishRequest& request) {
@@ -92,9 +92,9 @@ ClientResult<void> SimTransport::unpublish(const std::string& sid) {
 }
 
 void SimTransport::send_video_frame(const std::string& sid, const VideoFramePtr& frame) {
-  const auto roomName = room_name();
-  if (!roomName.empty()) {
-    SimServer::shared().route_video_frame(roomName, sid, frame);
+  const auto name = room_name();
+  if (!name.empty()) {
+    SimServer::shared().route_video_frame(name, sid, frame);
   }
 }
 

@@ -15,8 +15,9 @@ class SimTransport final : public RoomTransport {
   [[nodiscard]] std::string_view name() const override { return "simulated"; }
 
   ClientResult<ConnectReply> connect(const std::shared_ptr<Room>& room, const std::string& url,
-                                     const std::string& token, const ConnectOptions& connectOptions,
-                                     const RoomOptions& roomOptions) override;
+                                     const std::string& token,
+                                     const ConnectOptions& connect_options,
+                                     const RoomOptions& room_options) override;
   void disconnect() override;
   ClientResult<std::string> publish(const Track& track, const PublishRequest& request) override;
   ClientResult<void> set_muted(const std::string& sid, bool muted) override;

@@ -1,0 +1,11 @@
+// Incoming messages, read state and notifications of the chat store.
+export {
+  handleIncomingMessage,
+  installIncomingPipeline,
+  openRoomFromNotification,
+  uninstallIncomingPipeline,
+} from './pipeline';
+export { applyToLists as applyMessageToRoomLists } from './applyMessage';
+export { getFirstUnreadMessageId, markRoomAsRead } from './readState';
+export { setHighlightedMessage } from './windowView';
+export { startRealtimeSync, stopRealtimeSync } from '../chatStore';

@@ -1,0 +1,429 @@
+// One window's message list: date separators, the unread divider, virtualisation above 40 items
+// (viewport ± 600 px mounted, measured heights replacing estimates), older pages that keep the
+// position, the initial scroll, following new messages, the highlight and the new-message tip.
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
+import { useTranslation } from 'react-i18next';
+import type { MessageLoadStatus } from '../chatStore';
+import { ownIds } from '../chatScope';
+import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { buildListItems, dividerMessageId, estimateHeight, type ListItem } from './listItems';
+import { ReplyQuote } from './ReplyQuote';
+import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
+
+export const AT_BOTTOM_PX = 32;
+export const LOAD_OLDER_PX = 24;
+export const HIGHLIGHT_MS = 3000;
+const BOTTOM_FRAMES = 8;
+const HIGHLIGHT_FRAMES = 6;
+const DIVIDER_MARGIN_PX = 100;
+
+/** The clock the date separators are labelled with; tests fix it. */
+export const messageListClock = { now: () => new Date() };
+
+export type MessageRowItem = Extract<ListItem, { kind: 'message' }>;
+
+export interface MessageListProps {
+  room: ChatRoom;
+  messages: readonly ChatMessage[];
+  loadStatus?: MessageLoadStatus;
+  loadError?: string;
+  olderStatus?: MessageLoadStatus;
+  olderError?: string;
+  hasOlder: boolean;
+  highlightedId: string | null;
+  topSlot?: ReactNode;
+  onLoadOlder(): void;
+  onHighlightDone(messageId: string): void;
+  renderMessage(item: MessageRowItem, highlighted: boolean): ReactNode;
+}
+
+const frame = (run: () => void) =>
+  typeof requestAnimationFrame === 'function' ? requestAnimationFrame(run) : setTimeout(run, 16);
+
+/** To the end, again over 8 frames to absorb late layout; `moved` follows every step. */
+function scrollToBottom(element: HTMLElement, moved: () => void): void {
+  let frames = 0;
+  const step = () => {
+    element.scrollTop = element.scrollHeight;
+    moved();
+    frames += 1;
+    if (frames < BOTTOM_FRAMES) frame(step);
+  };
+  step();
+}
+
+const isAtBottom = (element: HTMLElement) =>
+  element.scrollHeight - element.scrollTop - element.clientHeight <= AT_BOTTOM_PX;
+
+export function MessageList(props: MessageListProps) {
+  const { t } = useTranslation('chat');
+  const { messages, hasOlder, olderStatus, highlightedId, onLoadOlder, onHighlightDone } = props;
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const [viewport, setViewport] = useState({ top: 0, height: 0 });
+  const widthRef = useRef(0);
+  const heights = useRef(new Map<string, number>());
+  const [measureVersion, setMeasureVersion] = useState(0);
+  // the read state the window opened with: opening marks the room read right after
+  const readState = useRef({
+    lastReadMessageId: props.room.lastReadMessageId,
+    unreadCount: props.room.unreadCount,
+  });
+  const divider = useRef<string | null | undefined>(undefined);
+  if (divider.current === undefined && messages.length > 0)
+    divider.current = dividerMessageId(messages, readState.current, ownIds());
+  const [dividerDismissed, setDividerDismissed] = useState(false);
+  const dividerId = dividerDismissed ? null : (divider.current ?? null);
+  const initialDone = useRef(false);
+  const atBottomRef = useRef(true);
+  const [atBottom, setAtBottom] = useState(true);
+  const [leftAtId, setLeftAtId] = useState<string | null>(null);
+  // the message at the top of the viewport when an older page was asked for, and where it stood
+  const olderAnchor = useRef<{
+    key: string | null;
+    offset: number;
+    height: number;
+    first?: string;
+  } | null>(null);
+  const autoOlderDone = useRef(false);
+  const [flashId, setFlashId] = useState<string | null>(null);
+
+  const items = useMemo(
+    () =>
+      buildListItems(messages, {
+        now: messageListClock.now(),
+        dividerBeforeId: dividerId,
+        topSlot: Boolean(props.topSlot),
+      }),
+    [messages, dividerId, props.topSlot],
+  );
+  const virtual = items.length > VIRTUALIZE_ABOVE;
+  const itemHeights = items.map((item) => heights.current.get(item.key) ?? estimateHeight(item));
+  const { offsets, total } = offsetsOf(itemHeights);
+  // the live scroll position: a clamp after content shrank need not raise a scroll event
+  const scroller = scrollRef.current;
+  const [start, end] = virtual
+    ? visibleRange(
+        itemHeights,
+        offsets,
+        scroller ? scroller.scrollTop : viewport.top,
+        scroller ? scroller.clientHeight : viewport.height,
+      )
+    : [0, items.length];
+  const lastId = messages[messages.length - 1]?.id;
+  const firstId = messages[0]?.id;
+
+  const itemTop = useCallback(
+    (key: string): { top: number; height: number } | null => {
+      const element = scrollRef.current;
+      const node = element?.querySelector<HTMLElement>(`[data-key="${CSS.escape(key)}"]`);
+      if (node) return { top: node.offsetTop, height: node.offsetHeight };
+      const index = items.findIndex((item) => item.key === key);
+      return index < 0 ? null : { top: offsets[index]!, height: itemHeights[index]! };
+    },
+    [items, offsets, itemHeights],
+  );
+
+  // the viewport size, and a width change dropping the measurements; the scroll element comes
+  // and goes with the messages, so the observer follows it
+  const observer = useRef<ResizeObserver | null>(null);
+  const attachScroller = useCallback((element: HTMLDivElement | null) => {
+    scrollRef.current = element;
+    observer.current?.disconnect();
+    observer.current = null;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    observer.current = new ResizeObserver(() => {
+      if (element.clientWidth !== widthRef.current) {
+        widthRef.current = element.clientWidth;
+        heights.current.clear();
+        setMeasureVersion((v) => v + 1);
+      }
+      setViewport({ top: element.scrollTop, height: element.clientHeight });
+    });
+    observer.current.observe(element);
+  }, []);
+
+  const syncViewport = useCallback(() => {
+    const element = scrollRef.current;
+    if (!element) return;
+    setViewport((current) =>
+      current.top === element.scrollTop && current.height === element.clientHeight
+        ? current
+        : { top: element.scrollTop, height: element.clientHeight },
+    );
+  }, []);
+
+  const requestOlder = useCallback(() => {
+    const element = scrollRef.current;
+    if (!element || !hasOlder || olderStatus === 'loading') return;
+    const boxTop = element.getBoundingClientRect().top;
+    const seen = [...element.querySelectorAll<HTMLElement>('[data-row-id]')].find(
+      (node) => node.getBoundingClientRect().bottom > boxTop,
+    );
+    olderAnchor.current = {
+      key: seen?.dataset.rowId ?? null,
+      offset: seen ? seen.getBoundingClientRect().top - boxTop : 0,
+      height: element.scrollHeight,
+      first: firstId,
+    };
+    onLoadOlder();
+  }, [hasOlder, olderStatus, onLoadOlder, firstId]);
+
+  const onScroll = () => {
+    const element = scrollRef.current;
+    if (!element) return;
+    const bottom = isAtBottom(element);
+    if (bottom !== atBottomRef.current) {
+      atBottomRef.current = bottom;
+      setAtBottom(bottom);
+      setLeftAtId(bottom ? null : (lastId ?? null));
+    }
+    if (initialDone.current && element.scrollTop <= LOAD_OLDER_PX && !olderAnchor.current)
+      requestOlder();
+    syncViewport();
+  };
+
+  // measured heights replace estimates; the first visible item keeps its place
+  const layoutRef = useRef({ items, offsets, itemHeights });
+  layoutRef.current = { items, offsets, itemHeights };
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (!element || !virtual) return;
+    const layout = layoutRef.current;
+    const boxTop = element.getBoundingClientRect().top;
+    const nodes = [...element.querySelectorAll<HTMLElement>('[data-index]')];
+    const rects = nodes.map((node) => node.getBoundingClientRect());
+    const measured = nodes.map((node, i) => ({
+      key: node.dataset.key!,
+      index: Number(node.dataset.index),
+      height: rects[i]!.height,
+    }));
+    const byKey = new Map(layout.items.map((item) => [item.key, item]));
+    // the first item the user sees, from the document itself (the offsets still hold estimates)
+    const seen = rects.findIndex((rect) => rect.bottom > boxTop);
+    const firstVisible = seen >= 0 ? measured[seen]!.index : (measured.at(-1)?.index ?? -1) + 1;
+    const { changed, correction } = applyMeasurements(
+      heights.current,
+      measured,
+      (key) => estimateHeight(byKey.get(key)!),
+      firstVisible,
+    );
+    if (correction !== 0) {
+      element.scrollTop += correction;
+      syncViewport();
+    }
+    if (changed) setMeasureVersion((v) => v + 1);
+  }, [virtual, items, start, end, measureVersion, syncViewport]);
+
+  // an older page was prepended: the same visual position, from the real heights in the
+  // document (after the measurements, whose scroll correction it replaces)
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    const anchor = olderAnchor.current;
+    if (!element || !anchor) return;
+    if (anchor.first !== firstId) {
+      const node = anchor.key
+        ? element.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(anchor.key)}"]`)
+        : null;
+      if (node) {
+        const boxTop = element.getBoundingClientRect().top;
+        element.scrollTop += node.getBoundingClientRect().top - boxTop - anchor.offset;
+      } else {
+        element.scrollTop += element.scrollHeight - anchor.height;
+      }
+      olderAnchor.current = null;
+      syncViewport();
+    } else if (olderStatus !== 'loading') {
+      olderAnchor.current = null;
+    }
+  }, [firstId, olderStatus, syncViewport]);
+
+  // the first scroll once messages exist: the highlight, else the divider, else the bottom
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (!element || initialDone.current || messages.length === 0) return;
+    initialDone.current = true;
+    if (highlightedId && messages.some((m) => m.id === highlightedId)) return;
+    const target = divider.current ? itemTop('unread') : null;
+    if (target) element.scrollTop = Math.max(0, target.top - DIVIDER_MARGIN_PX);
+    else scrollToBottom(element, syncViewport);
+    atBottomRef.current = isAtBottom(element);
+    syncViewport();
+  }, [messages, highlightedId, itemTop, syncViewport]);
+
+  // a short first page loads the older one once
+  useEffect(() => {
+    const element = scrollRef.current;
+    if (!element || !initialDone.current || autoOlderDone.current || !hasOlder) return;
+    if (element.scrollHeight <= element.clientHeight + LOAD_OLDER_PX) {
+      autoOlderDone.current = true;
+      requestOlder();
+    }
+  }, [messages.length, hasOlder, requestOlder]);
+
+  // new messages at the bottom are followed while no divider is shown
+  const followed = useRef(lastId);
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (followed.current === lastId) return;
+    const appended = followed.current !== undefined;
+    followed.current = lastId;
+    if (!element || !appended || !initialDone.current || dividerId) return;
+    if (atBottomRef.current) scrollToBottom(element, syncViewport);
+  }, [lastId, dividerId, syncViewport]);
+
+  // the highlighted message in the middle of the viewport, marked for 3000 ms
+  useEffect(() => {
+    const element = scrollRef.current;
+    if (!element || !highlightedId || !messages.some((m) => m.id === highlightedId)) return;
+    let cancelled = false;
+    let attempts = 0;
+    const place = () => {
+      if (cancelled) return;
+      const target = itemTop(highlightedId);
+      if (target)
+        element.scrollTop = Math.max(0, target.top - (element.clientHeight - target.height) / 2);
+      syncViewport();
+      attempts += 1;
+      const mounted = element.querySelector(`[data-key="${CSS.escape(highlightedId)}"]`);
+      if (!mounted && attempts < HIGHLIGHT_FRAMES) frame(place);
+    };
+    place();
+    setFlashId(highlightedId);
+    const timer = setTimeout(() => {
+      setFlashId(null);
+      onHighlightDone(highlightedId);
+    }, HIGHLIGHT_MS);
+    return () => {
+      cancelled = true;
+      clearTimeout(timer);
+    };
+    // itemTop changes with every render: placing once per highlight is enough
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [highlightedId, messages.length > 0]);
+
+  const toLatest = () => {
+    const element = scrollRef.current;
+    setDividerDismissed(true);
+    if (!element) return;
+    element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
+  };
+
+  const newCount = (() => {
+    if (!leftAtId) return 0;
+    const index = messages.findIndex((message) => message.id === leftAtId);
+    return index < 0 ? 0 : messages.length - 1 - index;
+  })();
+
+  if (messages.length === 0) {
+    const text =
+      props.loadStatus === 'error'
+        ? props.loadError || t('windows.list.loadFailed')
+        : props.loadStatus === 'success'
+          ? t('windows.list.empty')
+          : t('windows.list.loading');
+    return (
+      <div
+        className="flex min-h-0 flex-1 items-center justify-center text-sm text-slate-400"
+        data-testid="message-list-state"
+      >
+        {text}
+      </div>
+    );
+  }
+
+  const last = end > 0 ? offsets[end - 1]! + itemHeights[end - 1]! : 0;
+  const byMessageId = new Map(messages.map((message) => [message.id, message]));
+
+  return (
+    <div className="relative flex min-h-0 flex-1 flex-col">
+      <div
+        ref={attachScroller}
+        className="relative min-h-0 flex-1 overflow-y-auto px-3"
+        style={{ overflowAnchor: 'none' }}
+        onScroll={onScroll}
+        data-testid="message-list"
+        data-virtual={virtual ? 'true' : 'false'}
+      >
+        {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
+        {items.slice(start, end).map((item, i) => (
+          <div
+            key={item.key}
+            data-key={item.key}
+            data-index={start + i}
+            data-list-item={item.kind}
+            className="flow-root"
+          >
+            {item.kind === 'top' && props.topSlot}
+            {item.kind === 'date' && (
+              <p className="py-2 text-center text-xs text-slate-400" data-testid="date-separator">
+                {item.day.kind === 'date' ? item.day.text : t(`windows.list.${item.day.kind}`)}
+              </p>
+            )}
+            {item.kind === 'unread' && (
+              <button
+                type="button"
+                className="my-2 flex w-full items-center gap-2 text-xs text-emerald-700"
+                data-testid="unread-divider"
+                onClick={() => setDividerDismissed(true)}
+              >
+                <span className="h-px flex-1 bg-emerald-200" />
+                {t('windows.list.unreadDivider')}
+                <span className="h-px flex-1 bg-emerald-200" />
+              </button>
+            )}
+            {item.kind === 'message' && (
+              <div
+                data-row-id={item.message.id}
+                className={
+                  flashId === item.message.id ? 'rounded bg-amber-100 transition-colors' : ''
+                }
+              >
+                {item.message.replyToId && (
+                  <ReplyQuote target={byMessageId.get(item.message.replyToId)} />
+                )}
+                {props.renderMessage(item, flashId === item.message.id)}
+              </div>
+            )}
+          </div>
+        ))}
+        {virtual && <div style={{ height: Math.max(0, total - last) }} aria-hidden />}
+      </div>
+      {/* outside the scrolled content, so they move no message */}
+      {olderStatus === 'loading' && (
+        <p className="absolute inset-x-0 top-0 z-10 py-1 text-center text-xs text-slate-400">
+          {t('windows.list.olderLoading')}
+        </p>
+      )}
+      {olderStatus === 'error' && (
+        <p
+          className="absolute inset-x-0 top-0 z-10 bg-white/80 py-1 text-center text-xs text-red-500"
+          data-testid="older-error"
+        >
+          {props.olderError || t('windows.list.olderFailed')}
+        </p>
+      )}
+      {!atBottom && initialDone.current && (
+        <div className="absolute bottom-3 right-4 flex flex-col items-end gap-2">
+          <button
+            type="button"
+            className="rounded-full bg-emerald-600 px-3 py-1 text-xs text-white shadow"
+            data-testid="new-message-tip"
+            onClick={toLatest}
+          >
+            {newCount > 0
+              ? t('windows.list.newMessages', { count: newCount })
+              : t('windows.list.backToLatest')}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

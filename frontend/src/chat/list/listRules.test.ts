@@ -1,0 +1,122 @@
+// The list's pure rules: day labels, the unread divider, the virtual window and its scroll
+// correction, the merge of a message seen twice and reply previews.
+import { describe, expect, it } from 'vitest';
+import type { ChatMessage } from '../chatTypes';
+import { dayLabelOf, dividerMessageId } from './listItems';
+import { mergeMessage } from './messageLoaders';
+import { replyPreviewOf } from './replyPreview';
+import { applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
+
+const message = (
+  id: string,
+  senderId: string,
+  overrides: Partial<ChatMessage> = {},
+): ChatMessage => ({
+  id,
+  roomId: 'r',
+  sender: 'customer',
+  senderId,
+  type: 'text',
+  text: id,
+  createdAt: 0,
+  status: 'sent',
+  ...overrides,
+});
+
+describe('list rules', () => {
+  const now = new Date(2026, 11, 16, 10, 0);
+  it.each<[string, Date, ReturnType<typeof dayLabelOf>]>([
+    ['today', new Date(2026, 11, 16, 0, 1), { kind: 'today' }],
+    ['yesterday', new Date(2026, 11, 15, 23, 59), { kind: 'yesterday' }],
+    ['earlier', new Date(2026, 0, 5, 12), { kind: 'date', text: '2026/01/05' }],
+  ])('labels %s', (_name, date, label) => {
+    expect(dayLabelOf(date.getTime(), now)).toEqual(label);
+  });
+
+  const own = new Set(['me']);
+  const list = ['c1', 'me1', 'c2', 'c3', 'me2', 'c4'].map((id) =>
+    message(id, id.startsWith('me') ? 'me' : 'them'),
+  );
+  it.each<[string, { lastReadMessageId?: string; unreadCount?: number }, string | null]>([
+    ['counts foreign messages back from the end', { unreadCount: 3 }, 'c2'],
+    [
+      'after the known boundary, the first foreign one',
+      { lastReadMessageId: 'c3', unreadCount: 9 },
+      'c4',
+    ],
+    ['a boundary on the last message: none', { lastReadMessageId: 'c4', unreadCount: 2 }, null],
+    ['more unread than loaded: none', { unreadCount: 9 }, null],
+    ['nothing unread', { unreadCount: 0 }, null],
+  ])('divider: %s', (_name, room, expected) => {
+    expect(dividerMessageId(list, room, own)).toBe(expected);
+  });
+
+  it('mounts only the items overlapping the viewport ± 600 px', () => {
+    const heights = Array.from({ length: 100 }, () => 100);
+    const { offsets } = offsetsOf(heights);
+    // viewport 2000..2500: items from 1400 to 3100
+    expect(visibleRange(heights, offsets, 2000, 500)).toEqual([14, 31]);
+    expect(visibleRange(heights, offsets, 0, 500)).toEqual([0, 11]);
+  });
+
+  it('corrects the scroll by the changes above the first visible item only', () => {
+    const cache = new Map<string, number>();
+    const result = applyMeasurements(
+      cache,
+      [
+        { key: 'a', index: 0, height: 150 },
+        { key: 'b', index: 1, height: 100.5 },
+        { key: 'c', index: 2, height: 40 },
+      ],
+      () => 100,
+      2,
+    );
+    // b's half pixel is below the tolerance; c is visible and moves nothing
+    expect(result).toEqual({ changed: true, correction: 50 });
+    expect(Object.fromEntries(cache)).toEqual({ a: 150, b: 100, c: 40 });
+  });
+
+  it('keeps the known plain message and known attachment sizes', () => {
+    const known = message('m', 'x', {
+      status: 'read',
+      type: 'image',
+      attachment: { width: 1000, height: 100, fileUrl: 'a' },
+    });
+    const next = message('m', 'x', {
+      status: 'sent',
+      type: 'image',
+      attachment: { width: 0, fileUrl: 'b' },
+    });
+    expect(mergeMessage(known, next)).toMatchObject({
+      status: 'read',
+      attachment: { width: 1000, height: 100, fileUrl: 'a' },
+    });
+    const card = message('t', 'x', { type: 'template', template: { title: 'old' } });
+    expect(mergeMessage(card, { ...card, template: { title: 'new' } }).template?.title).toBe('new');
+  });
+
+  it.each<[string, ChatMessage | undefined, ReturnType<typeof replyPreviewOf>]>([
+    ['not loaded', undefined, { loaded: false }],
+    [
+      'a card',
+      message('t', 'x', { type: 'template', senderName: 'Ann', template: { title: 'Order' } }),
+      { loaded: true, sender: 'Ann', kind: 'card', text: 'Order' },
+    ],
+    [
+      'a file',
+      message('f', 'x', {
+        type: 'file',
+        senderName: 'Ann',
+        attachment: { fileName: 'a.pdf', fileSize: 2048 },
+      }),
+      { loaded: true, sender: 'Ann', kind: 'file', text: 'a.pdf', fileSize: 2048 },
+    ],
+    [
+      'a location without title',
+      message('l', 'x', { type: 'location', senderName: 'Ann', location: { address: 'Taipei' } }),
+      { loaded: true, sender: 'Ann', kind: 'location', text: 'Taipei' },
+    ],
+  ])('reply preview of %s', (_name, target, expected) => {
+    expect(replyPreviewOf(target)).toEqual(expected);
+  });
+});

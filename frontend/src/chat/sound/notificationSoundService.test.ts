@@ -1,0 +1,129 @@
+// The message sound player: the 800 ms throttle, previews, failures, and where each sound
+// plays from.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createNotificationSoundService } from './notificationSoundService';
+import { NOTIFICATION_SOUNDS, playableUrl, soundById } from './notificationSounds';
+
+function player(options: { failing?: Set<string> } = {}) {
+  let clock = 1000;
+  const plays: string[] = [];
+  const made: string[] = [];
+  const service = createNotificationSoundService({
+    now: () => clock,
+    sourceOf: async (id) => `sound:${id}`,
+    createAudio: (src) => {
+      made.push(src);
+      const audio = document.createElement('audio');
+      audio.load = () => undefined;
+      audio.play = async () => {
+        if (options.failing?.has(src)) throw new DOMException('not allowed', 'NotAllowedError');
+        plays.push(src);
+      };
+      return audio;
+    },
+  });
+  return { service, plays, made, advance: (ms: number) => (clock += ms) };
+}
+
+/** jsdom has no object URLs: this one records the blobs it is given. */
+function objectUrls(): Blob[] {
+  const blobs: Blob[] = [];
+  Object.defineProperty(URL, 'createObjectURL', {
+    configurable: true,
+    value: (blob: Blob) => {
+      blobs.push(blob);
+      return `blob:app://localhost/${blobs.length}`;
+    },
+  });
+  return blobs;
+}
+
+const header = async (blob: Blob) => [...new Uint8Array(await blob.arrayBuffer()).slice(0, 2)];
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the sound player', () => {
+  it('plays one of three messages within 800 ms, the next one after', async () => {
+    const { service, plays, advance } = player();
+    const outcomes = [await service.playMessageSound('system-2')];
+    advance(300);
+    outcomes.push(await service.playMessageSound('system-2'));
+    advance(499);
+    outcomes.push(await service.playMessageSound('system-2'));
+    advance(1);
+    outcomes.push(await service.playMessageSound('system-2'));
+    expect(outcomes).toEqual([true, false, false, true]);
+    expect(plays).toHaveLength(2);
+  });
+
+  it('previews without the throttle and keeps one element per sound', async () => {
+    const { service, plays, made } = player();
+    await service.playMessageSound('system-4');
+    expect(await service.previewSound('system-4')).toBe(true);
+    expect(await service.previewSound('system-4')).toBe(true);
+    expect(plays).toHaveLength(3);
+    expect(made).toEqual(['sound:system-4']);
+  });
+
+  it('a failed play answers false and does not hold the throttle', async () => {
+    const { service, plays } = player({ failing: new Set(['sound:system-5']) });
+    expect(await service.playMessageSound('system-5')).toBe(false);
+    expect(await service.playMessageSound('system-6')).toBe(true);
+    expect(plays).toEqual(['sound:system-6']);
+  });
+
+  it('plays "system-1" for an unknown id', async () => {
+    const { service, plays } = player();
+    await service.previewSound('system-99');
+    expect(plays).toEqual(['sound:system-1']);
+  });
+});
+
+describe('the sounds', () => {
+  it('has ten labelled sounds; nine are files named by their number', () => {
+    expect(NOTIFICATION_SOUNDS.map((s) => s.label)).toEqual(
+      Array.from({ length: 10 }, (_, i) => `系統提示音效 ${i + 1}`),
+    );
+    const files = NOTIFICATION_SOUNDS.filter((s) => s.asset).map((s) =>
+      s.asset!.replace(/^.*\//, ''),
+    );
+    expect(files).toEqual(
+      ['01', '02', '03', '04', '05', '06', '07', '09', '010'].map((n) => `${n}_s.mp3`),
+    );
+  });
+
+  // an MPEG-1 Layer III frame header: 11 sync bits, then version 1, layer 3
+  const isMpegFrame = ([a, b]: number[]) => a === 0xff && (b! & 0xfe) === 0xfa;
+
+  it('plays "system-8" from a blob: URL holding MPEG audio', async () => {
+    const blobs = objectUrls();
+    expect(await playableUrl(soundById('system-8'))).toMatch(/^blob:/);
+    expect(blobs[0]!.type).toBe('audio/mpeg');
+    expect(isMpegFrame(await header(blobs[0]!))).toBe(true);
+  });
+
+  it('plays a file through a blob: URL of its fetched bytes, fetched once', async () => {
+    const blobs = objectUrls();
+    const fetches: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetches.push(url);
+      return new Response(new Uint8Array([0xff, 0xfb, 0x90, 0x00]), { status: 200 });
+    });
+    const sound = soundById('system-3');
+    const first = await playableUrl(sound);
+    expect(await playableUrl(sound)).toBe(first);
+    expect(fetches).toEqual([sound.asset]);
+    expect(blobs[0]!.type).toBe('audio/mpeg');
+    expect(isMpegFrame(await header(blobs[0]!))).toBe(true);
+  });
+
+  it('fetches again after a failed fetch', async () => {
+    objectUrls();
+    let status = 404;
+    vi.stubGlobal('fetch', async () => new Response(new Uint8Array([0xff, 0xfb]), { status }));
+    const sound = soundById('system-9');
+    await expect(playableUrl(sound)).rejects.toThrow(/404/);
+    status = 200;
+    expect(await playableUrl(sound)).toMatch(/^blob:/);
+  });
+});

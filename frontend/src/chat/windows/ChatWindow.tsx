@@ -1,0 +1,162 @@
+// One chat window: header, message list, the read-only notice or composer, and the right panel.
+import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import { createLogger } from '@/lib/logger';
+import { tenantOperations } from '@/tenant/tenantOperations';
+import { useTenantStore } from '@/tenant/tenantStore';
+import { useChatStore } from '../chatStore';
+import { MessageList } from '../list/MessageList';
+import { renderMessageRow } from '../list/MessageRow';
+import { loadOlderRoomMessages } from '../list/messageLoaders';
+import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
+import { readOnlyNoticeOf } from './readOnlyNotice';
+import { RightPanel } from './RightPanel';
+import { roomPanelOf } from './roomPanel';
+import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
+import { WindowFooter } from './WindowFooter';
+import { WindowHeader } from './WindowHeader';
+import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
+
+export interface ChatWindowProps {
+  roomId: string;
+  widthPercent: number;
+  /** The window's place from the left. */
+  order: number;
+  compact: boolean;
+  /** Ids of the windows shown, among which the locks are counted. */
+  shownIds: readonly string[];
+  onOpenRoom(roomId: string): Promise<void>;
+}
+
+const EMPTY: never[] = [];
+const log = createLogger('ChatWindow');
+
+function useAllowLineGroupSend(tenantId: string | undefined): boolean | undefined {
+  return useTenantStore((state) => {
+    const id = tenantId ?? state.context?.currentTenantId;
+    return id ? state.personalTenantChannelLists[id]?.line?.allowLineGroupSend : undefined;
+  });
+}
+
+export function ChatWindow(props: ChatWindowProps) {
+  const { t } = useTranslation('chat');
+  const { roomId } = props;
+  const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const messages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
+  const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
+  const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
+  const olderError = useChatStore((state) => state.olderMessageErrorByRoom[roomId]);
+  const hasOlder = useChatStore((state) => state.messageHasOlderByRoom[roomId] !== false);
+  const highlighted = useChatStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
+  const openStatus = useChatStore((state) => state.roomOpenStatusById[roomId]);
+  const locked = useChatStore((state) => state.lockedWindowIds.includes(roomId));
+  const panelOpen = useWindowPanelStore((state) => state.panelRoomId === roomId);
+  useWindowPanelStore((state) => state.shareByRoom[roomId]);
+  const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
+  const frameRef = useRef<HTMLElement>(null);
+  const [frameWidth, setFrameWidth] = useState(0);
+
+  useEffect(() => {
+    const frame = frameRef.current;
+    if (!frame || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setFrameWidth(frame.clientWidth));
+    observer.observe(frame);
+    return () => observer.disconnect();
+  }, []);
+
+  // a LINE group can be written to only when the tenant's LINE channel allows it
+  const isLineGroup = room?.roomType === 'LINE_GROUP';
+  const tenantId = room?.tenantId ?? useTenantStore.getState().context?.currentTenantId;
+  useEffect(() => {
+    if (!isLineGroup || !tenantId || allowLineGroupSend !== undefined) return;
+    tenantOperations()
+      .getPersonalTenantChannelList(tenantId)
+      .catch((error: unknown) => log.warn('channel list failed', { error: String(error) }));
+  }, [isLineGroup, tenantId, allowLineGroupSend]);
+
+  if (!room) return null;
+  const panel = roomPanelOf(room);
+  const notice = readOnlyNoticeOf(room, { allowLineGroupSend });
+
+  const activate = (event: MouseEvent) => {
+    if ((event.target as HTMLElement).closest('button, a, [role="menuitem"], [role="separator"]'))
+      return;
+    void activateWindow(roomId);
+  };
+  const toggleLock = () => {
+    if (!locked && !toggleWindowLock(roomId, props.shownIds)) toast.error(t('windows.lockLimit'));
+    else if (locked) toggleWindowLock(roomId, props.shownIds);
+  };
+  const togglePanel = () => void (panelOpen ? closeRightPanel() : openRightPanel(roomId));
+  const clearHighlight = (messageId: string) => {
+    const state = useChatStore.getState();
+    if (state.highlightedMessageByRoom[roomId] !== messageId) return;
+    const next = { ...state.highlightedMessageByRoom };
+    delete next[roomId];
+    useChatStore.setState({ highlightedMessageByRoom: next });
+  };
+  // a compact window lays the panel over the conversation
+  const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;
+
+  return (
+    <section
+      ref={frameRef}
+      className="relative flex h-full min-w-0 flex-col border-l bg-slate-50"
+      style={{ width: `${props.widthPercent}%`, minWidth: MIN_WINDOW_WIDTH, order: props.order }}
+      data-testid="chat-window"
+      data-room-id={roomId}
+      onMouseDown={activate}
+    >
+      <WindowHeader
+        room={room}
+        compact={props.compact}
+        locked={locked}
+        panel={panel}
+        panelOpen={panelOpen}
+        onToggleLock={toggleLock}
+        onTogglePanel={togglePanel}
+        onClose={() => closeWindow(roomId)}
+      />
+      <div className="relative flex min-h-0 flex-1">
+        <div
+          className="flex min-h-0 min-w-0 flex-1 flex-col"
+          style={{ minWidth: overlay ? 0 : MIN_WINDOW_WIDTH }}
+        >
+          {openStatus === 'failed' && messages.length === 0 ? (
+            <p className="flex flex-1 items-center justify-center text-sm text-red-500">
+              {t('windows.openFailed')}
+            </p>
+          ) : (
+            <MessageList
+              key={roomId}
+              room={room}
+              messages={messages}
+              loadStatus={loadStatus}
+              loadError={loadError}
+              olderStatus={olderStatus}
+              olderError={olderError}
+              hasOlder={hasOlder}
+              highlightedId={highlighted}
+              onLoadOlder={() => void loadOlderRoomMessages(roomId)}
+              onHighlightDone={clearHighlight}
+              renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
+            />
+          )}
+          <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
+        </div>
+        {panelOpen && panel && (
+          <RightPanel
+            roomId={roomId}
+            panel={panel}
+            share={panelShareOf(roomId)}
+            windowWidth={frameWidth}
+            overlay={overlay}
+            onClose={() => void closeRightPanel()}
+          />
+        )}
+      </div>
+    </section>
+  );
+}

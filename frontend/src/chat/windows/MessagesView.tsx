@@ -1,0 +1,167 @@
+// The messages route: the room list on the left and the chat windows on the right. The view
+// measures its window host on every resize to set the visible count, asks the shell for the
+// minimum main-window size when a right panel opens or closes, routes room selections through
+// the window actions and keeps its state across visits.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { ensureMainWindowSize } from '@/shell';
+import { createLogger } from '@/lib/logger';
+import { useChatStore } from '../chatStore';
+import type { ChatRoom } from '../chatTypes';
+import { ChatWindowManager } from './ChatWindowManager';
+import { TakeoverDialog } from '../service/TakeoverDialog';
+import { openRightPanel, useWindowPanelStore } from './panelStore';
+import { keepMessagesViewState, takeMessagesViewState } from './viewState';
+import {
+  activateWindow,
+  closeWindow,
+  openWindow,
+  replaceWindows,
+  setActiveWindow,
+  setLayoutMode,
+  setMaxVisibleWindows,
+} from './windowActions';
+import {
+  layoutForWidth,
+  minimumMainWindowSize,
+  shownWindowIds,
+  ROOM_LIST_WIDTH,
+} from './windowRules';
+
+const log = createLogger('MessagesView');
+
+export interface SelectOptions {
+  /** The avatar click: a single window with its right panel. */
+  expandRightPanel?: boolean;
+}
+
+export type SelectRoom = (room: ChatRoom, options?: SelectOptions) => void;
+
+export interface MessagesViewProps {
+  renderRoomList(width: number, select: SelectRoom): ReactNode;
+}
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export function MessagesView({ renderRoomList }: MessagesViewProps) {
+  const open = useChatStore((state) => state.openWindows);
+  const locked = useChatStore((state) => state.lockedWindowIds);
+  const active = useChatStore((state) => state.activeWindowId);
+  const layout = useChatStore((state) => state.layoutMode);
+  const maxVisible = useChatStore((state) => state.maxVisibleWindows);
+  const rooms = useChatStore((state) => state.roomSnapshotsById);
+  const panelRoomId = useWindowPanelStore((state) => state.panelRoomId);
+  const hostRef = useRef<HTMLDivElement>(null);
+  const [listWidth, setListWidth] = useState(ROOM_LIST_WIDTH);
+  const interaction = useRef(0);
+  const panelOpen = panelRoomId !== null;
+
+  // the state the route left: handed back when the store has no windows of its own
+  useEffect(() => {
+    const kept = takeMessagesViewState();
+    const state = useChatStore.getState();
+    if (kept && state.openWindows.length === 0 && kept.openRoomIds.length > 0) {
+      setLayoutMode(kept.layoutMode);
+      void replaceWindows(kept.openRoomIds).then(() => setActiveWindow(kept.activeRoomId));
+    }
+    return () => {
+      const now = useChatStore.getState();
+      keepMessagesViewState({
+        openRoomIds: now.openWindows.filter(
+          (id) => now.roomSnapshotsById[id]?.roomType !== 'BUSINESS',
+        ),
+        activeRoomId: now.activeWindowId,
+        layoutMode: now.layoutMode,
+      });
+    };
+  }, []);
+
+  // the host's width decides the visible count and the room list's width
+  useEffect(() => {
+    const host = hostRef.current;
+    if (!host || typeof ResizeObserver === 'undefined') return;
+    const measure = () => {
+      const state = useChatStore.getState();
+      const result = layoutForWidth({
+        windowWidth: window.innerWidth,
+        hostWidth: host.clientWidth,
+        visible: state.maxVisibleWindows,
+        panelOpen: useWindowPanelStore.getState().panelRoomId !== null,
+      });
+      setListWidth(result.listWidth);
+      if (result.visible !== state.maxVisibleWindows) setMaxVisibleWindows(result.visible);
+    };
+    const observer = new ResizeObserver(measure);
+    observer.observe(host);
+    window.addEventListener('resize', measure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener('resize', measure);
+    };
+  }, []);
+
+  // the shell keeps the main window large enough for a conversation and its panel
+  useEffect(() => {
+    void ensureMainWindowSize({
+      ...minimumMainWindowSize(panelOpen),
+      targetWidth: 0,
+      targetHeight: 0,
+    });
+  }, [panelOpen]);
+
+  // Escape closes the active window
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
+      const current = useChatStore.getState().activeWindowId;
+      if (current) closeWindow(current);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const select = useCallback<SelectRoom>((room, options = {}) => {
+    const turn = ++interaction.current;
+    const state = useChatStore.getState();
+    if (state.openWindows.includes(room.id) && !options.expandRightPanel) {
+      void activateWindow(room.id);
+      return;
+    }
+    const opened = (() => {
+      if (options.expandRightPanel) {
+        setLayoutMode('single');
+        return openWindow(room.id).then(() => {
+          if (turn === interaction.current) return openRightPanel(room.id);
+        });
+      }
+      setLayoutMode('multi');
+      return openWindow(room.id);
+    })();
+    opened.catch((error: unknown) =>
+      log.warn('room selection failed', { roomId: room.id, error: errorText(error) }),
+    );
+  }, []);
+
+  const openById = useCallback(async (roomId: string) => {
+    interaction.current += 1;
+    setLayoutMode('multi');
+    await openWindow(roomId);
+  }, []);
+
+  const shown = shownWindowIds({
+    open: open.filter((id) => rooms[id] !== undefined),
+    locked,
+    active,
+    layout,
+    visible: maxVisible,
+  });
+
+  return (
+    <div className="flex h-full min-h-0" data-testid="messages-view">
+      {renderRoomList(listWidth, select)}
+      <div ref={hostRef} className="min-w-0 flex-1" data-testid="chat-window-host">
+        <ChatWindowManager shownIds={shown} onOpenRoom={openById} />
+      </div>
+      <TakeoverDialog />
+    </div>
+  );
+}

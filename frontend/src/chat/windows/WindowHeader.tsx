@@ -1,0 +1,143 @@
+// A chat window's header: the room's name, the right-panel toggle and the "more" menu (lock,
+// the panel, the system room's entries, close).
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { createLogger } from '@/lib/logger';
+import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
+import type { RoomPanel } from './roomPanel';
+
+const log = createLogger('ChatWindowHeader');
+
+export interface WindowHeaderProps {
+  room: ChatRoom;
+  compact: boolean;
+  locked: boolean;
+  panel: RoomPanel | null;
+  panelOpen: boolean;
+  onToggleLock(): void;
+  onTogglePanel(): void;
+  onClose(): void;
+}
+
+/** The name shown for a room: a task room shows its task's name. */
+export function windowTitleOf(room: ChatRoom): string {
+  const taskName = room.taskInfo?.name;
+  if (room.roomType === 'BUSINESS' && typeof taskName === 'string' && taskName.trim())
+    return taskName;
+  return room.name ?? '';
+}
+
+export function WindowHeader(props: WindowHeaderProps) {
+  const { t } = useTranslation('chat');
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const { room, panel, panelOpen } = props;
+
+  useEffect(() => {
+    if (!menuOpen) return;
+    const close = (event: MouseEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
+    };
+    document.addEventListener('mousedown', close);
+    return () => document.removeEventListener('mousedown', close);
+  }, [menuOpen]);
+
+  const panelTitle = panel === 'myHome' ? t('windows.myHome') : null;
+  const panelEntry = panelOpen
+    ? t('windows.hidePanel', { tooltip: panelTitle ?? t('windows.panelHideTooltip') })
+    : (panelTitle ?? t('windows.panelTooltip'));
+  const choose = (run: () => void) => () => {
+    setMenuOpen(false);
+    run();
+  };
+  const system = SYSTEM_ROOM_TYPES.has(room.roomType);
+
+  return (
+    <header
+      className={`flex shrink-0 items-center gap-2 border-b bg-white px-3 ${props.compact ? 'h-10' : 'h-12'}`}
+      data-testid="chat-window-header"
+      data-compact={props.compact ? 'true' : 'false'}
+    >
+      <h2 className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="chat-window-title">
+        {windowTitleOf(room)}
+      </h2>
+      {props.locked && (
+        <span className="text-xs text-amber-600" data-testid="window-locked">
+          🔒
+        </span>
+      )}
+      {panel && (
+        <button
+          type="button"
+          className="rounded px-2 py-1 text-xs text-slate-600 hover:bg-slate-100"
+          title={panelEntry}
+          aria-pressed={panelOpen}
+          data-testid="panel-toggle"
+          onClick={props.onTogglePanel}
+        >
+          {panelTitle}
+        </button>
+      )}
+      <div className="relative" ref={menuRef}>
+        <button
+          type="button"
+          className="rounded px-2 py-1 text-slate-600 hover:bg-slate-100"
+          aria-label={t('windows.more')}
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          data-testid="window-more"
+          onClick={() => setMenuOpen((open) => !open)}
+        >
+          ⋯
+        </button>
+        {menuOpen && (
+          <div
+            role="menu"
+            className="absolute right-0 z-20 mt-1 w-40 rounded border bg-white py-1 text-sm shadow"
+          >
+            <button
+              type="button"
+              role="menuitem"
+              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+              onClick={choose(props.onToggleLock)}
+            >
+              {props.locked ? t('windows.unlock') : t('windows.lock')}
+            </button>
+            {panel && (
+              <button
+                type="button"
+                role="menuitem"
+                className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+                onClick={choose(props.onTogglePanel)}
+              >
+                {panelEntry}
+              </button>
+            )}
+            {system &&
+              (['systemNotifications', 'permissions'] as const).map((entry) => (
+                <button
+                  key={entry}
+                  type="button"
+                  role="menuitem"
+                  className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+                  onClick={choose(() =>
+                    log.info('system room menu entry', { entry, roomId: room.id }),
+                  )}
+                >
+                  {t(`windows.${entry}`)}
+                </button>
+              ))}
+            <button
+              type="button"
+              role="menuitem"
+              className="block w-full px-3 py-1 text-left text-red-600 hover:bg-slate-100"
+              onClick={choose(props.onClose)}
+            >
+              {t('windows.close')}
+            </button>
+          </div>
+        )}
+      </div>
+    </header>
+  );
+}

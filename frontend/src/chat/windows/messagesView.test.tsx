@@ -1,0 +1,161 @@
+// The messages view against the in-process dev platform: room clicks open windows, the list's
+// unread divider, locks, Escape, the read-only notices and a tenant switch.
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { Toaster } from 'sonner';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import { renderWithProviders } from '@/test/render';
+import { switchTenantFromUi } from '@/tenant/tenantSwitch';
+import { installChat, resetChatInstallForTests } from '../chatStartup';
+import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { signedInSecretary } from '../testSupport';
+import { MessagesScreen } from '../ui/MessagesScreen';
+import { useWindowPanelStore } from './panelStore';
+import { openWindow, whenWindowsSettled } from './windowActions';
+
+const devPlatform = withDevPlatform();
+let platform: DevPlatform;
+const HISTORY = 'room-svc-history';
+
+async function renderScreen() {
+  renderWithProviders(
+    <>
+      <MessagesScreen />
+      <Toaster />
+    </>,
+  );
+  await waitFor(
+    () => expect(screen.getAllByTestId('room-list')[0]!.children.length).toBeGreaterThan(3),
+    {
+      timeout: 10000,
+    },
+  );
+}
+
+const rowOf = (roomId: string) =>
+  document.querySelector<HTMLElement>(`[data-testid="room-list"] [data-room-id="${roomId}"]`)!;
+const windowOf = (roomId: string) =>
+  document.querySelector<HTMLElement>(`[data-testid="chat-window"][data-room-id="${roomId}"]`);
+
+async function clickRoom(roomId: string) {
+  await waitFor(() => expect(rowOf(roomId)).not.toBeNull(), { timeout: 10000 });
+  fireEvent.click(rowOf(roomId));
+  await waitFor(() => expect(windowOf(roomId)).not.toBeNull());
+  await act(() => whenWindowsSettled());
+}
+
+describe('the messages view', { timeout: 40000 }, () => {
+  beforeEach(async () => {
+    platform = devPlatform();
+    await signedInSecretary(platform);
+    resetChatStore();
+    resetChatInstallForTests();
+    installChat();
+  }, 30000);
+
+  it('shows the empty state, then the clicked room with the divider before the third-last foreign message', async () => {
+    const roomId = 'room-svc-active-07';
+    // after the seeded message: customer, own, customer, own, customer, own
+    for (let i = 1; i <= 6; i += 1) {
+      const own = i % 2 === 0;
+      await control(platform, 'chat/messages', 'POST', {
+        roomId,
+        message: {
+          id: `${roomId}-extra-${i}`,
+          type: 'Text',
+          sourceType: own ? 'Agent' : 'Customer',
+          senderId: own ? 'emp-demo-agent' : `contact-${roomId}`,
+          sendTime: Date.UTC(2026, 11, 2, 9, i),
+          content: { text: `extra ${i}` },
+        },
+      });
+    }
+    await control(platform, 'chat/room', 'PATCH', { roomId, fields: { unreadCount: 3 } });
+    await renderScreen();
+    expect(screen.getByText('尚未開啟聊天室')).toBeInTheDocument();
+    expect(screen.getByText('請從左側選擇客戶，或使用搜尋快速打開聊天。')).toBeInTheDocument();
+    await clickRoom(roomId);
+    const list = await waitFor(() => within(windowOf(roomId)!).getByTestId('message-list'));
+    await waitFor(() =>
+      expect(list.querySelectorAll('[data-list-item="message"]')).toHaveLength(7),
+    );
+    const keys = [...list.querySelectorAll<HTMLElement>('[data-list-item]')].map(
+      (item) => item.dataset.key,
+    );
+    // foreign from the end: extra 5, extra 3, extra 1
+    // the seeded message is of the day before: a date separator, then the divider
+    expect(keys.slice(keys.indexOf('unread') - 2, keys.indexOf('unread') + 2)).toEqual([
+      `${roomId}-msg-1`,
+      'date:2026-11-2',
+      'unread',
+      `${roomId}-extra-1`,
+    ]);
+    expect(keys.filter((key) => key?.startsWith('date:'))).toHaveLength(2);
+    expect(within(list).getByTestId('unread-divider')).toHaveTextContent('以下未讀');
+    expect(screen.queryByText('尚未開啟聊天室')).toBeNull();
+    // opening read the room
+    expect(await requestsOf(platform, 'ReadMessage')).toHaveLength(1);
+  });
+
+  it('refuses a lock past the limit and closes the active window on Escape', async () => {
+    await renderScreen();
+    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    for (const id of ['room-svc-active-01', 'room-svc-active-03', HISTORY]) await clickRoom(id);
+    const lock = (roomId: string) => {
+      fireEvent.click(within(windowOf(roomId)!).getByTestId('window-more'));
+      fireEvent.click(within(windowOf(roomId)!).getByRole('menuitem', { name: '鎖定聊天室' }));
+    };
+    lock('room-svc-active-01');
+    lock('room-svc-active-03');
+    lock(HISTORY);
+    expect(await screen.findByText('已達到鎖定上限，請先解鎖其他聊天室。')).toBeInTheDocument();
+    expect(useChatStore.getState().lockedWindowIds).toEqual([
+      'room-svc-active-01',
+      'room-svc-active-03',
+    ]);
+    expect(
+      screen.getAllByTestId('chat-window-header').every((h) => h.dataset.compact === 'true'),
+    ).toBe(true);
+    // the active window is the one opened last
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await waitFor(() => expect(windowOf(HISTORY)).toBeNull());
+    expect(useChatStore.getState().activeWindowId).toBe('room-svc-active-03');
+  });
+
+  it('replaces the composer by the notice of a merged room and opens the target on click', async () => {
+    await control(platform, 'chat/room', 'PATCH', {
+      roomId: 'room-svc-active-05',
+      fields: { mergeTargetRoomId: HISTORY },
+    });
+    await renderScreen();
+    await act(() => openWindow('room-svc-active-05'));
+    const notice = await within(windowOf('room-svc-active-05')!).findByTestId('read-only-notice');
+    expect(notice).toHaveTextContent('聊天室已合併，點擊查看合併資料');
+    fireEvent.click(notice);
+    await waitFor(() => expect(windowOf(HISTORY)).not.toBeNull());
+  });
+
+  it('shows a left LINE group read-only', async () => {
+    await renderScreen();
+    await act(() => openWindow('room-group-01'));
+    const notice = await within(windowOf('room-group-01')!).findByTestId('read-only-notice');
+    expect(notice).toHaveTextContent('群組已退出，僅可查看歷史消息');
+  });
+
+  it('closes every window, returns to the multi layout and drops the panel at a tenant switch', async () => {
+    await signedInSecretary(platform, '912345678');
+    await act(() => openWindow('room-svc-active-01'));
+    await act(() => whenWindowsSettled());
+    useChatStore.setState({ layoutMode: 'single' });
+    useWindowPanelStore.setState({ panelRoomId: 'room-svc-active-01' });
+    expect(await switchTenantFromUi('tenant-partner')).toBe(true);
+    await whenChatIdle();
+    expect(useChatStore.getState()).toMatchObject({
+      openWindows: [],
+      layoutMode: 'multi',
+      activeWindowId: null,
+    });
+    expect(useWindowPanelStore.getState().panelRoomId).toBeNull();
+  });
+});
