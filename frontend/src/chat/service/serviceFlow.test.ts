@@ -14,6 +14,8 @@ import {
   resetChatStore,
   startRealtimeSync,
   stopRealtimeSync,
+  upsertRoomSnapshot,
+  useChatStore,
   whenChatIdle,
 } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
@@ -128,6 +130,19 @@ describe('claiming and taking over', { timeout: 30000 }, () => {
       session_status: 'AgentActive',
       agent_id: 'emp-demo-agent',
     });
+  });
+
+  it('claims the open active room once when snapshots say it is distributed again', async () => {
+    await signIn();
+    const opened = (await refreshRoom(DISTRIBUTING))!;
+    useChatStore.setState({ openRoomIds: [DISTRIBUTING], activeRoomId: DISTRIBUTING });
+    upsertRoomSnapshot({ ...opened, sessionStatus: 'RobotActive' });
+    upsertRoomSnapshot({ ...opened, sessionStatus: 'DistributeActive', agentId: undefined });
+    upsertRoomSnapshot({ ...opened, sessionStatus: 'DistributeActive', name: '改名' });
+    await until(() => room(DISTRIBUTING).agentId === 'emp-demo-agent');
+    await whenChatIdle();
+    expect(await count('AgentStart')).toBe(1);
+    expect(room(DISTRIBUTING).sessionStatus).toBe('AgentActive');
   });
 
   it('a send into a robot room asks first, then delivers once', async () => {
