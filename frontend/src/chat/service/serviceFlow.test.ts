@@ -33,7 +33,8 @@ import {
   startHandover,
   switchAppointChannel,
 } from './serviceActions';
-import { buildStopRequest, handoverButton, serviceReadOnlyNotice } from './serviceRules';
+import { readOnlyNoticeOf } from '../windows/readOnlyNotice';
+import { buildStopRequest, handoverButton } from './serviceRules';
 import { currentMe } from './serviceScope';
 import { cancelTakeover, confirmTakeover, useTakeoverStore } from './takeoverStore';
 
@@ -282,13 +283,11 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     });
     await refreshRoom(DONE);
     await applyServiceCheck(DONE);
-    expect(serviceReadOnlyNotice(room(DONE), { allowLineGroupSend: true })).toBe(
-      '已超過 Facebook 回覆時效，無法在此渠道回覆。請切換其他可用渠道。',
-    );
+    expect(readOnlyNoticeOf(room(DONE))).toBe('facebookExpired');
     await expect(switchAppointChannel(DONE, 'facebook')).rejects.toThrow();
     await switchAppointChannel(DONE, 'line');
     expect(room(DONE).serviceRoomCheckData?.lastSession?.appointChannel).toBe('line');
-    expect(serviceReadOnlyNotice(room(DONE), { allowLineGroupSend: true })).toBeNull();
+    expect(readOnlyNoticeOf(room(DONE))).toBeNull();
   });
 
   it('a card answer that comes before its card is applied when the card arrives', async () => {

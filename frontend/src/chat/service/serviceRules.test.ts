@@ -2,6 +2,7 @@
 // identities, AI eligibility and channel options.
 import { describe, expect, it } from 'vitest';
 import type { ChatRoom } from '../chatTypes';
+import { readOnlyNoticeOf } from '../windows/readOnlyNotice';
 import {
   aiAssistEligible,
   buildStopRequest,
@@ -19,7 +20,6 @@ import {
   sendDecision,
   serviceBarCase,
   serviceCheckPatch,
-  serviceReadOnlyNotice,
   tagColor,
   type EndTag,
   type Me,
@@ -444,14 +444,12 @@ describe('channels and read-only rooms', () => {
     [
       'expired Facebook',
       ended([{ channel: 'facebook', isAvailable: false }, { channel: 'line' }]),
-      true,
-      '已超過 Facebook 回覆時效，無法在此渠道回覆。請切換其他可用渠道。',
+      'facebookExpired',
     ],
-    ['available Facebook', ended([{ channel: 'facebook' }]), true, null],
+    ['available Facebook', ended([{ channel: 'facebook' }]), null],
     [
       'switched to line',
       ended([{ channel: 'facebook', isAvailable: false }, { channel: 'line' }], 'line'),
-      true,
       null,
     ],
     [
@@ -461,24 +459,10 @@ describe('channels and read-only rooms', () => {
         status: 'my_serving',
         sessionStatus: 'AgentActive',
       },
-      true,
       null,
     ],
-    [
-      'LINE group sending off',
-      room({ roomType: 'LINE_GROUP' }),
-      false,
-      '當前服務號已禁止向 LineGroup 主動推送',
-    ],
-    ['LINE group sending on', room({ roomType: 'LINE_GROUP' }), true, null],
-    [
-      'LINE group left',
-      room({ roomType: 'LINE_GROUP', status: 'Delete' }),
-      true,
-      '群組已退出，僅可查看歷史消息',
-    ],
-  ] as const)('%s', (_name, r, allowLineGroupSend, notice) => {
-    expect(serviceReadOnlyNotice(r as ChatRoom, { allowLineGroupSend })).toBe(notice);
+  ] as const)('%s', (_name, r, notice) => {
+    expect(readOnlyNoticeOf(r as ChatRoom)).toBe(notice);
   });
 });
 

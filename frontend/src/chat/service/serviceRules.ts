@@ -3,7 +3,7 @@
 // read-only LINE groups and Facebook services, send identities, the stop request, label limits and
 // the duration clock.
 import type { ChatRoom, HandoverState, LastSession, ServiceRoomCheckData } from '../chatTypes';
-import { isGroupRoom, isServiceRoom, normalizeSessionStatus } from '../chatTypes';
+import { isServiceRoom, normalizeSessionStatus } from '../chatTypes';
 import { HANDOVER_REASONS, handoverReasonText as reasonTextOf } from '../messageContent';
 import type { TenantRole } from '../roomListRules';
 
@@ -234,29 +234,6 @@ export function channelOptions(room: ChatRoom): ChannelOption[] {
   if (current && !seen.has(current.toLowerCase()))
     options.push({ channel: current, available: true });
   return options;
-}
-
-export const FACEBOOK_EXPIRED = '已超過 Facebook 回覆時效，無法在此渠道回覆。請切換其他可用渠道。';
-export const LINE_GROUP_SEND_OFF = '當前服務號已禁止向 LineGroup 主動推送';
-export const LINE_GROUP_LEFT = '群組已退出，僅可查看歷史消息';
-
-/** The read-only notice of a service or LINE-group room, or null when it may be written to. */
-export function serviceReadOnlyNotice(
-  room: ChatRoom,
-  facts: { allowLineGroupSend: boolean },
-): string | null {
-  if (isGroupRoom(room)) {
-    if (room.status === 'Delete') return LINE_GROUP_LEFT;
-    if (room.roomType === 'LINE_GROUP' && !facts.allowLineGroupSend) return LINE_GROUP_SEND_OFF;
-    return null;
-  }
-  if (!isEndedService(room)) return null;
-  const current = currentChannelOf(room)?.toLowerCase();
-  if (current !== 'facebook') return null;
-  const facebook = channelOptions(room).find(
-    (option) => option.channel.toLowerCase() === 'facebook',
-  );
-  return facebook && !facebook.available ? FACEBOOK_EXPIRED : null;
 }
 
 // ---- identities ----
