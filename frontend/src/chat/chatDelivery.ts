@@ -103,6 +103,21 @@ const STOP_EVENTS = new Set([
   'NoWorkTimeStop',
 ]);
 
+/** A "Session" notice once its room state is stored and announced. */
+export type SessionNoticeListener = (notice: {
+  roomId: string;
+  event: string;
+  changes: RoomStateChanges;
+}) => void;
+
+const sessionListeners = new Set<SessionNoticeListener>();
+
+/** Listens to applied "Session" notices; answers the function that stops. */
+export function onSessionNotice(listener: SessionNoticeListener): () => void {
+  sessionListeners.add(listener);
+  return () => sessionListeners.delete(listener);
+}
+
 export interface ChatDeliveryOptions {
   channel: () => DeliveryChannel;
   repository: () => ChatRepository;
@@ -385,6 +400,7 @@ export class ChatDelivery {
     }
     await this.repo.updateRoomState(roomId, changes);
     await this.announce([roomId]);
+    for (const listener of sessionListeners) listener({ roomId, event, changes });
   }
 
   private async onDismiss(content: Raw): Promise<void> {

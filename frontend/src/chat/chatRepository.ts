@@ -5,6 +5,7 @@ import { registerDataClientNamespace } from '@/api/dataClient';
 import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
+import { cardPatchOf, keepPendingPatch } from './service/processCardPatch';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { SqliteChatRepository, type LineGroupCursor, type RoomStateChanges } from './chatLocal';
 import {
@@ -413,6 +414,19 @@ export class ChatRepository {
 
   completeHandover(roomId: string): Promise<unknown> {
     return this.remote.transferComplete(roomId);
+  }
+
+  /** "ExecuteProcessAction", its answer merged into the stored card or kept until it arrives. */
+  async executeProcessCardAction(request: {
+    roomId: string;
+    messageId: string;
+    postbackData: unknown;
+  }): Promise<Record<string, unknown> | null> {
+    const answer = await this.remote.executeProcessAction(request.postbackData);
+    const patch = cardPatchOf(answer);
+    if (patch && !(await this.messages.patchProcessCard(request.messageId, patch)))
+      keepPendingPatch(request.messageId, patch);
+    return isRecord(answer) ? answer : null;
   }
 
   async listTransferReminders(serviceNumberId: string): Promise<unknown[]> {

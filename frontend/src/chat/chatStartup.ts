@@ -8,6 +8,7 @@ import { installComposer } from './composer/installComposer';
 import { installMessageActions } from './actions/installActions';
 import { installMedia } from './media/installMedia';
 import { setRoomOpener } from './composer';
+import { installServiceFlow } from './service/installService';
 import { openWindow } from './windows/windowActions';
 import {
   reinitializeForScopeChange,
@@ -36,6 +37,7 @@ export function installChat(): void {
   installMedia();
   installMessageActions();
   setRoomOpener((roomId) => openWindow(roomId));
+  installServiceFlow();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),

@@ -898,6 +898,30 @@ export function updateRoom(roomId: string, patch: Partial<ChatRoom>): void {
   });
 }
 
+/** The room under `roomId` in the snapshots or any list, or undefined. */
+export function knownRoom(roomId: string, state: ChatStoreState = get()): ChatRoom | undefined {
+  const byId = (room: ChatRoom) => room.id === roomId;
+  return (
+    state.roomSnapshotsById[roomId] ??
+    state.rooms.find(byId) ??
+    state.robotRooms.find(byId) ??
+    state.lineGroupRooms.find(byId)
+  );
+}
+
+/**
+ * Applies a service change the user made (claim, takeover, end, handover) as it is: unlike a
+ * server snapshot nothing of the old service state is kept, and the room moves between lists.
+ */
+export function applyServiceChange(roomId: string, patch: Partial<ChatRoom>): ChatRoom | null {
+  const state = get();
+  const before = knownRoom(roomId, state);
+  if (!before) return null;
+  const room: ChatRoom = { ...before, ...patch, id: roomId };
+  set(placeExactly(room, before, state));
+  return room;
+}
+
 /** Replaces a known room by `room` (no merge), moving it between the lists as its state says. */
 export function replaceRoom(room: ChatRoom): void {
   const state = get();

@@ -45,7 +45,8 @@ export interface ReadContent {
   quickReply?: boolean;
 }
 
-const HANDOVER_REASONS: Record<string, string> = {
+/** The handover reason codes in their offered order, with their texts. */
+export const HANDOVER_REASONS: Record<string, string> = {
   not_familiar: '此專業我不熟悉，請同事接手',
   previous_colleague: '給之前互動的同事接手',
   must_leave: '我有事必須離席',

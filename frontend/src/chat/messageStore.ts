@@ -5,6 +5,12 @@ import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
 import {
+  clearPendingPatch,
+  patchedCardContent,
+  pendingPatchOf,
+  type CardPatch,
+} from './service/processCardPatch';
+import {
   MESSAGE_STATUSES,
   MESSAGE_TYPES,
   PERSONAL_ROOM_TYPES,
@@ -425,7 +431,10 @@ export class SqliteMessageStore {
       'SELECT content, status FROM messages WHERE id = ? AND room_id = ? AND is_deleted = 0 LIMIT 1',
       [message.id, message.roomId],
     );
-    const merged = mergeProcessCard(readText(stored?.content) ?? null, incomingContent(message));
+    const pending = pendingPatchOf(message.id);
+    const arriving = incomingContent(message);
+    const patched = pending ? (patchedCardContent(arriving, pending) ?? arriving) : arriving;
+    const merged = mergeProcessCard(readText(stored?.content) ?? null, patched);
     const status =
       merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
     const statements: DbStatement[] = [
@@ -437,6 +446,26 @@ export class SqliteMessageStore {
     if (message.attachment)
       statements.push(...attachmentStatements(message.id, message.attachment));
     await db.executeBatch(statements);
+    if (pending) clearPendingPatch(message.id);
+  }
+
+  /** Merges an action's answer into a stored process card; false when the card is not stored. */
+  async patchProcessCard(messageId: string, patch: CardPatch): Promise<boolean> {
+    const db = await this.db();
+    const stored = await db.queryOne(
+      'SELECT content FROM messages WHERE id = ? AND is_deleted = 0 LIMIT 1',
+      [messageId],
+    );
+    const content = stored ? patchedCardContent(readText(stored.content), patch) : null;
+    if (!content) return false;
+    const status = patch.status ? cardStatusOf(patch.status) : undefined;
+    await db.execute(
+      status
+        ? 'UPDATE messages SET content = ?, status = ? WHERE id = ?'
+        : 'UPDATE messages SET content = ? WHERE id = ?',
+      status ? [content, status, messageId] : [content, messageId],
+    );
+    return true;
   }
 
   async saveAttachment(messageId: string, attachment: MessageAttachment): Promise<void> {

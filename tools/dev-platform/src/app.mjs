@@ -13,6 +13,7 @@ import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
+import { handleServiceControl } from './serviceControl.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -98,6 +99,8 @@ async function handleControl(req, res, body, state) {
   if (socketAnswer) return sendJson(res, socketAnswer.status, socketAnswer.body);
   const taskAnswer = handleTaskControl(path, req.method, input, state);
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
+  const serviceAnswer = handleServiceControl(path, req.method, input, state);
+  if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {

@@ -29,7 +29,15 @@ export function chatPushes(store, realtime) {
         code: 'Session',
         event: status,
         tenantId: room.tenantId,
-        content: { roomId: room.id, status, sessionId: room.sessionId, agentId: room.agentId },
+        content: {
+          roomId: room.id,
+          status,
+          sessionId: room.sessionId,
+          agentId: room.agentId,
+          agentName: room.agentName ?? null,
+          sponsorId: room.sponsorId ?? null,
+          reason: room.transferReason ?? null,
+        },
       });
     },
   };

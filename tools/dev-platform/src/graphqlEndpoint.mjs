@@ -6,6 +6,7 @@ import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
 import { accountHandlers } from './handlers/account.mjs';
 import { chatHandlers } from './handlers/chat.mjs';
+import { serviceHandlers } from './handlers/service.mjs';
 import { realtimeHandlers } from './handlers/realtime.mjs';
 import { memoHandlers } from './handlers/memos.mjs';
 import { favoriteHandlers } from './handlers/favorites.mjs';
@@ -45,7 +46,11 @@ for (const name of ['tokenCheck', 'getLessThanSquenceMessages', 'getMoreThanSque
 
 const chatByStore = new WeakMap();
 function chatOperations(store) {
-  if (!chatByStore.has(store)) chatByStore.set(store, chatHandlers(store.chat, store.chatHooks));
+  if (!chatByStore.has(store))
+    chatByStore.set(store, {
+      ...chatHandlers(store.chat, store.chatHooks),
+      ...serviceHandlers(store.chat, store.chatHooks),
+    });
   return chatByStore.get(store);
 }
 

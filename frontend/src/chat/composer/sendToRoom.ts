@@ -15,6 +15,7 @@ import {
   mergeTargetOf,
 } from '../sending/sendErrors';
 import { sendMessage } from '../sending/sendMessage';
+import { sendTagOf } from '../sending/sendTag';
 import { askForTakeover } from '../sending/takeoverPrompt';
 import {
   composerStateOf,
@@ -93,6 +94,8 @@ export async function sendToRoom(
   const chosen = options.text === undefined ? state.mentions : [];
   const input = textInputOf(roomId, raw, chosen);
   if (state.replyTo) input.replyToId = state.replyTo.id;
+  const tag = sendTagOf(roomId);
+  if (tag) input.tag = tag;
   const key = guardKey(input);
   if (inFlight.has(key)) return 'in-flight';
   inFlight.add(key);

@@ -11,6 +11,7 @@ import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { ChatWindowManager } from './ChatWindowManager';
+import { TakeoverDialog } from '../service/TakeoverDialog';
 import { openRightPanel, useWindowPanelStore } from './panelStore';
 import { keepMessagesViewState, takeMessagesViewState } from './viewState';
 import {
@@ -166,6 +167,7 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
       <div ref={hostRef} className="min-w-0 flex-1" data-testid="chat-window-host">
         <ChatWindowManager shownIds={shown} onOpenRoom={openById} />
       </div>
+      <TakeoverDialog />
     </div>
   );
 }

@@ -3,6 +3,7 @@
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import { markRoomAsRead } from '../incoming/readState';
+import { claimOnActivate } from '../service/installService';
 import {
   refreshRoom,
   updateRoom,
@@ -116,11 +117,11 @@ export async function checkAndApplyServiceRoom(roomId: string): Promise<void> {
   });
 }
 
-/** Claiming a distributed room belongs to the service flow, which is not part of this client yet. */
+/** A distributed room the check just reported is claimed by the current employee. */
 function ensureOwnership(roomId: string): void {
   const room = roomOf(roomId);
   if (room && isServiceRoom(room) && room.sessionStatus === 'DistributeActive')
-    log.info('distributed room left unclaimed: the service flow is not available', { roomId });
+    void claimOnActivate(roomId);
 }
 
 const timed = async <T>(durations: Record<string, number>, key: string, run: Promise<T>) => {

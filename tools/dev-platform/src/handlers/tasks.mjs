@@ -125,7 +125,7 @@ export const taskHandlers = {
     return [{ ...ASSISTANT, serviceNumberId: request?.serviceNumberId ?? null, status: 'Enable' }];
   },
 
-  IdentityList({ session }) {
+  IdentityList(_args, { session }) {
     if (session.tenantId !== 'tenant-demo') return [];
     return [{ id: ASSISTANT.id, name: ASSISTANT.name, avatarId: '', type: 'Assistant', status: 'Enable' }];
   },

@@ -1,0 +1,85 @@
+// Puts the service flow into the chat: the check before each send, the takeover dialog's prompt,
+// and the claim when the open room's snapshot says it is being distributed again.
+import { toast } from 'sonner';
+import { translate } from '@/i18n';
+import { createLogger } from '@/lib/logger';
+import { onSessionNotice } from '../chatDelivery';
+import { applyServiceChange, useChatStore } from '../chatStore';
+import type { ChatRoom } from '../chatTypes';
+import { registerSendOwnershipCheck } from '../sending/sendOwnership';
+import { registerSendTag } from '../sending/sendTag';
+import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
+import { identityTagFor } from './identityStore';
+import { checkAndClaim, type ClaimOutcome } from './serviceActions';
+import { IDLE_HANDOVER } from './serviceRules';
+import { ensureSendOwnership } from './sendOwnership';
+import { promptTakeover, watchRoomChanges } from './takeoverStore';
+
+const log = createLogger('ChatService');
+
+/** Shows a refused claim; the check that followed it already shows who serves. */
+export function reportClaim(outcome: ClaimOutcome): void {
+  if (outcome.kind === 'refused')
+    toast.error(outcome.message || translate('chat:service.claimFailed'));
+}
+
+/** The check-and-claim of a window that became active (the chat window calls it). */
+export function claimOnActivate(roomId: string): Promise<void> {
+  return checkAndClaim(roomId).then(reportClaim, (error: unknown) =>
+    log.warn('service check on activate failed', { roomId, error: String(error) }),
+  );
+}
+
+function watchDistributedSnapshots(): () => void {
+  return useChatStore.subscribe((state, previous) => {
+    const roomId = state.activeRoomId;
+    if (!roomId || !state.openRoomIds.includes(roomId)) return;
+    const now = state.roomSnapshotsById[roomId];
+    const before = previous.roomSnapshotsById[roomId];
+    if (now === before || now?.sessionStatus !== 'DistributeActive') return;
+    if (before?.sessionStatus === 'DistributeActive' && previous.activeRoomId === roomId) return;
+    void claimOnActivate(roomId);
+  });
+}
+
+let uninstall: (() => void) | null = null;
+
+export function installServiceFlow(): () => void {
+  if (uninstall) return uninstall;
+  registerSendOwnershipCheck(ensureSendOwnership);
+  registerTakeoverPrompt(promptTakeover);
+  registerSendTag(identityTagFor);
+  const stops = [
+    watchRoomChanges(),
+    watchDistributedSnapshots(),
+    onSessionNotice(({ roomId, event, changes }) => {
+      const patch = finishedHandoverPatch(event, changes, Date.now());
+      if (patch) applyServiceChange(roomId, patch);
+    }),
+  ];
+  uninstall = () => {
+    stops.forEach((stop) => stop());
+    registerSendOwnershipCheck(null);
+    registerTakeoverPrompt(null);
+    registerSendTag(null);
+    uninstall = null;
+  };
+  return uninstall;
+}
+
+/**
+ * A finished handover also ends the local one: accepted by the acceptor, or idle once cancelled,
+ * so no finished handover still offers "取消".
+ */
+export function finishedHandoverPatch(
+  event: string,
+  changes: { agentName?: string | null },
+  now: number,
+): Partial<ChatRoom> | null {
+  if (event === 'TransferCancel') return { handover: IDLE_HANDOVER };
+  if (event === 'TransferComplete')
+    return {
+      handover: { status: 'accepted', acceptedBy: changes.agentName ?? undefined, acceptedAt: now },
+    };
+  return null;
+}
