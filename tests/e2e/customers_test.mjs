@@ -37,7 +37,7 @@ const rows = (sql) => {
 };
 const cards = () =>
   app.driver.execute(
-    `return [...document.querySelectorAll('[data-customer-id]')].map((card) => ({
+    `return [...document.querySelectorAll('aside [data-customer-id]')].map((card) => ({
       id: card.dataset.customerId,
       vip: Boolean(card.querySelector('[data-testid="vip-badge"]')),
     }));`,
@@ -82,9 +82,10 @@ before(async () => {
     return polls[0]?.variables?.request?.onceToken ?? null;
   }, 'the login page polling its QR code');
   await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
-  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route');
+  // the first start of a sanitised build under load takes a while
+  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
   // the chat rooms of the login are stored before the customers view opens
-  await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-svc-active-04'").length === 1, 'the rooms', 30000);
+  await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-svc-active-04'").length === 1, 'the rooms', 300);
   await app.driver.execute('location.hash = "#/customers"; return true;');
 });
 after(async () => {
@@ -94,7 +95,7 @@ after(async () => {
 
 it('lists the owner’s favourites under "收藏", newest first', async () => {
   const expected = ['cust-054', 'cust-053', 'cust-052', 'cust-051', 'cust-050', 'cust-hostile', 'contact-room-svc-active-04', 'contact-room-svc-active-01'];
-  await waitFor(async () => (await cards()).map((card) => card.id).join() === expected.join(), 'the favourites', 30000);
+  await waitFor(async () => (await cards()).map((card) => card.id).join() === expected.join(), 'the favourites', 300);
 });
 
 it('marks a card VIP', async () => {

@@ -4,11 +4,10 @@
 // in the history; a pushed message counted on the card and in the sidebar.
 //   node tasks_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, sleep, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: tasks_test.mjs <LumoDesktop> <repository root>');
@@ -53,21 +52,20 @@ const clickText = (text, scope = 'button') =>
     if (!el) return false; el.click(); return true;`);
 
 before(async () => {
-  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
+  // the build's front end talks to port 4180: wait while another run holds it
+  for (let attempt = 0; !platform; attempt += 1) {
     try {
-      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
-    } catch {
-      return false;
+      platform = await startDevPlatform(repoRoot, 4180);
+    } catch (error) {
+      if (attempt >= 20) throw error;
+      await sleep(3000);
     }
-  }, 'the dev platform on 127.0.0.1:4180');
+  }
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
   await app?.stop();
-  platform?.kill('SIGTERM');
+  platform?.stop();
 });
 
 it('signs the demo owner in and shows the board in order', async () => {

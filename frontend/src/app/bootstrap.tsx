@@ -22,6 +22,8 @@ import { installTodos } from '@/todos/todoStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
+import { installPexo } from '@/pexo/pexoStartup';
+import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { App } from './App';
@@ -80,6 +82,8 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installTasks();
     installTodos();
     installSearch();
+    installPexo();
+    void initDeepLinkListener();
     await initAuth();
   },
   validateAuthSession,

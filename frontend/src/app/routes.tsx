@@ -2,6 +2,7 @@
 // later features register themselves in `viewScreens` when they land.
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
+import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
 import { WidgetPage } from '@/widget/WidgetPage';
 import { Sidebar } from '@/tenant/ui/Sidebar';
 import { AppShell } from './AppShell';
@@ -39,6 +40,9 @@ export function GuardedElement({ children }: { children: ReactNode }) {
 
 export function AppRoutes() {
   const Login = loginScreen.current;
+  const authenticated = useIsAuthenticated();
+  // Links wait until a user is signed in in the main window.
+  const handleLinks = authenticated && getCurrentWindowLabel() === 'main';
   // Every view sits in the application shell with the sidebar; a view whose screen has not
   // landed leaves its area empty.
   const views = (Object.keys(VIEW_PATHS) as AppView[]).map((view) => {
@@ -58,18 +62,21 @@ export function AppRoutes() {
     );
   });
   return (
-    <Routes>
-      {Login && <Route path={LOGIN_PATH} element={<Login />} />}
-      <Route path={WIDGET_PATH} element={<WidgetPage />} />
-      <Route
-        path="/"
-        element={
-          <GuardedElement>
-            <Navigate to={VIEW_PATHS.messages} replace />
-          </GuardedElement>
-        }
-      />
-      {views}
-    </Routes>
+    <>
+      {handleLinks && <DeepLinkHandler />}
+      <Routes>
+        {Login && <Route path={LOGIN_PATH} element={<Login />} />}
+        <Route path={WIDGET_PATH} element={<WidgetPage />} />
+        <Route
+          path="/"
+          element={
+            <GuardedElement>
+              <Navigate to={VIEW_PATHS.messages} replace />
+            </GuardedElement>
+          }
+        />
+        {views}
+      </Routes>
+    </>
   );
 }

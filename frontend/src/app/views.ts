@@ -29,7 +29,7 @@ export const VIEW_QUERY_PARAMS: Record<AppView, readonly string[]> = {
   todos: [],
   'devtools-db': [],
   'pexo-apps': [],
-  pexo: ['pexoId'],
+  pexo: ['pexoId', 'tab'],
   'integration-apps': [],
 };
 

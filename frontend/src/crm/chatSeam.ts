@@ -1,18 +1,12 @@
-// Where the customer directory meets the chat: finding a customer's room and opening it. The
-// chat windows register their opener here; until one is registered, the room is opened in the
-// messages view.
+// Where the customer directory meets the chat: finding a customer's room and opening its chat
+// window in the messages view.
 import { refreshRoom, setActiveRoom, useChatStore } from '@/chat/chatStore';
 import type { ChatRoom } from '@/chat/chatTypes';
+import { openWindow } from '@/chat/windows/windowActions';
+import { createLogger } from '@/lib/logger';
 import type { CrmCustomerDetail } from './crmTypes';
 
-export type RoomOpener = (room: ChatRoom, options: { withProfile: boolean }) => void;
-
-let opener: RoomOpener | null = null;
-
-/** The chat windows' opener; null restores the messages-view fallback. */
-export function registerCustomerRoomOpener(next: RoomOpener | null): void {
-  opener = next;
-}
+const log = createLogger('CrmRepository');
 
 const belongsTo = (room: ChatRoom | null | undefined, customerId: string): room is ChatRoom =>
   Boolean(room) && (room!.customerId === customerId || room!.contactId === customerId);
@@ -67,7 +61,7 @@ export async function findCustomerRoom(input: FindRoomInput): Promise<ChatRoom |
 
 export interface OpenRoomInput extends FindRoomInput {
   withProfile?: boolean;
-  /** Opens the messages view on a room when no chat window opener is registered. */
+  /** Shows the messages view on the room (where its chat window is). */
   showInMessages(roomId: string): void;
 }
 
@@ -75,11 +69,8 @@ export interface OpenRoomInput extends FindRoomInput {
 export async function openCustomerChatRoom(input: OpenRoomInput): Promise<boolean> {
   const room = await findCustomerRoom(input);
   if (!room) return false;
-  if (opener) {
-    opener(room, { withProfile: input.withProfile === true });
-  } else {
-    setActiveRoom(room.id);
-    input.showInMessages(room.id);
-  }
+  setActiveRoom(room.id);
+  input.showInMessages(room.id);
+  openWindow(room.id).catch((error: unknown) => log.warn('chat window failed to open', error));
   return true;
 }

@@ -15,15 +15,21 @@ export interface MessageTarget {
 type Navigate = (to: string, options?: { state?: unknown }) => void;
 
 let messageOpener: ((target: MessageTarget) => void | Promise<void>) | null = null;
-let customerRoomOf: ((customerId: string) => Promise<string | null>) | null = null;
+export type CustomerOpener = (input: {
+  customerId: string;
+  chatRoomId?: string;
+  showInMessages(roomId: string): void;
+}) => Promise<boolean>;
+
+let customerOpener: CustomerOpener | null = null;
 
 export function registerSearchMessageOpener(open: typeof messageOpener): void {
   messageOpener = open;
 }
 
-/** The customer feature's room look-up of a customer without a known chat room. */
-export function registerCustomerRoomLookup(lookup: typeof customerRoomOf): void {
-  customerRoomOf = lookup;
+/** The customer feature's opening of a customer's chat room (false when there is none). */
+export function registerCustomerOpener(open: CustomerOpener | null): void {
+  customerOpener = open;
 }
 
 const text = (value: unknown) => (typeof value === 'string' && value ? value : undefined);
@@ -42,10 +48,18 @@ export async function openSearchResult(
       navigate(buildViewPath('todos'), { state: { todoId: item.id } });
       return 'opened';
     case 'customer': {
-      const roomId =
-        text(meta.chatRoomId) ?? (customerRoomOf ? await customerRoomOf(item.id) : null);
-      if (!roomId) return 'missing-room';
-      navigate(buildViewPath('messages', { chatRoomId: roomId }));
+      const show = (roomId: string) => navigate(buildViewPath('messages', { chatRoomId: roomId }));
+      const chatRoomId = text(meta.chatRoomId);
+      if (customerOpener) {
+        const opened = await customerOpener({
+          customerId: item.id,
+          chatRoomId,
+          showInMessages: show,
+        });
+        return opened ? 'opened' : 'missing-room';
+      }
+      if (!chatRoomId) return 'missing-room';
+      show(chatRoomId);
       return 'opened';
     }
     default: {

@@ -1,6 +1,5 @@
-// The facades global search reads: tasks, memos, local messages and files here; customers come
-// from the customer feature, which registers its client search when it lands (until then the
-// customer group stays empty).
+// The facades global search reads: tasks, memos, local messages and files here; customers
+// through the client search the start-up registers.
 import { chatRepository } from '@/chat/chatRepository';
 import { taskRepository } from '@/tasks/taskNamespace';
 import { todoRepository } from '@/todos/todoNamespace';

@@ -25,6 +25,8 @@ export * from './clipboard';
 export * from './nativeCall';
 export * from './pexoBridge';
 export * from './currentWindow';
+export * from './childWebviews';
+export * from './deepLinks';
 export * from './shellEvents';
 export * from './screenshotFlow';
 export * from './unreadProjection';

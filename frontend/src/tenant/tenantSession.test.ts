@@ -104,8 +104,27 @@ describe('personal-tenant channel list', () => {
 });
 
 describe('invitation errors', () => {
-  it.each([
+  it.each<[unknown, string]>([
     [{ message: 'Member already exists' }, 'alreadyJoined'],
+    ...[
+      'already',
+      'joined',
+      'exists',
+      'duplicate',
+      '已加入',
+      '已在',
+      '已是',
+      '已經',
+      '已经',
+      '成員',
+      '成员',
+      '已有',
+      '已属',
+      '已屬',
+    ].map((word): [unknown, string] => [{ msg: `x ${word} y` }, 'alreadyJoined']),
+    [{ msg: '您已經是該團隊成員' }, 'alreadyJoined'],
+    [{ msg: '成員數已達上限' }, 'memberLimit'],
+    [{ msg: '邀請碼已過期，成員已加入' }, 'expired'],
     [{ code: 'X', message: 'code expired' }, 'expired'],
     [{ msg: '邀請碼不存在' }, 'notFound'],
     [{ code: 'FORBIDDEN' }, 'permissionDenied'],

@@ -11,6 +11,7 @@ import { receiveCustomerMessage } from './unreadCounts.mjs';
 import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
+import { startPexoProbe } from './pexoProbe.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -96,6 +97,12 @@ async function handleControl(req, res, body, state) {
   const taskAnswer = handleTaskControl(path, req.method, input, state);
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
+  if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
+  if (path === '/__control/universal-link-host' && req.method === 'POST') {
+    // sets the universalLinkHost of RuntimeConfig: { host }
+    state.store.universalLinkHost = String(input.host ?? '');
+    return sendJson(res, 200, { ok: true, host: state.store.universalLinkHost });
+  }
   if (path === '/__control/demo' && req.method === 'GET') {
     return sendJson(res, 200, { tenant: state.store.tenant, tenants: state.store.tenants, accounts: state.store.accounts });
   }
@@ -243,12 +250,16 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
   });
   const address = server.address();
   const url = `http://${HOST}:${address.port}`;
+  const probe = await startPexoProbe();
+  store.pexoProbeOrigin = probe.url;
   return {
     url,
     port: address.port,
+    probe,
     ...state,
     async close() {
       io.close();
+      await probe.close();
       await new Promise((resolve) => server.close(resolve));
     },
   };

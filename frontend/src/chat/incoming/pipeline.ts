@@ -91,8 +91,9 @@ export function handleIncomingMessage(message: ChatMessage): void {
 /** Opens and focuses the room a notification names, highlighting its message. */
 export async function openRoomFromNotification(roomId: string, messageId?: string): Promise<void> {
   try {
-    const room = await openRoomWindow(roomId);
+    // the highlight first: the window's list scrolls to it once the messages are in
     if (messageId) setHighlightedMessage(roomId, messageId);
+    const room = await openRoomWindow(roomId);
     if (room && (room.unreadCount ?? 0) > 0 && room.roomType !== 'BUSINESS')
       await markRoomAsRead(roomId);
   } catch (error) {

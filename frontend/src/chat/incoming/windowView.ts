@@ -1,12 +1,9 @@
 // What the incoming pipeline reads and writes of the chat windows: which rooms are open, which is
-// active, their loaded messages and highlights. The window manager owns opening and loading;
+// active, their loaded messages and highlights. The window actions own opening and loading;
 // this file is the one place the pipeline touches that state.
-import { createLogger } from '@/lib/logger';
-import { chatRepository } from '../chatRepository';
-import { refreshRoom, setActiveRoom, useChatStore, type ChatStoreState } from '../chatStore';
+import { useChatStore, type ChatStoreState } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
-
-const log = createLogger('ChatStore');
+import { openWindow } from '../windows/windowActions';
 
 export const openRoomIdsOf = (state: ChatStoreState): readonly string[] => state.openRoomIds;
 export const activeRoomIdOf = (state: ChatStoreState): string | null => state.activeRoomId;
@@ -35,26 +32,10 @@ export function setHighlightedMessage(roomId: string, messageId: string | null):
 }
 
 /**
- * Opens the room first in the open set, makes it active and reloads its messages; answers the
+ * Opens the room's window (first in the open set, active) with its messages reloaded; answers the
  * refreshed room (read state as the server reports it).
  */
 export async function openRoomWindow(roomId: string): Promise<ChatRoom | null> {
-  const state = useChatStore.getState();
-  useChatStore.setState({
-    openRoomIds: [roomId, ...openRoomIdsOf(state).filter((id) => id !== roomId)],
-  });
-  setActiveRoom(roomId);
-  const [messages, room] = await Promise.all([
-    chatRepository().listRoomMessages(roomId),
-    refreshRoom(roomId, { silent: true, preserveReadState: false }).catch((error: unknown) => {
-      log.warn('room refresh failed', { roomId, error: String(error) });
-      return null;
-    }),
-  ]);
-  const now = useChatStore.getState();
-  if (!openRoomIdsOf(now).includes(roomId)) return room;
-  useChatStore.setState({
-    messagesByRoom: { ...now.messagesByRoom, [roomId]: [...messages].sort(byTime) },
-  });
-  return room;
+  await openWindow(roomId, { forceReloadMessages: true });
+  return useChatStore.getState().roomSnapshotsById[roomId] ?? null;
 }

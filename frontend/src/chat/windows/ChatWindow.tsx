@@ -6,6 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
+import { setHighlightedMessage } from '../incoming';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
@@ -91,11 +92,8 @@ export function ChatWindow(props: ChatWindowProps) {
   };
   const togglePanel = () => void (panelOpen ? closeRightPanel() : openRightPanel(roomId));
   const clearHighlight = (messageId: string) => {
-    const state = useChatStore.getState();
-    if (state.highlightedMessageByRoom[roomId] !== messageId) return;
-    const next = { ...state.highlightedMessageByRoom };
-    delete next[roomId];
-    useChatStore.setState({ highlightedMessageByRoom: next });
+    if (useChatStore.getState().highlightedMessageByRoom[roomId] === messageId)
+      setHighlightedMessage(roomId, null);
   };
   // a compact window lays the panel over the conversation
   const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;

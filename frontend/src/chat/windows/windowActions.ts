@@ -2,8 +2,8 @@
 // service check, the subscriptions), closing, activation, locks, layout and the visible limit.
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
+import { markRoomAsRead } from '../incoming/readState';
 import {
-  markRoomAsRead,
   refreshRoom,
   updateRoom,
   upsertRoomSnapshot,

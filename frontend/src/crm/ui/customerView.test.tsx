@@ -207,6 +207,7 @@ describe('finding the customer’s chat room', () => {
       '/messages?chatRoomId=room-svc-active-11',
     );
     expect(useChatStore.getState().activeRoomId).toBe('room-svc-active-11');
+    expect(useChatStore.getState().openWindows).toContain('room-svc-active-11');
   });
 
   it('toasts when no candidate room belongs to the customer', async () => {

@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { tenantApi } from '@/auth/authApi';
-import { classifyJoinError } from '../joinErrors';
+import { classifyJoinError, joinErrorText } from '../joinErrors';
 import { SmallDialog } from './TenantPanel';
 
 export function JoinTeamDialog({
@@ -34,7 +34,12 @@ export function JoinTeamDialog({
       setCode('');
       onJoined(answer.tenantId);
     } catch (failure) {
-      setError(t(`joinTeam.error.${classifyJoinError(failure)}`));
+      const kind = classifyJoinError(failure);
+      setError(
+        kind === 'memberLimit'
+          ? joinErrorText(failure) || t('joinTeam.error.unknown')
+          : t(`joinTeam.error.${kind}`),
+      );
     } finally {
       setBusy(false);
     }

@@ -7,6 +7,8 @@ import { tenantApi } from '@/auth/authApi';
 import { useAuthStore } from '@/auth/authStore';
 import { activeViewFromPath, VIEW_PATHS, type AppView } from '@/app/views';
 import { createLogger } from '@/lib/logger';
+import { useShellOverlayStore } from '@/pexo/overlayState';
+import { SidebarPexoEntries } from '@/pexo/ui/SidebarPexoEntries';
 import type { TenantUnreadSummary } from '../tenantOperations';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
 import {
@@ -69,6 +71,10 @@ export function Sidebar() {
       setFailed(true);
     }
   }, [current, bossId]);
+
+  useEffect(() => {
+    useShellOverlayStore.getState().setCovered(panelOpen);
+  }, [panelOpen]);
 
   useEffect(() => {
     paused.current = false;
@@ -177,6 +183,7 @@ export function Sidebar() {
           </button>
         );
       })}
+      <SidebarPexoEntries tenantId={current.id} current={active === 'pexo-apps'} />
       {failed && (
         <button
           type="button"

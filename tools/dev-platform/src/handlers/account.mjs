@@ -74,6 +74,8 @@ export const accountHandlers = {
   VerifyInvitationCode({ request }, { store, session }) {
     const code = String(request?.code ?? '').trim();
     if (code === 'EXPIRED') throw new Refusal('invitation code expired', { code: 'INVITATION_EXPIRED' });
+    if (code === 'FULL') throw new Refusal('成員數已達上限', { code: 'MEMBER_LIMIT' });
+    if (code === 'MEMBER') throw new Refusal('您已經是該團隊成員', { code: 'MEMBER_EXISTS' });
     const tenant = store.tenants.find((item) => item.code === code);
     if (!tenant) throw new Refusal('邀請碼不存在', { code: 'INVITATION_NOT_FOUND' });
     if (store.isMember(session.accountId, tenant.id)) throw new Refusal('Member already exists', { code: 'MEMBER_EXISTS' });
@@ -185,13 +187,13 @@ export const accountHandlers = {
     return true;
   },
 
-  RuntimeConfig() {
+  RuntimeConfig(_args, { store }) {
     return {
       aicardEnabled: false,
       desktopDownloadUrl: '',
       iosDownloadUrl: '',
       androidDownloadUrl: '',
-      universalLinkHost: '',
+      universalLinkHost: store.universalLinkHost ?? '',
     };
   },
 

@@ -1,0 +1,244 @@
+import { describe, expect, it, vi } from 'vitest';
+import { CUSTOMER_CARD_KEY, knownPexoList } from './demoItems';
+import { answerFrameMessage, type FrameBridgeTarget } from './frameBridge';
+import { createPexoHost, hostMember, type PexoHostOptions } from './pexoHost';
+import { pexoItemFromServer, type PexoItem } from './pexoItem';
+import { appListOpener, type PexoProfile } from './pexoProfile';
+import { childWebviewLabel, childWebviewUrl, resolvePexoUrl } from './pexoUrls';
+import { runPexoBridgeRequest } from './requestRunner';
+
+const item = pexoItemFromServer({
+  id: 'crm',
+  name: 'CRM',
+  endPointUrl: 'https://crm.test/app',
+  supportDevice: 'Desktop',
+  displayType: 'AppList',
+}) as PexoItem;
+
+const profile = { id: 'u1', authToken: 'secret' } as PexoProfile;
+
+function host(overrides: Partial<PexoHostOptions> = {}) {
+  return createPexoHost({
+    item,
+    opener: appListOpener(item.id),
+    profile: () => profile,
+    knownItems: knownPexoList([], item),
+    setTimer: () => undefined,
+    ...overrides,
+  });
+}
+
+describe('the request switch', () => {
+  const cases: Array<[string, unknown, Record<string, unknown>]> = [
+    ['foo', {}, { code: 'Pexo.NotSupport', msg: 'foo is not supported by current host' }],
+    ['changePexoTilte', { title: '  ' }, { code: 'Pexo.InvalidParams', msg: 'title is required' }],
+    [
+      'sendMessage',
+      { msg: 'hi' },
+      { code: 'Pexo.DomainContextMismatch', msg: 'sendMessage requires chat room context' },
+    ],
+    [
+      'openWindow',
+      { url: 'javascript:alert(1)' },
+      { code: 'Pexo.InvalidParams', msg: 'openWindow only opens http or https addresses' },
+    ],
+    ['openWindow', { url: ' ' }, { code: 'Pexo.InvalidParams', msg: 'url is required' }],
+    [
+      'getPexoItem',
+      { pexoKey: CUSTOMER_CARD_KEY },
+      {
+        code: 'Pexo.OK',
+        data: {
+          id: 'pexo-customer-card',
+          name: '客户名片',
+          pexoKey: CUSTOMER_CARD_KEY,
+          title: '客户名片 (Pexo)',
+        },
+      },
+    ],
+    ['getPexoItem', { pexoKey: 'nope' }, { code: 'Pexo.NotExist' }],
+    [
+      'openDevTools',
+      {},
+      { code: 'Pexo.NotSupport', msg: 'openDevTools is not supported by current host' },
+    ],
+  ];
+  it.each(cases)('%s %j', async (method, params, expected) => {
+    expect(await host().request(method, params)).toEqual(expected);
+  });
+
+  it('changes the title, opens http(s) windows and answers init with the profile', async () => {
+    const onTitleChange = vi.fn();
+    const openBrowserWindow = vi.fn();
+    const timers: Array<() => void> = [];
+    const subject = host({ onTitleChange, openBrowserWindow, setTimer: (run) => timers.push(run) });
+    expect(await subject.request('changePexoTitle', ' New ')).toEqual({
+      code: 'Pexo.OK',
+      data: true,
+    });
+    expect(onTitleChange).toHaveBeenCalledWith('New');
+    await subject.request('openWindow', { url: 'https://x.test/a', external: true });
+    expect(openBrowserWindow).toHaveBeenCalledWith('https://x.test/a', 'noopener,noreferrer');
+    const seen: unknown[] = [];
+    subject.listenonce('initLApp', (_event, data) => seen.push(data));
+    const payload = await subject.request('init');
+    expect(payload).toMatchObject({
+      code: 'Pexo.OK',
+      data: profile,
+      pexoId: 'crm',
+      pexoItem: { id: 'crm', title: 'CRM', displayType: 'AppList', userType: 'all' },
+      info: { openerScene: 'AppList', openerType: 'mainFrame' },
+    });
+    timers.forEach((run) => run());
+    timers.forEach((run) => run());
+    expect(seen).toEqual([payload]);
+  });
+
+  it('names only own members, never inherited ones', () => {
+    const subject = host();
+    expect(hostMember(subject, 'constructor')).toBeNull();
+    expect(hostMember(subject, 'toString')).toBeNull();
+    expect(hostMember(subject, 'getClientType')?.()).toBe('lumo');
+  });
+});
+
+describe('the bridge request runner', () => {
+  it('answers requests, drops non-requests and reports thrown errors', async () => {
+    const answers: unknown[] = [];
+    const answer = (response: unknown) => {
+      answers.push(response);
+      return Promise.resolve();
+    };
+    const subject = host({
+      onTitleChange: () => {
+        throw new Error('broken');
+      },
+    });
+    const request = (method: string, params?: unknown) => ({
+      __lumoPexoBridge: true,
+      type: 'request',
+      callbackId: 'c1',
+      method,
+      params,
+    });
+    expect(
+      await runPexoBridgeRequest('l', subject, { type: 'request', method: 'init' }, answer),
+    ).toBe(false);
+    await runPexoBridgeRequest('l', subject, request('changePexoTitle', 'x'), answer);
+    await runPexoBridgeRequest('l', null, request('init'), answer);
+    await runPexoBridgeRequest('l', subject, { ...request(''), method: '' }, answer);
+    expect(answers).toEqual([
+      { code: 'Pexo.RequestFailed', msg: 'broken' },
+      { code: 'Pexo.NotSupport', msg: 'Unsupported method: init' },
+      { code: 'Pexo.NotSupport', msg: 'Invalid request' },
+    ]);
+  });
+});
+
+describe('frame messages', () => {
+  const frameWindow = {} as MessageEventSource;
+  function target() {
+    const posted: unknown[] = [];
+    const bridge: FrameBridgeTarget = {
+      origin: 'https://crm.test',
+      source: frameWindow,
+      sessionId: 'crm:1',
+      post: (message) => posted.push(message),
+    };
+    return { posted, bridge };
+  }
+
+  it('ignores foreign origins and sources and answers both forms', async () => {
+    const { posted, bridge } = target();
+    const subject = host();
+    const request = { __lumoPexoBridge: true, type: 'request', callbackId: 'k', method: 'foo' };
+    expect(
+      await answerFrameMessage(
+        { origin: 'https://evil.test', source: frameWindow, data: request },
+        bridge,
+        subject,
+      ),
+    ).toBe(false);
+    expect(
+      await answerFrameMessage(
+        { origin: 'https://crm.test', source: {} as MessageEventSource, data: request },
+        bridge,
+        subject,
+      ),
+    ).toBe(false);
+    expect(posted).toEqual([]);
+    await answerFrameMessage(
+      { origin: 'https://crm.test', source: frameWindow, data: request },
+      bridge,
+      subject,
+    );
+    const call = (method: string, sessionId = 'crm:1') => ({
+      origin: 'https://crm.test',
+      source: frameWindow,
+      data: { type: 'LUMO_API_REQUEST', sessionId, requestId: 'r', method, args: [] },
+    });
+    await answerFrameMessage(call('getClientType'), bridge, subject);
+    await answerFrameMessage(call('constructor'), bridge, subject);
+    expect(await answerFrameMessage(call('getClientType', 'other:2'), bridge, subject)).toBe(false);
+    expect(posted).toEqual([
+      {
+        __lumoPexoBridge: true,
+        type: 'response',
+        callbackId: 'k',
+        response: { code: 'Pexo.NotSupport', msg: 'foo is not supported by current host' },
+      },
+      { type: 'LUMO_API_RESPONSE', sessionId: 'crm:1', requestId: 'r', ok: true, data: 'lumo' },
+      {
+        type: 'LUMO_API_RESPONSE',
+        sessionId: 'crm:1',
+        requestId: 'r',
+        ok: false,
+        error: 'Unsupported method: constructor',
+      },
+    ]);
+  });
+});
+
+describe('labels and addresses', () => {
+  it.each([
+    ['plain-id_1', 'pexo-child-plain-id_1'],
+    ['a b#c', 'pexo-child-a-b-c'],
+    ['x/y:z', 'pexo-child-x/y:z'],
+  ])('label of %j', (id, label) => {
+    expect(childWebviewLabel(id)).toBe(label);
+  });
+
+  const origin = 'app://localhost';
+  it.each([
+    [
+      '/pexo/customer-card.html',
+      false,
+      'app://localhost/pexo/customer-card.html?locale=en&__lumo_pexo_bridge=1',
+    ],
+    ['https://crm.test/a?x=1', false, 'https://crm.test/a?x=1&locale=en&__lumo_pexo_bridge=1'],
+    [
+      'http://127.0.0.1:4190/probe',
+      true,
+      'http://127.0.0.1:4190/probe?locale=en&__lumo_pexo_bridge=1',
+    ],
+    ['http://127.0.0.1:4190/probe', false, null],
+    [
+      'app://localhost/pexo/x.html',
+      false,
+      'app://localhost/pexo/x.html?locale=en&__lumo_pexo_bridge=1',
+    ],
+    ['foo://localhost/x', true, null],
+    ['//crm.test/a', false, null],
+    ['http://crm.test/a', true, null],
+    ['javascript:alert(1)', true, null],
+    ['', true, null],
+  ])('%s (development %s)', (url, development, expected) => {
+    expect(childWebviewUrl(url, { locale: 'en' }, { origin, development })).toBe(expected);
+  });
+
+  it('resolves frame addresses without the bridge switch', () => {
+    expect(
+      resolvePexoUrl('page.html', { locale: 'zh-TW' }, { origin: 'https://app.test' })?.toString(),
+    ).toBe('https://app.test/page.html?locale=zh-TW');
+  });
+});

@@ -1,0 +1,32 @@
+// Wires the mini-apps into the application: the `pexo` namespace, the app list and tab screens,
+// and the refresh runtime while a user is signed in.
+import { lazy } from 'react';
+import { isAuthenticatedNow, subscribeAuthStatus } from '@/app/authStatus';
+import { viewScreens } from '@/app/routes';
+import { registerSessionResetListener } from '@/auth/sessionReset';
+import { installChildWebviewDebug } from './childWebviews';
+import { registerPexoNamespace } from './pexoNamespace';
+import { usePexoStore } from './pexoStore';
+import { startPexoSyncRuntime, stopPexoSyncRuntime } from './pexoSyncRuntime';
+
+let installed = false;
+
+function followAuthStatus(): void {
+  if (isAuthenticatedNow()) {
+    startPexoSyncRuntime();
+  } else {
+    stopPexoSyncRuntime();
+  }
+}
+
+export function installPexo(): void {
+  if (installed) return;
+  installed = true;
+  registerPexoNamespace();
+  installChildWebviewDebug();
+  viewScreens['pexo-apps'] = lazy(() => import('./ui/PexoAppListScreen'));
+  viewScreens.pexo = lazy(() => import('./ui/PexoTabsScreen'));
+  subscribeAuthStatus(followAuthStatus);
+  followAuthStatus();
+  registerSessionResetListener(() => usePexoStore.getState().reset());
+}

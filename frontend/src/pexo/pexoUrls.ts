@@ -1,0 +1,71 @@
+// Labels and addresses of hosted mini-app pages.
+import { buildSettings } from '@/api/environment';
+
+export const CHILD_LABEL_PREFIX = 'pexo-child-';
+export const BRIDGE_QUERY_PARAM = '__lumo_pexo_bridge';
+
+/** Builds without production hosts: loopback pages over plain http and developer tools are allowed. */
+export function isDevelopmentBuild(): boolean {
+  const profile = buildSettings.VITE_LUMO_BUILD_PROFILE;
+  return profile === 'development' || profile === 'test' || buildSettings.DEV === true;
+}
+
+/** The child web view label of a mini-app: characters outside [A-Za-z0-9/_:-] become "-". */
+export function childWebviewLabel(pexoId: string): string {
+  return CHILD_LABEL_PREFIX + pexoId.replace(/[^A-Za-z0-9/_:-]/g, '-');
+}
+
+function isLoopbackHost(hostname: string): boolean {
+  return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]';
+}
+
+// Compared by scheme and host: pages of custom schemes have an opaque `origin`.
+function isSameOrigin(a: URL, b: URL): boolean {
+  return a.protocol === b.protocol && a.host === b.host && a.host !== '';
+}
+
+function isRelative(url: string): boolean {
+  return !/^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(url.trim()) && !url.trim().startsWith('//');
+}
+
+/**
+ * The address of a mini-app page: relative addresses resolve against the page's origin; an
+ * absolute one must be https (or loopback http in development builds). Null when refused.
+ */
+export function resolvePexoUrl(
+  url: string,
+  params: Record<string, string> = {},
+  options: { origin?: string; development?: boolean } = {},
+): URL | null {
+  const text = url.trim();
+  if (!text) return null;
+  const origin = options.origin ?? window.location.href;
+  let resolved: URL;
+  try {
+    resolved = new URL(text, origin);
+  } catch {
+    return null;
+  }
+  if (!isRelative(text)) {
+    const development = options.development ?? isDevelopmentBuild();
+    const allowed =
+      isSameOrigin(resolved, new URL(origin)) ||
+      resolved.protocol === 'https:' ||
+      (development && resolved.protocol === 'http:' && isLoopbackHost(resolved.hostname));
+    if (!allowed) return null;
+  }
+  for (const [key, value] of Object.entries(params)) resolved.searchParams.set(key, value);
+  return resolved;
+}
+
+/** The child web view's address: the page address with the bridge switch set. */
+export function childWebviewUrl(
+  url: string,
+  params: Record<string, string>,
+  options: { origin?: string; development?: boolean } = {},
+): string | null {
+  const resolved = resolvePexoUrl(url, params, options);
+  if (!resolved) return null;
+  resolved.searchParams.set(BRIDGE_QUERY_PARAM, '1');
+  return resolved.toString();
+}

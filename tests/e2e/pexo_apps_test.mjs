@@ -1,0 +1,206 @@
+// Mini-apps in the real shell against the dev platform: the demo owner opens "應用列表" and the
+// probe of the second loopback origin; its child web view sits at the content pane's rectangle,
+// its colour fills that rectangle in the X11 pixels of "main", its host answers reach the probe,
+// and the tenant panel hides it.
+//   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { after, before, it } from "node:test";
+
+import {
+  captureWindow,
+  LumoApp,
+  startDevPlatform,
+  waitFor,
+} from "./app_driver.mjs";
+
+const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
+assert.ok(
+  appBinary && repoRoot && pngDir,
+  "usage: pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>",
+);
+
+// The built front end talks to the dev origin's port.
+const PORT = 4180;
+const OWNER = "acc-demo-owner";
+const LABEL = "pexo-child-pexo-probe";
+const PROBE_COLOUR = [0x12, 0xa0, 0x5c];
+
+let app;
+let platform;
+let probeUrl;
+const control = async (route, method = "GET", body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+const reports = async () => (await fetch(`${probeUrl}/reports`)).json();
+const click = (script) => app.driver.execute(script);
+
+before(async () => {
+  platform = await startDevPlatform(repoRoot, PORT);
+  probeUrl = (await control("pexo")).probeUrl;
+  app = await LumoApp.start(appBinary);
+});
+after(async () => {
+  await app?.stop();
+  platform?.stop();
+});
+
+it('signs the owner in and opens the probe from "應用列表"', async () => {
+  const onceToken = await waitFor(async () => {
+    const polls = (await control("requests")).filter(
+      (entry) => entry.operationName === "LoginWithQRcode",
+    );
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, "the QR login poll");
+  await control("qr", "POST", { onceToken, accountId: OWNER, status: "Agree" });
+  await waitFor(
+    () =>
+      click(
+        `const b = document.querySelector('[data-nav="pexo-apps"]'); if (!b) return false; b.click(); return true;`,
+      ),
+    'the "應用列表" entry',
+    30000,
+  );
+  assert.equal(
+    await click(
+      `return document.querySelector('[data-nav="pexo-apps"]').textContent;`,
+    ),
+    "應用列表",
+  );
+  await waitFor(
+    () =>
+      click(
+        `const b = document.querySelector('[data-pexo-id="pexo-probe"]'); if (!b) return false; b.click(); return true;`,
+      ),
+    "the probe row",
+  );
+});
+
+it("places the child web view at the content pane", async () => {
+  const labels = await waitFor(async () => {
+    const all = await app.value("plugin:webview|get_all_webviews");
+    return all.some((view) => view.label === LABEL) ? all : null;
+  }, "the probe child web view");
+  assert.ok(
+    labels
+      .find((view) => view.label === LABEL)
+      .url.startsWith(
+        `${probeUrl}/pexo-probe.html?locale=zh-TW&__lumo_pexo_bridge=1`,
+      ),
+  );
+  const pane = await click(
+    `const r = document.querySelector('[data-pexo-child="${LABEL}"]').getBoundingClientRect();
+     return { x: r.x, y: r.y, width: r.width, height: r.height, scale: window.devicePixelRatio };`,
+  );
+  const placed = await waitFor(async () => {
+    const position = await app.value("plugin:webview|webview_position", {
+      label: LABEL,
+    });
+    const size = await app.value("plugin:webview|webview_size", {
+      label: LABEL,
+    });
+    const near = (a, b) => Math.abs(a - b) <= 1;
+    const ok =
+      near(position.x, pane.x * pane.scale) &&
+      near(position.y, pane.y * pane.scale) &&
+      near(size.width, pane.width * pane.scale) &&
+      near(size.height, pane.height * pane.scale);
+    return ok ? { position, size } : null;
+  }, "the child at the pane rectangle");
+  const xid = await waitFor(async () => {
+    const { execFileSync } = await import("node:child_process");
+    try {
+      return (
+        execFileSync("xdotool", ["search", "--onlyvisible", "--name", "Lumo"], {
+          encoding: "utf8",
+        })
+          .trim()
+          .split("\n")[0] || null
+      );
+    } catch {
+      return null;
+    }
+  }, 'the X11 window of "main"');
+  const filled = await waitFor(() => {
+    const image = captureWindow(xid, path.join(pngDir, "pexo-probe.png"));
+    let inside = 0;
+    const { x, y } = placed.position;
+    const { width, height } = placed.size;
+    for (let row = y + 2; row < y + height - 2; row += 7) {
+      for (let col = x + 2; col < x + width - 2; col += 7) {
+        const i = (row * image.width + col) * 3;
+        const same = PROBE_COLOUR.every(
+          (value, k) => Math.abs(image.rgb[i + k] - value) <= 6,
+        );
+        if (same) inside += 1;
+      }
+    }
+    const samples = Math.ceil((height - 4) / 7) * Math.ceil((width - 4) / 7);
+    return inside / samples > 0.98 ? inside / samples : null;
+  }, "the probe colour over the pane");
+  assert.ok(filled > 0.98);
+});
+
+it("answers the probe through the host interface", async () => {
+  const done = await waitFor(
+    async () => {
+      const list = await reports();
+      return list.some((entry) => entry.name === "done") ? list : null;
+    },
+    "the probe reports",
+    30000,
+  );
+  const byName = Object.fromEntries(
+    done.map((entry) => [entry.name, entry.value]),
+  );
+  assert.equal(byName.init.code, "Pexo.OK");
+  assert.equal(byName.init.pexoId, "pexo-probe");
+  assert.equal(byName.init.data.accountId, OWNER);
+  assert.equal(byName.init.info.openerScene, "AppList");
+  assert.deepEqual(byName.blankTitle, {
+    code: "Pexo.InvalidParams",
+    msg: "title is required",
+  });
+  assert.deepEqual(byName.sendMessage, {
+    code: "Pexo.DomainContextMismatch",
+    msg: "sendMessage requires chat room context",
+  });
+  assert.deepEqual(byName.foo, {
+    code: "Pexo.NotSupport",
+    msg: "foo is not supported by current host",
+  });
+});
+
+it("hides the child while the tenant panel is open", async () => {
+  await click(`document.querySelector('[data-tenant-id]').click();`);
+  await waitFor(async () => {
+    const position = await app.value("plugin:webview|webview_position", {
+      label: LABEL,
+    });
+    return position.x <= -20000 && position.y <= -20000;
+  }, "the child parked off-screen");
+});
+
+// A second launch hands its link to the running instance, which opens the room.
+it("opens the room of a lumo:// link brought by a second launch", async () => {
+  const second = spawn(
+    appBinary,
+    ["lumo://open/chat?room_id=room-svc-active-02"],
+    { env: app.env, stdio: "ignore" },
+  );
+  const status = await new Promise((resolve) => second.on("exit", resolve));
+  assert.equal(status, 0);
+  await waitFor(
+    async () =>
+      /chatRoomId=room-svc-active-02/.test(
+        await app.driver.execute("return location.hash;"),
+      ),
+    "the room of the link",
+  );
+});
