@@ -25,6 +25,27 @@ const NOTICE_TYPES = ['Email', 'Sms'] as const;
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : '');
 
+function MinutesSelect(props: {
+  label: string;
+  options: readonly number[];
+  value: number;
+  onChange(minutes: number): void;
+}) {
+  const { t } = useTranslation('tenant');
+  return (
+    <label className="flex flex-col gap-1">
+      {props.label}
+      <select value={props.value} onChange={(e) => props.onChange(Number(e.target.value))}>
+        {props.options.map((minutes) => (
+          <option key={minutes} value={minutes}>
+            {t('admin.service.minutes', { count: minutes })}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 export function ServiceSettingsTab() {
   const { t } = useTranslation('tenant');
   const context = useTenantStore((state) => state.context);
@@ -95,19 +116,12 @@ export function ServiceSettingsTab() {
       }}
     >
       <fieldset disabled={!editable} className="flex flex-col gap-3">
-        <label className="flex flex-col gap-1">
-          {label('timeoutTime')}
-          <select
-            value={Number(config.timeoutTime)}
-            onChange={(e) => setConfig({ timeoutTime: Number(e.target.value) })}
-          >
-            {TIMEOUT_MINUTES.map((minutes) => (
-              <option key={minutes} value={minutes}>
-                {t('admin.service.minutes', { count: minutes })}
-              </option>
-            ))}
-          </select>
-        </label>
+        <MinutesSelect
+          label={label('timeoutTime')}
+          options={TIMEOUT_MINUTES}
+          value={Number(config.timeoutTime)}
+          onChange={(minutes) => setConfig({ timeoutTime: minutes })}
+        />
         <label className="flex flex-col gap-1">
           {label('ownerAutoTransferTime')}
           <input
@@ -130,19 +144,12 @@ export function ServiceSettingsTab() {
             )}
           </label>
         ))}
-        <label className="flex flex-col gap-1">
-          {label('idleTime')}
-          <select
-            value={Number(config.idleTime)}
-            onChange={(e) => setConfig({ idleTime: Number(e.target.value) })}
-          >
-            {IDLE_MINUTES.map((minutes) => (
-              <option key={minutes} value={minutes}>
-                {t('admin.service.minutes', { count: minutes })}
-              </option>
-            ))}
-          </select>
-        </label>
+        <MinutesSelect
+          label={label('idleTime')}
+          options={IDLE_MINUTES}
+          value={Number(config.idleTime)}
+          onChange={(minutes) => setConfig({ idleTime: minutes })}
+        />
         <label className="flex flex-col gap-1">
           {label('idleGreetings')}
           <textarea
