@@ -9,6 +9,7 @@ import { useTeamMembers } from './useTeamMembers';
 import { usePanelTabStore, type PanelHost } from './panelTabStore';
 import { viewerCanManage, viewerPrivilegeOf } from './privilege';
 import { adminScopeOf } from './serviceNumber';
+import { loadServiceSettings } from './serviceSettings';
 import {
   NATIVE_TAB_IDS,
   registeredTab,
@@ -63,6 +64,10 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
   const privilege = members && scope ? viewerPrivilegeOf(members, scope.viewer) : null;
   const manage = viewerCanManage(privilege, scope?.role ?? null);
   const tabs = visibleTabs(manage);
+  useEffect(() => {
+    // a manager's service settings are ready before the tab opens; its own load reports failures
+    if (manage && serviceNumberId) loadServiceSettings(serviceNumberId).catch(() => undefined);
+  }, [manage, serviceNumberId]);
   const active = resolveTab(stored ?? initialTab, manage);
 
   const openTab = useCallback(

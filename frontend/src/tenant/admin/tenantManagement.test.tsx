@@ -21,6 +21,7 @@ import { RightPanel } from '@/chat/windows/RightPanel';
 import { useTenantStore } from '../tenantStore';
 import { CAPABILITY_TEXTS, createTenantAdminOperations } from './adminOperations';
 import { TenantManagementPanel, registerTenantManagementTab } from './index';
+import { resetServiceSettingsForTests } from './serviceSettings';
 import { tenantAdminApi } from './tenantNamespace';
 
 const devPlatform = withDevPlatform();
@@ -46,6 +47,7 @@ const memberRow = (name: string) => screen.getByText(name).closest('li') as HTML
 
 beforeEach(() => {
   restartPage();
+  resetServiceSettingsForTests();
 });
 
 describe('without a server data source', () => {
@@ -192,5 +194,30 @@ describe('tenant management panel', () => {
       await screen.findByText('示範擁有者', undefined, { timeout: 15000 }),
     ).toBeInTheDocument();
     expect(screen.getByRole('tab', { name: '主頁' })).toHaveAttribute('aria-selected', 'true');
+  }, 45000);
+
+  it('service settings: an untouched form cannot save; a change saves with no notice types while the notice is off', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(<TenantManagementPanel host="home" />);
+    await userEvent.click(await screen.findByRole('tab', { name: '服務設定' }, { timeout: 15000 }));
+    const workTime = await screen.findByLabelText('工作時間');
+    expect(workTime).toHaveValue('00:00-23:59');
+    // preloaded with the panel; the tab reads the same load
+    expect(await requestsOf(platform, 'ServiceNumberConfigItem')).toHaveLength(1);
+    const save = screen.getByRole('button', { name: '儲存' });
+    expect(save).toBeDisabled();
+    await userEvent.click(screen.getByLabelText('調查結果通知'));
+    await userEvent.click(screen.getByLabelText('電子郵件'));
+    await userEvent.click(screen.getByLabelText('調查結果通知'));
+    expect(save).toBeEnabled();
+    await userEvent.clear(workTime);
+    await userEvent.type(workTime, '09:00-18:00');
+    await userEvent.click(save);
+    await waitFor(() => expect(save).toBeDisabled());
+    const [sent] = await requestsOf(platform, 'SaveServiceNumberConfig');
+    expect(sent.variables).toMatchObject({
+      request: { serviceNumberId: 'sn-demo-boss', workTime: '09:00-18:00', noticeType: [] },
+    });
+    expect(await requestsOf(platform, 'SaveServiceNumberRobot')).toHaveLength(1);
   }, 45000);
 });
