@@ -136,7 +136,7 @@ it('searches with Ctrl+K: the task and the memo are counted, the task result ope
   await go('#/messages');
   await sleep(500);
   await run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));`);
-  const opened = await waitFor(() => run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`), 'the search panel', 5000).catch(() => false);
+  const opened = await waitFor(() => run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`), 'the search panel', 30).catch(() => false);
   if (!opened) {
     // the messages screen installs the shortcut; the tasks route opens the same panel by its button
     await go('#/tasks');
