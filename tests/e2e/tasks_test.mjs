@@ -71,7 +71,8 @@ after(async () => {
 it('signs the demo owner in and shows the board in order', async () => {
   const poll = await waitFor(async () => (await requests('LoginWithQRcode'))[0]?.variables?.request?.onceToken ?? null, 'the QR poll');
   await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
-  await waitFor(() => run('return location.hash.startsWith("#/messages")'), 'the messages route');
+  // a loaded machine can take a while to sign in
+  await waitFor(() => run('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
   await waitFor(() => rows('SELECT COUNT(*) AS n FROM tasks')[0]?.n >= 7, 'the tasks of the full sync', 30000);
   await go('#/tasks');
   await waitFor(async () => (await cardNames()).length === 5, 'five open cards', 20000);
