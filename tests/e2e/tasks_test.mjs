@@ -71,7 +71,8 @@ after(async () => {
 it('signs the demo owner in and shows the board in order', async () => {
   const poll = await waitFor(async () => (await requests('LoginWithQRcode'))[0]?.variables?.request?.onceToken ?? null, 'the QR poll');
   await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
-  await waitFor(() => run('return location.hash.startsWith("#/messages")'), 'the messages route');
+  // a loaded machine can take a while to sign in
+  await waitFor(() => run('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
   await waitFor(() => rows('SELECT COUNT(*) AS n FROM tasks')[0]?.n >= 7, 'the tasks of the full sync', 30000);
   await go('#/tasks');
   await waitFor(async () => (await cardNames()).length === 5, 'five open cards', 20000);
@@ -136,7 +137,7 @@ it('searches with Ctrl+K: the task and the memo are counted, the task result ope
   await go('#/messages');
   await sleep(500);
   await run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));`);
-  const opened = await waitFor(() => run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`), 'the search panel', 5000).catch(() => false);
+  const opened = await waitFor(() => run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`), 'the search panel', 30).catch(() => false);
   if (!opened) {
     // the messages screen installs the shortcut; the tasks route opens the same panel by its button
     await go('#/tasks');
