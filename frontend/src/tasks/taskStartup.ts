@@ -1,5 +1,6 @@
 // Wires the tasks into the application: the `tasks` namespace, the tasks route, and a fresh
 // store when the tenant changes or the session ends.
+import { installMessageEntries } from './messageEntries';
 import { lazy } from 'react';
 import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
@@ -24,6 +25,7 @@ export function installTasks(): void {
   if (installed) return;
   installed = true;
   registerTaskNamespace();
+  installMessageEntries();
   viewScreens.tasks = lazy(() => import('./ui/TasksScreen'));
   onTenantScopeChange(() => useTaskStore.getState().resetForScopeChange());
   registerSessionResetListener(() => useTaskStore.getState().resetForScopeChange());

@@ -5,6 +5,8 @@
 import { ConfirmDeleteDialog } from '../actions/ConfirmDeleteDialog';
 import { ForwardDialog } from '../actions/ForwardDialog';
 import { PreviewDialog } from '../media/PreviewDialog';
+import { SearchPanel, useSearchShortcut } from '@/search/ui/SearchPanel';
+import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
@@ -111,6 +113,9 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
     });
   }, [panelOpen]);
 
+  // Ctrl+K or Cmd+K opens the global search
+  useSearchShortcut();
+
   // Escape closes the active window
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -168,6 +173,8 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
         <ChatWindowManager shownIds={shown} onOpenRoom={openById} />
       </div>
       <TakeoverDialog />
+      <SearchPanel />
+      <MessageEntryForms />
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
+import { installMessageEntries, uninstallMessageEntries } from '@/tasks/messageEntries';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
 import { signedInSecretary } from '../testSupport';
@@ -121,6 +122,60 @@ describe('the messages view', { timeout: 40000 }, () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     await waitFor(() => expect(windowOf(HISTORY)).toBeNull());
     expect(useChatStore.getState().activeWindowId).toBe('room-svc-active-03');
+  });
+
+  it('opens the global search on Ctrl+K and on Cmd+K', async () => {
+    await renderScreen();
+    expect(screen.queryByPlaceholderText('搜尋客戶、訊息、任務、備忘與檔案')).toBeNull();
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    expect(
+      await screen.findByPlaceholderText('搜尋客戶、訊息、任務、備忘與檔案'),
+    ).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '關閉' }));
+    await waitFor(() =>
+      expect(screen.queryByPlaceholderText('搜尋客戶、訊息、任務、備忘與檔案')).toBeNull(),
+    );
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(
+      await screen.findByPlaceholderText('搜尋客戶、訊息、任務、備忘與檔案'),
+    ).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '關閉' }));
+  });
+
+  it('opens the task form and the memo dialog from a message menu', async () => {
+    const roomId = 'room-svc-active-07';
+    await control(platform, 'chat/messages', 'POST', {
+      roomId,
+      message: {
+        id: `${roomId}-ask`,
+        type: 'Text',
+        sourceType: 'Customer',
+        senderId: `contact-${roomId}`,
+        sendTime: Date.UTC(2026, 11, 2, 9, 30),
+        content: { text: 'please call me back tomorrow' },
+      },
+    });
+    installMessageEntries();
+    try {
+      await renderScreen();
+      await clickRoom(roomId);
+      const win = windowOf(roomId)!;
+      const bubble = await within(win).findByText('please call me back tomorrow');
+      fireEvent.contextMenu(bubble);
+      await waitFor(() =>
+        expect(screen.queryAllByRole('menuitem').map((m) => m.textContent)).toContain('建立任務'),
+      );
+      fireEvent.click(screen.getByRole('menuitem', { name: '建立任務' }));
+      const form = await screen.findByRole('dialog', { name: '新增任務' });
+      expect(within(form).getByLabelText('任務名稱')).toHaveValue('please call me back tomorrow');
+      fireEvent.keyDown(form, { key: 'Escape' });
+      await waitFor(() => expect(screen.queryByRole('dialog', { name: '新增任務' })).toBeNull());
+      fireEvent.contextMenu(bubble);
+      fireEvent.click(await screen.findByRole('menuitem', { name: '建立備忘' }));
+      expect(await screen.findByRole('dialog', { name: '新增備忘' })).toBeInTheDocument();
+    } finally {
+      uninstallMessageEntries();
+    }
   });
 
   it('replaces the composer by the notice of a merged room and opens the target on click', async () => {
