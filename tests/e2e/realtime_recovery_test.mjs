@@ -63,7 +63,7 @@ it('signs the demo owner in through the QR login', async () => {
     return polls[0]?.variables?.request?.onceToken ?? null;
   }, 'the login page polling its QR code');
   assert.deepEqual(await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' }), { ok: true });
-  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route');
+  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
   await waitFor(async () => appToken() && (await logins()).length === 1, 'the channel logged in');
   // the login's own recovery run ("authenticated-startup") has ended
   await waitFor(

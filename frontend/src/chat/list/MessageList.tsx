@@ -14,7 +14,13 @@ import { useTranslation } from 'react-i18next';
 import type { MessageLoadStatus } from '../chatStore';
 import { ownIds } from '../chatScope';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
-import { buildListItems, dividerMessageId, estimateHeight, type ListItem } from './listItems';
+import {
+  buildListItems,
+  dividerMessageId,
+  estimateHeight,
+  newMessageCount,
+  type ListItem,
+} from './listItems';
 import { ReplyQuote } from './ReplyQuote';
 import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
 
@@ -316,11 +322,7 @@ export function MessageList(props: MessageListProps) {
     element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
   };
 
-  const newCount = (() => {
-    if (!leftAtId) return 0;
-    const index = messages.findIndex((message) => message.id === leftAtId);
-    return index < 0 ? 0 : messages.length - 1 - index;
-  })();
+  const newCount = newMessageCount(messages, leftAtId);
 
   if (messages.length === 0) {
     const text =

@@ -126,3 +126,15 @@ export function estimateHeight(item: ListItem): number {
       return TYPE_ESTIMATES[item.message.type] ?? 120;
   }
 }
+
+/**
+ * How many messages came after `leftAtId`, the last one shown when the user scrolled up. An own
+ * message still waiting for its answer is not counted: its delivered copy may already stand beside
+ * it, and the answer puts one message in place of both.
+ */
+export function newMessageCount(messages: readonly ChatMessage[], leftAtId: string | null): number {
+  if (!leftAtId) return 0;
+  const index = messages.findIndex((message) => message.id === leftAtId);
+  if (index < 0) return 0;
+  return messages.slice(index + 1).filter((message) => message.status !== 'sending').length;
+}

@@ -2,7 +2,7 @@
 // correction, the merge of a message seen twice and reply previews.
 import { describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../chatTypes';
-import { dayLabelOf, dividerMessageId } from './listItems';
+import { dayLabelOf, dividerMessageId, newMessageCount } from './listItems';
 import { mergeMessage } from './messageLoaders';
 import { replyPreviewOf } from './replyPreview';
 import { applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
@@ -118,5 +118,27 @@ describe('list rules', () => {
     ],
   ])('reply preview of %s', (_name, target, expected) => {
     expect(replyPreviewOf(target)).toEqual(expected);
+  });
+});
+
+describe('the new-message tip count', () => {
+  const own = (id: string, status: ChatMessage['status']) =>
+    message(id, 'emp-me', { sender: 'me', status });
+  it.each([
+    ['nothing after the left one', [message('a', 'c')], 'a', 0],
+    ['two foreign after it', [message('a', 'c'), message('b', 'c'), message('d', 'c')], 'a', 2],
+    ['the left one gone', [message('b', 'c')], 'a', 0],
+    ['not scrolled up', [message('a', 'c'), message('b', 'c')], null, 0],
+    // an echo delivered before the send's answer stands beside the local bubble: one message
+    [
+      'own send and its early echo',
+      [message('a', 'c'), own('local-1', 'sending'), own('srv-1', 'sent')],
+      'a',
+      1,
+    ],
+    ['own send answered', [message('a', 'c'), own('srv-1', 'sent')], 'a', 1],
+    ['own send failed', [message('a', 'c'), own('local-1', 'failed')], 'a', 1],
+  ] as const)('%s', (_name, messages, leftAt, count) => {
+    expect(newMessageCount(messages, leftAt)).toBe(count);
   });
 });
