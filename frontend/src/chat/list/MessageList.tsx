@@ -28,6 +28,8 @@ export const AT_BOTTOM_PX = 32;
 export const LOAD_OLDER_PX = 24;
 export const HIGHLIGHT_MS = 3000;
 const BOTTOM_FRAMES = 8;
+/** How long a smooth scroll to the latest may take before the end is taken at once. */
+const SETTLE_MS = 800;
 const HIGHLIGHT_FRAMES = 6;
 const DIVIDER_MARGIN_PX = 100;
 
@@ -182,10 +184,28 @@ export function MessageList(props: MessageListProps) {
     onLoadOlder();
   }, [hasOlder, olderStatus, onLoadOlder, firstId]);
 
+  // a smooth scroll to the latest ends at the bottom estimated when it began: once it arrives (or
+  // has had its time), the end is taken again over 8 frames, as the heights measured on the way
+  // move it
+  const settling = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const settleAtBottom = () => {
+    const element = scrollRef.current;
+    if (settling.current) clearTimeout(settling.current);
+    settling.current = null;
+    if (element) scrollToBottom(element, syncViewport);
+  };
+  useEffect(
+    () => () => {
+      if (settling.current) clearTimeout(settling.current);
+    },
+    [],
+  );
+
   const onScroll = () => {
     const element = scrollRef.current;
     if (!element) return;
     const bottom = isAtBottom(element);
+    if (bottom && settling.current) settleAtBottom();
     if (bottom !== atBottomRef.current) {
       atBottomRef.current = bottom;
       setAtBottom(bottom);
@@ -320,6 +340,8 @@ export function MessageList(props: MessageListProps) {
     setDividerDismissed(true);
     if (!element) return;
     element.scrollTo({ top: element.scrollHeight, behavior: 'smooth' });
+    if (settling.current) clearTimeout(settling.current);
+    settling.current = setTimeout(settleAtBottom, SETTLE_MS);
   };
 
   const newCount = newMessageCount(messages, leftAtId);
