@@ -3,8 +3,12 @@
 // menu item does to the windows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "native/tray/tray.h"
 #include "native/tray/tray_icon.h"
@@ -24,6 +28,8 @@ using window::testing::TempDir;
 class FakeTray final : public TrayBackend {
  public:
   Result<void> set_tooltip(const std::string& value) override {
+    if (auto hook = std::exchange(on_first_tooltip, nullptr))
+      hook();
     return change("set_tooltip", [&] { tooltip = value; });
   }
   Result<void> set_icon(const RgbaImage& value) override {
@@ -39,6 +45,7 @@ class FakeTray final : public TrayBackend {
     return change("set_menu_item_text", [&] { menu[std::string(id)] = text; });
   }
 
+  std::function<void()> on_first_tooltip;
   std::vector<std::string> changes;
   std::string failing;
   std::string tooltip;
@@ -129,6 +136,21 @@ TEST_F(TrayUpdate, AFailingChangeStopsTheUpdateThere) {
     EXPECT_EQ(local_log.with_prefix("[tray] phase=update_unread_count_start").size(), 1u);
     EXPECT_TRUE(local_log.with_prefix("[tray] phase=update_unread_count_done").empty());
   }
+}
+
+// A second caller arriving while an update runs waits for it and then shows its own count, so the
+// tray never ends on the older one.
+TEST_F(TrayUpdate, AnUpdateArrivingDuringAnotherEndsWithTheLatestCount) {
+  std::thread second;
+  tray.on_first_tooltip = [&] {
+    second = std::thread([&] { (void)update_tray_unread_count(&tray, 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  ASSERT_TRUE(update_tray_unread_count(&tray, 0));
+  second.join();
+  EXPECT_EQ(tray.title, "1");
+  EXPECT_EQ(tray.menu["tray_unread_count"], "未讀消息：1");
+  EXPECT_EQ(stored(), 1u);
 }
 
 TEST_F(TrayUpdate, WithoutATrayOnlyTheLinesAreWritten) {

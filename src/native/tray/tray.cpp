@@ -4,6 +4,8 @@
 #include "native/tray/tray_icon.h"
 #include "native/window/window_visibility.h"
 
+#include <mutex>
+
 namespace lumo::native::tray {
 
 Result<void> setup_tray(TrayHost& host, std::shared_ptr<TrayApp> app,
@@ -58,12 +60,20 @@ TrayUnreadCountCell& tray_unread_count_cell() {
 }
 
 Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
+  TrayUnreadCountCell& cell = tray_unread_count_cell();
   std::uint32_t previous = 0;
   {
-    TrayUnreadCountCell& cell = tray_unread_count_cell();
     std::lock_guard lock(cell.mutex);
     previous = cell.value;
     cell.value = count;
+  }
+  // One update at a time, each showing the latest count asked for: callers on two threads would
+  // otherwise finish out of order and leave the older count in the tray.
+  static std::mutex applying;
+  std::lock_guard apply(applying);
+  {
+    std::lock_guard lock(cell.mutex);
+    count = cell.value;
   }
   const std::string tooltip = tray_tooltip(count);
   const std::string menu_text = unread_menu_text(count);
