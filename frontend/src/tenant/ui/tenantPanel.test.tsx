@@ -99,17 +99,16 @@ describe('tenant panel', () => {
       times: 1,
       msg: 'forbidden',
     });
+    const button = await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 });
+    // the notice is a toast that leaves again after a few seconds: watch for it from the click on
+    const notice = screen.findAllByText('登入狀態已失效，請重新掃碼登入', {}, { timeout: 15000 });
     // The panel may close again before a query sees it: the click is what counts.
-    await userEvent.click(
-      await screen.findByRole('button', { name: /開啟團隊面板/ }, { timeout: 15000 }),
-    );
+    await userEvent.click(button);
+    expect((await notice).length).toBeGreaterThan(0);
     await waitFor(() => expect(window.location.hash).toBe('#/login?mode=scan'), {
       timeout: 15000,
     });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    expect((await screen.findAllByText('登入狀態已失效，請重新掃碼登入')).length).toBeGreaterThan(
-      0,
-    );
     expect(screen.queryByText(/forbidden/i)).not.toBeInTheDocument();
   }, 45000);
 });
