@@ -110,9 +110,18 @@ it('marks a card VIP', async () => {
 
 it('saves a remark to the customer, the client and the room', async () => {
   await menuAction('contact-room-svc-active-04', '查看資料');
-  assert.ok(await waitFor(() => clickText('button', '＋ 設置備註名'), 'the remark button'));
-  await typeInto('[role="dialog"] input', '老朋友');
-  assert.ok(await clickText('[role="dialog"] button', '儲存'));
+  // the remark dialog renders after the click, and a refresh of the panel that lands meanwhile can
+  // close it again: open it and type until the typed remark stands in it
+  const remarkDialog = '[role="dialog"][aria-label="設置備註名"]';
+  await waitFor(async () => {
+    if (!(await app.driver.execute(`return !!document.querySelector(arguments[0]);`, [`${remarkDialog} input`]))) {
+      await clickText('button', '＋ 設置備註名');
+      return false;
+    }
+    await typeInto(`${remarkDialog} input`, '老朋友');
+    return app.driver.execute(`return document.querySelector(arguments[0])?.value === '老朋友';`, [`${remarkDialog} input`]);
+  }, 'the typed remark');
+  assert.ok(await clickText(`${remarkDialog} button`, '儲存'));
   await waitFor(async () => (await requests('UpdateTenantContact')).length === 1, 'UpdateTenantContact');
   const [sent] = await requests('UpdateTenantContact');
   assert.deepEqual(sent.variables, { request: { id: 'contact-room-svc-active-04', alias: '老朋友' } });
