@@ -17,6 +17,7 @@ import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { invitationHandlers } from './handlers/invitations.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -32,6 +33,7 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...invitationHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevPlatform } from '../src/app.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
+import { adminData } from '../src/handlers/admin.mjs';
 
 let platform;
 
@@ -129,5 +130,43 @@ describe('service settings records', () => {
     // the old shape is no longer accepted
     const old = await owner(SAVE_CONFIG, { r: { serviceNumberId: SN, config: {} } });
     assert.ok(old.errors?.length);
+  });
+});
+
+const INVITE = 'query($r: CreateInvitationRequest!) { createInvitation(request: $r) { success msg data { code type expireTime } } }';
+const VERIFY =
+  'query($r: VerifyInvitationCodeRequest!) { verifyInvitationCode(request: $r) { success msg data { code tenantId serviceNumberId type } } }';
+
+describe('invitations', () => {
+  const invite = (gql) => gql(INVITE, { r: { type: 'JoinServiceNumber', tenantId: 'tenant-demo', serviceNumberId: SN } });
+  const verify = async (gql, code) => (await gql(VERIFY, { r: { code } })).data.verifyInvitationCode;
+
+  it('a new code retires the old one; Common members may not invite', async () => {
+    const owner = await login('912345678');
+    const first = (await invite(owner)).data.createInvitation;
+    assert.equal(first.success, true);
+    assert.match(first.data.code, /^[A-Z2-9]{8}$/);
+    assert.equal(first.data.type, 'JoinServiceNumber');
+    // a registered account is already in the demo tenant: the live code answers so
+    const newcomer = await login('955000001');
+    assert.equal((await verify(newcomer, first.data.code)).msg, 'Member already exists');
+
+    const second = (await invite(owner)).data.createInvitation.data.code;
+    assert.notEqual(second, first.data.code);
+    assert.equal((await verify(newcomer, first.data.code)).msg, '邀請碼已失效');
+    assert.equal((await verify(newcomer, second)).msg, 'Member already exists');
+
+    const refused = (await invite(await login('912000111'))).data.createInvitation;
+    assert.equal(refused.success, false);
+  });
+
+  it('over the employee quota without authorisation a code needs the authorisation', async () => {
+    const owner = await login('912345678');
+    const quota = adminData(platform.store).quota;
+    Object.assign(quota.items[0], { used: 5, limit: 5, remaining: 0 });
+    const refused = (await invite(owner)).data.createInvitation;
+    assert.equal(refused.msg, '員工配額已滿，請先完成點數扣點授權');
+    quota.authorized = true;
+    assert.equal((await invite(owner)).data.createInvitation.success, true);
   });
 });

@@ -8,9 +8,11 @@ import { AvatarCropper, ChangeAvatarControl, pickImageFile } from '../ui/AvatarC
 import { SmallDialog } from '../ui/TenantPanel';
 import { memberActionsFor, type MemberAction, type TeamMember } from './members';
 import { memberEntryOf, useMemberStore } from './memberStore';
-import { isViewerRow, viewerPrivilegeOf } from './privilege';
+import { InviteMember } from './invitations/InviteMember';
+import { canManage, isViewerRow, viewerPrivilegeOf } from './privilege';
 import { adminScopeOf, type AdminScope } from './serviceNumber';
 import { writeBackServiceNumber } from './serviceNumberWriteback';
+import type { TabContentProps } from './tabs';
 import { tenantAdminApi } from './tenantNamespace';
 import { useTeamMembers } from './useTeamMembers';
 
@@ -168,7 +170,7 @@ function ProfileSection({ scope }: { scope: AdminScope }) {
   );
 }
 
-function MembersSection({ scope }: { scope: AdminScope }) {
+function MembersSection({ scope, openTab }: { scope: AdminScope } & TabContentProps) {
   const { t } = useTranslation('tenant');
   const serviceNumberId = scope.profile.id;
   const entry = useMemberStore((state) => memberEntryOf(state.entries, serviceNumberId));
@@ -223,7 +225,10 @@ function MembersSection({ scope }: { scope: AdminScope }) {
 
   return (
     <section aria-label={t('admin.home.members')} className="flex flex-col gap-2">
-      <h3 className="font-semibold">{t('admin.home.members')}</h3>
+      <div className="flex items-center justify-between">
+        <h3 className="font-semibold">{t('admin.home.members')}</h3>
+        {canManage(viewer) && <InviteMember scope={scope} openTab={openTab} />}
+      </div>
       <ul className="flex flex-col gap-1">
         {members.map((member) => {
           const self = isViewerRow(member, scope.viewer);
@@ -272,14 +277,14 @@ function MembersSection({ scope }: { scope: AdminScope }) {
   );
 }
 
-export function TeamHome() {
+export function TeamHome({ openTab }: TabContentProps) {
   const context = useTenantStore((state) => state.context);
   const scope = useMemo(() => adminScopeOf(context), [context]);
   if (!scope) return null;
   return (
     <div className="flex flex-col gap-4 p-4">
       <ProfileSection scope={scope} />
-      <MembersSection scope={scope} />
+      <MembersSection scope={scope} openTab={openTab} />
     </div>
   );
 }

@@ -1,4 +1,5 @@
 // Account, tenant and application operations of the demo tenants.
+import { issuedInvitation, joinByInvitation } from './invitations.mjs';
 import { Refusal } from '../refusal.mjs';
 
 const account = (store, session) => store.accountById(session.accountId);
@@ -76,6 +77,8 @@ export const accountHandlers = {
     if (code === 'EXPIRED') throw new Refusal('invitation code expired', { code: 'INVITATION_EXPIRED' });
     if (code === 'FULL') throw new Refusal('成員數已達上限', { code: 'MEMBER_LIMIT' });
     if (code === 'MEMBER') throw new Refusal('您已經是該團隊成員', { code: 'MEMBER_EXISTS' });
+    const issued = issuedInvitation(store, code);
+    if (issued) return joinByInvitation(store, session, issued);
     const tenant = store.tenants.find((item) => item.code === code);
     if (!tenant) throw new Refusal('邀請碼不存在', { code: 'INVITATION_NOT_FOUND' });
     if (store.isMember(session.accountId, tenant.id)) throw new Refusal('Member already exists', { code: 'MEMBER_EXISTS' });
