@@ -18,6 +18,7 @@ import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
+import { channelHandlers } from './handlers/channels.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -34,6 +35,7 @@ const handlers = {
   ...pexoHandlers,
   ...adminHandlers,
   ...invitationHandlers,
+  ...channelHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(

@@ -170,3 +170,46 @@ describe('invitations', () => {
     assert.equal((await invite(owner)).data.createInvitation.success, true);
   });
 });
+
+describe('channels', () => {
+  const call = (name, type = 'mutation') => {
+    const field = name.charAt(0).toLowerCase() + name.slice(1);
+    return `${type}($r: ${name}Request!) { ${field}(request: $r) { success msg data } }`;
+  };
+  const LIST = 'query($r: PersonalTenantChannelListRequest!) { personalTenantChannelList(request: $r) { data } }';
+  const channels = async (gql) => (await gql(LIST, { r: { tenantId: 'tenant-demo' } })).data.personalTenantChannelList.data;
+  const LINE = { providerId: 'p1', channelId: 'c1', channelSecret: 's1' };
+
+  it('LINE OA needs LINE Login, and LINE Login leaves only after LINE OA', async () => {
+    const owner = await login('912345678');
+    const unbindLogin = () => owner(call('UnbindLineLoginChannel'), { r: { serviceNumberId: 'sn-demo-official' } });
+    assert.equal((await unbindLogin()).data.unbindLineLoginChannel.msg, '請先解除 LINE OA 綁定');
+    await owner(call('UnbindLineChannel'), { r: { serviceNumberId: SN } });
+    assert.equal((await unbindLogin()).data.unbindLineLoginChannel.success, true);
+    const refused = await owner(call('BindLineChannel'), { r: { ...LINE, serviceNumberId: SN } });
+    assert.equal(refused.data.bindLineChannel.msg, '請先綁定 LINE Login');
+    await owner(call('BindLineLoginChannel'), { r: { ...LINE, serviceNumberId: 'sn-demo-official' } });
+    assert.equal((await owner(call('BindLineChannel'), { r: { ...LINE, serviceNumberId: SN } })).data.bindLineChannel.data, true);
+    const now = await channels(owner);
+    assert.equal(now.line.channelId, 'c1');
+    assert.equal(now.lineLogin.channelId, 'c1');
+    const agent = await login('912000111');
+    const common = await agent(call('UnbindLineChannel'), { r: { serviceNumberId: SN } });
+    assert.equal(common.data.unbindLineChannel.success, false);
+  });
+
+  it('a Meta session stays pending until the control settles it', async () => {
+    const owner = await login('912345678');
+    const created = (await owner(call('CreateMetaOAuthSession'), { r: { channel: 'facebook', serviceNumberId: SN } })).data
+      .createMetaOAuthSession.data;
+    assert.match(created.authorizeUrl, /\/meta\/authorize\?state=[0-9a-f]{24}$/);
+    const page = await fetch(created.authorizeUrl.replace(/^http:\/\/[^/]+/, platform.url));
+    assert.equal(page.status, 200);
+    const poll = async () => (await owner(call('PollMetaOAuthSession', 'query'), { r: { state: created.state } })).data.pollMetaOAuthSession.data;
+    assert.equal((await poll()).status, 'Pending');
+    await post('/__control/meta', { outcome: 'complete' });
+    const done = await poll();
+    assert.equal(done.status, 'Completed');
+    assert.equal(done.accounts[0].id, 'facebook-page-1');
+  });
+});

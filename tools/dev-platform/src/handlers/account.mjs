@@ -50,28 +50,6 @@ export const accountHandlers = {
     return store.tenantById(tenantId).callConfig;
   },
 
-  PersonalTenantChannelList({ request }, { store, session }) {
-    const tenantId = request?.tenantId;
-    if (!store.isMember(session.accountId, tenantId)) throw new Refusal('無此團隊', { code: 'TENANT_NOT_FOUND' });
-    return {
-      line: {
-        channel: 'Line',
-        status: 'Enable',
-        channelId: `line-${tenantId}`,
-        channelSecret: `line-secret-${tenantId}`,
-        botBasicId: '@lumo-demo',
-        tenantId,
-        allowLineGroupSend: true,
-        messageTotalCount: 500,
-        messageRemainCount: 420,
-        messageUsedCount: 80,
-      },
-      lineLogin: null,
-      facebook: null,
-      instagram: null,
-    };
-  },
-
   VerifyInvitationCode({ request }, { store, session }) {
     const code = String(request?.code ?? '').trim();
     if (code === 'EXPIRED') throw new Refusal('invitation code expired', { code: 'INVITATION_EXPIRED' });
