@@ -15,6 +15,7 @@ import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
+import { handleAicardControl } from './handlers/aicard.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -104,6 +105,8 @@ async function handleControl(req, res, body, state) {
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
+  const aicardAnswer = handleAicardControl(path, req.method, input, state);
+  if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {

@@ -160,6 +160,7 @@ describe('the invite record', () => {
       tenantId: 't1',
       profile: { id: 'sn1', name: '示範商務號', avatarId: '', description: '' },
       ownerId: '',
+      ownerAccountId: '',
       officialServiceNumberId: '',
       role: null,
       viewer: {},
