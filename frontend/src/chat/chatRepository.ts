@@ -17,7 +17,7 @@ import {
 } from './chatMappers';
 import {
   bossOwnerId,
-  currentEmployeeId,
+  currentAccountId,
   currentServiceNumberId,
   currentTenantId,
 } from './chatScope';
@@ -94,8 +94,9 @@ export class ChatRepository {
     ].filter((id): id is string => Boolean(id));
   }
 
+  /** Favourites are the account's: the customer directory stores them under its id. */
   private favoriteUser(): string | null {
-    return currentEmployeeId();
+    return currentAccountId();
   }
 
   async listMyChatRooms(): Promise<ChatRoom[]> {

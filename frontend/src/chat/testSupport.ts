@@ -17,10 +17,14 @@ import { resetChatRepositoryForTests } from './chatRepository';
 const realFetch = globalThis.fetch;
 export const SECRETARY_DB = 'lumo-acc-demo-agent';
 
-/** The demo secretary by default; another demo number signs that account in. */
+/**
+ * The demo secretary by default; another demo number signs that account in. `registerNamespaces`
+ * adds data-client namespaces before the client is built.
+ */
 export async function signedInSecretary(
   platform: DevPlatform,
   mobile = '912000111',
+  registerNamespaces?: () => void,
 ): Promise<FakeShell> {
   restartPage();
   resetChatRepositoryForTests();
@@ -28,6 +32,7 @@ export async function signedInSecretary(
   const shell = await installPlatformShell(platform);
   installAuth();
   await initDatabase();
+  registerNamespaces?.();
   await initializeDataClient({ dataMode: 'real' });
   await control(platform, 'failures', 'DELETE');
   await control(platform, 'chat/reseed', 'POST', {});
