@@ -12,6 +12,7 @@ import {
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { resetChatRepositoryForTests } from './chatRepository';
 
 const realFetch = globalThis.fetch;
@@ -39,4 +40,19 @@ export async function signedInSecretary(
   await signInWithOtp(mobile);
   await control(platform, 'requests', 'DELETE');
   return shell;
+}
+
+/** A bare tenant context of account "acc-1" with `id` as the current tenant; null clears it. */
+export function setTestTenant(id: string | null): void {
+  useTenantStore.setState({
+    context: id
+      ? {
+          accountId: 'acc-1',
+          tenants: [],
+          currentTenantId: id,
+          currentTenantInfo: null,
+          currentEmployee: null,
+        }
+      : null,
+  });
 }

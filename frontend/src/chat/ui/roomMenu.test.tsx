@@ -24,6 +24,8 @@ const CONTACT = 'contact-room-svc-active-07';
 const rows = (sql: string) => shell.database!.raw(sql, [], SECRETARY_DB);
 const rowOf = (roomId: string) =>
   document.querySelector<HTMLElement>(`[data-testid="room-list"] [data-room-id="${roomId}"]`);
+// the toasts follow a server round trip, slow while other suites run beside this one
+const LONG = { timeout: 10000 };
 const storeRoom = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId];
 
 async function renderScreen() {
@@ -80,7 +82,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
   it('marks a favourite on the server, in the store and the database, kept by a reload', async () => {
     await renderScreen();
     pick(ROOM, '設為收藏');
-    await screen.findByText('已加入收藏');
+    await screen.findByText('已加入收藏', {}, LONG);
     const [added] = await requestsOf(platform, 'AddFavorite');
     expect(added!.variables).toMatchObject({ request: { objectId: CONTACT, type: 'Contact' } });
     expect(storeRoom(ROOM)?.isFavorite).toBe(true);
@@ -93,7 +95,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
     expect(within(rowOf(ROOM)!).getByLabelText('收藏')).toBeInTheDocument();
 
     pick(ROOM, '取消收藏');
-    await screen.findByText('已取消收藏');
+    await screen.findByText('已取消收藏', {}, LONG);
     expect(await requestsOf(platform, 'RemoveFavorite')).toHaveLength(1);
     expect(storeRoom(ROOM)?.isFavorite).toBe(false);
     expect(
@@ -106,7 +108,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
     fireEvent.click(
       within(within(rowOf(ROOM)!).getByTestId('room-hover-menu')).getByText('標記為VIP'),
     );
-    await screen.findByText('已標記為VIP');
+    await screen.findByText('已標記為VIP', {}, LONG);
     expect((await requestsOf(platform, 'VipBindLabelObject'))[0]!.variables).toMatchObject({
       request: { objectId: CONTACT },
     });
@@ -123,7 +125,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
       msg: '',
     });
     pick(ROOM, '標記為VIP');
-    await screen.findByText('標記VIP失敗');
+    await screen.findByText('標記VIP失敗', {}, LONG);
     expect(storeRoom(ROOM)?.isVip).not.toBe(true);
     expect(within(rowOf(ROOM)!).queryByText('VIP')).toBeNull();
   });
