@@ -215,6 +215,7 @@ describe('sender directories', { timeout: 30000 }, () => {
     ['a room member by user-info open id', 'open-1', '房間成員'],
     ['a tenant member of the room by user id', 'user-7', '租戶成員'],
     ['an assistant', 'Asst_1', '小助理'],
+    ['an assistant by its other spelling', 'Assst_1', '小助理'],
     ['a LINE group contact by its alias', 'ct-1', '群組別名'],
     ['the room agent', 'agent-9', '值班客服'],
     ["not another tenant's employee", 'emp-x', undefined],

@@ -20,6 +20,14 @@ const named = (id: unknown, name: unknown): SenderEntry | null => {
   return text ? { id: readText(id) ?? '', name: text } : null;
 };
 
+/** "Asst_" and "Assst_" name the same assistant. */
+const otherAssistantSpelling = (id: string) =>
+  id.startsWith('Asst_')
+    ? `Assst_${id.slice(5)}`
+    : id.startsWith('Assst_')
+      ? `Asst_${id.slice(6)}`
+      : id;
+
 const LOOKUPS: readonly Lookup[] = [
   {
     sql: 'SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ? OR name = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
@@ -37,8 +45,8 @@ const LOOKUPS: readonly Lookup[] = [
     entry: (row) => named(row.member_id, row.name),
   },
   {
-    sql: 'SELECT assistant_id, name FROM tenant_assistant_cache WHERE assistant_id = ? LIMIT 1',
-    params: (id) => [id],
+    sql: 'SELECT assistant_id, name FROM tenant_assistant_cache WHERE assistant_id IN (?, ?) LIMIT 1',
+    params: (id) => [id, otherAssistantSpelling(id)],
     entry: (row) => named(row.assistant_id, row.name),
   },
   {
