@@ -46,7 +46,19 @@ export const markedClientOf = (room: ChatRoom): string | undefined =>
 
 type Mark = 'isFavorite' | 'isVip';
 
-async function toggleMark(mark: Mark, roomId: string, value?: boolean): Promise<boolean> {
+// One write per room and mark at a time: a second click while the first runs joins it.
+const running = new Map<string, Promise<boolean>>();
+
+function toggleMark(mark: Mark, roomId: string, value?: boolean): Promise<boolean> {
+  const key = `${mark}:${roomId}`;
+  const current = running.get(key);
+  if (current) return current;
+  const run = writeMark(mark, roomId, value).finally(() => running.delete(key));
+  running.set(key, run);
+  return run;
+}
+
+async function writeMark(mark: Mark, roomId: string, value?: boolean): Promise<boolean> {
   const room = knownRoom(roomId);
   if (!room || !isCustomerRoom(room)) throw new Error(`room ${roomId} is not a customer room`);
   const clientId = markedClientOf(room);

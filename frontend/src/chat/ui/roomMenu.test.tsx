@@ -81,9 +81,13 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
 
   it('marks a favourite on the server, in the store and the database, kept by a reload', async () => {
     await renderScreen();
+    // a second click before the answer joins the first write
+    pick(ROOM, '設為收藏');
     pick(ROOM, '設為收藏');
     await screen.findByText('已加入收藏', {}, LONG);
-    const [added] = await requestsOf(platform, 'AddFavorite');
+    expect(screen.queryByText('加入收藏失敗')).toBeNull();
+    const [added, ...again] = await requestsOf(platform, 'AddFavorite');
+    expect(again).toEqual([]);
     expect(added!.variables).toMatchObject({ request: { objectId: CONTACT, type: 'Contact' } });
     expect(storeRoom(ROOM)?.isFavorite).toBe(true);
     expect(
