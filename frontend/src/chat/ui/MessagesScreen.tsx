@@ -187,11 +187,11 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
   const now = roomListClock.now();
 
   const open = useCallback(
-    (room: ChatRoom) => {
+    (room: ChatRoom, options?: { expandRightPanel?: boolean }) => {
       const next = new URLSearchParams(params);
       next.set('chatRoomId', room.id);
       setParams(next, { replace: true });
-      onSelect(room);
+      onSelect(room, options);
     },
     [params, setParams, onSelect],
   );

@@ -58,7 +58,8 @@ export interface RoomRowProps {
   ownIds: ReadonlySet<string>;
   /** Names by employee or member id. */
   names?: Readonly<Record<string, string>>;
-  onOpen(room: ChatRoom): void;
+  /** A row click opens the room; an avatar click opens it with its right panel. */
+  onOpen(room: ChatRoom, options?: { expandRightPanel?: boolean }): void;
   onMarkRead(room: ChatRoom): void;
   /** Whether the favourite and VIP entries are offered (the customer directory can write them). */
   marksOffered?: boolean;
@@ -111,6 +112,10 @@ export function RoomRow({
           className={`flex h-10 w-10 items-center justify-center rounded-full text-sm font-medium text-white ${room.isTransfer && isServiceRoom(room) ? 'ring-2 ring-amber-400' : ''}`}
           style={{ backgroundColor: basic ? (room.avatarBg ?? '#5DADE2') : avatarColorOf(room.id) }}
           data-testid="room-avatar"
+          onClick={(event) => {
+            event.stopPropagation();
+            onOpen(room, { expandRightPanel: true });
+          }}
         >
           {initial}
         </div>

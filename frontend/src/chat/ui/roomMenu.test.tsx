@@ -1,6 +1,7 @@
 // The room row's menus against the in-process dev platform, signed in as the demo secretary with
 // the customer directory: favourite and VIP marks reach the server first, then the store and the
-// row; a refusal leaves the flag; rooms that are not customer rooms offer no marks.
+// row; a refusal leaves the flag; rooms that are not customer rooms offer no marks. The avatar
+// opens the room with its right panel.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it } from 'vitest';
@@ -13,6 +14,8 @@ import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { loadRooms, resetChatStore, useChatStore } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { signedInSecretary, SECRETARY_DB } from '../testSupport';
+import { useWindowPanelStore } from '../windows/panelStore';
+import { whenWindowsSettled } from '../windows/windowActions';
 import { MessagesScreen } from './MessagesScreen';
 import { roomMenuActions } from './RoomMenu';
 
@@ -146,5 +149,14 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
     expect(within(menu).getByText('設為置頂')).toBeInTheDocument();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByTestId('room-context-menu')).toBeNull();
+  });
+
+  it('opens the room in one window with its right panel from the avatar', async () => {
+    await renderScreen();
+    fireEvent.click(within(rowOf(ROOM)!).getByTestId('room-avatar'));
+    await waitFor(() => expect(useWindowPanelStore.getState().panelRoomId).toBe(ROOM), LONG);
+    await act(() => whenWindowsSettled());
+    const state = useChatStore.getState();
+    expect([state.openWindows, state.layoutMode]).toEqual([[ROOM], 'single']);
   });
 });
