@@ -74,8 +74,7 @@ it('marks the room a favourite from its right-click menu, server first, kept by 
   await waitFor(async () => (await requests('AddFavorite')).length === 1, 'AddFavorite');
   assert.deepEqual((await requests('AddFavorite'))[0].variables.request, { objectId: CONTACT, type: 'Contact' });
   await waitFor(async () => row(`return Boolean(li.querySelector('[aria-label="收藏"]'));`), 'the favourite mark');
-  const toast = await app.driver.execute(`return document.body.textContent.includes('已加入收藏');`);
-  assert.equal(toast, true);
+  await waitFor(() => app.driver.execute(`return document.body.textContent.includes('已加入收藏');`), 'the toast');
   await snapshot('room-menu-favourite.png');
   // a synchronisation reloads the lists from the database: the favourite is read back
   await app.driver.execute(`window.dispatchEvent(new CustomEvent('lumo:data-sync-complete'));`);
