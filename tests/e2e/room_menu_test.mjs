@@ -19,14 +19,7 @@ const CONTACT = 'contact-room-svc-active-07';
 
 let platform;
 let app;
-const control = async (route, method = 'GET', body) => {
-  const response = await fetch(`${platform.base}/__control/${route}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return response.json();
-};
+const control = (...args) => platform.control(...args);
 const requests = async (name) => (await control('requests')).filter((entry) => entry.operationName === name);
 
 before(async () => {
