@@ -354,7 +354,7 @@ export class SqliteMessageStore {
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(
         `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
-          cursor === null ? '' : ' AND sequence IS NOT NULL AND sequence < ?'
+          cursor === null ? '' : ' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?'
         } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
         [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
       );
