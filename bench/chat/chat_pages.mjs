@@ -1,8 +1,9 @@
 // A room's message pages in the real application: the demo secretary signed in, a processed room
 // with 50,000 messages that only the account database holds (written straight into it); the room
 // opened from the processed tab until its newest message is painted (the first local page), then
-// its list scrolled to the top 50 times, each time until the page before is painted. The floor,
-// in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time). Prints
+// its list scrolled to the top 50 times, each time until rows of the page before are painted.
+// The floor, in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time).
+// Prints
 //   RESULT first ms=<the first page>       RESULT back ms=<the 50 pages back>
 //   RESULT query_first ms=<...>            RESULT query_back ms=<...>
 // or "RESULT failed <why>".
@@ -56,20 +57,32 @@ try {
   );
   result('first', { ms: first });
 
-  // Each page lands above the row that was the oldest; the one just above it is painted with it
-  // (the list keeps rows around its view mounted).
+  // the initial scroll to the newest message settles first (not measured)
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // A page has landed once the list, keeping its place, shows rows older than the oldest before.
   const back = await inPage(
     app,
     waitFor,
-    `${PAINTED_SCRIPT}
-     const list = document.querySelector('${LIST}');
+    `const list = document.querySelector('${LIST}');
+     const prefix = '${ROOM}-msg-';
+     const shownBelow = (oldest) =>
+       [...list.querySelectorAll('[data-row-id^="' + prefix + '"]')].some(
+         (row) => Number(row.getAttribute('data-row-id').slice(prefix.length)) < oldest);
+     const landed = (oldest) =>
+       new Promise((resolve, reject) => {
+         const given = performance.now();
+         const check = () => {
+           if (shownBelow(oldest)) requestAnimationFrame(() => resolve());
+           else if (performance.now() - given > 30000) reject(new Error('no page older than ' + oldest));
+           else requestAnimationFrame(check);
+         };
+         check();
+       });
      const started = performance.now();
      for (let page = 1; page <= ${PAGES_BACK}; page += 1) {
-       const landed = ${TOTAL} - page * ${PAGE};
-       const wanted = '${LIST} [data-row-id="${ROOM}-msg-' + landed + '"]';
-       const arrived = painted(wanted);
+       const oldest = ${TOTAL - PAGE + 1} - (page - 1) * ${PAGE};
        list.scrollTop = 0;
-       await arrived;
+       await landed(oldest);
      }
      return performance.now() - started;`,
     [],

@@ -65,6 +65,12 @@ inline MeasuredWays run_measurer(const std::string& node, const std::string& scr
                                  std::chrono::seconds limit) {
   MeasuredWays measured;
   LineChild measurer({node, script, app, source_dir}, {});
+  // The measurer ends the application and the platform itself once it has printed its results;
+  // stopped any earlier, it would leave them running.
+  struct WaitForEnd {
+    LineChild& child;
+    ~WaitForEnd() { child.wait_for_end(std::chrono::seconds(60)); }
+  } wait_for_end{measurer};
   for (int i = 0; i < ways; ++i) {
     const auto line = measurer.wait_line("RESULT ", limit);
     if (!line) {
