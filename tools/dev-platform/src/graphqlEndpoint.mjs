@@ -17,6 +17,7 @@ import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { adminContentHandlers } from './handlers/adminContent.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -32,6 +33,7 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...adminContentHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
@@ -104,6 +106,7 @@ async function readOperation(req, body) {
   for (const [index, paths] of Object.entries(map)) {
     const file = form.get(index);
     const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: file ? await file.text() : '' };
+    if (file) Object.defineProperty(upload, 'bytes', { value: Buffer.from(await file.arrayBuffer()) });
     for (const path of paths) {
       setPath(operation, path, upload);
       files.push({ index, path, filename: upload.filename, size: upload.size });
