@@ -7,7 +7,8 @@ import { createContentOperations } from './contentOperations';
 
 export function createTenantNamespace(context: DataClientContext) {
   return {
-    ...tenantOperations(), ...createTenantAdminOperations(context),
+    ...tenantOperations(),
+    ...createTenantAdminOperations(context),
     ...createContentOperations(context),
   };
 }
