@@ -2,9 +2,7 @@
 // sub-folder through the shell, or handed to the page's own download outside it.
 import QRCode from 'qrcode';
 import { folderOf } from '@/chat/media/saveAttachment';
-import { saveGeneratedFileToDownloads } from '@/shell/files';
-import { isDesktopShell } from '@/shell/invoker';
-import { openExternal } from '@/shell/opener';
+import { isDesktopShell, openExternal, saveGeneratedFileToDownloads } from '@/shell';
 
 export type QrFormat = 'png' | 'svg';
 

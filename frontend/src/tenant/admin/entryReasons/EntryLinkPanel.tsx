@@ -92,7 +92,7 @@ export function EntryLinkPanel(props: {
         <select value={size} onChange={(e) => setSize(Number(e.target.value) as typeof size)}>
           {SIZES.map((value) => (
             <option key={value} value={value}>
-              {value} px
+              {t('adminEntry.link.pixels', { size: value })}
             </option>
           ))}
         </select>
