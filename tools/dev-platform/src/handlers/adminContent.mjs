@@ -155,10 +155,19 @@ const dataOf = (context) => contentData(context.store, originOf(context.headers)
 const webchatUrlOf = (context) => `${originOf(context.headers)}/webchat/index.html`;
 const bossId = (store, session) => store.tenantById(session.tenantId)?.bossServiceNumber?.id ?? '';
 
-/** A write's service number: the given one, else the caller's boss service number. */
+/**
+ * A write's service number: the given one, else the caller's boss service number. A caller below
+ * Manager is refused as a permission matter (code NO_PERMISSION), which the client shows as it is,
+ * not as a lost session.
+ */
 function managedServiceNumber(store, session, serviceNumberId) {
   const id = serviceNumberId || bossId(store, session);
-  requireManager(store, session, id);
+  try {
+    requireManager(store, session, id);
+  } catch (error) {
+    if (error instanceof Refusal && error.code === 'FORBIDDEN') throw new Refusal(error.message, { code: 'NO_PERMISSION', status: 403 });
+    throw error;
+  }
   return id;
 }
 
