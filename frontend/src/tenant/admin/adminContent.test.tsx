@@ -1,5 +1,5 @@
 // The web chat, entry reason, broadcast and label tabs against the in-process dev platform.
-import { screen, waitFor, within } from '@testing-library/react';
+import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
