@@ -2,21 +2,11 @@
 import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { registerCrmNamespace } from '@/crm/crmNamespace';
-import { initDatabase } from '@/db/dbLayer';
-import { refreshCrm } from '@/sync/crmJobs';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { restartPage, withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
+import { signInToPlatform } from './adminTestSupport';
 import { BroadcastTab } from './broadcasts/BroadcastTab';
 import { resetButtonReasonsForTests } from './broadcasts/ButtonActionDialog';
 import { resetBroadcastsForTests } from './broadcasts/broadcastStore';
@@ -30,7 +20,6 @@ import { WebchatTab } from './webchat/WebchatTab';
 import { resetWebchatCacheForTests } from './webchat/webchatStore';
 
 const devPlatform = withDevPlatform();
-const realFetch = globalThis.fetch;
 const OWNER = '912345678';
 const SECRETARY = '912000111';
 const SN = 'sn-demo-boss';
@@ -38,17 +27,7 @@ let platform: DevPlatform;
 
 async function signedIn(mobile: string): Promise<void> {
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  registerCrmNamespace();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await control(platform, 'crm/reseed', 'POST');
-  await signInWithOtp(mobile);
-  await refreshCrm();
-  await control(platform, 'requests', 'DELETE');
+  await signInToPlatform(platform, mobile, { crm: true });
 }
 
 const render = (ui: React.ReactElement) =>

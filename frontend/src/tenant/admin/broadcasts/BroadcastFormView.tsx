@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { SmallDialog } from '../../ui/TenantPanel';
 import { messageOf } from '../adminUi';
+import { TextField } from '../formParts';
 import { MessageEditor } from './MessageEditor';
 import {
   emptyMessage,
@@ -112,22 +113,16 @@ export function BroadcastFormView(props: {
         submit();
       }}
     >
-      <label className="flex flex-col gap-1">
-        {t('adminBroadcast.form.name')}
-        <input
-          className="rounded border px-2 py-1"
-          value={form.name}
-          onChange={(e) => set({ name: e.target.value })}
-        />
-      </label>
-      <label className="flex flex-col gap-1">
-        {t('adminBroadcast.form.remark')}
-        <input
-          className="rounded border px-2 py-1"
-          value={form.remark}
-          onChange={(e) => set({ remark: e.target.value })}
-        />
-      </label>
+      <TextField
+        label={t('adminBroadcast.form.name')}
+        value={form.name}
+        onChange={(next) => set({ name: next })}
+      />
+      <TextField
+        label={t('adminBroadcast.form.remark')}
+        value={form.remark}
+        onChange={(next) => set({ remark: next })}
+      />
       <label className="flex flex-col gap-1">
         {t('adminBroadcast.form.channel')}
         <select value={form.channel} onChange={(e) => set({ channel: e.target.value })}>

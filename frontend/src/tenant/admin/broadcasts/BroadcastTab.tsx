@@ -6,6 +6,7 @@ import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '../../tenantStore';
 import { ConfirmDialog, ErrorCard, messageOf } from '../adminUi';
+import { QuotaGateStep } from '../formParts';
 import type { QuotaGate } from '../quotaGate';
 import { adminScopeOf } from '../serviceNumber';
 import type { TabContentProps } from '../tabs';
@@ -267,19 +268,14 @@ export function BroadcastTab({ openTab, mayOpen, quotaGate: Gate }: BroadcastTab
         </ul>
       )}
       {gating && Gate && (
-        <Gate
+        <QuotaGateStep
+          Gate={Gate}
           kind="broadcast"
           overview={data.quota}
-          canOpenQuota={mayOpen?.('quota') ?? false}
-          openQuota={() => {
-            setGating(false);
-            openTab('quota');
-          }}
-          proceed={() => {
-            setGating(false);
-            setView({ kind: 'create' });
-          }}
-          cancel={() => setGating(false)}
+          openTab={openTab}
+          mayOpen={mayOpen}
+          onProceed={() => setView({ kind: 'create' })}
+          onDone={() => setGating(false)}
         />
       )}
       <ConfirmDialog

@@ -5,8 +5,8 @@ import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { SmallDialog } from '../../ui/TenantPanel';
 import { messageOf } from '../adminUi';
+import { EntryTypeSelect, TextField, ValidityFields } from '../formParts';
 import {
-  ENTRY_TYPES,
   entryReasonOf,
   parseDateText,
   SOURCE_TYPES,
@@ -79,57 +79,23 @@ function InlineReasonForm(props: {
   };
   return (
     <div className="flex flex-col gap-2 rounded border p-2">
-      <label className="flex flex-col gap-1">
-        {t('adminEntry.form.name')}
-        <input
-          className="rounded border px-2 py-1"
-          value={name}
-          onChange={(e) => setName(e.target.value)}
-        />
-      </label>
-      <label className="flex flex-col gap-1">
-        {t('adminEntry.form.type')}
-        <select value={type} onChange={(e) => setType(e.target.value as EntryType | '')}>
-          <option value="">{t('adminEntry.form.chooseType')}</option>
-          {ENTRY_TYPES.map((value) => (
-            <option key={value} value={value}>
-              {t(`adminEntry.types.${value}`)}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="flex items-center gap-1">
-        <input type="radio" checked={!dated} onChange={() => setDated(false)} />
-        {t('adminEntry.form.permanent')}
-      </label>
-      <label className="flex items-center gap-1">
-        <input type="radio" checked={dated} onChange={() => setDated(true)} />
-        {t('adminEntry.form.dated')}
-      </label>
-      {dated && (
-        <input
-          type="date"
-          aria-label={t('adminEntry.form.validTo')}
-          value={validTo}
-          onChange={(e) => setValidTo(e.target.value)}
-        />
-      )}
-      <label className="flex flex-col gap-1">
-        {t('adminEntry.form.description')}
-        <input
-          className="rounded border px-2 py-1"
-          value={description}
-          onChange={(e) => setDescription(e.target.value)}
-        />
-      </label>
-      <label className="flex flex-col gap-1">
-        {t('adminEntry.form.businessId')}
-        <input
-          className="rounded border px-2 py-1"
-          value={businessId}
-          onChange={(e) => setBusinessId(e.target.value)}
-        />
-      </label>
+      <TextField
+        label={t('adminEntry.form.name')}
+        value={name}
+        onChange={(next) => setName(next)}
+      />
+      <EntryTypeSelect value={type} onChange={setType} />
+      <ValidityFields dated={dated} onDated={setDated} validTo={validTo} onValidTo={setValidTo} />
+      <TextField
+        label={t('adminEntry.form.description')}
+        value={description}
+        onChange={(next) => setDescription(next)}
+      />
+      <TextField
+        label={t('adminEntry.form.businessId')}
+        value={businessId}
+        onChange={(next) => setBusinessId(next)}
+      />
       {problem && <p role="alert">{problem}</p>}
       <div className="flex justify-end gap-2">
         <button type="button" onClick={props.onCancel}>
@@ -201,14 +167,11 @@ export function ButtonActionDialog(props: {
           </label>
         </div>
         {action.type === 'link' ? (
-          <label className="flex flex-col gap-1">
-            {t('adminBroadcast.buttons.url')}
-            <input
-              className="rounded border px-2 py-1"
-              value={action.url}
-              onChange={(e) => setAction({ ...action, url: e.target.value })}
-            />
-          </label>
+          <TextField
+            label={t('adminBroadcast.buttons.url')}
+            value={action.url}
+            onChange={(next) => setAction({ ...action, url: next })}
+          />
         ) : (
           <>
             {problem && <p role="alert">{problem}</p>}

@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
+import { TextField } from '../formParts';
 import { ButtonActionDialog } from './ButtonActionDialog';
 import {
   MAX_BUTTONS,
@@ -130,22 +131,16 @@ export function MessageEditor(props: {
             file={message.image}
             onPick={(file) => void pickTemplateImage(file)}
           />
-          <label className="flex flex-col gap-1">
-            {t('adminBroadcast.template.title')}
-            <input
-              className="rounded border px-2 py-1"
-              value={message.title}
-              onChange={(e) => set({ title: e.target.value })}
-            />
-          </label>
-          <label className="flex flex-col gap-1">
-            {t('adminBroadcast.template.subtitle')}
-            <input
-              className="rounded border px-2 py-1"
-              value={message.subtitle}
-              onChange={(e) => set({ subtitle: e.target.value })}
-            />
-          </label>
+          <TextField
+            label={t('adminBroadcast.template.title')}
+            value={message.title}
+            onChange={(next) => set({ title: next })}
+          />
+          <TextField
+            label={t('adminBroadcast.template.subtitle')}
+            value={message.subtitle}
+            onChange={(next) => set({ subtitle: next })}
+          />
           {message.buttons.map((button, index) => (
             <div key={button.id} className="flex items-center gap-2">
               <input

@@ -5,8 +5,9 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { SmallDialog } from '../../ui/TenantPanel';
 import { messageOf } from '../adminUi';
+import { EntryTypeSelect, FormFooter, TextField, ValidityFields } from '../formParts';
 import { EntryLabelPicker, useServiceNumberLabels } from './EntryLabelPicker';
-import { ENTRY_TYPES, entryFormError, type EntryForm, type EntryReason } from './entryReasonModel';
+import { entryFormError, type EntryForm, type EntryReason } from './entryReasonModel';
 import { ENTRY_TEXTS, saveEntryReason } from './entryReasonStore';
 
 export function EntryReasonForm(props: {
@@ -54,44 +55,23 @@ export function EntryReasonForm(props: {
           void save();
         }}
       >
-        <label className="flex flex-col gap-1">
-          {t('adminEntry.form.name')}
-          <input
-            className="rounded border px-2 py-1"
-            value={form.name}
-            onChange={(e) => set({ name: e.target.value })}
-          />
-        </label>
-        <label className="flex flex-col gap-1">
-          {t('adminEntry.form.type')}
-          <select
-            value={form.type}
-            onChange={(e) => set({ type: e.target.value as EntryForm['type'] })}
-          >
-            <option value="">{t('adminEntry.form.chooseType')}</option>
-            {ENTRY_TYPES.map((type) => (
-              <option key={type} value={type}>
-                {t(`adminEntry.types.${type}`)}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label className="flex flex-col gap-1">
-          {t('adminEntry.form.description')}
-          <textarea
-            className="rounded border px-2 py-1"
-            value={form.description}
-            onChange={(e) => set({ description: e.target.value })}
-          />
-        </label>
-        <label className="flex flex-col gap-1">
-          {t('adminEntry.form.businessId')}
-          <input
-            className="rounded border px-2 py-1"
-            value={form.businessId}
-            onChange={(e) => set({ businessId: e.target.value })}
-          />
-        </label>
+        <TextField
+          label={t('adminEntry.form.name')}
+          value={form.name}
+          onChange={(next) => set({ name: next })}
+        />
+        <EntryTypeSelect value={form.type} onChange={(type) => set({ type })} />
+        <TextField
+          label={t('adminEntry.form.description')}
+          value={form.description}
+          multiline
+          onChange={(next) => set({ description: next })}
+        />
+        <TextField
+          label={t('adminEntry.form.businessId')}
+          value={form.businessId}
+          onChange={(next) => set({ businessId: next })}
+        />
         <EntryLabelPicker
           serviceNumberId={form.serviceNumberId}
           labels={labels}
@@ -99,41 +79,18 @@ export function EntryReasonForm(props: {
           value={form.labelIds}
           onChange={(labelIds) => set({ labelIds })}
         />
-        <fieldset className="flex flex-col gap-1">
-          <legend>{t('adminEntry.form.validity')}</legend>
-          <label className="flex items-center gap-1">
-            <input type="radio" checked={!dated} onChange={() => setDated(false)} />
-            {t('adminEntry.form.permanent')}
-          </label>
-          <label className="flex items-center gap-1">
-            <input type="radio" checked={dated} onChange={() => setDated(true)} />
-            {t('adminEntry.form.dated')}
-          </label>
-          {dated && (
-            <>
-              <input
-                type="date"
-                aria-label={t('adminEntry.form.validTo')}
-                value={form.validTo}
-                onChange={(e) => set({ validTo: e.target.value })}
-              />
-              <p className="text-xs text-gray-500">{t('adminEntry.form.validityHint')}</p>
-            </>
-          )}
-        </fieldset>
-        {problem && (
-          <p role="alert" className="text-red-600">
-            {problem}
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <button type="button" onClick={props.onClose}>
-            {t('admin.home.cancel')}
-          </button>
-          <button type="submit" disabled={saving}>
-            {t('adminEntry.form.save')}
-          </button>
-        </div>
+        <ValidityFields
+          dated={dated}
+          onDated={setDated}
+          validTo={form.validTo}
+          onValidTo={(validTo) => set({ validTo })}
+        />
+        <FormFooter
+          problem={problem}
+          submitLabel={t('adminEntry.form.save')}
+          disabled={saving}
+          onCancel={props.onClose}
+        />
       </form>
     </SmallDialog>
   );

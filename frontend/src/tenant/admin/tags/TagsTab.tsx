@@ -13,6 +13,7 @@ import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '../../tenantStore';
 import { SmallDialog } from '../../ui/TenantPanel';
 import { ConfirmDialog } from '../adminUi';
+import { FormFooter, QuotaGateStep, TextField } from '../formParts';
 import type { QuotaGate } from '../quotaGate';
 import { adminScopeOf } from '../serviceNumber';
 import type { TabContentProps } from '../tabs';
@@ -72,22 +73,17 @@ function TagForm(props: {
           void submit();
         }}
       >
-        <label className="flex flex-col gap-1">
-          {t('adminTags.form.name')}
-          <input
-            className="rounded border px-2 py-1"
-            value={draft.name}
-            onChange={(e) => setDraft({ ...draft, name: e.target.value })}
-          />
-        </label>
-        <label className="flex flex-col gap-1">
-          {t('adminTags.form.description')}
-          <textarea
-            className="rounded border px-2 py-1"
-            value={draft.description}
-            onChange={(e) => setDraft({ ...draft, description: e.target.value })}
-          />
-        </label>
+        <TextField
+          label={t('adminTags.form.name')}
+          value={draft.name}
+          onChange={(next) => setDraft({ ...draft, name: next })}
+        />
+        <TextField
+          label={t('adminTags.form.description')}
+          value={draft.description}
+          multiline
+          onChange={(next) => setDraft({ ...draft, description: next })}
+        />
         <fieldset className="flex flex-wrap items-center gap-1">
           <legend>{t('adminTags.form.color')}</legend>
           {TAG_PALETTE.map((color) => (
@@ -108,19 +104,12 @@ function TagForm(props: {
             onChange={(e) => setDraft({ ...draft, color: e.target.value })}
           />
         </fieldset>
-        {problem && (
-          <p role="alert" className="text-red-600">
-            {problem}
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <button type="button" onClick={props.onClose}>
-            {t('admin.home.cancel')}
-          </button>
-          <button type="submit" disabled={saving}>
-            {t('adminTags.form.save')}
-          </button>
-        </div>
+        <FormFooter
+          problem={problem}
+          submitLabel={t('adminTags.form.save')}
+          disabled={saving}
+          onCancel={props.onClose}
+        />
       </form>
     </SmallDialog>
   );
@@ -396,19 +385,14 @@ export function TagsTab({ openTab, mayOpen, quotaGate: Gate }: TagsTabProps) {
         />
       )}
       {gating && Gate && (
-        <Gate
+        <QuotaGateStep
+          Gate={Gate}
           kind="label"
           overview={null}
-          canOpenQuota={mayOpen?.('quota') ?? false}
-          openQuota={() => {
-            setGating(false);
-            openTab('quota');
-          }}
-          proceed={() => {
-            setGating(false);
-            setForm('create');
-          }}
-          cancel={() => setGating(false)}
+          openTab={openTab}
+          mayOpen={mayOpen}
+          onProceed={() => setForm('create')}
+          onDone={() => setGating(false)}
         />
       )}
       <ConfirmDialog

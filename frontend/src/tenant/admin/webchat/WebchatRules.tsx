@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { messageOf } from '../adminUi';
+import { TextField } from '../formParts';
 import {
   newRule,
   ruleIsValid,
@@ -76,14 +77,7 @@ function RuleForm(props: {
         props.onSave(rule).finally(() => setSaving(false));
       }}
     >
-      <label className="flex flex-col gap-1">
-        {label('name')}
-        <input
-          className="rounded border px-2 py-1"
-          value={rule.name}
-          onChange={(e) => set({ name: e.target.value })}
-        />
-      </label>
+      <TextField label={label('name')} value={rule.name} onChange={(next) => set({ name: next })} />
       {check('enabled')}
       {check('pageMatchEnabled')}
       {rule.pageMatchEnabled && (
@@ -100,28 +94,23 @@ function RuleForm(props: {
               <option value="title">{t('adminWebchat.rules.matchTypes.title')}</option>
             </select>
           </label>
-          <label className="flex flex-col gap-1">
-            {label('pageMatchKeyword')}
-            <input
-              className="rounded border px-2 py-1"
-              value={rule.pageMatchKeyword}
-              onChange={(e) => set({ pageMatchKeyword: e.target.value })}
-            />
-          </label>
+          <TextField
+            label={label('pageMatchKeyword')}
+            value={rule.pageMatchKeyword}
+            onChange={(next) => set({ pageMatchKeyword: next })}
+          />
         </>
       )}
       {check('dwellEnabled')}
       {rule.dwellEnabled && number('dwellSeconds')}
       {check('scrollEnabled')}
       {rule.scrollEnabled && number('scrollPercent')}
-      <label className="flex flex-col gap-1">
-        {label('content')}
-        <textarea
-          className="rounded border px-2 py-1"
-          value={rule.content}
-          onChange={(e) => set({ content: e.target.value })}
-        />
-      </label>
+      <TextField
+        label={label('content')}
+        value={rule.content}
+        multiline
+        onChange={(next) => set({ content: next })}
+      />
       <label className="flex flex-col gap-1">
         {label('buttonAnim')}
         <select

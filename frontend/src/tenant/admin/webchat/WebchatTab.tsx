@@ -8,6 +8,7 @@ import { appEnvironment } from '@/api/environment';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '../../tenantStore';
 import { copyText, ErrorCard, messageOf, toastQrSaved } from '../adminUi';
+import { TextField } from '../formParts';
 import { downloadQr, qrDataUrl } from '../qrDownload';
 import { adminScopeOf } from '../serviceNumber';
 import { WebchatRules } from './WebchatRules';
@@ -60,25 +61,6 @@ function Switch(props: { label: string; checked: boolean; onChange(next: boolean
         onChange={(e) => props.onChange(e.target.checked)}
       />
       {props.label}
-    </label>
-  );
-}
-
-function TextField(props: {
-  label: string;
-  value: string;
-  multiline?: boolean;
-  onChange(next: string): void;
-}) {
-  const Input = props.multiline ? 'textarea' : 'input';
-  return (
-    <label className="flex flex-col gap-1">
-      {props.label}
-      <Input
-        className="rounded border px-2 py-1"
-        value={props.value}
-        onChange={(e) => props.onChange(e.target.value)}
-      />
     </label>
   );
 }
