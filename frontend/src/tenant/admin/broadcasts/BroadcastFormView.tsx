@@ -1,13 +1,14 @@
 // The broadcast form: name, remark, channel, labels with their estimate, timing and up to five
 // messages. A new broadcast is confirmed before it is saved; files are uploaded first, all at
 // once, and a failure keeps the form as it is.
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { SmallDialog } from '../../ui/TenantPanel';
 import { messageOf } from '../adminUi';
 import { TextField } from '../formParts';
 import { MessageEditor } from './MessageEditor';
+import { withVipId } from './broadcastAudience';
 import {
   emptyMessage,
   estimateRecipients,
@@ -34,6 +35,8 @@ const CHANNELS = [PRESET_CHANNEL, 'Line', 'Facebook', 'Instagram'] as const;
 export function BroadcastFormView(props: {
   initial: BroadcastForm;
   labels: AudienceLabel[];
+  /** The VIP label's id once known: the form's VIP placeholder then stands for it. */
+  vipLabelId: string | null;
   serviceNumberId: string;
   onSaved(record: BroadcastRecord, created: boolean): void;
   onCancel(): void;
@@ -49,6 +52,11 @@ export function BroadcastFormView(props: {
   const [confirming, setConfirming] = useState(false);
   const [saving, setSaving] = useState(false);
   const set = (patch: Partial<BroadcastForm>) => setForm({ ...latest.current, ...patch });
+  useEffect(() => {
+    const labelIds = withVipId(latest.current.labelIds, props.vipLabelId);
+    if (labelIds.some((id, i) => id !== latest.current.labelIds[i]))
+      setForm({ ...latest.current, labelIds });
+  }, [props.vipLabelId]);
   const estimate = estimateRecipients(form.labelIds, form.matchLogic, props.labels);
   const now = Date.now();
   const editing = !!form.id;

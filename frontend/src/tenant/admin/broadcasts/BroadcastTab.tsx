@@ -12,7 +12,6 @@ import { adminScopeOf } from '../serviceNumber';
 import type { TabContentProps } from '../tabs';
 import { BroadcastFormView } from './BroadcastFormView';
 import { BroadcastPreview } from './BroadcastPreview';
-import { withVipId } from './broadcastAudience';
 import {
   emptyBroadcastForm,
   estimateRecipients,
@@ -82,20 +81,7 @@ export function BroadcastTab({ openTab, mayOpen, quotaGate: Gate }: BroadcastTab
   const load = useCallback(() => {
     setError(null);
     loadBroadcastTab(tenantId, serviceNumberId)
-      .then((fresh) => {
-        setData(fresh);
-        setView((current) =>
-          current.kind === 'edit'
-            ? {
-                kind: 'edit',
-                form: {
-                  ...current.form,
-                  labelIds: withVipId(current.form.labelIds, fresh.vip?.labelId ?? null),
-                },
-              }
-            : current,
-        );
-      })
+      .then(setData)
       .catch((failure: unknown) => {
         setError(messageOf(failure, BROADCAST_TEXTS.loadFailed));
         if (!cachedBroadcasts(key)) setData({ broadcasts: [], labels: [], vip: null, quota: null });
@@ -178,8 +164,9 @@ export function BroadcastTab({ openTab, mayOpen, quotaGate: Gate }: BroadcastTab
     return (
       <div className="p-4 text-sm">
         <BroadcastFormView
-          initial={{ ...initial, labelIds: withVipId(initial.labelIds, data.vip?.labelId ?? null) }}
+          initial={initial}
           labels={data.labels}
+          vipLabelId={data.vip?.labelId ?? null}
           serviceNumberId={serviceNumberId}
           onCancel={() => setView({ kind: 'list' })}
           onSaved={(record, created) => void saved(record, created)}
