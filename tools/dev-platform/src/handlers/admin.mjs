@@ -6,7 +6,7 @@ import { taskHandlers } from './tasks.mjs';
 const adminByStore = new WeakMap();
 
 /** Per store: privileges set by SetMemberPrivilege and the members removed, by service number. */
-function adminData(store) {
+export function adminData(store) {
   if (!adminByStore.has(store)) {
     adminByStore.set(store, {
       privileges: new Map(),
