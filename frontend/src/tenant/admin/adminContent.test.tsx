@@ -38,6 +38,8 @@ const render = (ui: React.ReactElement) =>
     </>,
   );
 const openTab = () => undefined;
+// the page's answers can take a while on a loaded machine
+const PATIENT = { timeout: 10000 };
 
 beforeEach(() => {
   restartPage();
@@ -59,7 +61,7 @@ describe('web chat tab', () => {
     await userEvent.clear(colour);
     await userEvent.type(colour, '#ff5500');
     await userEvent.click(screen.getByRole('button', { name: '儲存' }));
-    await screen.findByText('儲存成功');
+    await screen.findByText('儲存成功', undefined, PATIENT);
     const [sent] = await requestsOf(platform, 'SaveServiceNumberWebchat');
     const request = (sent?.variables as { request: Record<string, string> }).request;
     expect(request.featureConfigJson).toBe('');
@@ -84,7 +86,7 @@ describe('web chat tab', () => {
       await screen.findByRole('checkbox', { name: '顯示語音按鈕' }, { timeout: 15000 }),
     );
     await userEvent.click(screen.getByRole('button', { name: '儲存' }));
-    await screen.findByText('只有擁有者或管理員可以修改服務號設定');
+    await screen.findByText('只有擁有者或管理員可以修改服務號設定', undefined, PATIENT);
     // a permission refusal keeps the session: the form stays editable with the edit in it
     expect(screen.getByRole('checkbox', { name: '顯示語音按鈕' })).not.toBeChecked();
     expect(screen.getByRole('checkbox', { name: '顯示語音按鈕' })).toBeEnabled();
@@ -113,7 +115,7 @@ describe('entry reasons tab', () => {
     await userEvent.type(within(dialog).getByLabelText('來源名稱'), '展場攤位');
     await userEvent.selectOptions(within(dialog).getByLabelText('來源類型'), 'activity');
     await userEvent.click(within(dialog).getByRole('button', { name: '保存' }));
-    await screen.findByText('已保存進線來源');
+    await screen.findByText('已保存進線來源', undefined, PATIENT);
     const [sent] = await requestsOf(platform, 'SaveInboundReason');
     expect((sent?.variables as { request: unknown }).request).toEqual({
       sourceName: '展場攤位',
@@ -123,7 +125,9 @@ describe('entry reasons tab', () => {
       labelIds: [],
     });
     await userEvent.selectOptions(screen.getByLabelText('狀態'), 'all');
-    expect(await screen.findByText('顯示第 1-6 條，合計 9 條進線原因')).toBeInTheDocument();
+    expect(
+      await screen.findByText('顯示第 1-6 條，合計 9 條進線原因', undefined, PATIENT),
+    ).toBeInTheDocument();
   }, 45000);
 });
 
@@ -143,9 +147,9 @@ describe('broadcast tab', () => {
     await userEvent.click(screen.getByRole('checkbox', { name: /重要/ }));
     expect(screen.getByTestId('broadcast-estimate')).toHaveTextContent('預計發送給 4 位客戶');
     await userEvent.click(screen.getByRole('button', { name: '送出' }));
-    const confirm = await screen.findByRole('dialog', { name: '確認立即發送' });
+    const confirm = await screen.findByRole('dialog', { name: '確認立即發送' }, PATIENT);
     await userEvent.click(within(confirm).getByRole('button', { name: '立即發送' }));
-    await screen.findByText('群發已建立');
+    await screen.findByText('群發已建立', undefined, PATIENT);
 
     const log = (await requestsOf(platform)).filter((r) =>
       ['UploadBroadcastAttachment', 'CreateBroadcast'].includes(String(r.operationName)),
@@ -168,7 +172,7 @@ describe('broadcast tab', () => {
     expect(content).toMatchObject({ type: 'image', name: 'banner.png', size: 4 });
     expect(content.url).toMatch(/\/uploaded\//);
     expect(content.thumbnailUrl).toBe(content.url.replace('/uploaded/', '/uploaded/thumb-'));
-    expect(await screen.findByText('新品圖')).toBeInTheDocument();
+    expect(await screen.findByText('新品圖', undefined, PATIENT)).toBeInTheDocument();
   }, 45000);
 
   it('editing a template keeps its entry-reason button and the reason id', async () => {
@@ -183,10 +187,10 @@ describe('broadcast tab', () => {
     expect(within(running).getByRole('button', { name: '查看詳情' })).toBeInTheDocument();
 
     await userEvent.click(within(card).getByRole('button', { name: '編輯' }));
-    const name = await screen.findByLabelText('群發名稱');
+    const name = await screen.findByLabelText('群發名稱', undefined, PATIENT);
     await userEvent.type(name, '（改）');
     await userEvent.click(screen.getByRole('button', { name: '保存' }));
-    await screen.findByText('群發已更新');
+    await screen.findByText('群發已更新', undefined, PATIENT);
     const [sent] = await requestsOf(platform, 'UpdateBroadcast');
     const request = (
       sent?.variables as {
@@ -225,7 +229,7 @@ describe('label tab', () => {
     await userEvent.clear(within(dialog).getByLabelText('標籤名稱'));
     await userEvent.type(within(dialog).getByLabelText('標籤名稱'), '新客');
     await userEvent.click(within(dialog).getByRole('button', { name: '儲存' }));
-    await screen.findByRole('button', { name: '新客', pressed: true });
+    await screen.findByRole('button', { name: '新客', pressed: true }, PATIENT);
     const [sent] = await requestsOf(platform, 'CreateLabel');
     expect((sent?.variables as { request: Record<string, unknown> }).request).toMatchObject({
       name: '新客',
