@@ -89,10 +89,19 @@ before(async () => {
   // the first start of a sanitised build under load takes a while
   await waitFor(() => page('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
   await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-demo-members'").length === 1, 'the team room', 300);
-  await page('location.hash = "#/messages?chatRoomId=room-demo-members"; return true;');
   await waitFor(async () => {
     if (await page(`return !!document.querySelector(arguments[0]);`, [panel])) return true;
-    await clickText('button', '團隊主頁');
+    await page(
+      `const toggle = document.querySelector('[data-testid="panel-toggle"]');
+       if (toggle?.textContent.trim() === '團隊主頁') {
+         if (toggle.getAttribute('aria-pressed') !== 'true') toggle.click();
+         return true;
+       }
+       const row = document.querySelector('[data-room-id="room-demo-members"]');
+       if (row) row.click();
+       else location.hash = '#/messages?chatRoomId=room-demo-members';
+       return false;`,
+    );
     return false;
   }, 'the team home panel', 300);
 });
