@@ -41,6 +41,8 @@ import {
 } from './tagStore';
 
 const log = createLogger('TagManagement');
+/** More than the furthest a label's jitter moves it out of its row. */
+const CLOUD_JITTER_PX = 12;
 
 function TagForm(props: {
   title: string;
@@ -233,10 +235,12 @@ export function TagsTab({ openTab, mayOpen, quotaGate: Gate }: TagsTabProps) {
 
   const items = cloudItemsOf(tags);
   useLayoutEffect(() => {
+    // measured while collapsed (expanded, the box holds everything); the jitter alone is no overflow
+    if (expanded) return;
     const box = cloud.current;
     if (!box || box.clientHeight === 0) setOverflows(tags.length > COLLAPSE_AFTER);
-    else setOverflows(box.scrollHeight > box.clientHeight);
-  }, [tags]);
+    else setOverflows(box.scrollHeight > box.clientHeight + CLOUD_JITTER_PX);
+  }, [tags, expanded]);
 
   const active = tags.find((tag) => tag.id === activeId) ?? null;
   const openChat = async (customer: TagCloudCustomer, withProfile: boolean) => {
