@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import { createControl, isLoopback } from './control.mjs';
 import { handleGraphql } from './graphqlEndpoint.mjs';
 import { readBody, sendJson } from './httpUtil.mjs';
-import { createFiles, handleFile, handleRest } from './rest.mjs';
+import { createFiles, handleFile, handleRest, handleUploaded } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
 import { receiveCustomerMessage } from './unreadCounts.mjs';
@@ -245,6 +245,7 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
       if (req.url.split('?')[0] === '/graphql' && req.method === 'POST') return await handleGraphql(req, res, body, state);
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);
+      if (req.url.startsWith('/uploaded/') && req.method === 'GET') return handleUploaded(req, res, store);
       const page = req.method === 'GET' ? metaAuthorizePage(req.url, store) : null;
       if (page) {
         res.writeHead(page.status, { 'content-type': 'text/html; charset=utf-8' });

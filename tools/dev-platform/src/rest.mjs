@@ -1,6 +1,7 @@
 // The /base/... REST paths: message upload, file download and its address, sticker packages, themes.
 import { createHash } from 'node:crypto';
 import { stickerArchiveOf } from './handlers/stickers.mjs';
+import { themeAnswer, uploadedFileOf } from './handlers/adminContent.mjs';
 import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
 
 const ok = (data) => ({ success: true, data, msg: '', code: '' });
@@ -79,9 +80,9 @@ export async function handleRest(req, res, body, { store, control, files, origin
     if (!archive) return sendJson(res, 404, { message: '貼圖包不存在' });
     return sendBytes(res, 200, archive, 'application/zip');
   }
-  if (req.method === 'POST' && path === '/base/theme/v1/list') return sendJson(res, 200, ok({ items: [] }));
-  if (req.method === 'POST' && path.startsWith('/base/theme/v1/item/')) {
-    return sendJson(res, 404, { message: '主題不存在' });
+  if (req.method === 'POST' && (path === '/base/theme/v1/list' || path.startsWith('/base/theme/v1/item/'))) {
+    const theme = themeAnswer(path);
+    return theme ? sendJson(res, 200, ok(theme)) : sendJson(res, 404, { message: '主題不存在' });
   }
   return sendJson(res, 404, { message: `no such path: ${path}` });
 }
@@ -92,5 +93,12 @@ export function handleFile(req, res, files) {
   const file = files.get(id);
   if (!file) return sendJson(res, 404, { message: '文件不存在' });
   if (file.stale) return sendJson(res, 403, { message: '链接已失效' });
+  return sendBytes(res, 200, file.bytes, file.type || undefined);
+}
+
+/** GET /uploaded/<name>: the files the administration tabs uploaded, served as stored. */
+export function handleUploaded(req, res, store) {
+  const file = uploadedFileOf(store, req.url);
+  if (!file) return sendJson(res, 404, { message: '文件不存在' });
   return sendBytes(res, 200, file.bytes, file.type || undefined);
 }
