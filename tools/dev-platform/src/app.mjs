@@ -14,6 +14,7 @@ import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
+import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -101,6 +102,8 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   const serviceAnswer = handleServiceControl(path, req.method, input, state);
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
+  const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
+  if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {
@@ -239,6 +242,11 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
       if (req.url.split('?')[0] === '/graphql' && req.method === 'POST') return await handleGraphql(req, res, body, state);
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);
+      const payment = handlePayment(req, body, state.store);
+      if (payment) {
+        res.writeHead(payment.status, { 'content-type': payment.type });
+        return res.end(payment.body);
+      }
       return sendJson(res, 404, { message: 'not found' });
     } catch (error) {
       return sendJson(res, 500, { message: error.message });

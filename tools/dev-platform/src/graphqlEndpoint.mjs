@@ -17,6 +17,8 @@ import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { quotaHandlers } from './handlers/quota.mjs';
+import { robotHandlers } from './handlers/robots.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -32,6 +34,8 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...quotaHandlers,
+  ...robotHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
