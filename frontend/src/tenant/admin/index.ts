@@ -3,9 +3,11 @@
 import { registerTenantManagementTab } from './tabs';
 import { ServiceSettingsTab } from './ServiceSettingsTab';
 import { TeamHome } from './TeamHome';
+import { QuotaTab } from './quota/QuotaTab';
 
 registerTenantManagementTab({ id: 'settings', Content: TeamHome });
 registerTenantManagementTab({ id: 'service', Content: ServiceSettingsTab });
+registerTenantManagementTab({ id: 'quota', Content: QuotaTab });
 
 export { TenantManagementPanel, type TenantManagementPanelProps } from './TenantManagementPanel';
 export { registerTenantManagementTab, type TabId, type TabContentProps } from './tabs';

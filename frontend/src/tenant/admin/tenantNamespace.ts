@@ -3,9 +3,14 @@
 import { dataClient, type DataClientContext } from '@/api/dataClient';
 import { tenantOperations } from '../tenantOperations';
 import { createTenantAdminOperations } from './adminOperations';
+import { createQuotaOperations } from './quota/quotaOperations';
 
 export function createTenantNamespace(context: DataClientContext) {
-  return { ...tenantOperations(), ...createTenantAdminOperations(context) };
+  return {
+    ...tenantOperations(),
+    ...createTenantAdminOperations(context),
+    ...createQuotaOperations(context),
+  };
 }
 
 export type TenantNamespace = ReturnType<typeof createTenantNamespace>;
