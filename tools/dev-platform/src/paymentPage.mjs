@@ -1,7 +1,7 @@
 // The payment page a payUrl leads to (/pay/<orderId>): the order's amount and the "付款" and
 // "取消" buttons. Either settles the order, then the page tells the window holding it through
 // the "payment.finished" message. Also the quota and robot control paths of tests.
-import { quotaData } from './quotaData.mjs';
+import { quotaData, reseedQuotaData } from './quotaData.mjs';
 import { applyPaid } from './handlers/quota.mjs';
 import { activateRobot, closeRobotOrder, robotFile } from './handlers/robots.mjs';
 
@@ -78,6 +78,11 @@ export function handlePayment(req, body, store) {
 
 /** /__control/quota and /__control/robots: what tests set and read. */
 export function handleQuotaControl(path, method, input, store) {
+  if (path === '/__control/quota/reseed' && method === 'POST') {
+    reseedQuotaData(store);
+    return { status: 200, body: { ok: true } };
+  }
+  if (!path.startsWith('/__control/quota') && !path.startsWith('/__control/robots')) return null;
   const data = quotaData(store);
   if (path === '/__control/quota' && method === 'GET') {
     return { status: 200, body: { points: data.points, authorization: data.authorization, orders: [...data.orders.values()], addons: Object.fromEntries(data.addons), detail: data.detail } };

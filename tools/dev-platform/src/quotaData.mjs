@@ -237,6 +237,11 @@ export function quotaData(store) {
   return byStore.get(store);
 }
 
+/** Forgets the store's quota data: the next use seeds it afresh. */
+export function reseedQuotaData(store) {
+  byStore.delete(store);
+}
+
 export const chargeRulesOf = (itemId) => structuredClone(RULES[itemId] ?? []);
 export const packagesOf = (code) => structuredClone(PACKAGES[code] ?? []);
 

@@ -34,7 +34,8 @@ export interface PurchaseDialogProps {
   now: number;
   onBuy(pkg: PricingPackage, pointsText: string): void;
   onContinueUnpaid(): void;
-  onDeleteUnpaid(fromUnpaidTab: boolean): void;
+  /** Resolves true once the order is deleted. */
+  onDeleteUnpaid(): Promise<boolean>;
   onClose(): void;
 }
 
@@ -249,10 +250,11 @@ export function PurchaseDialog(props: PurchaseDialogProps) {
                 <button
                   type="button"
                   disabled={busy}
-                  onClick={() => {
-                    props.onDeleteUnpaid(true);
-                    setTab('purchase');
-                  }}
+                  onClick={() =>
+                    void props.onDeleteUnpaid().then((deleted) => {
+                      if (deleted) setTab('purchase');
+                    })
+                  }
                 >
                   {t('adminQuota.dialog.deleteOrder')}
                 </button>

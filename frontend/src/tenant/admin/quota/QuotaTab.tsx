@@ -187,13 +187,15 @@ export function QuotaTab() {
   );
 
   const run = useCallback(
-    async (work: () => Promise<void>, fallback: string) => {
+    async (work: () => Promise<void>, fallback: string): Promise<boolean> => {
       setBusy(true);
       try {
         await work();
         store().setError(null);
+        return true;
       } catch (failure) {
         store().setError(messageOf(failure, fallback));
+        return false;
       } finally {
         setBusy(false);
       }
@@ -322,7 +324,7 @@ export function QuotaTab() {
             }, '待支付訂單資料不完整')
           }
           onDeleteUnpaid={() =>
-            void run(async () => {
+            run(async () => {
               const orderId = overlayUnpaid?.orderId;
               if (!orderId || !(await tenantAdminApi().cancelTenantRetentionAddonOrder(orderId)))
                 throw new Error('刪除訂單失敗');
