@@ -4,9 +4,11 @@ import { registerTenantManagementTab } from './tabs';
 import { ServiceSettingsTab } from './ServiceSettingsTab';
 import { TeamHome } from './TeamHome';
 import { QuotaTab } from './quota/QuotaTab';
+import { RobotTab } from './robots/RobotTab';
 
 registerTenantManagementTab({ id: 'settings', Content: TeamHome });
 registerTenantManagementTab({ id: 'service', Content: ServiceSettingsTab });
+registerTenantManagementTab({ id: 'robot', Content: RobotTab });
 registerTenantManagementTab({ id: 'quota', Content: QuotaTab });
 
 export { TenantManagementPanel, type TenantManagementPanelProps } from './TenantManagementPanel';
