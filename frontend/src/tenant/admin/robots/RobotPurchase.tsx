@@ -59,7 +59,7 @@ export function RobotPurchase(props: RobotPurchaseProps) {
       </fieldset>
       <label className="flex items-center gap-2">
         {t('adminRobots.purchase.name')}
-        <input value={name} disabled={paying} onChange={(e) => setName(e.target.value)} />
+        <input value={name} onChange={(e) => setName(e.target.value)} />
       </label>
       {paying && chosen ? (
         <div className="flex flex-col gap-1" aria-label={t('adminRobots.purchase.payment')}>
@@ -68,13 +68,15 @@ export function RobotPurchase(props: RobotPurchaseProps) {
           <p>
             {t('adminRobots.purchase.balance')}: {props.dirvoBalance.toLocaleString('en-US')}
           </p>
-          <label className="flex items-center gap-2">
-            {t('adminRobots.purchase.points')}
-            <input
-              inputMode="numeric"
-              value={pointsText}
-              onChange={(e) => setPointsText(e.target.value.replace(/\D/g, ''))}
-            />
+          <div className="flex items-center gap-2">
+            <label className="flex items-center gap-2">
+              {t('adminRobots.purchase.points')}
+              <input
+                inputMode="numeric"
+                value={pointsText}
+                onChange={(e) => setPointsText(e.target.value.replace(/\D/g, ''))}
+              />
+            </label>
             <button
               type="button"
               disabled={allPointsFor(props.dirvoBalance, priceCents) === 0}
@@ -82,7 +84,7 @@ export function RobotPurchase(props: RobotPurchaseProps) {
             >
               {t('adminRobots.purchase.all')}
             </button>
-          </label>
+          </div>
           {!deduction.valid && <p role="alert">{t('adminRobots.errors.notMultiple')}</p>}
           <dl>
             <dt>{t('adminRobots.purchase.total')}</dt>
