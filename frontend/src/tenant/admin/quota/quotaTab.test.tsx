@@ -2,58 +2,28 @@
 // completion message and the unpaid order of a numeric item.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { restartPage, withDevPlatform } from '@/auth/testSupport';
+import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
 import { TenantManagementPanel } from '../index';
 import { usePanelTabStore } from '../panelTabStore';
 import { resetServiceSettingsForTests } from '../serviceSettings';
+import { settleOnPaymentPage, signInOwner } from '../paymentTestSupport';
 import { paymentOrigin } from './paymentMessage';
 import { resetQuotaStoreForTests } from './quotaStore';
 
 const devPlatform = withDevPlatform();
-const realFetch = globalThis.fetch;
 let platform: DevPlatform;
 
 async function openQuotaTab(): Promise<void> {
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await control(platform, 'quota/reseed', 'POST');
-  await signInWithOtp('912345678');
-  await control(platform, 'requests', 'DELETE');
+  await signInOwner(platform);
   renderWithProviders(<TenantManagementPanel host="home" initialTab="quota" />);
   await screen.findByRole('region', { name: '訊息保存天數' }, { timeout: 15000 });
 }
 
 const card = (name: string) => screen.getByRole('region', { name });
-
-/** Settles the order on the payment page as its buttons do, and returns the message it posts. */
-async function settleOnPaymentPage(payUrl: string, action: 'pay' | 'cancel'): Promise<unknown> {
-  const path = new URL(payUrl).pathname;
-  const response = await realFetch(`${platform.url}${path}`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/x-www-form-urlencoded' },
-    body: `action=${action}`,
-  });
-  const html = await response.text();
-  const json = /<script type="application\/json" id="payment-finished">(.*?)<\/script>/s.exec(html);
-  return JSON.parse(json![1]!);
-}
 
 const post = (origin: string, data: unknown) =>
   act(async () => {
@@ -167,7 +137,7 @@ describe('quota tab', () => {
     const frame = within(payment).getByTitle('支付配額訂單');
     expect(frame.getAttribute('src')).toMatch(new RegExp(`/pay/${orderId}$`));
 
-    const message = await settleOnPaymentPage(frame.getAttribute('src')!, 'pay');
+    const message = await settleOnPaymentPage(platform, frame.getAttribute('src')!, 'pay');
     await post('http://evil.example', message);
     expect(screen.getByRole('dialog', { name: '支付配額訂單' })).toBeInTheDocument();
     await post(paymentOrigin(), message);

@@ -3,43 +3,27 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { restartPage, withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
 import { TenantManagementPanel } from '../index';
 import { usePanelTabStore } from '../panelTabStore';
 import { resetServiceSettingsForTests } from '../serviceSettings';
+import { settleOnPaymentPage, signInOwner } from '../paymentTestSupport';
 import { paymentOrigin } from '../quota/paymentMessage';
 import { resetRobotStoreForTests } from './robotStore';
 
 const devPlatform = withDevPlatform();
-const realFetch = globalThis.fetch;
 const SN = 'sn-demo-boss';
 let platform: DevPlatform;
 
 async function signIn(aiServiceStatus?: string): Promise<void> {
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await control(platform, 'quota/reseed', 'POST');
-  if (aiServiceStatus)
-    await control(platform, 'robots', 'POST', { serviceNumberId: SN, aiServiceStatus });
-  await signInWithOtp('912345678');
-  await control(platform, 'requests', 'DELETE');
+  await signInOwner(platform, async () => {
+    if (aiServiceStatus)
+      await control(platform, 'robots', 'POST', { serviceNumberId: SN, aiServiceStatus });
+  });
 }
 
 const renderTab = () =>
@@ -49,16 +33,6 @@ const renderTab = () =>
       <Toaster />
     </>,
   );
-
-async function settle(payUrl: string): Promise<unknown> {
-  const response = await realFetch(`${platform.url}${new URL(payUrl).pathname}`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/x-www-form-urlencoded' },
-    body: 'action=pay',
-  });
-  const html = await response.text();
-  return JSON.parse(/id="payment-finished">(.*?)<\/script>/s.exec(html)![1]!);
-}
 
 beforeEach(() => {
   restartPage();
@@ -143,7 +117,11 @@ describe('robot tab', () => {
         payableCash: 7,
       },
     });
-    const message = await settle(within(payment).getByTitle('支付機器人訂單').getAttribute('src')!);
+    const message = await settleOnPaymentPage(
+      platform,
+      within(payment).getByTitle('支付機器人訂單').getAttribute('src')!,
+      'pay',
+    );
     await act(async () => {
       window.dispatchEvent(new MessageEvent('message', { origin: paymentOrigin(), data: message }));
     });
