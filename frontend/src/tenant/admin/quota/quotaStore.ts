@@ -272,6 +272,7 @@ export const useQuotaStore = create<QuotaState>()((set, get) => {
 
 export function resetQuotaStoreForTests(): void {
   cache.clear();
-  loadCounter = 0;
+  // a load still running from before is superseded, not written
+  loadCounter += 1;
   useQuotaStore.setState({ tenantId: null, data: null, status: 'loading', error: null });
 }

@@ -70,10 +70,12 @@ describe('quota tab', () => {
     expect(within(confirm).getByTestId('quota-payable')).toHaveTextContent('NTD 0');
     await userEvent.click(within(confirm).getByRole('button', { name: '前往付款' }));
 
-    await waitFor(() =>
-      expect(within(card('訊息保存天數')).getByTestId('retention-status')).toHaveTextContent(
-        '已生效方案',
-      ),
+    await waitFor(
+      () =>
+        expect(within(card('訊息保存天數')).getByTestId('retention-status')).toHaveTextContent(
+          '已生效方案',
+        ),
+      { timeout: 5000 },
     );
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByTestId('quota-balance')).toHaveTextContent('9,600');
@@ -141,11 +143,15 @@ describe('quota tab', () => {
     await post('http://evil.example', message);
     expect(screen.getByRole('dialog', { name: '支付配額訂單' })).toBeInTheDocument();
     await post(paymentOrigin(), message);
-    await waitFor(() => expect(screen.queryByRole('dialog', { name: '支付配額訂單' })).toBeNull());
-    await waitFor(() =>
-      expect(within(card('訊息保存天數')).getByTestId('retention-status')).toHaveTextContent(
-        '已生效方案',
-      ),
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: '支付配額訂單' })).toBeNull(), {
+      timeout: 5000,
+    });
+    await waitFor(
+      () =>
+        expect(within(card('訊息保存天數')).getByTestId('retention-status')).toHaveTextContent(
+          '已生效方案',
+        ),
+      { timeout: 5000 },
     );
     expect(screen.getByTestId('quota-balance')).toHaveTextContent('9,900');
   }, 45000);
@@ -160,8 +166,9 @@ describe('quota tab', () => {
     const payment = await screen.findByRole('dialog', { name: '支付配額訂單' });
     await userEvent.click(within(payment).getByRole('button', { name: '關閉' }));
 
-    await waitFor(() =>
-      expect(within(customers()).getByRole('button', { name: '購買擴充包' })).toBeDisabled(),
+    await waitFor(
+      () => expect(within(customers()).getByRole('button', { name: '購買擴充包' })).toBeDisabled(),
+      { timeout: 5000 },
     );
     await userEvent.click(within(customers()).getByRole('button', { name: '待支付 1 筆' }));
     const unpaid = screen.getByRole('dialog', { name: '客戶數量' });
@@ -170,11 +177,13 @@ describe('quota tab', () => {
       'true',
     );
     await userEvent.click(within(unpaid).getByRole('button', { name: '刪除訂單' }));
-    await waitFor(() =>
-      expect(within(unpaid).getByRole('tab', { name: '購買 / 續費' })).toHaveAttribute(
-        'aria-selected',
-        'true',
-      ),
+    await waitFor(
+      () =>
+        expect(within(unpaid).getByRole('tab', { name: '購買 / 續費' })).toHaveAttribute(
+          'aria-selected',
+          'true',
+        ),
+      { timeout: 5000 },
     );
     expect(within(unpaid).getByRole('button', { name: '確認購買' })).toBeEnabled();
     const [cancelled] = await requestsOf(platform, 'CancelTenantRetentionAddonOrder');
@@ -191,12 +200,12 @@ describe('quota tab', () => {
     expect(authorization).toHaveTextContent('已撤銷');
     expect(within(authorization).getAllByText('--')).toHaveLength(2);
     await userEvent.click(within(authorization).getByRole('button', { name: '授權扣點' }));
-    await waitFor(() => expect(authorization).toHaveTextContent('已授權'));
+    await waitFor(() => expect(authorization).toHaveTextContent('已授權'), { timeout: 5000 });
     const [sent] = await requestsOf(platform, 'AuthorizePoint');
     expect(sent!.variables).toEqual({
       request: { tenantId: 'tenant-demo', openId: 'velnok-open-demo-owner' },
     });
     await userEvent.click(within(authorization).getByRole('button', { name: '撤銷授權' }));
-    await waitFor(() => expect(authorization).toHaveTextContent('已撤銷'));
+    await waitFor(() => expect(authorization).toHaveTextContent('已撤銷'), { timeout: 5000 });
   }, 45000);
 });

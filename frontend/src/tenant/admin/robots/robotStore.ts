@@ -38,6 +38,8 @@ interface RobotState {
 }
 
 const openedOnView = new Set<string>();
+/** Bumped by the test reset: what a load from before finds then is not kept. */
+let generation = 0;
 
 async function withActivity(settings: RobotSettings): Promise<RobotSettings> {
   if (!settings.robotId) return settings;
@@ -51,8 +53,10 @@ async function withActivity(settings: RobotSettings): Promise<RobotSettings> {
 }
 
 export const useRobotStore = create<RobotState>()((set, get) => {
-  const keep = (settings: RobotSettings) =>
+  const keep = (settings: RobotSettings, since: number) => {
+    if (since !== generation) return;
     set((state) => ({ settings: { ...state.settings, [settings.serviceNumberId]: settings } }));
+  };
 
   return {
     settings: {},
@@ -60,9 +64,10 @@ export const useRobotStore = create<RobotState>()((set, get) => {
     trialUsed: false,
 
     async loadSettings(serviceNumberId) {
+      const since = generation;
       const loaded = await loadServiceSettings(serviceNumberId);
       const settings = await withActivity(robotSettingsOf(serviceNumberId, loaded.robot));
-      keep(settings);
+      keep(settings, since);
       return settings;
     },
 
@@ -75,6 +80,7 @@ export const useRobotStore = create<RobotState>()((set, get) => {
     },
 
     async openAiService(serviceNumberId) {
+      const since = generation;
       const answer: Json = await tenantAdminApi().setServiceNumberAiServiceStatus(serviceNumberId);
       const status = textOrNull(answer.status);
       if (!status) throw new Error(ROBOT_TEXTS.missingStatus);
@@ -95,11 +101,12 @@ export const useRobotStore = create<RobotState>()((set, get) => {
             ? { ...settings.switches, useRobotPriorityService: answer.useRobotPriorityService }
             : settings.switches,
       };
-      keep(merged);
+      keep(merged, since);
       return merged.aiServiceStatus;
     },
 
     async save(settings, tenantId) {
+      const since = generation;
       const request = saveRequestOf(settings, tenantId);
       try {
         await tenantAdminApi().saveServiceNumberRobot(request);
@@ -107,7 +114,7 @@ export const useRobotStore = create<RobotState>()((set, get) => {
         throw error instanceof Error && error.message ? error : new Error(ROBOT_TEXTS.saveFailed);
       }
       const saved = { ...settings, tenantId };
-      keep(saved);
+      keep(saved, since);
       rememberRobotSettings(settings.serviceNumberId, {
         ...request,
         serviceNumberId: settings.serviceNumberId,
@@ -154,9 +161,10 @@ export const useRobotStore = create<RobotState>()((set, get) => {
     },
 
     async loadRobots() {
+      const since = generation;
       try {
         const page = await tenantAdminApi().listMyRobots();
-        set({ robots: page.items, trialUsed: page.trialUsed });
+        if (since === generation) set({ robots: page.items, trialUsed: page.trialUsed });
       } catch (error) {
         log.warn('robot list load failed', error);
         set({ robots: [] });
@@ -166,6 +174,7 @@ export const useRobotStore = create<RobotState>()((set, get) => {
 });
 
 export function resetRobotStoreForTests(): void {
+  generation += 1;
   openedOnView.clear();
   useRobotStore.setState({ settings: {}, robots: [], trialUsed: false });
 }

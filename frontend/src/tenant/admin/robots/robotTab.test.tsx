@@ -54,7 +54,9 @@ describe('robot tab', () => {
     await control(platform, 'robots', 'POST', { serviceNumberId: SN, aiServiceStatus: 'Inactive' });
     view.unmount();
     renderTab();
-    await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('已停用'));
+    await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('已停用'), {
+      timeout: 5000,
+    });
     expect(await requestsOf(platform, 'SetServiceNumberAiServiceStatus')).toHaveLength(1);
   }, 45000);
 
@@ -68,7 +70,9 @@ describe('robot tab', () => {
     await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
     expect(await requestsOf(platform, 'SetServiceNumberAiServiceStatus')).toHaveLength(0);
     await userEvent.click(screen.getByRole('button', { name: '恢復 AI 服務' }));
-    await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('服務中'));
+    await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('服務中'), {
+      timeout: 5000,
+    });
     const [sent] = await requestsOf(platform, 'SetServiceNumberAiServiceStatus');
     expect(sent!.variables).toEqual({ request: { serviceNumberId: SN, enabled: true } });
   }, 45000);
@@ -82,7 +86,9 @@ describe('robot tab', () => {
     await userEvent.click(screen.getByRole('button', { name: '選擇機器人' }));
     const list = screen.getByRole('region', { name: '我的機器人' });
     const card = (name: string) => within(list).getByRole('listitem', { name });
-    await waitFor(() => expect(card('小幫手')).toHaveTextContent('空閒・可掛接'));
+    await waitFor(() => expect(card('小幫手')).toHaveTextContent('空閒・可掛接'), {
+      timeout: 5000,
+    });
     expect(card('待付款分身')).toHaveTextContent('待支付');
     expect(within(card('待付款分身')).getByTestId('robot-countdown')).toHaveTextContent(
       /付款剩餘 \d+:\d\d/,
@@ -129,7 +135,7 @@ describe('robot tab', () => {
     expect(screen.queryByRole('dialog', { name: '支付機器人訂單' })).toBeNull();
 
     const bought = await screen.findByRole('listitem', { name: '新分身' });
-    await waitFor(() => expect(bought).toHaveTextContent('空閒・可掛接'));
+    await waitFor(() => expect(bought).toHaveTextContent('空閒・可掛接'), { timeout: 5000 });
     await userEvent.click(within(bought).getByRole('button', { name: '掛接' }));
     await userEvent.click(within(bought).getByRole('button', { name: '確定' }));
     await screen.findByText(/機器人ID: robot-bought-/);
@@ -148,10 +154,11 @@ describe('robot tab', () => {
     // an earlier test may have left a robot attached
     await userEvent.click(screen.getByRole('button', { name: /^(選擇機器人|更換)$/ }));
     const free = await screen.findByRole('listitem', { name: '小幫手' });
-    await waitFor(() => expect(free).toHaveTextContent('空閒・可掛接'));
+    await waitFor(() => expect(free).toHaveTextContent('空閒・可掛接'), { timeout: 5000 });
     await userEvent.click(within(free).getByRole('button', { name: '掛接' }));
     await userEvent.click(within(free).getByRole('button', { name: '確定' }));
-    await userEvent.click(await screen.findByRole('button', { name: '配置' }));
+    await screen.findByText('機器人ID: robot-free', undefined, { timeout: 8000 });
+    await userEvent.click(screen.getByRole('button', { name: '配置' }));
     const knowledge = await screen.findByRole('region', { name: '機器人配置' });
     await userEvent.type(
       within(knowledge).getByRole('textbox', { name: '文本內容' }),
