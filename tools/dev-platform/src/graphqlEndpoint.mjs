@@ -19,6 +19,9 @@ import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
 import { quotaHandlers } from './handlers/quota.mjs';
 import { robotHandlers } from './handlers/robots.mjs';
+import { invitationHandlers } from './handlers/invitations.mjs';
+import { channelHandlers } from './handlers/channels.mjs';
+import { aicardHandlers } from './handlers/aicard.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -36,6 +39,9 @@ const handlers = {
   ...adminHandlers,
   ...quotaHandlers,
   ...robotHandlers,
+  ...invitationHandlers,
+  ...channelHandlers,
+  ...aicardHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
@@ -107,7 +113,8 @@ async function readOperation(req, body) {
   const files = [];
   for (const [index, paths] of Object.entries(map)) {
     const file = form.get(index);
-    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: file ? await file.text() : '' };
+    const bytes = file && typeof file !== 'string' ? Buffer.from(await file.arrayBuffer()) : Buffer.alloc(0);
+    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: bytes.toString('utf8'), bytes };
     for (const path of paths) {
       setPath(operation, path, upload);
       files.push({ index, path, filename: upload.filename, size: upload.size });
@@ -116,7 +123,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control, realtime }) {
+export async function handleGraphql(req, res, body, { store, control, realtime, files: fileStore }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -148,7 +155,7 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
+  const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {

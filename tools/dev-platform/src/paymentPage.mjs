@@ -2,7 +2,7 @@
 // "取消" buttons. Either settles the order, then the page tells the window holding it through
 // the "payment.finished" message. Also the quota and robot control paths of tests.
 import { quotaData, reseedQuotaData } from './quotaData.mjs';
-import { applyPaid } from './handlers/quota.mjs';
+import { applyPaid, authorizationOf, setAuthorization } from './handlers/quota.mjs';
 import { activateRobot, closeRobotOrder, robotFile } from './handlers/robots.mjs';
 
 const escapeHtml = (value) =>
@@ -79,17 +79,18 @@ export function handlePayment(req, body, store) {
 /** /__control/quota and /__control/robots: what tests set and read. */
 export function handleQuotaControl(path, method, input, store) {
   if (path === '/__control/quota/reseed' && method === 'POST') {
+    setAuthorization(store, false);
     reseedQuotaData(store);
     return { status: 200, body: { ok: true } };
   }
   if (!path.startsWith('/__control/quota') && !path.startsWith('/__control/robots')) return null;
   const data = quotaData(store);
   if (path === '/__control/quota' && method === 'GET') {
-    return { status: 200, body: { points: data.points, authorization: data.authorization, orders: [...data.orders.values()], addons: Object.fromEntries(data.addons), detail: data.detail } };
+    return { status: 200, body: { points: data.points, authorization: authorizationOf(store), orders: [...data.orders.values()], addons: Object.fromEntries(data.addons), detail: data.detail } };
   }
   if (path === '/__control/quota' && method === 'POST') {
     if ('items' in input) data.overviewItems = input.items === null ? null : structuredClone(input.items);
-    if ('authorized' in input) data.authorization = { status: input.authorized ? 'enable' : 'disabled', authorized: input.authorized === true };
+    if ('authorized' in input) setAuthorization(store, input.authorized === true);
     if (Number.isInteger(input.points)) data.points = input.points;
     return { status: 200, body: { ok: true } };
   }

@@ -208,7 +208,8 @@ export function quotaData(store) {
       points: 10_000,
       velnokTenantId: `velnok-${tenant.id}`,
       openId: 'velnok-open-demo-owner',
-      authorization: { status: 'disable', authorized: false },
+      /** the authorisation's status while not authorised */
+      authorizationStatus: 'disable',
       audits: seedAudits(tenant.id, now),
       detail: seedDetail(tenant, now),
       /** quota code -> {active, pending} add-ons */

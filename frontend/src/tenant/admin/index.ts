@@ -1,6 +1,7 @@
 // The tenant administration panel as hosts mount it: the team room's right panel and the home
 // entry both take `TenantManagementPanel` from here, with the built tabs registered.
 import { registerTenantManagementTab } from './tabs';
+import { ChannelsTab } from './channels/ChannelsTab';
 import { ServiceSettingsTab } from './ServiceSettingsTab';
 import { TeamHome } from './TeamHome';
 import { QuotaTab } from './quota/QuotaTab';
@@ -8,6 +9,7 @@ import { RobotTab } from './robots/RobotTab';
 
 registerTenantManagementTab({ id: 'settings', Content: TeamHome });
 registerTenantManagementTab({ id: 'service', Content: ServiceSettingsTab });
+registerTenantManagementTab({ id: 'channels', Content: ChannelsTab });
 registerTenantManagementTab({ id: 'robot', Content: RobotTab });
 registerTenantManagementTab({ id: 'quota', Content: QuotaTab });
 

@@ -1,7 +1,7 @@
 // Points, quota detail, charge rules, packages, retention add-ons and quota orders of the demo
 // tenant. Orders are priced here again: the payable cash the client sends must match.
 import { Refusal } from '../refusal.mjs';
-import { adminHandlers } from './admin.mjs';
+import { adminData, adminHandlers } from './admin.mjs';
 import { POINTS_PER_UNIT, RESERVE_SECONDS, FAILING_PACKAGE_CODES, chargeRulesOf, packagesOf, quotaData, saleOf } from '../quotaData.mjs';
 
 const privilegeOf = (row) => {
@@ -29,6 +29,17 @@ export function requirePrivilege(store, session, wanted) {
 function ownData(store, session, tenantId = session.tenantId) {
   if (tenantId !== session.tenantId || session.tenantId !== store.tenant.id) return null;
   return quotaData(store);
+}
+
+/** Points deduction is authorised as the quota overview says; a revocation is remembered as such. */
+export function authorizationOf(store) {
+  const authorized = adminData(store).quota.authorized === true;
+  return { authorized, status: authorized ? 'enable' : quotaData(store).authorizationStatus };
+}
+
+export function setAuthorization(store, authorized) {
+  adminData(store).quota.authorized = authorized;
+  if (!authorized) quotaData(store).authorizationStatus = 'disabled';
 }
 
 export const originOf = (headers) => `http://${headers?.host ?? '127.0.0.1:4180'}`;
@@ -162,7 +173,7 @@ export const quotaHandlers = {
     const base = adminHandlers.TenantQuotaUsageOverview(args, context);
     const data = ownData(context.store, context.session);
     if (!data) return base;
-    return { ...base, authorized: data.authorization.authorized, items: structuredClone(data.overviewItems ?? base.items) };
+    return { ...base, items: structuredClone(data.overviewItems ?? base.items) };
   },
 
   TenantQuotaUsageDetail({ request }, { store, session }) {
@@ -202,7 +213,7 @@ export const quotaHandlers = {
   PointAuthItem({ tenantId }, { store, session }) {
     const data = ownData(store, session, tenantId);
     if (!data) return { tenantId, openId: null, status: null, authorized: false };
-    return { tenantId, openId: data.openId, ...data.authorization };
+    return { tenantId, openId: data.openId, ...authorizationOf(store) };
   },
 
   AuthorizePoint({ request }, { store, session }) {
@@ -210,7 +221,7 @@ export const quotaHandlers = {
     const data = ownData(store, session, request?.tenantId);
     if (!data) throw new Refusal('團隊不存在', { code: 'TENANT_NOT_FOUND', status: 404 });
     if (request?.openId !== data.openId) throw new Refusal('點數帳號不符', { code: 'OPEN_ID_MISMATCH' });
-    data.authorization = { status: 'enable', authorized: true };
+    setAuthorization(store, true);
     return true;
   },
 
@@ -218,7 +229,7 @@ export const quotaHandlers = {
     requirePrivilege(store, session, 'Owner');
     const data = ownData(store, session, tenantId);
     if (!data) throw new Refusal('團隊不存在', { code: 'TENANT_NOT_FOUND', status: 404 });
-    data.authorization = { status: 'disabled', authorized: false };
+    setAuthorization(store, false);
     return true;
   },
 
