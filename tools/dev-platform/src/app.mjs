@@ -14,6 +14,7 @@ import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
+import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
 
@@ -103,6 +104,8 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   const serviceAnswer = handleServiceControl(path, req.method, input, state);
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
+  const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
+  if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aicardAnswer = handleAicardControl(path, req.method, input, state);
@@ -246,6 +249,11 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);
       if (req.url.startsWith('/uploaded/') && req.method === 'GET') return handleUploaded(req, res, store);
+      const payment = handlePayment(req, body, state.store);
+      if (payment) {
+        res.writeHead(payment.status, { 'content-type': payment.type });
+        return res.end(payment.body);
+      }
       const page = req.method === 'GET' ? metaAuthorizePage(req.url, store) : null;
       if (page) {
         res.writeHead(page.status, { 'content-type': 'text/html; charset=utf-8' });

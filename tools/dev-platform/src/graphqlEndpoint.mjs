@@ -18,6 +18,8 @@ import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
 import { adminContentHandlers } from './handlers/adminContent.mjs';
+import { quotaHandlers } from './handlers/quota.mjs';
+import { robotHandlers } from './handlers/robots.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
 import { aicardHandlers } from './handlers/aicard.mjs';
@@ -37,6 +39,8 @@ const handlers = {
   ...pexoHandlers,
   ...adminHandlers,
   ...adminContentHandlers,
+  ...quotaHandlers,
+  ...robotHandlers,
   ...invitationHandlers,
   ...channelHandlers,
   ...aicardHandlers,
