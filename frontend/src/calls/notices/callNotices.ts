@@ -77,7 +77,7 @@ export function parseCallNotice(envelope: Envelope, roomId: string): CallNotice 
   const base = { callSessionId, roomId };
   if (event === 'DeviceSwitch') {
     return compact({
-      type: 'device_switch',
+      type: 'device_switch' as const,
       ...base,
       memberId: firstText(content, SWITCH_MEMBER_KEYS),
       sourceOsType: text(content.sourceOsType),
@@ -89,15 +89,15 @@ export function parseCallNotice(envelope: Envelope, roomId: string): CallNotice 
   }
   if (code === 'CallRecording' && (event === 'Start' || event === 'Stop')) {
     return compact({
-      type: 'recording',
+      type: 'recording' as const,
       ...base,
-      state: event === 'Start' ? 'active' : 'stopped',
+      state: event === 'Start' ? ('active' as const) : ('stopped' as const),
       version: finite(content.version),
     });
   }
   if (code === 'Call' && (event === 'Create' || event === 'Active')) {
     return compact({
-      type: 'create',
+      type: 'create' as const,
       ...base,
       activeTime: finite(content.activeTime),
       status: text(content.status),
@@ -110,7 +110,7 @@ export function parseCallNotice(envelope: Envelope, roomId: string): CallNotice 
   }
   if (code === 'Call' && TERMINAL_EVENTS.has(event)) {
     return compact({
-      type: 'terminal',
+      type: 'terminal' as const,
       ...base,
       status: text(content.status),
       version: finite(content.version),
