@@ -8,6 +8,7 @@ import { PreviewDialog } from '../media/PreviewDialog';
 import { SearchPanel, useSearchShortcut } from '@/search/ui/SearchPanel';
 import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useLocation, useSearchParams } from 'react-router-dom';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';
@@ -15,6 +16,7 @@ import type { ChatRoom } from '../chatTypes';
 import { ChatWindowManager } from './ChatWindowManager';
 import { TakeoverDialog } from '../service/TakeoverDialog';
 import { openRightPanel, useWindowPanelStore } from './panelStore';
+import { reportRoomOpened } from './roomOpenedReport';
 import { keepMessagesViewState, takeMessagesViewState } from './viewState';
 import {
   activateWindow,
@@ -112,6 +114,32 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
       targetHeight: 0,
     });
   }, [panelOpen]);
+
+  // the room the route names is opened (or brought to the front), then reported open; a new
+  // navigation to the same room reports it again
+  const [params] = useSearchParams();
+  const { key: navigationKey } = useLocation();
+  const routeRoomId = params.get('chatRoomId')?.trim() || null;
+  useEffect(() => {
+    if (!routeRoomId) return;
+    let current = true;
+    const state = useChatStore.getState();
+    const opening = state.openWindows.includes(routeRoomId)
+      ? activateWindow(routeRoomId)
+      : openWindow(routeRoomId);
+    opening
+      .then(() => {
+        if (current && useChatStore.getState().openWindows.includes(routeRoomId)) {
+          reportRoomOpened(routeRoomId);
+        }
+      })
+      .catch((error: unknown) =>
+        log.warn('route room open failed', { roomId: routeRoomId, error: errorText(error) }),
+      );
+    return () => {
+      current = false;
+    };
+  }, [routeRoomId, navigationKey]);
 
   // Ctrl+K or Cmd+K opens the global search
   useSearchShortcut();
