@@ -11,10 +11,12 @@ import { useChatStore } from '@/chat/chatStore';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { onRoomOpened } from '@/chat/windows/roomOpenedReport';
 import { createLogger } from '@/lib/logger';
-import { SOCKET_MESSAGE, socketClient } from '@/realtime';
+import { SOCKET_MESSAGE } from '@/realtime/socketClient';
+import { realtimeClient } from '@/realtime/socketSession';
 import { switchToTenant } from '@/tenant/tenantSwitch';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { IncomingCallAnswer } from '../callTypes';
+import type { CallTones } from './callTones';
 import { callNamespace } from '../service/callNamespace';
 import { announceIncomingCallAnswer } from './incomingCallAnswer';
 import type { KnownRoom } from './incomingCallOffer';
@@ -23,8 +25,9 @@ import { IncomingCallToast, type EnvelopeSubscription } from './IncomingCallToas
 const log = createLogger('IncomingCallToast');
 
 const socketEnvelopes: EnvelopeSubscription = (handler) => {
-  socketClient.on(SOCKET_MESSAGE, handler);
-  return () => socketClient.off(SOCKET_MESSAGE, handler);
+  const client = realtimeClient();
+  client.on(SOCKET_MESSAGE, handler);
+  return () => client.off(SOCKET_MESSAGE, handler);
 };
 
 const knownRoom = (room: ChatRoom): KnownRoom => ({
@@ -41,11 +44,15 @@ async function enterTenant(tenantId: string | undefined): Promise<void> {
   if (!switched) throw new Error(`tenant switch to ${tenantId} did not happen`);
 }
 
+export interface IncomingCallToastHostProps {
+  subscribe?: EnvelopeSubscription;
+  tones?: CallTones;
+}
+
 export function IncomingCallToastHost({
   subscribe = socketEnvelopes,
-}: {
-  subscribe?: EnvelopeSubscription;
-}) {
+  tones,
+}: IncomingCallToastHostProps) {
   const { t } = useTranslation('chat');
   const navigate = useNavigate();
   const openRoomIds = useChatStore((state) => state.openWindows);
@@ -114,6 +121,7 @@ export function IncomingCallToastHost({
       onOpenRoom={onOpenRoom}
       onRejectCall={onRejectCall}
       subscribe={subscribe}
+      tones={tones}
     />
   );
 }
