@@ -3,6 +3,7 @@
 import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
 import type { IncomingCallNotice } from '../callTypes';
 import {
+  CALLER_NAME_KEYS,
   compact,
   finite,
   firstText,
@@ -16,13 +17,8 @@ import {
 type Envelope = Pick<SocketEnvelope, 'name' | 'code' | 'event' | 'content' | 'tenantId'>;
 
 const OWN_ID_KEYS = [...INITIATOR_ID_KEYS, 'senderId', 'from'] as const;
-const NAME_KEYS = [
-  'initiatorName',
-  'operatorName',
-  'principalName',
-  'creatorDisplayName',
-  'initiatorDisplayName',
-] as const;
+// the caller's name from the message's sender, the other names from its content
+const NAME_KEYS = CALLER_NAME_KEYS.filter((key) => key !== 'creatorName');
 
 const firstOf = (records: readonly (Raw | undefined)[], key: string): string | undefined => {
   for (const record of records) {

@@ -38,44 +38,51 @@ export function sessionFromJoin({
   roomId,
   displayName,
 }: JoinedSessionInput): CallSession {
-  const callId = text(joined.callSessionId) || callSessionId.trim();
-  if (!callId) throw new Error('JoinCall 回傳缺少 callSessionId');
-  const token = text(joined.token);
-  if (!token) throw new Error('JoinCall 回傳缺少 token');
-  const livekitUrl = text(joined.livekitUrl);
-  if (!livekitUrl) throw new Error('JoinCall 回傳缺少 livekitUrl');
-  checkMediaServerUrl(livekitUrl, 'JoinCall');
-  const expiresAt = expiryText(joined.expiresAt);
-  const name = text(displayName);
+  return buildSession('JoinCall', {
+    callId: text(joined.callSessionId) || callSessionId.trim(),
+    token: text(joined.token),
+    livekitUrl: text(joined.livekitUrl),
+    roomId,
+    expiresAt: expiryText(joined.expiresAt),
+    displayName: text(displayName),
+  });
+}
+
+/** The session of a device switch; its room id is left for the caller to fill. */
+export function sessionFromDeviceSwitch(answer: CallDeviceSwitchAnswer): CallSession {
+  return buildSession('SwitchCallDevice', {
+    callId: text(answer.callSessionId),
+    token: text(answer.token),
+    livekitUrl: text(answer.livekitUrl),
+    roomId: '',
+    expiresAt: expiryText(answer.expireTime),
+    displayName: text(answer.serviceNumberName),
+  });
+}
+
+interface SessionFields {
+  callId: string;
+  token: string;
+  livekitUrl: string;
+  roomId: string;
+  expiresAt?: string;
+  displayName: string;
+}
+
+/** The session, once the answer of `operationName` named its id, token and a joinable server. */
+function buildSession(operationName: string, fields: SessionFields): CallSession {
+  const { callId, token, livekitUrl, roomId, expiresAt, displayName } = fields;
+  if (!callId) throw new Error(`${operationName} 回傳缺少 callSessionId`);
+  if (!token) throw new Error(`${operationName} 回傳缺少 token`);
+  if (!livekitUrl) throw new Error(`${operationName} 回傳缺少 livekitUrl`);
+  checkMediaServerUrl(livekitUrl, operationName);
   return {
     callId,
     roomId,
     roomName: callId,
     livekitUrl,
     token: expiresAt === undefined ? { token } : { token, expiresAt },
-    participant: name ? { identity: callId, displayName: name } : { identity: callId },
-    capabilities: { ...ALL_CAPABILITIES },
-  };
-}
-
-/** The session of a device switch; its room id is left for the caller to fill. */
-export function sessionFromDeviceSwitch(answer: CallDeviceSwitchAnswer): CallSession {
-  const callId = text(answer.callSessionId);
-  if (!callId) throw new Error('SwitchCallDevice 回傳缺少 callSessionId');
-  const token = text(answer.token);
-  if (!token) throw new Error('SwitchCallDevice 回傳缺少 token');
-  const livekitUrl = text(answer.livekitUrl);
-  if (!livekitUrl) throw new Error('SwitchCallDevice 回傳缺少 livekitUrl');
-  checkMediaServerUrl(livekitUrl, 'SwitchCallDevice');
-  const expiresAt = expiryText(answer.expireTime);
-  const name = text(answer.serviceNumberName);
-  return {
-    callId,
-    roomId: '',
-    roomName: callId,
-    livekitUrl,
-    token: expiresAt === undefined ? { token } : { token, expiresAt },
-    participant: name ? { identity: callId, displayName: name } : { identity: callId },
+    participant: displayName ? { identity: callId, displayName } : { identity: callId },
     capabilities: { ...ALL_CAPABILITIES },
   };
 }
