@@ -15,6 +15,7 @@ import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { registerCallNamespace } from '../service/callNamespace';
 import type { IncomingCallAnswer } from '../callTypes';
 import { createCallTones } from './callTones';
@@ -192,6 +193,55 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
       await noToastAfter(() =>
         start({ roomId: TEAM_ROOM }).then(() => act(() => Promise.resolve())),
       );
+    } finally {
+      window.removeEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
+    }
+  });
+
+  it('answers a call of another tenant: switches to it first, then opens the room', async () => {
+    await signInWithOtp('912345678');
+    await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
+    const announced: IncomingCallAnswer[] = [];
+    const listener = (event: Event) =>
+      announced.push((event as CustomEvent<IncomingCallAnswer>).detail);
+    window.addEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
+    // a customer room of the partner tenant, where the owner works as a secretary
+    const partnerRoom = 'room-svc-active-05';
+    await control(platform, 'chat/room', 'PATCH', {
+      roomId: partnerRoom,
+      fields: { tenantId: 'tenant-partner' },
+    });
+    try {
+      await control(platform, 'socket/push', 'POST', {
+        accountId: 'acc-demo-owner',
+        payload: {
+          name: 'Lumo.Notice',
+          code: 'Call',
+          event: 'Create',
+          tenantId: 'tenant-partner',
+          content: {
+            callSessionId: 'call-partner-1',
+            roomId: partnerRoom,
+            roomType: 'SERVICES',
+            creatorName: '夥伴客戶',
+            creatorId: 'customer-9',
+          },
+        },
+      });
+      await shownCall();
+      expect(screen.getByTestId('incoming-call-text').textContent).toBe(
+        'Lumo 夥伴團隊 · 夥伴客戶正在語音通話',
+      );
+      fireEvent.click(screen.getByRole('button', { name: '接聽' }));
+      await waitFor(
+        () => expect(announced).toEqual([{ roomId: partnerRoom, callSessionId: 'call-partner-1' }]),
+        {
+          timeout: 10000,
+        },
+      );
+      expect(useTenantStore.getState().context?.currentTenantId).toBe('tenant-partner');
+      const switches = await requestsOf(platform, 'SwitchTenant');
+      expect(switches.length).toBeGreaterThan(0);
     } finally {
       window.removeEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
     }
