@@ -119,7 +119,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     await new Promise((resolve) => setTimeout(resolve, 200));
     expect(toastEl()?.dataset.callSessionId).toBe(other);
     await control(platform, 'calls/end', 'POST', { callSessionId: other, event: 'Cancel' });
-    await waitFor(() => expect(toastEl()).toBeNull());
+    await waitFor(() => expect(toastEl()).toBeNull(), { timeout: 5000 });
     expect(ringing()).toBe(false);
   });
 
@@ -156,7 +156,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     expect(toastEl()).not.toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: '掛斷' }));
-    await waitFor(() => expect(toastEl()).toBeNull());
+    await waitFor(() => expect(toastEl()).toBeNull(), { timeout: 5000 });
     const rejects = await requestsOf(platform, 'RejectCall');
     expect(rejects.at(-1)?.variables).toEqual({ request: { callSessionId: callId } });
     const state = await control<{

@@ -8,7 +8,7 @@ import { PreviewDialog } from '../media/PreviewDialog';
 import { SearchPanel, useSearchShortcut } from '@/search/ui/SearchPanel';
 import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { useLocation, useSearchParams } from 'react-router-dom';
+import { useLocation, useNavigationType, useSearchParams } from 'react-router-dom';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';
@@ -115,31 +115,42 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
     });
   }, [panelOpen]);
 
-  // the room the route names is opened (or brought to the front), then reported open; a new
-  // navigation to the same room reports it again
+  // the room the route names is opened (or brought to the front), then reported open: when the
+  // route names another room, or a new navigation names the same room again (a replaced entry
+  // that keeps the room, as a change of the other parameters, opens nothing)
   const [params] = useSearchParams();
   const { key: navigationKey } = useLocation();
+  const navigationType = useNavigationType();
   const routeRoomId = params.get('chatRoomId')?.trim() || null;
+  const handledRouteRoom = useRef<string | null>(null);
+  const mounted = useRef(false);
   useEffect(() => {
-    if (!routeRoomId) return;
-    let current = true;
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  useEffect(() => {
+    if (!routeRoomId) {
+      handledRouteRoom.current = null;
+      return;
+    }
+    if (routeRoomId === handledRouteRoom.current && navigationType !== 'PUSH') return;
+    handledRouteRoom.current = routeRoomId;
     const state = useChatStore.getState();
     const opening = state.openWindows.includes(routeRoomId)
       ? activateWindow(routeRoomId)
       : openWindow(routeRoomId);
     opening
       .then(() => {
-        if (current && useChatStore.getState().openWindows.includes(routeRoomId)) {
+        if (mounted.current && useChatStore.getState().openWindows.includes(routeRoomId)) {
           reportRoomOpened(routeRoomId);
         }
       })
       .catch((error: unknown) =>
         log.warn('route room open failed', { roomId: routeRoomId, error: errorText(error) }),
       );
-    return () => {
-      current = false;
-    };
-  }, [routeRoomId, navigationKey]);
+  }, [routeRoomId, navigationKey, navigationType]);
 
   // Ctrl+K or Cmd+K opens the global search
   useSearchShortcut();
