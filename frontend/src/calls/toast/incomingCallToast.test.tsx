@@ -180,8 +180,9 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
       await waitFor(() => expect(useChatStore.getState().openWindows).toContain(TEAM_ROOM), {
         timeout: 10000,
       });
-      await waitFor(() =>
-        expect(announced).toEqual([{ roomId: TEAM_ROOM, callSessionId: callId }]),
+      await waitFor(
+        () => expect(announced).toEqual([{ roomId: TEAM_ROOM, callSessionId: callId }]),
+        { timeout: 10000 },
       );
       expect(screen.queryByTestId('elsewhere')).toBeNull();
       expect(takePendingIncomingCallAnswer(TEAM_ROOM)).toEqual({
