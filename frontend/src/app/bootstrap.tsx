@@ -19,6 +19,7 @@ import { installChat } from '@/chat/chatStartup';
 import { installSearch } from '@/search/searchStartup';
 import { installTasks } from '@/tasks/taskStartup';
 import { installTodos } from '@/todos/todoStartup';
+import { installCalls } from '@/calls/callsStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
@@ -85,6 +86,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installSearch();
     installPexo();
     installAicard();
+    installCalls();
     void initDeepLinkListener();
     await initAuth();
   },
