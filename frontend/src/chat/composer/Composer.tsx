@@ -32,6 +32,7 @@ import { MentionPicker } from './MentionPicker';
 import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom';
 import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
+import { useComposerMedia } from '../uploads/useComposerMedia';
 
 export interface ComposerProps {
   roomId: string;
@@ -73,6 +74,7 @@ export function Composer({
   const [panel, setPanel] = useState<Panel>(null);
   const [cards, setCards] = useState<BusinessCard[]>([]);
   const stickers = useStickerPackageList(panel === 'emoji');
+  const media = useComposerMedia(roomId, { readOnly, send: sendHandler ?? sendMessage });
 
   useEffect(() => {
     enterComposerRoom(roomId, useChatStore.getState().roomSnapshotsById[roomId]?.draftText);
@@ -153,7 +155,15 @@ export function Composer({
       }
     }, showCardError);
   };
-  const moreEntries = room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : [];
+  const closeAnd = (run: () => void) => () => {
+    setPanel(null);
+    run();
+  };
+  const moreEntries = [
+    { key: 'media', run: closeAnd(media.pickMedia) },
+    { key: 'attachment', run: closeAnd(media.pickAttachment) },
+    ...(room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : []),
+  ];
 
   return (
     <div className="relative border-t bg-white p-2" data-testid="composer">
@@ -229,6 +239,8 @@ export function Composer({
           ))}
         </div>
       )}
+      {!readOnly && media.tray}
+      {media.inputs}
       <div className="flex items-end gap-2">
         {!readOnly && (
           <button
@@ -258,8 +270,9 @@ export function Composer({
           }}
           onClick={() => merged && openMergeTarget(roomId)}
           onKeyDown={onKeyDown}
+          onPaste={media.onPaste}
         />
-        {!readOnly && moreEntries.length > 0 && (
+        {!readOnly && (
           <button
             type="button"
             aria-label={t('composer.more')}

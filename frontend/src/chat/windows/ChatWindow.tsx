@@ -10,6 +10,7 @@ import { setHighlightedMessage } from '../incoming';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
+import { useWindowMessages } from '../uploads/windowMessages';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
@@ -44,7 +45,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
   const { roomId } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
-  const messages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const messages = useWindowMessages(room, storedMessages);
   const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
   const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
   const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);

@@ -15,7 +15,7 @@ export function UploadOverlay({ message, percent }: { message: ChatMessage; perc
         className="rounded bg-white/20 px-2 py-0.5"
         onClick={() => messageMedia().cancelUpload(message)}
       >
-        {t('messages.media.cancel')}
+        {t('media.upload.cancel')}
       </button>
     </div>
   );
