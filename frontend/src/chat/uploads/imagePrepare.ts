@@ -2,7 +2,7 @@
 // than 10000 pixels on an edge or 40 megapixels are drawn smaller and sent as JPEG.
 import { createLogger } from '@/lib/logger';
 
-const log = createLogger('image-upload-preprocess');
+const log = createLogger('ImageUpload');
 
 export const MAX_IMAGE_EDGE = 10000;
 export const MAX_IMAGE_PIXELS = 40000000;

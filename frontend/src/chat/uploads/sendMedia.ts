@@ -6,7 +6,10 @@ import { translate } from '@/i18n';
 import type { SendInput } from '../chatMappers';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { dropRoomMessage } from '../sending/roomMessages';
-import { prepareImageUpload } from './imagePrepare';
+import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
+import { sendTagOf } from '../sending/sendTag';
+import { askForTakeover } from '../sending/takeoverPrompt';
+import { browserImageCodec, prepareImageUpload } from './imagePrepare';
 import type { PendingAttachment } from './pendingMedia';
 import {
   DEFAULT_FILE_TYPE,
@@ -29,6 +32,9 @@ const text = (key: string) => translate(`chat:media.upload.${key}`);
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : '');
 const positive = (value: number | undefined) =>
   value !== undefined && Number.isFinite(value) && value > 0 ? value : undefined;
+
+/** How images are decoded and re-encoded; the page's own canvas unless a test gives another. */
+export const uploadDeps = { imageCodec: browserImageCodec };
 
 const MESSAGE_TYPES: Record<UploadKind, string> = { image: 'Image', video: 'Video', file: 'File' };
 
@@ -99,6 +105,19 @@ function dropEmpty(attachment: MessageAttachment): MessageAttachment {
   return attachment;
 }
 
+/** The send, asking for a takeover once when the room belongs to someone else. */
+async function sendTakingOver(input: SendInput, send: MediaSender) {
+  try {
+    return await send(input);
+  } catch (error) {
+    if (error instanceof TakeoverConfirmationRequiredError) {
+      if (await askForTakeover(error)) return send(input);
+      throw new Error(text('sendFailed'));
+    }
+    throw error;
+  }
+}
+
 const failedSend = (answer: ChatMessage | boolean | null) =>
   answer === false || answer === null || (typeof answer === 'object' && answer.status === 'failed');
 
@@ -107,7 +126,11 @@ function bodyOf(job: UploadJob, send: MediaSender): UploadBody {
     let file = job.file;
     let prepared: UploadSize = {};
     if (job.kind === 'image') {
-      const image = await prepareImageUpload(job.file, text('compressFailed'));
+      const image = await prepareImageUpload(
+        job.file,
+        text('compressFailed'),
+        uploadDeps.imageCodec,
+      );
       file = image.file;
       prepared = { width: image.width, height: image.height };
       setUploadTaskDimensions(job.key, prepared, run);
@@ -121,9 +144,11 @@ function bodyOf(job: UploadJob, send: MediaSender): UploadBody {
       type: job.kind,
       attachment: attachmentOf(job, uploaded, file, prepared),
     };
+    const tag = sendTagOf(job.roomId);
+    if (tag) input.tag = tag;
     let answer: ChatMessage | boolean | null;
     try {
-      answer = await send(input);
+      answer = await sendTakingOver(input, send);
     } catch (error) {
       answer = null;
       toast.error(messageOf(error) || text('sendFailed'));
