@@ -11,6 +11,7 @@ import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
 import { useWindowMessages } from '../uploads/windowMessages';
+import { FilterPanel } from '../filter/FilterPanel';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
@@ -60,6 +61,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
+  const [filterOpen, setFilterOpen] = useState(false);
+  useEffect(() => setFilterOpen(false), [roomId]);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -117,6 +120,7 @@ export function ChatWindow(props: ChatWindowProps) {
         panelOpen={panelOpen}
         onToggleLock={toggleLock}
         onTogglePanel={togglePanel}
+        onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
       />
       <div className="relative flex min-h-0 flex-1">
@@ -146,6 +150,7 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
+        {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panelOpen && panel && (
           <RightPanel
             roomId={roomId}
