@@ -2,20 +2,17 @@
 // dialog goes through the tray to the platform and its message replaces the upload's bubble;
 // pasted files; a refused upload retried; an upload cancelled and deleted; a file attachment.
 import { createHash } from 'node:crypto';
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { Toaster } from 'sonner';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { FetchXhr } from '@/test/fetchXhr';
-import { renderWithProviders } from '@/test/render';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore } from '../chatStore';
 import { roomMessagesOf } from '../sending/roomMessages';
 import { signedInSecretary } from '../testSupport';
-import { MessagesScreen } from '../ui/MessagesScreen';
-import { openWindow, whenWindowsSettled } from '../windows/windowActions';
+import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-support';
 import { usePendingMediaStore } from './pendingMedia';
 import { intakeDeps } from './pickMedia';
 import { uploadDeps } from './sendMedia';
@@ -60,8 +57,7 @@ const sentRequests = async () =>
     (r) => r.variables!.request as { id: string; type: string; content: Record<string, unknown> },
   );
 
-const windowOf = () =>
-  document.querySelector<HTMLElement>(`[data-testid="chat-window"][data-room-id="${ROOM}"]`)!;
+const windowOf = () => roomWindowOf(ROOM);
 const uploadBubbles = () =>
   windowOf().querySelectorAll<HTMLElement>('[data-message-id^="uploading-chat-upload-"]');
 const trayItems = () => windowOf().querySelectorAll('[data-testid="tray-item"]');
@@ -70,15 +66,7 @@ const tray = () => within(windowOf()).getByTestId('media-tray');
 const field = () => within(windowOf()).getByRole('textbox');
 
 async function openRoom() {
-  renderWithProviders(
-    <>
-      <MessagesScreen />
-      <Toaster />
-    </>,
-  );
-  await act(() => openWindow(ROOM));
-  await act(() => whenWindowsSettled());
-  await waitFor(() => expect(windowOf()).not.toBeNull());
+  await renderRoomWindow(ROOM);
 }
 
 function openMore(entry: string) {
