@@ -106,7 +106,7 @@ function dropEmpty(attachment: MessageAttachment): MessageAttachment {
 }
 
 /** The send, asking for a takeover once when the room belongs to someone else. */
-async function sendTakingOver(input: SendInput, send: MediaSender) {
+export async function sendTakingOver(input: SendInput, send: MediaSender) {
   try {
     return await send(input);
   } catch (error) {

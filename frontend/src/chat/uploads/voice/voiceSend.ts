@@ -4,7 +4,8 @@ import { uploadMessageFile } from '@/api/rest/messageUpload';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import type { SendInput } from '../../chatMappers';
-import type { MediaSender } from '../sendMedia';
+import { sendTagOf } from '../../sending/sendTag';
+import { sendTakingOver, type MediaSender } from '../sendMedia';
 import type { VoiceRecording } from './voiceRecorder';
 
 const log = createLogger('VoiceTranscode');
@@ -84,7 +85,9 @@ export async function sendVoice(
         mimeType: 'audio/mp4',
       },
     };
-    const answer = await send(input);
+    const tag = sendTagOf(roomId);
+    if (tag) input.tag = tag;
+    const answer = await sendTakingOver(input, send);
     if (
       answer === false ||
       answer === null ||
