@@ -10,7 +10,7 @@ import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { sendTagOf } from '../sending/sendTag';
 import { askForTakeover } from '../sending/takeoverPrompt';
 import { browserImageCodec, prepareImageUpload } from './imagePrepare';
-import type { PendingAttachment } from './pendingMedia';
+import { addPendingMedia, type PendingAttachment } from './pendingMedia';
 import {
   DEFAULT_FILE_TYPE,
   enqueueUploadTask,
@@ -185,6 +185,7 @@ export async function sendPendingMedia(
       return { attachment, posterUrl };
     }),
   );
+  const refused: PendingAttachment[] = [];
   for (const { attachment, posterUrl } of jobs) {
     const file = attachment.file!;
     const job: UploadJob = {
@@ -195,7 +196,7 @@ export async function sendPendingMedia(
       name: attachment.name || text('defaultName'),
       previewUrl: attachment.url,
     };
-    enqueueUploadTask({
+    const answer = enqueueUploadTask({
       key: job.key,
       roomId,
       fileName: job.name,
@@ -206,12 +207,18 @@ export async function sendPendingMedia(
       posterUrl,
       upload: bodyOf(job, send),
     });
+    if (answer.status === 'rejected') refused.push({ ...attachment, posterUrl });
   }
-  return true;
+  // what the queue could not take waits in the tray again rather than being lost
+  if (refused.length) {
+    addPendingMedia(roomId, refused);
+    toast.error(text('tooManyUploads'));
+  }
+  return refused.length < attachments.length;
 }
 
 /** A file from the attachment button: uploaded as "File" and sent as a file message. */
-export function sendFileAttachment(roomId: string, file: File, send: MediaSender): void {
+export function sendFileAttachment(roomId: string, file: File, send: MediaSender): boolean {
   const job: UploadJob = {
     key: uploadTaskKey(roomId),
     roomId,
@@ -219,7 +226,7 @@ export function sendFileAttachment(roomId: string, file: File, send: MediaSender
     file,
     name: file.name || text('defaultName'),
   };
-  enqueueUploadTask({
+  const answer = enqueueUploadTask({
     key: job.key,
     roomId,
     fileName: job.name,
@@ -228,4 +235,7 @@ export function sendFileAttachment(roomId: string, file: File, send: MediaSender
     kind: 'file',
     upload: bodyOf(job, send),
   });
+  if (answer.status !== 'rejected') return true;
+  toast.error(text('tooManyUploads'));
+  return false;
 }

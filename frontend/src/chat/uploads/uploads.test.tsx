@@ -16,7 +16,7 @@ import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-suppo
 import { usePendingMediaStore } from './pendingMedia';
 import { intakeDeps } from './pickMedia';
 import { uploadDeps } from './sendMedia';
-import { getUploadTasksSnapshot, resetUploadTaskStore } from './uploadTasks';
+import { enqueueUploadTask, getUploadTasksSnapshot, resetUploadTaskStore } from './uploadTasks';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-demo-members';
@@ -242,5 +242,32 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
     fireEvent.click(within(uploadBubbles()[0]!).getByRole('button', { name: '刪除' }));
     await waitFor(() => expect(uploadBubbles()).toHaveLength(0));
     expect(getUploadTasksSnapshot().tasks).toEqual([]);
+  });
+
+  it('keeps media the full queue refuses in the tray, with a toast', async () => {
+    await renderRoomWindow(ROOM);
+    // nine uploads of another room hold the queue
+    for (let i = 0; i < 9; i += 1) {
+      enqueueUploadTask({
+        key: `chat-upload-elsewhere-${i}`,
+        roomId: 'elsewhere',
+        fileName: `held-${i}.png`,
+        fileSizeBytes: 1,
+        mimeType: 'image/png',
+        kind: 'image',
+        upload: ({ signal }) =>
+          new Promise((_, reject) => signal.addEventListener('abort', reject)),
+      });
+    }
+    const input = windowOf().querySelector<HTMLInputElement>('[data-testid="media-input"]')!;
+    fireEvent.change(input, {
+      target: { files: [new File([png(4, 4)], 'late.png', { type: 'image/png' })] },
+    });
+    await waitFor(() => expect(trayItems()).toHaveLength(1));
+    fireEvent.click(within(tray()).getByRole('button', { name: '發送' }));
+    expect(await screen.findByText('上傳任務過多，請稍後再試')).toBeTruthy();
+    expect(trayItems()).toHaveLength(1);
+    expect(uploadBubbles()).toHaveLength(0);
+    expect(getUploadTasksSnapshot().tasks.filter((task) => task.roomId === ROOM)).toEqual([]);
   });
 });
