@@ -25,6 +25,8 @@ function environment(options: {
   supported?: string[];
   clock: { now: number };
   refuse?: string;
+  /** The recorder hands over no data at all. */
+  silent?: boolean;
 }): RecorderEnvironment & { tracksStopped: () => number } {
   let stopped = 0;
   const supported = options.supported ?? ['audio/mp4', 'audio/webm'];
@@ -42,7 +44,8 @@ function environment(options: {
     }
     stop() {
       this.state = 'inactive';
-      this.ondataavailable?.({ data: new Blob(['voice bytes'], { type: this.mimeType }) });
+      if (!options.silent)
+        this.ondataavailable?.({ data: new Blob(['voice bytes'], { type: this.mimeType }) });
       queueMicrotask(() => this.onstop?.());
     }
   }
@@ -78,6 +81,19 @@ describe('the voice recorder', () => {
     await vi.runAllTimersAsync();
     expect(await stopping).toBeNull();
     expect(env.tracksStopped()).toBe(1);
+  });
+
+  it('waits a moment for data after the stop, and answers an empty recording as it is', async () => {
+    const clock = { now: 0 };
+    const recorder = new VoiceRecorder(() => undefined, environment({ clock, silent: true }));
+    await recorder.start();
+    clock.now = 3000;
+    let result: unknown = 'pending';
+    void recorder.stop().then((answer) => (result = answer));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(result).toBe('pending');
+    await vi.advanceTimersByTimeAsync(600);
+    expect(result).toMatchObject({ duration: 3, blob: { size: 0 } });
   });
 
   it('ticks whole seconds and stops by itself at 60 s with the recording waiting', async () => {
@@ -189,12 +205,17 @@ describe('voice messages from a chat window', { timeout: 40000 }, () => {
     expect(within(composer()).getByRole('textbox')).toBeTruthy();
   });
 
-  it('drops a recording under a second with "说话时间太短", and shows a refused microphone', async () => {
+  it('drops a recording under a second with "说话时间太短", an empty one as failed, and shows a refused microphone', async () => {
     clock.now = 0;
     voiceDeps.environment = () => environment({ clock });
     await renderRoomWindow(ROOM);
     await record(0.4);
     expect(await screen.findByText('说话时间太短')).toBeTruthy();
+    expect(within(composer()).getByRole('textbox')).toBeTruthy();
+    // a recorder that gives no audio is a failed recording, not a short one
+    voiceDeps.environment = () => environment({ clock, silent: true });
+    await record(2);
+    expect(await screen.findByText('錄音啟動失敗，請稍後再試', {}, { timeout: 5000 })).toBeTruthy();
     expect(within(composer()).getByRole('textbox')).toBeTruthy();
     voiceDeps.environment = () => environment({ clock, refuse: 'NotAllowedError' });
     fireEvent.click(within(composer()).getByRole('button', { name: '錄音' }));

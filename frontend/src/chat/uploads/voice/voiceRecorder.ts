@@ -5,7 +5,7 @@ import { createLogger } from '@/lib/logger';
 
 const log = createLogger('VoiceRecorder');
 
-export const VOICE_LIMITS = { maxMs: 60000, tickMs: 200, minMs: 1000 };
+export const VOICE_LIMITS = { maxMs: 60000, tickMs: 200, minMs: 1000, lastDataMs: 1500 };
 
 export interface VoiceRecording {
   blob: Blob;
@@ -100,7 +100,8 @@ export class VoiceRecorder {
       this.recorder.ondataavailable = (event) => {
         if (event.data.size > 0) this.chunks.push(event.data);
       };
-      this.recorder.start();
+      // chunks every second: a recorder that has nothing at the end still hands over what it had
+      this.recorder.start(1000);
     } catch (error) {
       this.release();
       throw new VoiceStartError('failed', String(error));
@@ -132,11 +133,28 @@ export class VoiceRecorder {
         resolve(null);
         return;
       }
-      recorder.onstop = () => {
+      // the last data may come after the stop event: the result waits for both, or a moment
+      let stopped = false;
+      let settled = false;
+      let grace: ReturnType<typeof setTimeout> | undefined;
+      const settle = () => {
+        if (settled) return;
+        settled = true;
+        clearTimeout(grace);
         const mimeType = recorder.mimeType || this.chunks[0]?.type || '';
         const blob = new Blob(this.chunks, mimeType ? { type: mimeType } : undefined);
+        log.info('recording stopped', { chunks: this.chunks.length, bytes: blob.size, mimeType });
         this.release();
         resolve(elapsed < VOICE_LIMITS.minMs ? null : { blob, duration, mimeType });
+      };
+      recorder.ondataavailable = (event) => {
+        if (event.data.size > 0) this.chunks.push(event.data);
+        if (stopped) settle();
+      };
+      recorder.onstop = () => {
+        stopped = true;
+        if (this.chunks.length) settle();
+        else grace = setTimeout(settle, VOICE_LIMITS.lastDataMs);
       };
       recorder.stop();
     });

@@ -102,7 +102,11 @@ export async function startVoice(roomId: string): Promise<void> {
 
 function finish(roomId: string, recording: VoiceRecording | null): void {
   recorders.delete(roomId);
-  if (recording) setPhase(roomId, { phase: 'recorded', recording });
+  if (recording && recording.blob.size === 0) {
+    // the recorder gave no audio at all: nothing to send, and not the user's doing
+    setPhase(roomId, null);
+    toast.error(text('startFailed'));
+  } else if (recording) setPhase(roomId, { phase: 'recorded', recording });
   else {
     setPhase(roomId, null);
     toast.error(text('tooShort'));
