@@ -23,6 +23,7 @@ import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
+import { installAicard } from '@/aicard/aicardStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -83,6 +84,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installTodos();
     installSearch();
     installPexo();
+    installAicard();
     void initDeepLinkListener();
     await initAuth();
   },

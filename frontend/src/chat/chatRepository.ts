@@ -17,7 +17,7 @@ import {
 } from './chatMappers';
 import {
   bossOwnerId,
-  currentEmployeeId,
+  currentAccountId,
   currentServiceNumberId,
   currentTenantId,
 } from './chatScope';
@@ -31,6 +31,7 @@ import {
 } from './messageContent';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
+import type { FilterItem, FilterQuery } from './roomFilterItems';
 import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
 
@@ -94,8 +95,9 @@ export class ChatRepository {
     ].filter((id): id is string => Boolean(id));
   }
 
+  /** Favourites are the account's: the customer directory stores them under its id. */
   private favoriteUser(): string | null {
-    return currentEmployeeId();
+    return currentAccountId();
   }
 
   async listMyChatRooms(): Promise<ChatRoom[]> {
@@ -294,6 +296,11 @@ export class ChatRepository {
     }
   }
 
+  /** Photos, videos, files or links of a room, from its stored messages. */
+  listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
+    return this.messages.listRoomFilterItems(roomId, query);
+  }
+
   getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
     return this.messages.getLatestMessageSequenceByRoomIds(ids);
   }
@@ -343,6 +350,11 @@ export class ChatRepository {
       return () => undefined;
     }
     return this.delivery.subscribeRoomMessageAcks(roomId, onAck);
+  }
+
+  /** Messages whose text holds the keyword, grouped by room (global search). */
+  searchMessages(keyword: string) {
+    return this.messages.searchMessages(keyword);
   }
 
   searchAttachments(keyword: string) {

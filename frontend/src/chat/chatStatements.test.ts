@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { setActiveAccountDb } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
-import { useTenantStore } from '@/tenant/tenantStore';
 import type { FakeShell } from '@/test/fakeShell';
+import { setTestTenant } from './testSupport';
 import { SqliteChatRepository } from './chatLocal';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
@@ -13,19 +13,7 @@ let shell: FakeShell;
 const store = new SqliteMessageStore();
 const local = new SqliteChatRepository();
 
-function setTenant(id: string | null) {
-  useTenantStore.setState({
-    context: id
-      ? {
-          accountId: 'acc-1',
-          tenants: [],
-          currentTenantId: id,
-          currentTenantInfo: null,
-          currentEmployee: null,
-        }
-      : null,
-  });
-}
+const setTenant = setTestTenant;
 
 const sql = (text: string) => shell.database!.raw(text);
 

@@ -4,6 +4,7 @@ import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
+import { containsPattern } from '@/tasks/taskStatements';
 import {
   clearPendingPatch,
   patchedCardContent,
@@ -23,6 +24,8 @@ import {
 } from './chatTypes';
 import { mentionsOf } from './chatMappers';
 import { currentTenantId } from './chatScope';
+import { SenderDirectory } from './senderDirectory';
+import { readRoomFilterItems, type FilterItem, type FilterQuery } from './roomFilterItems';
 import {
   cardStatusOf,
   isRecord,
@@ -236,10 +239,18 @@ export function messageFromRow(row: DbRow, attachment?: MessageAttachment): Chat
   return message;
 }
 
-export interface SenderEntry {
-  id: string;
-  name?: string;
+/** The messages of one room that a search found, newest first. */
+export interface MessageSearchGroup {
+  roomId: string;
+  roomName: string;
+  roomAvatar?: string;
+  roomType?: string;
+  serviceNumberId?: string;
+  messageCount: number;
+  messages: ChatMessage[];
 }
+
+export const UNNAMED_ROOM_TEXT = '未命名聊天室';
 
 export class SqliteMessageStore {
   constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
@@ -266,36 +277,35 @@ export class SqliteMessageStore {
     }
   }
 
-  private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
-    if (rows.length === 0) return [];
-    const ids = rows.map((row) => String(row.id));
+  private async attachmentsOf(
+    db: DbClient,
+    ids: readonly string[],
+  ): Promise<Map<string, MessageAttachment>> {
+    if (ids.length === 0) return new Map();
     const attachments = await db.query(
       `SELECT * FROM message_attachments WHERE message_id IN (${ids.map(() => '?').join(', ')}) ORDER BY id`,
-      ids,
+      [...ids],
     );
-    const byMessage = new Map(
-      attachments.map((row) => [String(row.message_id), attachmentOf(row)]),
+    return new Map(attachments.map((row) => [String(row.message_id), attachmentOf(row)]));
+  }
+
+  private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
+    if (rows.length === 0) return [];
+    const byMessage = await this.attachmentsOf(
+      db,
+      rows.map((row) => String(row.id)),
     );
     const messages = rows.map((row) => messageFromRow(row, byMessage.get(String(row.id))));
     return this.withSenderNames(db, messages);
   }
 
-  /** Fills missing sender names from the employee directory. */
+  /** Fills missing sender names from the sender directories. */
   private async withSenderNames(db: DbClient, messages: ChatMessage[]): Promise<ChatMessage[]> {
-    const tenant = currentTenantId();
-    const cache = new Map<string, string | undefined>();
+    const directory = new SenderDirectory(db, currentTenantId());
     for (const message of messages) {
       if (message.senderName || !message.senderId) continue;
-      const id = message.senderId;
-      if (!cache.has(id)) {
-        const row = await db.queryOne(
-          'SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ? OR name = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
-          [id, id, id, id, tenant, tenant],
-        );
-        cache.set(id, readText(row?.name));
-      }
-      const name = cache.get(id);
-      if (name) message.senderName = name;
+      const entry = await directory.lookup(message.roomId, message.senderId);
+      if (entry) message.senderName = entry.name;
     }
     return messages;
   }
@@ -327,6 +337,15 @@ export class SqliteMessageStore {
     return this.withAttachments(db, rows.reverse());
   }
 
+  /** The room's photos, videos, files or links (see `readRoomFilterItems`). */
+  async listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
+    const db = await this.db();
+    return readRoomFilterItems(db, currentTenantId(), roomId, query, {
+      message: (row) => messageFromRow(row),
+      attachments: (ids) => this.attachmentsOf(db, ids),
+    });
+  }
+
   async getRoomMessageById(roomId: string, id: string): Promise<ChatMessage | null> {
     const db = await this.db();
     const tenant = currentTenantId();
@@ -356,11 +375,57 @@ export class SqliteMessageStore {
     return result;
   }
 
+  /**
+   * Text messages of live rooms whose shown text holds the keyword (any case), grouped by room in
+   * the order of each room's newest match. The stored content may be structured, so the statement
+   * narrows by the raw and the JSON-escaped keyword and the shown text decides.
+   */
+  async searchMessages(keyword: string): Promise<MessageSearchGroup[]> {
+    const text = keyword.trim();
+    if (!text) return [];
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const escaped = JSON.stringify(text).slice(1, -1);
+    const rows = await db.query(
+      `SELECT m.*, r.name AS search_room_name, r.avatar AS search_room_avatar,
+         r.room_type AS search_room_type, r.service_number_id AS search_room_service_number
+       FROM messages m JOIN chat_rooms r ON r.id = m.room_id
+       WHERE (m.content LIKE ? ESCAPE '\\' OR m.content LIKE ? ESCAPE '\\')
+       AND LOWER(m.content_type) IN ('text', 'at') AND COALESCE(m.is_deleted, 0) = 0
+       AND COALESCE(m.source, '') != 'system' AND COALESCE(r.is_deleted, 0) = 0
+       AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
+       ORDER BY m.send_time DESC, m.id DESC`,
+      [containsPattern(text), containsPattern(escaped), tenant, tenant],
+    );
+    const needle = text.toLowerCase();
+    const groups = new Map<string, MessageSearchGroup>();
+    for (const row of rows) {
+      const message = messageFromRow(row);
+      if (!message.text.toLowerCase().includes(needle)) continue;
+      let group = groups.get(message.roomId);
+      if (!group) {
+        group = {
+          roomId: message.roomId,
+          roomName: readText(row.search_room_name)?.trim() || UNNAMED_ROOM_TEXT,
+          roomAvatar: readText(row.search_room_avatar) || undefined,
+          roomType: readText(row.search_room_type) || undefined,
+          serviceNumberId: readText(row.search_room_service_number) || undefined,
+          messageCount: 0,
+          messages: [],
+        };
+        groups.set(message.roomId, group);
+      }
+      group.messageCount += 1;
+      group.messages.push(message);
+    }
+    return [...groups.values()];
+  }
+
   async searchAttachments(keyword: string): Promise<Array<ChatMessage & { fileName: string }>> {
     if (!keyword.trim()) return [];
     const db = await this.db();
     const tenant = currentTenantId();
-    const pattern = `%${keyword.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+    const pattern = containsPattern(keyword);
     const rows = await db.query(
       `SELECT m.*, a.file_name AS attachment_file_name FROM message_attachments a JOIN messages m ON m.id = a.message_id
        JOIN chat_rooms r ON r.id = m.room_id

@@ -1,11 +1,10 @@
 // The personal tenant's channel list: LINE, LINE Login, Facebook and Instagram, each normalised.
+// A channel's secret is never read: it reaches no store, log or screen.
 export interface TenantChannel {
   channel: string;
   code?: string;
   status?: string;
   channelId?: string;
-  /** A secret: kept in memory, never persisted. */
-  channelSecret?: string;
   botBasicId?: string;
   providerId?: string;
   memberId?: string;
@@ -44,7 +43,6 @@ const TEXT_FIELDS = [
   'code',
   'status',
   'channelId',
-  'channelSecret',
   'botBasicId',
   'providerId',
   'memberId',

@@ -86,7 +86,7 @@ describe('switching tenants', () => {
 });
 
 describe('personal-tenant channel list', () => {
-  it('shares one request per tenant and keeps the channel secret out of storage', async () => {
+  it('shares one request per tenant and keeps the channel secret out of the store and storage', async () => {
     const operations = tenantOperations();
     const [first, second] = await Promise.all([
       operations.getPersonalTenantChannelList('tenant-demo'),
@@ -94,9 +94,9 @@ describe('personal-tenant channel list', () => {
     ]);
     expect(first).toBe(second);
     expect(await requestsOf(platform, 'PersonalTenantChannelList')).toHaveLength(1);
-    expect(
-      useTenantStore.getState().personalTenantChannelLists['tenant-demo'].line?.channelSecret,
-    ).toBe('line-secret-tenant-demo');
+    const kept = useTenantStore.getState().personalTenantChannelLists['tenant-demo'];
+    expect(kept.line?.channelId).toBe('line-tenant-demo');
+    expect(JSON.stringify(kept)).not.toContain('secret');
     const stored = localStorage.getItem(TENANT_STORAGE_KEY) ?? '';
     expect(stored).toContain('line-tenant-demo');
     expect(stored).not.toContain('line-secret-tenant-demo');

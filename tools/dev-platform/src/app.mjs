@@ -15,6 +15,8 @@ import { handleMediaControl } from './handlers/media.mjs';
 import { createUploads, handleUploadControl } from './handlers/uploads.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
+import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
+import { handleAicardControl } from './handlers/aicard.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -103,6 +105,10 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   const serviceAnswer = handleServiceControl(path, req.method, input, state);
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
+  const channelAnswer = handleChannelControl(path, req.method, input, state);
+  if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
+  const aicardAnswer = handleAicardControl(path, req.method, input, state);
+  if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {
@@ -241,6 +247,11 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
       if (req.url.split('?')[0] === '/graphql' && req.method === 'POST') return await handleGraphql(req, res, body, state);
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);
+      const page = req.method === 'GET' ? metaAuthorizePage(req.url, store) : null;
+      if (page) {
+        res.writeHead(page.status, { 'content-type': 'text/html; charset=utf-8' });
+        return res.end(page.html);
+      }
       return sendJson(res, 404, { message: 'not found' });
     } catch (error) {
       return sendJson(res, 500, { message: error.message });

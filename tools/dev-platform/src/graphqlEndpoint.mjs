@@ -17,6 +17,9 @@ import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { invitationHandlers } from './handlers/invitations.mjs';
+import { channelHandlers } from './handlers/channels.mjs';
+import { aicardHandlers } from './handlers/aicard.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -32,6 +35,9 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...invitationHandlers,
+  ...channelHandlers,
+  ...aicardHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
@@ -103,7 +109,8 @@ async function readOperation(req, body) {
   const files = [];
   for (const [index, paths] of Object.entries(map)) {
     const file = form.get(index);
-    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: file ? await file.text() : '' };
+    const bytes = file && typeof file !== 'string' ? Buffer.from(await file.arrayBuffer()) : Buffer.alloc(0);
+    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: bytes.toString('utf8'), bytes };
     for (const path of paths) {
       setPath(operation, path, upload);
       files.push({ index, path, filename: upload.filename, size: upload.size });
@@ -112,7 +119,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control, realtime }) {
+export async function handleGraphql(req, res, body, { store, control, realtime, files: fileStore }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -144,7 +151,7 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
+  const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers };
   const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {

@@ -237,6 +237,10 @@ export function createStore() {
     isMember(accountId, tenantId) {
       return memberships.get(tenantId)?.has(accountId) ?? false;
     },
+    /** Makes an account a member of a tenant (a verified invitation). */
+    addMembership(accountId, tenantId) {
+      memberships.get(tenantId)?.add(accountId);
+    },
     accountByPhone(countryCode, mobile) {
       const digits = String(mobile ?? '').replace(/^0/, '');
       return accounts.find((a) => a.countryCode === countryCode && a.mobile === digits) ?? null;

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevPlatform } from '../src/app.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
+import { adminData } from '../src/handlers/admin.mjs';
 
 let platform;
 
@@ -129,5 +130,86 @@ describe('service settings records', () => {
     // the old shape is no longer accepted
     const old = await owner(SAVE_CONFIG, { r: { serviceNumberId: SN, config: {} } });
     assert.ok(old.errors?.length);
+  });
+});
+
+const INVITE = 'query($r: CreateInvitationRequest!) { createInvitation(request: $r) { success msg data { code type expireTime } } }';
+const VERIFY =
+  'query($r: VerifyInvitationCodeRequest!) { verifyInvitationCode(request: $r) { success msg data { code tenantId serviceNumberId type } } }';
+
+describe('invitations', () => {
+  const invite = (gql) => gql(INVITE, { r: { type: 'JoinServiceNumber', tenantId: 'tenant-demo', serviceNumberId: SN } });
+  const verify = async (gql, code) => (await gql(VERIFY, { r: { code } })).data.verifyInvitationCode;
+
+  it('a new code retires the old one; Common members may not invite', async () => {
+    const owner = await login('912345678');
+    const first = (await invite(owner)).data.createInvitation;
+    assert.equal(first.success, true);
+    assert.match(first.data.code, /^[A-Z2-9]{8}$/);
+    assert.equal(first.data.type, 'JoinServiceNumber');
+    // a registered account is already in the demo tenant: the live code answers so
+    const newcomer = await login('955000001');
+    assert.equal((await verify(newcomer, first.data.code)).msg, 'Member already exists');
+
+    const second = (await invite(owner)).data.createInvitation.data.code;
+    assert.notEqual(second, first.data.code);
+    assert.equal((await verify(newcomer, first.data.code)).msg, '邀請碼已失效');
+    assert.equal((await verify(newcomer, second)).msg, 'Member already exists');
+
+    const refused = (await invite(await login('912000111'))).data.createInvitation;
+    assert.equal(refused.success, false);
+  });
+
+  it('over the employee quota without authorisation a code needs the authorisation', async () => {
+    const owner = await login('912345678');
+    const quota = adminData(platform.store).quota;
+    Object.assign(quota.items[0], { used: 5, limit: 5, remaining: 0 });
+    const refused = (await invite(owner)).data.createInvitation;
+    assert.equal(refused.msg, '員工配額已滿，請先完成點數扣點授權');
+    quota.authorized = true;
+    assert.equal((await invite(owner)).data.createInvitation.success, true);
+  });
+});
+
+describe('channels', () => {
+  const call = (name, type = 'mutation') => {
+    const field = name.charAt(0).toLowerCase() + name.slice(1);
+    return `${type}($r: ${name}Request!) { ${field}(request: $r) { success msg data } }`;
+  };
+  const LIST = 'query($r: PersonalTenantChannelListRequest!) { personalTenantChannelList(request: $r) { data } }';
+  const channels = async (gql) => (await gql(LIST, { r: { tenantId: 'tenant-demo' } })).data.personalTenantChannelList.data;
+  const LINE = { providerId: 'p1', channelId: 'c1', channelSecret: 's1' };
+
+  it('LINE OA needs LINE Login, and LINE Login leaves only after LINE OA', async () => {
+    const owner = await login('912345678');
+    const unbindLogin = () => owner(call('UnbindLineLoginChannel'), { r: { serviceNumberId: 'sn-demo-official' } });
+    assert.equal((await unbindLogin()).data.unbindLineLoginChannel.msg, '請先解除 LINE OA 綁定');
+    await owner(call('UnbindLineChannel'), { r: { serviceNumberId: SN } });
+    assert.equal((await unbindLogin()).data.unbindLineLoginChannel.success, true);
+    const refused = await owner(call('BindLineChannel'), { r: { ...LINE, serviceNumberId: SN } });
+    assert.equal(refused.data.bindLineChannel.msg, '請先綁定 LINE Login');
+    await owner(call('BindLineLoginChannel'), { r: { ...LINE, serviceNumberId: 'sn-demo-official' } });
+    assert.equal((await owner(call('BindLineChannel'), { r: { ...LINE, serviceNumberId: SN } })).data.bindLineChannel.data, true);
+    const now = await channels(owner);
+    assert.equal(now.line.channelId, 'c1');
+    assert.equal(now.lineLogin.channelId, 'c1');
+    const agent = await login('912000111');
+    const common = await agent(call('UnbindLineChannel'), { r: { serviceNumberId: SN } });
+    assert.equal(common.data.unbindLineChannel.success, false);
+  });
+
+  it('a Meta session stays pending until the control settles it', async () => {
+    const owner = await login('912345678');
+    const created = (await owner(call('CreateMetaOAuthSession'), { r: { channel: 'facebook', serviceNumberId: SN } })).data
+      .createMetaOAuthSession.data;
+    assert.match(created.authorizeUrl, /\/meta\/authorize\?state=[0-9a-f]{24}$/);
+    const page = await fetch(created.authorizeUrl.replace(/^http:\/\/[^/]+/, platform.url));
+    assert.equal(page.status, 200);
+    const poll = async () => (await owner(call('PollMetaOAuthSession', 'query'), { r: { state: created.state } })).data.pollMetaOAuthSession.data;
+    assert.equal((await poll()).status, 'Pending');
+    await post('/__control/meta', { outcome: 'complete' });
+    const done = await poll();
+    assert.equal(done.status, 'Completed');
+    assert.equal(done.accounts[0].id, 'facebook-page-1');
   });
 });

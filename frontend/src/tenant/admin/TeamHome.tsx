@@ -2,15 +2,18 @@
 // with the role changes and removals the viewer may make.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { TeamSlides } from '@/aicard/ui/TeamSlides';
 import { toast } from 'sonner';
 import { useTenantStore } from '../tenantStore';
 import { AvatarCropper, ChangeAvatarControl, pickImageFile } from '../ui/AvatarCropper';
 import { SmallDialog } from '../ui/TenantPanel';
 import { memberActionsFor, type MemberAction, type TeamMember } from './members';
 import { memberEntryOf, useMemberStore } from './memberStore';
-import { isViewerRow, viewerPrivilegeOf } from './privilege';
+import { InviteMember } from './invitations/InviteMember';
+import { canManage, isViewerRow, privilegeOf, viewerPrivilegeOf } from './privilege';
 import { adminScopeOf, type AdminScope } from './serviceNumber';
 import { writeBackServiceNumber } from './serviceNumberWriteback';
+import type { TabContentProps } from './tabs';
 import { tenantAdminApi } from './tenantNamespace';
 import { useTeamMembers } from './useTeamMembers';
 
@@ -168,7 +171,7 @@ function ProfileSection({ scope }: { scope: AdminScope }) {
   );
 }
 
-function MembersSection({ scope }: { scope: AdminScope }) {
+function MembersSection({ scope, openTab }: { scope: AdminScope } & TabContentProps) {
   const { t } = useTranslation('tenant');
   const serviceNumberId = scope.profile.id;
   const entry = useMemberStore((state) => memberEntryOf(state.entries, serviceNumberId));
@@ -223,7 +226,10 @@ function MembersSection({ scope }: { scope: AdminScope }) {
 
   return (
     <section aria-label={t('admin.home.members')} className="flex flex-col gap-2">
-      <h3 className="font-semibold">{t('admin.home.members')}</h3>
+      <div className="flex items-center justify-between">
+        <h3 className="font-semibold">{t('admin.home.members')}</h3>
+        {canManage(viewer) && <InviteMember scope={scope} openTab={openTab} />}
+      </div>
       <ul className="flex flex-col gap-1">
         {members.map((member) => {
           const self = isViewerRow(member, scope.viewer);
@@ -272,14 +278,24 @@ function MembersSection({ scope }: { scope: AdminScope }) {
   );
 }
 
-export function TeamHome() {
+export function TeamHome({ openTab }: TabContentProps) {
   const context = useTenantStore((state) => state.context);
   const scope = useMemo(() => adminScopeOf(context), [context]);
+  const rows = useMemberStore(
+    (state) => memberEntryOf(state.entries, scope?.profile.id ?? '').rows,
+  );
   if (!scope) return null;
+  // the boss service number's account, else the account of its Owner member
+  const ownerAccountId =
+    scope.ownerAccountId ||
+    rows?.find((row) => privilegeOf(row.privilege) === 'Owner')?.accountId ||
+    '';
   return (
-    <div className="flex flex-col gap-4 p-4">
-      <ProfileSection scope={scope} />
-      <MembersSection scope={scope} />
-    </div>
+    <TeamSlides
+      ownerAccountId={ownerAccountId}
+      viewerIsOwner={scope.role === 'owner'}
+      profile={<ProfileSection scope={scope} />}
+      rest={<MembersSection scope={scope} openTab={openTab} />}
+    />
   );
 }

@@ -1,4 +1,6 @@
 // Account, tenant and application operations of the demo tenants.
+import { aicardEnabled } from './aicard.mjs';
+import { issuedInvitation, joinByInvitation } from './invitations.mjs';
 import { Refusal } from '../refusal.mjs';
 
 const account = (store, session) => store.accountById(session.accountId);
@@ -49,33 +51,13 @@ export const accountHandlers = {
     return store.tenantById(tenantId).callConfig;
   },
 
-  PersonalTenantChannelList({ request }, { store, session }) {
-    const tenantId = request?.tenantId;
-    if (!store.isMember(session.accountId, tenantId)) throw new Refusal('無此團隊', { code: 'TENANT_NOT_FOUND' });
-    return {
-      line: {
-        channel: 'Line',
-        status: 'Enable',
-        channelId: `line-${tenantId}`,
-        channelSecret: `line-secret-${tenantId}`,
-        botBasicId: '@lumo-demo',
-        tenantId,
-        allowLineGroupSend: true,
-        messageTotalCount: 500,
-        messageRemainCount: 420,
-        messageUsedCount: 80,
-      },
-      lineLogin: null,
-      facebook: null,
-      instagram: null,
-    };
-  },
-
   VerifyInvitationCode({ request }, { store, session }) {
     const code = String(request?.code ?? '').trim();
     if (code === 'EXPIRED') throw new Refusal('invitation code expired', { code: 'INVITATION_EXPIRED' });
     if (code === 'FULL') throw new Refusal('成員數已達上限', { code: 'MEMBER_LIMIT' });
     if (code === 'MEMBER') throw new Refusal('您已經是該團隊成員', { code: 'MEMBER_EXISTS' });
+    const issued = issuedInvitation(store, code);
+    if (issued) return joinByInvitation(store, session, issued);
     const tenant = store.tenants.find((item) => item.code === code);
     if (!tenant) throw new Refusal('邀請碼不存在', { code: 'INVITATION_NOT_FOUND' });
     if (store.isMember(session.accountId, tenant.id)) throw new Refusal('Member already exists', { code: 'MEMBER_EXISTS' });
@@ -189,7 +171,7 @@ export const accountHandlers = {
 
   RuntimeConfig(_args, { store }) {
     return {
-      aicardEnabled: false,
+      aicardEnabled: aicardEnabled(store),
       desktopDownloadUrl: '',
       iosDownloadUrl: '',
       androidDownloadUrl: '',

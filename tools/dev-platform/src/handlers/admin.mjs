@@ -6,7 +6,7 @@ import { taskHandlers } from './tasks.mjs';
 const adminByStore = new WeakMap();
 
 /** Per store: privileges set by SetMemberPrivilege and the members removed, by service number. */
-function adminData(store) {
+export function adminData(store) {
   if (!adminByStore.has(store)) {
     adminByStore.set(store, {
       privileges: new Map(),
@@ -72,7 +72,7 @@ function bossOf(store, session, id) {
 }
 
 /** Configuration and channel writes: the Owner or a Manager of the service number. */
-function requireManager(store, session, serviceNumberId) {
+export function requireManager(store, session, serviceNumberId) {
   bossOf(store, session, serviceNumberId);
   const { items } = memberRows(store, session, serviceNumberId);
   const caller = items.find((row) => row.accountId === session.accountId);
