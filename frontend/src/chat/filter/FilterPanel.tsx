@@ -13,17 +13,17 @@ import { downloadSelected, openItem, openLink, viewInChat } from './filterAction
 import {
   FILTER_TABS,
   MAX_SELECTED,
+  KIND_OF_TAB,
   byMonth,
-  filterItemsOf,
   hasSource,
-  matchesKeyword,
+  messageOfItem,
   type FilterItem,
   type FilterTab,
 } from './filterItems';
 
 const log = createLogger('RoomFilter');
-/** How many stored messages of the room the panel reads. */
-export const FILTER_MESSAGE_LIMIT = 1000;
+/** How many items of a tab the panel shows. */
+export const FILTER_ITEM_LIMIT = 1000;
 
 type Load = { status: 'loading' } | { status: 'failed' } | { status: 'ready'; items: FilterItem[] };
 
@@ -34,11 +34,8 @@ function useFilterItems(roomId: string, tab: FilterTab, keyword: string): Load {
     let live = true;
     setLoad({ status: 'loading' });
     chatRepository()
-      .listLocalRoomMessages(roomId, { pageSize: FILTER_MESSAGE_LIMIT })
-      .then((messages) => {
-        const items = filterItemsOf(messages).filter(
-          (item) => item.tab === tab && matchesKeyword(item, keyword),
-        );
+      .listRoomFilterItems(roomId, { kind: KIND_OF_TAB[tab], keyword, limit: FILTER_ITEM_LIMIT })
+      .then((items) => {
         if (live) setLoad({ status: 'ready', items });
       })
       .catch((error: unknown) => {
@@ -61,7 +58,7 @@ function useThumbnail(item: FilterItem): { url?: string; invalid: boolean; fail(
     if (!hasSource(item)) return;
     let live = true;
     messageMedia()
-      .resolveUrl(item.message, 'thumbnail')
+      .resolveUrl(messageOfItem(item), 'thumbnail')
       .then((url) => live && setState(url ? { url, invalid: false } : { invalid: true }))
       .catch(() => live && setState({ invalid: true }));
     return () => {
@@ -92,12 +89,12 @@ function MediaTile({ item, selected, onToggle, onView }: ItemProps) {
           {thumbnail.url && (
             <img
               src={thumbnail.url}
-              alt={item.title}
+              alt={item.title ?? ''}
               className="h-full w-full object-cover"
               onError={thumbnail.fail}
             />
           )}
-          {item.tab === 'videos' && (
+          {item.kind === 'video' && (
             <span className="absolute inset-0 flex items-center justify-center text-white">▶</span>
           )}
         </button>
@@ -124,7 +121,7 @@ function MediaTile({ item, selected, onToggle, onView }: ItemProps) {
 function ListRow({ item, selected, onToggle, onView }: ItemProps) {
   const { t } = useTranslation('chat');
   const valid = hasSource(item);
-  const open = () => (item.tab === 'links' ? openLink(item.url) : openItem(item));
+  const open = () => (item.kind === 'link' ? openLink(item.url) : openItem(item));
   return (
     <li
       className="flex items-center gap-2 border-b px-2 py-1 text-sm"
@@ -140,11 +137,11 @@ function ListRow({ item, selected, onToggle, onView }: ItemProps) {
       />
       <button type="button" className="min-w-0 flex-1 truncate text-left" onClick={open}>
         {valid
-          ? item.tab === 'links'
+          ? item.kind === 'link'
             ? item.url
             : item.fileName || item.title
           : t('media.filter.invalid')}
-        {item.tab === 'links' && item.title && (
+        {item.kind === 'link' && item.title && (
           <span className="ml-1 text-xs text-slate-400">{item.title}</span>
         )}
       </button>

@@ -10,7 +10,7 @@ import { enqueueDownload, waitForDownload } from '../media/downloadQueue';
 import { downloadKeyOfMessage, toastSaved } from '../media/messageMediaLayer';
 import { downloadAttachment } from '../media/saveAttachment';
 import { messageMedia } from '../messages/mediaSeam';
-import { normalizeLink, type FilterItem } from './filterItems';
+import { messageOfItem, normalizeLink, type FilterItem } from './filterItems';
 
 const log = createLogger('RoomFilter');
 const text = (key: string, options?: Record<string, unknown>) =>
@@ -21,14 +21,15 @@ export async function downloadSelected(items: readonly FilterItem[]): Promise<nu
   let count = 0;
   let last: { key: string; savedPath?: string } | undefined;
   for (const item of items) {
-    const key = downloadKeyOfMessage(item.message);
+    const message = messageOfItem(item);
+    const key = downloadKeyOfMessage(message);
     const fileName = item.fileName ?? item.title ?? item.id;
     const answer = enqueueDownload(
       {
         key,
         fileId: item.fileId,
         fileName,
-        fileSizeBytes: item.message.attachment?.fileSize,
+        fileSizeBytes: item.fileSize,
         download: () =>
           downloadAttachment({ fileId: item.fileId, directUrl: item.fileUrl, fileName }),
       },
@@ -61,15 +62,16 @@ export function openLink(url: string | undefined): void {
 /** A photo or video opens its preview; a file its preview or download, as its bubble does. */
 export function openItem(item: FilterItem): void {
   const media = messageMedia();
+  const message = messageOfItem(item);
   try {
-    if (item.tab === 'photos') {
+    if (item.kind === 'photo') {
       if (!item.fileId && !item.fileUrl && !item.thumbnailUrl) {
         toast.error(text('invalidPhoto'));
         return;
       }
-      media.preview(item.message);
-    } else if (item.tab === 'videos') media.preview(item.message);
-    else media.download(item.message);
+      media.preview(message);
+    } else if (item.kind === 'video') media.preview(message);
+    else media.download(message);
   } catch (error) {
     log.warn('item not opened', String(error));
     toast.error(text('openFailed'));
@@ -78,8 +80,8 @@ export function openItem(item: FilterItem): void {
 
 /** Loads the messages around the item's message in its window and highlights it. */
 export async function viewInChat(roomId: string, item: FilterItem): Promise<boolean> {
-  const messageId = item.message.id;
-  const sequence = item.message.sequence;
+  const messageId = item.messageId;
+  const sequence = item.sequence;
   if (!messageId) {
     toast.error(text('messageNotFound'));
     return false;
