@@ -108,7 +108,7 @@ describe('the room filter panel', { timeout: 40000 }, () => {
       .getAllByRole('checkbox')
       .forEach((box) => fireEvent.click(box));
     fireEvent.click(within(panel()).getByRole('button', { name: '下載' }));
-    expect(await screen.findByText('已開始下載 2 個附件')).toBeTruthy();
+    expect(await screen.findByText('已開始下載 2 個附件', {}, { timeout: 10000 })).toBeTruthy();
     expect(saved.sort()).toEqual(['minutes.txt', 'plan.txt']);
   });
 

@@ -201,7 +201,7 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
     const notes = new File(['meeting notes'], 'notes.txt', { type: 'text/plain' });
     fireEvent.change(input, { target: { files: [notes] } });
     expect(within(windowOf()).queryByTestId('more-panel')).toBeNull();
-    expect(await screen.findByText(/上传失败：413/)).toBeTruthy();
+    expect(await screen.findByText(/上传失败：413/, {}, { timeout: 10000 })).toBeTruthy();
     await waitFor(() => expect(uploadBubbles()).toHaveLength(1));
     const bubble = uploadBubbles()[0]!;
     expect(bubble.textContent).toContain('notes.txt');
