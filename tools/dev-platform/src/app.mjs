@@ -12,6 +12,7 @@ import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
+import { createUploads, handleUploadControl } from './handlers/uploads.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
@@ -76,6 +77,7 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, { ok: true, fileId });
   }
   if (handleMediaControl(path, req, res, input, state)) return;
+  if (handleUploadControl(path, req, res, input, state)) return;
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
   }
@@ -236,7 +238,7 @@ function withCors(req, res) {
  * restarts the platform with the same data.
  */
 export async function startDevPlatform({ port = DEFAULT_PORT, store = createStore() } = {}) {
-  const state = { store, control: createControl(), files: createFiles(), realtime: null };
+  const state = { store, control: createControl(), files: createFiles(), uploads: createUploads(), realtime: null };
   const server = createServer(async (req, res) => {
     const control = req.url.startsWith('/__control/');
     if (!control) withCors(req, res);

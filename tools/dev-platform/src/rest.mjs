@@ -2,6 +2,7 @@
 import { createHash } from 'node:crypto';
 import { stickerArchiveOf } from './handlers/stickers.mjs';
 import { themeAnswer, uploadedFileOf } from './handlers/adminContent.mjs';
+import { handleMessageUpload } from './handlers/uploads.mjs';
 import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
 
 const ok = (data) => ({ success: true, data, msg: '', code: '' });
@@ -27,7 +28,7 @@ export function createFiles() {
   };
 }
 
-export async function handleRest(req, res, body, { store, control, files, origin }) {
+export async function handleRest(req, res, body, { store, control, files, uploads, origin }) {
   const url = new URL(req.url, origin);
   const path = url.pathname;
   control.log({ kind: 'rest', method: req.method, path: req.url, headers: { ...req.headers } });
@@ -44,21 +45,7 @@ export async function handleRest(req, res, body, { store, control, files, origin
     return sendJson(res, 401, { success: false, msg: '登录状态已失效，请重新登录', code: 'UNAUTHORIZED', status: 401 });
   }
 
-  if (req.method === 'POST' && path === '/base/attachment/v2/message/upload') {
-    const form = await parseMultipart(req, body);
-    const file = form.get('file');
-    if (!file || typeof file === 'string') return sendJson(res, 200, { success: false, msg: '缺少文件', code: 'FILE_REQUIRED' });
-    const bytes = Buffer.from(await file.arrayBuffer());
-    const fileId = files.add(file.name, file.type, bytes);
-    return sendJson(res, 200, ok({
-      fileId,
-      name: file.name,
-      size: bytes.length,
-      mimeType: file.type,
-      messageType: form.get('messageType'),
-      url: `${origin}/files/${fileId}`,
-    }));
-  }
+  if (req.method === 'POST' && path === '/base/attachment/v2/message/upload') return handleMessageUpload(req, res, body, { files, uploads, origin });
   if (req.method === 'POST' && path === '/base/attachment/v1/file/download') {
     const { fileId, isDownloadThumbnail } = JSON.parse(body.toString('utf8') || '{}');
     const file = files.get(fileId);
