@@ -3,7 +3,7 @@ import { createHash } from 'node:crypto';
 import { stickerArchiveOf } from './handlers/stickers.mjs';
 import { themeAnswer, uploadedFileOf } from './handlers/adminContent.mjs';
 import { handleMessageUpload } from './handlers/uploads.mjs';
-import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
+import { bearerToken, delay, sendBytes, sendJson } from './httpUtil.mjs';
 
 const ok = (data) => ({ success: true, data, msg: '', code: '' });
 
