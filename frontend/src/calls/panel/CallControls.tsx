@@ -1,0 +1,122 @@
+// The call's buttons: microphone (with its device menu), camera, screen share and hang up.
+import { Mic, MicOff, MonitorUp, MonitorX, PhoneOff, Video, VideoOff } from 'lucide-react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { CallAudioDeviceKind } from '../engine/callEngineTypes';
+import { AudioDeviceMenu } from './AudioDeviceMenu';
+import type { CallMeetingPanelProps } from './callPanelTypes';
+
+const MENU_CLOSE_DELAY_MS = 180;
+
+interface Props {
+  panel: CallMeetingPanelProps;
+  menuOpen: boolean;
+  onMenuOpenChange(open: boolean): void;
+  onScreenShareClick(): void;
+  extra?: ReactNode;
+}
+
+const buttonClass =
+  'inline-flex h-10 w-10 items-center justify-center rounded-full bg-slate-700 text-white hover:bg-slate-600 disabled:opacity-50';
+
+export function CallControls({
+  panel,
+  menuOpen,
+  onMenuOpenChange,
+  onScreenShareClick,
+  extra,
+}: Props) {
+  const { t } = useTranslation('chat');
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [picks, setPicks] = useState<Partial<Record<CallAudioDeviceKind, string>>>({});
+  useEffect(
+    () => () => {
+      if (closeTimer.current) clearTimeout(closeTimer.current);
+    },
+    [],
+  );
+  const enter = () => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+    onMenuOpenChange(true);
+  };
+  const leave = () => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    closeTimer.current = setTimeout(() => onMenuOpenChange(false), MENU_CLOSE_DELAY_MS);
+  };
+  const pick = async (kind: CallAudioDeviceKind, deviceId: string) => {
+    try {
+      await panel.onSelectAudioDevice(kind, deviceId);
+      setPicks((current) => ({ ...current, [kind]: deviceId }));
+    } catch {
+      // the caller reports the failure; the earlier pick stays
+    }
+  };
+  const micLabel = panel.microphoneEnabled
+    ? t('callPanel.controls.mute')
+    : t('callPanel.controls.unmute');
+  const cameraLabel = panel.cameraEnabled
+    ? t('callPanel.controls.cameraOff')
+    : t('callPanel.controls.cameraOn');
+  const shareLabel = panel.screenShareEnabled
+    ? t('callPanel.controls.shareStop')
+    : t('callPanel.controls.shareStart');
+  return (
+    <div className="flex items-center justify-center gap-3 py-2">
+      <div className="relative" onPointerEnter={enter} onPointerLeave={leave} data-audio-control>
+        <button
+          type="button"
+          aria-label={micLabel}
+          title={micLabel}
+          onClick={panel.onToggleMicrophone}
+          className={buttonClass}
+        >
+          {panel.microphoneEnabled ? <Mic size={18} /> : <MicOff size={18} />}
+        </button>
+        {menuOpen && (
+          <AudioDeviceMenu
+            devices={panel.audioDevices}
+            selectedMicrophoneId={panel.selectedMicrophoneId}
+            selectedSpeakerId={panel.selectedSpeakerId}
+            outputSelectionSupported={panel.audioOutputDeviceSelectionSupported}
+            picks={picks}
+            onPick={(kind, id) => void pick(kind, id)}
+          />
+        )}
+      </div>
+      {panel.session.capabilities.canPublishVideo && (
+        <button
+          type="button"
+          aria-label={cameraLabel}
+          title={cameraLabel}
+          onClick={panel.onToggleCamera}
+          className={buttonClass}
+        >
+          {panel.cameraEnabled ? <Video size={18} /> : <VideoOff size={18} />}
+        </button>
+      )}
+      {panel.session.capabilities.canShareScreen && (
+        <button
+          type="button"
+          aria-label={shareLabel}
+          title={shareLabel}
+          disabled={panel.screenSharePending}
+          onClick={onScreenShareClick}
+          className={buttonClass}
+        >
+          {panel.screenShareEnabled ? <MonitorX size={18} /> : <MonitorUp size={18} />}
+        </button>
+      )}
+      {extra}
+      <button
+        type="button"
+        aria-label={t('callPanel.controls.leave')}
+        title={t('callPanel.controls.leave')}
+        onClick={panel.onDisconnect}
+        className={`${buttonClass} bg-red-600 hover:bg-red-500`}
+      >
+        <PhoneOff size={18} />
+      </button>
+    </div>
+  );
+}

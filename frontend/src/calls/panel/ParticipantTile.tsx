@@ -1,0 +1,116 @@
+// One participant of the call: camera (or the shell's camera surface), avatar, name and badges.
+import { Mic, MicOff, MonitorUp } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import type { CallPanelParticipant, CallPanelVideoTrack } from './callPanelTypes';
+import { CallVideoSurface } from './CallVideoSurface';
+
+interface Props {
+  participant: CallPanelParticipant;
+  cameraTrack: CallPanelVideoTrack | null;
+  /** The shell draws this participant's camera into an empty surface. */
+  nativeCamera: boolean;
+  isLocal: boolean;
+  presenting: boolean;
+  onCameraSurface?: (identity: string, element: HTMLElement | null) => void;
+  className?: string;
+}
+
+export function participantName(participant: { identity: string; displayName?: string }): string {
+  return participant.displayName?.trim() || participant.identity;
+}
+
+export function initialsOf(name: string): string {
+  const words = name.trim().split(/\s+/).filter(Boolean);
+  if (words.length > 1) return (words[0]![0]! + words[1]![0]!).toUpperCase();
+  return Array.from(name.trim()).slice(0, 2).join('').toUpperCase();
+}
+
+export function MicrophoneBadge({
+  enabled,
+  speaking,
+}: {
+  enabled: boolean | undefined | null;
+  speaking: boolean;
+}) {
+  const { t } = useTranslation('chat');
+  const state = enabled === true ? 'enabled' : enabled === false ? 'disabled' : 'unknown';
+  return (
+    <span
+      role="img"
+      data-mic-state={state}
+      aria-label={t(`callPanel.mic.${state}`)}
+      className={`inline-flex h-6 w-6 items-center justify-center rounded-full bg-black/50 text-white ${
+        speaking && enabled ? 'animate-pulse ring-2 ring-emerald-400' : ''
+      }`}
+    >
+      {enabled === false ? <MicOff size={14} /> : <Mic size={14} />}
+    </span>
+  );
+}
+
+export function ParticipantTile({
+  participant,
+  cameraTrack,
+  nativeCamera,
+  isLocal,
+  presenting,
+  onCameraSurface,
+  className,
+}: Props) {
+  const { t } = useTranslation('chat');
+  const name = participantName(participant);
+  const cameraOn = participant.cameraEnabled === true;
+  const showNativeSurface = nativeCamera && cameraOn;
+  const showTrack = !nativeCamera && cameraTrack !== null;
+  const videoShown = showNativeSurface || showTrack;
+  return (
+    <div
+      data-participant={participant.identity}
+      className={`relative flex min-h-[96px] items-center justify-center overflow-hidden rounded-lg bg-slate-800 ${className ?? ''}`}
+    >
+      {showNativeSurface && (
+        <div
+          data-camera-surface={participant.identity}
+          ref={(element) => onCameraSurface?.(participant.identity, element)}
+          className="absolute inset-0"
+        />
+      )}
+      {showTrack && cameraTrack && (
+        <CallVideoSurface
+          track={cameraTrack}
+          mirrored={isLocal}
+          className="absolute inset-0 h-full w-full object-cover"
+        />
+      )}
+      {!videoShown &&
+        (participant.avatarUrl ? (
+          <img src={participant.avatarUrl} alt="" className="h-14 w-14 rounded-full object-cover" />
+        ) : (
+          <span className="flex h-14 w-14 items-center justify-center rounded-full bg-slate-600 text-lg font-semibold text-white">
+            {initialsOf(name)}
+          </span>
+        ))}
+      <div className="absolute right-2 top-2 flex gap-1">
+        {presenting && (
+          <span
+            role="img"
+            aria-label={t('callPanel.tile.presenting')}
+            className="inline-flex h-6 w-6 items-center justify-center rounded-full bg-sky-600 text-white"
+          >
+            <MonitorUp size={14} />
+          </span>
+        )}
+        <MicrophoneBadge
+          enabled={participant.microphoneEnabled}
+          speaking={participant.isSpeaking === true}
+        />
+      </div>
+      <span
+        className="absolute bottom-1 left-2 max-w-[85%] truncate text-xs text-white"
+        data-tile-name
+      >
+        {name}
+      </span>
+    </div>
+  );
+}
