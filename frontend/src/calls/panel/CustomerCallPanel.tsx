@@ -7,6 +7,7 @@ import { CallControls } from './CallControls';
 import { CallVideoSurface } from './CallVideoSurface';
 import type { PanelModel } from './panelModel';
 import { StageView } from './StageView';
+import { useSurfaceRef } from './useSurfaceRef';
 
 function Header({ model }: { model: PanelModel }) {
   const { t } = useTranslation('chat');
@@ -26,13 +27,10 @@ function Header({ model }: { model: PanelModel }) {
 
 function RemoteCamera({ model, className }: { model: PanelModel; className?: string }) {
   const { participant, track } = model.view.remoteCamera;
+  const surfaceRef = useSurfaceRef(participant?.identity ?? '', model.cameraSurface);
   if (model.nativeStages && participant) {
     return (
-      <div
-        data-camera-surface={participant.identity}
-        ref={(element) => model.cameraSurface(participant.identity, element)}
-        className={className}
-      />
+      <div data-camera-surface={participant.identity} ref={surfaceRef} className={className} />
     );
   }
   return track ? <CallVideoSurface track={track} className={className} /> : null;

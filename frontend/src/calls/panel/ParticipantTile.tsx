@@ -3,6 +3,7 @@ import { Mic, MicOff, MonitorUp } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { CallPanelParticipant, CallPanelVideoTrack } from './callPanelTypes';
 import { CallVideoSurface } from './CallVideoSurface';
+import { useSurfaceRef } from './useSurfaceRef';
 
 interface Props {
   participant: CallPanelParticipant;
@@ -58,6 +59,7 @@ export function ParticipantTile({
   className,
 }: Props) {
   const { t } = useTranslation('chat');
+  const surfaceRef = useSurfaceRef(participant.identity, onCameraSurface);
   const name = participantName(participant);
   const cameraOn = participant.cameraEnabled === true;
   const showNativeSurface = nativeCamera && cameraOn;
@@ -71,7 +73,7 @@ export function ParticipantTile({
       {showNativeSurface && (
         <div
           data-camera-surface={participant.identity}
-          ref={(element) => onCameraSurface?.(participant.identity, element)}
+          ref={surfaceRef}
           className="absolute inset-0"
         />
       )}

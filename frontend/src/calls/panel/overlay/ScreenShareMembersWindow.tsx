@@ -7,6 +7,7 @@ import { getI18n } from '@/i18n';
 import { isDesktopShell } from '@/shell';
 import { initialsOf, MicrophoneBadge } from '../ParticipantTile';
 import { useCameraStageFrames, type CameraStageEntry } from '../stageFrames';
+import { useSurfaceRef } from '../useSurfaceRef';
 import type { CallOverlayParticipant } from './overlayState';
 import { useOverlayState } from './useOverlayState';
 
@@ -20,6 +21,7 @@ function MemberTile({
   onSurface(identity: string, element: HTMLElement | null): void;
 }) {
   const { t } = useTranslation('chat');
+  const surfaceRef = useSurfaceRef(participant.identity, onSurface);
   const name = participant.displayName || participant.identity;
   const surface = nativeCamera && participant.cameraEnabled;
   const frame = !surface && participant.cameraEnabled ? participant.cameraFrameDataUrl : null;
@@ -31,7 +33,7 @@ function MemberTile({
       {surface && (
         <div
           data-camera-surface={participant.identity}
-          ref={(element) => onSurface(participant.identity, element)}
+          ref={surfaceRef}
           className="absolute inset-0"
         />
       )}
