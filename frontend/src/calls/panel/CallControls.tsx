@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CallAudioDeviceKind } from '../engine/callEngineTypes';
 import { AudioDeviceMenu } from './AudioDeviceMenu';
+import { IconButton } from './IconButton';
 import type { CallMeetingPanelProps } from './callPanelTypes';
 
 const MENU_CLOSE_DELAY_MS = 180;
@@ -64,15 +65,9 @@ export function CallControls({
   return (
     <div className="flex items-center justify-center gap-3 py-2">
       <div className="relative" onPointerEnter={enter} onPointerLeave={leave} data-audio-control>
-        <button
-          type="button"
-          aria-label={micLabel}
-          title={micLabel}
-          onClick={panel.onToggleMicrophone}
-          className={buttonClass}
-        >
+        <IconButton label={micLabel} onClick={panel.onToggleMicrophone} className={buttonClass}>
           {panel.microphoneEnabled ? <Mic size={18} /> : <MicOff size={18} />}
-        </button>
+        </IconButton>
         {menuOpen && (
           <AudioDeviceMenu
             devices={panel.audioDevices}
@@ -85,38 +80,28 @@ export function CallControls({
         )}
       </div>
       {panel.session.capabilities.canPublishVideo && (
-        <button
-          type="button"
-          aria-label={cameraLabel}
-          title={cameraLabel}
-          onClick={panel.onToggleCamera}
-          className={buttonClass}
-        >
+        <IconButton label={cameraLabel} onClick={panel.onToggleCamera} className={buttonClass}>
           {panel.cameraEnabled ? <Video size={18} /> : <VideoOff size={18} />}
-        </button>
+        </IconButton>
       )}
       {panel.session.capabilities.canShareScreen && (
-        <button
-          type="button"
-          aria-label={shareLabel}
-          title={shareLabel}
-          disabled={panel.screenSharePending}
+        <IconButton
+          label={shareLabel}
           onClick={onScreenShareClick}
+          disabled={panel.screenSharePending}
           className={buttonClass}
         >
           {panel.screenShareEnabled ? <MonitorX size={18} /> : <MonitorUp size={18} />}
-        </button>
+        </IconButton>
       )}
       {extra}
-      <button
-        type="button"
-        aria-label={t('callPanel.controls.leave')}
-        title={t('callPanel.controls.leave')}
+      <IconButton
+        label={t('callPanel.controls.leave')}
         onClick={panel.onDisconnect}
         className={`${buttonClass} bg-red-600 hover:bg-red-500`}
       >
         <PhoneOff size={18} />
-      </button>
+      </IconButton>
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { Maximize, Minimize } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CallControls } from './CallControls';
+import { IconButton } from './IconButton';
 import { CallVideoSurface } from './CallVideoSurface';
 import type { PanelModel } from './panelModel';
 import { StageView } from './StageView';
@@ -134,15 +135,13 @@ export function CustomerCallPanel({ model }: { model: PanelModel }) {
         onMenuOpenChange={model.setMenuOpen}
         onScreenShareClick={model.onScreenShareClick}
         extra={
-          <button
-            type="button"
-            aria-label={expandLabel}
-            title={expandLabel}
+          <IconButton
+            label={expandLabel}
             onClick={toggleExpanded}
             className="inline-flex h-10 w-10 items-center justify-center rounded-full bg-slate-700 hover:bg-slate-600"
           >
             {expanded ? <Minimize size={18} /> : <Maximize size={18} />}
-          </button>
+          </IconButton>
         }
       />
     </section>

@@ -49,6 +49,44 @@ export function MicrophoneBadge({
   );
 }
 
+/** The participant's picture, else the initials of the name. */
+export function TileAvatar({ name, avatarUrl }: { name: string; avatarUrl?: string | null }) {
+  if (avatarUrl)
+    return <img src={avatarUrl} alt="" className="h-14 w-14 rounded-full object-cover" />;
+  return (
+    <span className="flex h-14 w-14 items-center justify-center rounded-full bg-slate-600 text-lg font-semibold text-white">
+      {initialsOf(name)}
+    </span>
+  );
+}
+
+/** The top-right badges of a tile: sharing the screen, and the microphone. */
+export function TileBadges({
+  presenting,
+  microphoneEnabled,
+  speaking,
+}: {
+  presenting: boolean;
+  microphoneEnabled: boolean | undefined | null;
+  speaking: boolean;
+}) {
+  const { t } = useTranslation('chat');
+  return (
+    <div className="absolute right-2 top-2 flex gap-1">
+      {presenting && (
+        <span
+          role="img"
+          aria-label={t('callPanel.tile.presenting')}
+          className="inline-flex h-6 w-6 items-center justify-center rounded-full bg-sky-600 text-white"
+        >
+          <MonitorUp size={14} />
+        </span>
+      )}
+      <MicrophoneBadge enabled={microphoneEnabled} speaking={speaking} />
+    </div>
+  );
+}
+
 export function ParticipantTile({
   participant,
   cameraTrack,
@@ -58,7 +96,6 @@ export function ParticipantTile({
   onCameraSurface,
   className,
 }: Props) {
-  const { t } = useTranslation('chat');
   const surfaceRef = useSurfaceRef(participant.identity, onCameraSurface);
   const name = participantName(participant);
   const cameraOn = participant.cameraEnabled === true;
@@ -84,29 +121,12 @@ export function ParticipantTile({
           className="absolute inset-0 h-full w-full object-cover"
         />
       )}
-      {!videoShown &&
-        (participant.avatarUrl ? (
-          <img src={participant.avatarUrl} alt="" className="h-14 w-14 rounded-full object-cover" />
-        ) : (
-          <span className="flex h-14 w-14 items-center justify-center rounded-full bg-slate-600 text-lg font-semibold text-white">
-            {initialsOf(name)}
-          </span>
-        ))}
-      <div className="absolute right-2 top-2 flex gap-1">
-        {presenting && (
-          <span
-            role="img"
-            aria-label={t('callPanel.tile.presenting')}
-            className="inline-flex h-6 w-6 items-center justify-center rounded-full bg-sky-600 text-white"
-          >
-            <MonitorUp size={14} />
-          </span>
-        )}
-        <MicrophoneBadge
-          enabled={participant.microphoneEnabled}
-          speaking={participant.isSpeaking === true}
-        />
-      </div>
+      {!videoShown && <TileAvatar name={name} avatarUrl={participant.avatarUrl} />}
+      <TileBadges
+        presenting={presenting}
+        microphoneEnabled={participant.microphoneEnabled}
+        speaking={participant.isSpeaking === true}
+      />
       <span
         className="absolute bottom-1 left-2 max-w-[85%] truncate text-xs text-white"
         data-tile-name

@@ -12,6 +12,7 @@ import {
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CallControls } from './CallControls';
+import { IconButton } from './IconButton';
 import { membersHeight, MEMBERS_WIDTH } from './callView';
 import {
   defaultGeometry,
@@ -115,15 +116,13 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
       >
         <Phone size={16} className="text-emerald-400" />
         <span className="font-mono text-sm">{model.timerText}</span>
-        <button
-          type="button"
-          aria-label={restoreLabel}
-          title={restoreLabel}
+        <IconButton
+          label={restoreLabel}
           onClick={props.onRestore}
           className="rounded p-1 hover:bg-slate-700"
         >
           <Maximize2 size={14} />
-        </button>
+        </IconButton>
       </div>
     );
   }
@@ -198,36 +197,28 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
           </span>
           <RecordingControls model={model} />
           {props.onOpenRoom && (
-            <button
-              type="button"
-              aria-label={t('callPanel.window.openRoom')}
-              title={t('callPanel.window.openRoom')}
+            <IconButton
+              label={t('callPanel.window.openRoom')}
               onClick={props.onOpenRoom}
               className="rounded p-1 hover:bg-slate-700"
             >
               <MessageSquare size={14} />
-            </button>
+            </IconButton>
           )}
-          <button
-            type="button"
-            aria-label={
-              maximized ? t('callPanel.window.unmaximize') : t('callPanel.window.maximize')
-            }
-            title={maximized ? t('callPanel.window.unmaximize') : t('callPanel.window.maximize')}
+          <IconButton
+            label={maximized ? t('callPanel.window.unmaximize') : t('callPanel.window.maximize')}
             onClick={toggleMaximized}
             className="rounded p-1 hover:bg-slate-700"
           >
             {maximized ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
-          </button>
-          <button
-            type="button"
-            aria-label={t('callPanel.window.minimize')}
-            title={t('callPanel.window.minimize')}
+          </IconButton>
+          <IconButton
+            label={t('callPanel.window.minimize')}
             onClick={props.onMinimize}
             className="rounded p-1 hover:bg-slate-700"
           >
             <Minus size={14} />
-          </button>
+          </IconButton>
         </header>
         <div className="flex min-h-0 flex-1 gap-2 p-2">
           {view.layout === 'remote-share' ? (

@@ -1,11 +1,10 @@
 // The call-share members window: one tile per member; the shell draws the cameras into their
 // surfaces when it renders cameras natively, else the latest camera frame is shown.
-import { MonitorUp } from 'lucide-react';
 import { useCallback, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
 import { getI18n } from '@/i18n';
 import { isDesktopShell } from '@/shell';
-import { initialsOf, MicrophoneBadge } from '../ParticipantTile';
+import { TileAvatar, TileBadges } from '../ParticipantTile';
 import { useCameraStageFrames, type CameraStageEntry } from '../stageFrames';
 import { useSurfaceRef } from '../useSurfaceRef';
 import type { CallOverlayParticipant } from './overlayState';
@@ -20,7 +19,6 @@ function MemberTile({
   nativeCamera: boolean;
   onSurface(identity: string, element: HTMLElement | null): void;
 }) {
-  const { t } = useTranslation('chat');
   const surfaceRef = useSurfaceRef(participant.identity, onSurface);
   const name = participant.displayName || participant.identity;
   const surface = nativeCamera && participant.cameraEnabled;
@@ -38,30 +36,12 @@ function MemberTile({
         />
       )}
       {frame && <img src={frame} alt="" className="absolute inset-0 h-full w-full object-cover" />}
-      {!surface &&
-        !frame &&
-        (participant.avatarUrl ? (
-          <img src={participant.avatarUrl} alt="" className="h-12 w-12 rounded-full object-cover" />
-        ) : (
-          <span className="flex h-12 w-12 items-center justify-center rounded-full bg-slate-600 font-semibold">
-            {initialsOf(name)}
-          </span>
-        ))}
-      <div className="absolute right-2 top-2 flex gap-1">
-        {participant.screenShareEnabled && (
-          <span
-            role="img"
-            aria-label={t('callPanel.tile.presenting')}
-            className="inline-flex h-6 w-6 items-center justify-center rounded-full bg-sky-600"
-          >
-            <MonitorUp size={14} />
-          </span>
-        )}
-        <MicrophoneBadge
-          enabled={participant.microphoneEnabled}
-          speaking={participant.isSpeaking}
-        />
-      </div>
+      {!surface && !frame && <TileAvatar name={name} avatarUrl={participant.avatarUrl} />}
+      <TileBadges
+        presenting={participant.screenShareEnabled}
+        microphoneEnabled={participant.microphoneEnabled}
+        speaking={participant.isSpeaking}
+      />
       <span className="absolute bottom-1 left-2 max-w-[85%] truncate text-xs">{name}</span>
     </div>
   );
