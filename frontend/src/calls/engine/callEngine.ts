@@ -567,13 +567,30 @@ export class CallEngine {
       const events = await this.commands.drainEvents();
       const frames = await this.commands.drainVideoFrames();
       if (run !== this.pollRun || this.pollTimer === null) return;
+      if (events.length > 0) log.debug('native call event received', { count: events.length });
+      let model = this.workingModel();
+      let changed = false;
       for (const event of events) {
-        this.applyNativeEvent(event);
-        if (run !== this.pollRun) return;
+        if (
+          event.type === 'reconnecting' ||
+          event.type === 'reconnected' ||
+          event.type === 'disconnected'
+        ) {
+          if (changed) this.publishNative(model);
+          changed = false;
+          this.applyConnectionEvent(event);
+          if (run !== this.pollRun) return;
+          model = this.workingModel();
+          continue;
+        }
+        applyNativeEvent(model, event, this.kind);
+        changed = true;
       }
-      this.native = this.currentNativeModel();
-      this.native.videoTracks = applyNativeFrames(this.native, frames);
-      this.publishNative();
+      if (frames.length > 0) {
+        applyNativeFrames(model, frames);
+        changed = true;
+      }
+      if (changed) this.publishNative(model);
     } catch (error) {
       log.warn('native call drain events failed', { error: String(error) });
     } finally {
@@ -582,23 +599,24 @@ export class CallEngine {
   }
 
   /** The native bookkeeping with the lists as they stand now (local changes included). */
-  private currentNativeModel(): NativeMediaModel {
+  private workingModel(): NativeMediaModel {
     return {
-      ...this.native,
-      participants: this.state.participants,
+      participants: new Map(this.state.participants.map((p) => [p.identity, p])),
       videoTracks: this.state.remoteVideoTracks,
+      sidSources: this.native.sidSources,
+      hiddenKeys: this.native.hiddenKeys,
     };
   }
 
-  private publishNative(): void {
-    const { participants, videoTracks } = this.native;
-    if (participants !== this.state.participants || videoTracks !== this.state.remoteVideoTracks) {
-      this.patch({ participants, remoteVideoTracks: videoTracks });
-    }
+  private publishNative(model: NativeMediaModel): void {
+    this.native = model;
+    this.patch({
+      participants: [...model.participants.values()],
+      remoteVideoTracks: model.videoTracks,
+    });
   }
 
-  private applyNativeEvent(event: NativeCallEvent): void {
-    log.debug('native call event received', { type: event.type });
+  private applyConnectionEvent(event: NativeCallEvent): void {
     if (event.type === 'reconnecting') {
       this.patch({ connectionState: 'reconnecting' });
       return;
@@ -607,23 +625,18 @@ export class CallEngine {
       this.patch({ connectionState: 'connected' });
       return;
     }
-    if (event.type === 'disconnected') {
-      const code = disconnectReasonCode(event.reason, event.error);
-      this.patch({
-        ...this.cleared(),
-        activeCallEngineKind: 'web',
-        connectionState: 'closed',
-        lastDisconnectReason: code,
-      });
-      log.info('native call disconnected', {
-        reason: event.reason ?? null,
-        error: event.error ?? null,
-        code,
-      });
-      return;
-    }
-    this.native = applyNativeEvent(this.currentNativeModel(), event, this.kind);
-    this.publishNative();
+    const code = disconnectReasonCode(event.reason, event.error);
+    this.patch({
+      ...this.cleared(),
+      activeCallEngineKind: 'web',
+      connectionState: 'closed',
+      lastDisconnectReason: code,
+    });
+    log.info('native call disconnected', {
+      reason: event.reason ?? null,
+      error: event.error ?? null,
+      code,
+    });
   }
 }
 

@@ -5,9 +5,23 @@
 const TENANT_PREFIX = 'tenant_';
 const PARTICIPANT_MARKER = '_participant_';
 
+// A call has few identities and each is read for every event: their member ids are kept.
+const MEMBER_CACHE_LIMIT = 1024;
+const memberCache = new Map<string, string | null>();
+
 /** The member id part of an identity, or null when it has none. */
 export function memberIdPart(identity: string | null | undefined): string | null {
-  const trimmed = (identity ?? '').trim();
+  const key = identity ?? '';
+  const cached = memberCache.get(key);
+  if (cached !== undefined) return cached;
+  const member = readMemberId(key);
+  if (memberCache.size >= MEMBER_CACHE_LIMIT) memberCache.clear();
+  memberCache.set(key, member);
+  return member;
+}
+
+function readMemberId(identity: string): string | null {
+  const trimmed = identity.trim();
   if (!trimmed.startsWith(TENANT_PREFIX)) return null;
   const marker = trimmed.indexOf(PARTICIPANT_MARKER);
   if (marker < 0) return null;

@@ -12,12 +12,17 @@ import {
   flagOfSource,
   LEFT_PATCH,
   replaceVideo,
-  upsertParticipant,
   videoSourceOf,
+  type ParticipantPatch,
 } from './participants';
 
+/**
+ * The native call as the engine tracks it while applying a drained batch: participants by
+ * identity (in arrival order), the cached videos, the source of each track key and the hidden
+ * keys. Changed in place; the engine publishes the lists once per batch.
+ */
 export interface NativeMediaModel {
-  participants: CallParticipant[];
+  participants: Map<string, CallParticipant>;
   videoTracks: CallVideoTrack[];
   /** The source of each native video track by track key. */
   sidSources: Map<string, 'camera' | 'screen_share'>;
@@ -26,7 +31,15 @@ export interface NativeMediaModel {
 }
 
 export function emptyNativeModel(): NativeMediaModel {
-  return { participants: [], videoTracks: [], sidSources: new Map(), hiddenKeys: new Set() };
+  return { participants: new Map(), videoTracks: [], sidSources: new Map(), hiddenKeys: new Set() };
+}
+
+function upsert(model: NativeMediaModel, identity: string, patch: ParticipantPatch): void {
+  const known = model.participants.get(identity);
+  model.participants.set(
+    identity,
+    known ? { ...known, ...patch } : { identity, state: 'joined', ...patch },
+  );
 }
 
 /** The handle of a video the shell draws: nothing to attach in the page. */
@@ -83,7 +96,7 @@ function applyTrackEvent(
   event: NativeCallEvent & { type: TrackEventType },
   identity: string,
   kind: CallEngineKind,
-): NativeMediaModel {
+): void {
   const { type } = event;
   const subscribedMuted = type === 'trackSubscribed' && event.isMuted === true;
   const enabled = type === 'trackUnmuted' || (type === 'trackSubscribed' && !subscribedMuted);
@@ -91,34 +104,33 @@ function applyTrackEvent(
   const sid = event.trackSid?.trim() || null;
   const key = sid !== null ? trackKey(identity, sid) : null;
   const isVideo = event.trackKind === 'video';
-  const hiddenKeys = new Set(model.hiddenKeys);
-  const sidSources = new Map(model.sidSources);
 
   if (isVideo && key !== null) {
-    if (enabled) hiddenKeys.delete(key);
-    if (disabled || subscribedMuted) hiddenKeys.add(key);
+    if (enabled) model.hiddenKeys.delete(key);
+    if (disabled || subscribedMuted) model.hiddenKeys.add(key);
   }
 
   let source = event.source ?? 'unknown';
-  if (type === 'trackUnsubscribed' && source === 'unknown')
+  if (type === 'trackUnsubscribed' && source === 'unknown') {
     source = attributeUnknown(model, identity, sid);
+  }
 
-  let participants = model.participants;
-  if (!participants.some((p) => p.identity === identity)) {
-    participants = upsertParticipant(participants, identity, {
+  if (!model.participants.has(identity)) {
+    upsert(model, identity, {
       state: 'joined',
       ...(event.participantName ? { displayName: event.participantName } : {}),
     });
   }
   const flag = flagOfSource(source);
-  if (flag) participants = upsertParticipant(participants, identity, { [flag]: enabled });
+  if (flag && model.participants.get(identity)?.[flag] !== enabled) {
+    upsert(model, identity, { [flag]: enabled });
+  }
 
-  let videoTracks = model.videoTracks;
   const appears = type === 'trackSubscribed' || type === 'trackUnmuted';
   const cachesVideo =
     source === 'screen_share' || (source === 'camera' && kind === 'native-windows');
   if (appears && isVideo && cachesVideo) {
-    videoTracks = replaceVideo(videoTracks, {
+    model.videoTracks = replaceVideo(model.videoTracks, {
       id: `${identity}:${sid ?? source}`,
       participantIdentity: identity,
       ...(event.participantName ? { participantName: event.participantName } : {}),
@@ -127,14 +139,14 @@ function applyTrackEvent(
     });
   }
   if (appears && isVideo && key !== null && (source === 'camera' || source === 'screen_share')) {
-    sidSources.set(key, source);
+    model.sidSources.set(key, source);
   }
   if (disabled && (source === 'camera' || source === 'screen_share')) {
-    videoTracks = dropVideosOf(videoTracks, identity, source);
+    if (model.videoTracks.some((t) => t.participantIdentity === identity && t.source === source)) {
+      model.videoTracks = dropVideosOf(model.videoTracks, identity, source);
+    }
   }
-  if (type === 'trackUnsubscribed' && key !== null) sidSources.delete(key);
-
-  return { participants, videoTracks, sidSources, hiddenKeys };
+  if (type === 'trackUnsubscribed' && key !== null) model.sidSources.delete(key);
 }
 
 /**
@@ -145,60 +157,41 @@ export function applyNativeEvent(
   model: NativeMediaModel,
   event: NativeCallEvent,
   kind: CallEngineKind,
-): NativeMediaModel {
+): void {
   const identity = event.participantIdentity?.trim() ?? '';
-  if (!identity) return model;
+  if (!identity) return;
   if (event.type === 'participantConnected') {
-    return {
-      ...model,
-      participants: upsertParticipant(model.participants, identity, {
-        state: 'joined',
-        ...(event.participantName ? { displayName: event.participantName } : {}),
-      }),
-    };
-  }
-  if (event.type === 'participantDisconnected') {
+    upsert(model, identity, {
+      state: 'joined',
+      ...(event.participantName ? { displayName: event.participantName } : {}),
+    });
+  } else if (event.type === 'participantDisconnected') {
     const prefix = `${memberIdPart(identity) ?? identity}:`;
-    const sidSources = new Map(model.sidSources);
-    const hiddenKeys = new Set(model.hiddenKeys);
-    for (const key of model.sidSources.keys()) {
+    for (const key of [...model.sidSources.keys()]) {
       if (key.startsWith(prefix)) {
-        sidSources.delete(key);
-        hiddenKeys.add(key);
+        model.sidSources.delete(key);
+        model.hiddenKeys.add(key);
       }
     }
-    return {
-      participants: upsertParticipant(model.participants, identity, LEFT_PATCH),
-      videoTracks: dropVideosOf(model.videoTracks, identity),
-      sidSources,
-      hiddenKeys,
-    };
+    upsert(model, identity, LEFT_PATCH);
+    model.videoTracks = dropVideosOf(model.videoTracks, identity);
+  } else if (event.type === 'speakingChanged') {
+    const speaking = event.isSpeaking === true;
+    if (model.participants.get(identity)?.isSpeaking !== speaking) {
+      upsert(model, identity, { isSpeaking: speaking });
+    }
+  } else if (isTrackEvent(event.type)) {
+    applyTrackEvent(model, event as NativeCallEvent & { type: TrackEventType }, identity, kind);
   }
-  if (event.type === 'speakingChanged') {
-    return {
-      ...model,
-      participants: upsertParticipant(model.participants, identity, {
-        isSpeaking: event.isSpeaking === true,
-      }),
-    };
-  }
-  if (isTrackEvent(event.type)) {
-    return applyTrackEvent(
-      model,
-      event as NativeCallEvent & { type: TrackEventType },
-      identity,
-      kind,
-    );
-  }
-  return model;
 }
 
 /** Puts the still frames of visible tracks on their videos (or new ones). */
 export function applyNativeFrames(
   model: NativeMediaModel,
   frames: readonly NativeCallVideoFrame[],
-): CallVideoTrack[] {
-  let tracks = model.videoTracks;
+): void {
+  if (frames.length === 0) return;
+  const tracks = [...model.videoTracks];
   for (const frame of frames) {
     if (model.hiddenKeys.has(trackKey(frame.participantIdentity, frame.trackSid))) continue;
     const still = {
@@ -212,20 +205,16 @@ export function applyNativeFrames(
         t.id.endsWith(`:${frame.trackSid}`),
     );
     if (index >= 0) {
-      tracks = [...tracks];
       tracks[index] = { ...tracks[index]!, ...still };
     } else {
-      tracks = [
-        ...tracks,
-        {
-          id: `${frame.participantIdentity}:${frame.trackSid}`,
-          participantIdentity: frame.participantIdentity,
-          source: videoSourceOf(frame.source),
-          track: nativeTrackHandle,
-          ...still,
-        },
-      ];
+      tracks.push({
+        id: `${frame.participantIdentity}:${frame.trackSid}`,
+        participantIdentity: frame.participantIdentity,
+        source: videoSourceOf(frame.source),
+        track: nativeTrackHandle,
+        ...still,
+      });
     }
   }
-  return tracks;
+  model.videoTracks = tracks;
 }

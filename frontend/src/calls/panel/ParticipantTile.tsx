@@ -1,11 +1,37 @@
 // One participant of the call: camera (or the shell's camera surface), avatar, name and badges.
 import { Mic, MicOff, MonitorUp } from 'lucide-react';
+import { memo, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CallPanelParticipant, CallPanelVideoTrack } from './callPanelTypes';
 import { CallVideoSurface } from './CallVideoSurface';
 import { useSurfaceRef } from './useSurfaceRef';
 
+/** The texts of the tiles, read once for all of them. */
+export interface TileLabels {
+  presenting: string;
+  microphone: Record<'enabled' | 'disabled' | 'unknown', string>;
+}
+
+export function useTileLabels(): TileLabels {
+  const { t, i18n } = useTranslation('chat');
+  const language = i18n.language;
+  return useMemo(
+    () => ({
+      presenting: t('callPanel.tile.presenting'),
+      microphone: {
+        enabled: t('callPanel.mic.enabled'),
+        disabled: t('callPanel.mic.disabled'),
+        unknown: t('callPanel.mic.unknown'),
+      },
+    }),
+    // the texts change with the language only
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [t, language],
+  );
+}
+
 interface Props {
+  labels: TileLabels;
   participant: CallPanelParticipant;
   cameraTrack: CallPanelVideoTrack | null;
   /** The shell draws this participant's camera into an empty surface. */
@@ -26,25 +52,31 @@ export function initialsOf(name: string): string {
   return Array.from(name.trim()).slice(0, 2).join('').toUpperCase();
 }
 
-export function MicrophoneBadge({
+// The same icon elements for every tile: unchanged badges are not rendered again.
+const MIC_ON = <Mic size={14} />;
+const MIC_OFF = <MicOff size={14} />;
+const SHARING = <MonitorUp size={14} />;
+
+function MicrophoneBadge({
   enabled,
   speaking,
+  label,
 }: {
   enabled: boolean | undefined | null;
   speaking: boolean;
+  label: string;
 }) {
-  const { t } = useTranslation('chat');
   const state = enabled === true ? 'enabled' : enabled === false ? 'disabled' : 'unknown';
   return (
     <span
       role="img"
       data-mic-state={state}
-      aria-label={t(`callPanel.mic.${state}`)}
+      aria-label={label}
       className={`inline-flex h-6 w-6 items-center justify-center rounded-full bg-black/50 text-white ${
         speaking && enabled ? 'animate-pulse ring-2 ring-emerald-400' : ''
       }`}
     >
-      {enabled === false ? <MicOff size={14} /> : <Mic size={14} />}
+      {enabled === false ? MIC_OFF : MIC_ON}
     </span>
   );
 }
@@ -62,32 +94,40 @@ export function TileAvatar({ name, avatarUrl }: { name: string; avatarUrl?: stri
 
 /** The top-right badges of a tile: sharing the screen, and the microphone. */
 export function TileBadges({
+  labels,
   presenting,
   microphoneEnabled,
   speaking,
 }: {
+  labels: TileLabels;
   presenting: boolean;
   microphoneEnabled: boolean | undefined | null;
   speaking: boolean;
 }) {
-  const { t } = useTranslation('chat');
+  const micState =
+    microphoneEnabled === true ? 'enabled' : microphoneEnabled === false ? 'disabled' : 'unknown';
   return (
     <div className="absolute right-2 top-2 flex gap-1">
       {presenting && (
         <span
           role="img"
-          aria-label={t('callPanel.tile.presenting')}
+          aria-label={labels.presenting}
           className="inline-flex h-6 w-6 items-center justify-center rounded-full bg-sky-600 text-white"
         >
-          <MonitorUp size={14} />
+          {SHARING}
         </span>
       )}
-      <MicrophoneBadge enabled={microphoneEnabled} speaking={speaking} />
+      <MicrophoneBadge
+        enabled={microphoneEnabled}
+        speaking={speaking}
+        label={labels.microphone[micState]}
+      />
     </div>
   );
 }
 
-export function ParticipantTile({
+export const ParticipantTile = memo(function ParticipantTile({
+  labels,
   participant,
   cameraTrack,
   nativeCamera,
@@ -123,6 +163,7 @@ export function ParticipantTile({
       )}
       {!videoShown && <TileAvatar name={name} avatarUrl={participant.avatarUrl} />}
       <TileBadges
+        labels={labels}
         presenting={presenting}
         microphoneEnabled={participant.microphoneEnabled}
         speaking={participant.isSpeaking === true}
@@ -135,4 +176,4 @@ export function ParticipantTile({
       </span>
     </div>
   );
-}
+});

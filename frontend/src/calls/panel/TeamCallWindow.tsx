@@ -23,17 +23,19 @@ import {
 } from './geometry';
 import { LocalSharePill } from './LocalSharePill';
 import type { PanelModel } from './panelModel';
-import { ParticipantTile } from './ParticipantTile';
+import { ParticipantTile, useTileLabels } from './ParticipantTile';
 import { StageView } from './StageView';
 import { useViewport } from './useViewport';
 
 function Tiles({ model, className }: { model: PanelModel; className?: string }) {
   const { view, localIdentity } = model;
+  const labels = useTileLabels();
   return (
     <>
       {view.participants.map((participant) => (
         <ParticipantTile
           key={participant.identity}
+          labels={labels}
           participant={participant}
           cameraTrack={view.cameraOf.get(participant.identity) ?? null}
           nativeCamera={model.nativeStages}
@@ -106,7 +108,9 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
   const shown = maximized ? fillViewport(viewport) : geometry;
   const placementKey = `${shown.left},${shown.top},${shown.width},${shown.height}`;
   const { surfacesMoved } = model;
-  useEffect(() => surfacesMoved(placementKey), [surfacesMoved, placementKey]);
+  useEffect(() => {
+    surfacesMoved(placementKey);
+  }, [surfacesMoved, placementKey]);
 
   if (props.minimized) {
     return (

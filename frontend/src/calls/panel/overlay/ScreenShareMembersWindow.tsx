@@ -4,17 +4,19 @@ import { useCallback, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
 import { getI18n } from '@/i18n';
 import { isDesktopShell } from '@/shell';
-import { TileAvatar, TileBadges } from '../ParticipantTile';
+import { TileAvatar, TileBadges, useTileLabels, type TileLabels } from '../ParticipantTile';
 import { useCameraStageFrames, type CameraStageEntry } from '../stageFrames';
 import { useSurfaceRef } from '../useSurfaceRef';
 import type { CallOverlayParticipant } from './overlayState';
 import { useOverlayState } from './useOverlayState';
 
 function MemberTile({
+  labels,
   participant,
   nativeCamera,
   onSurface,
 }: {
+  labels: TileLabels;
   participant: CallOverlayParticipant;
   nativeCamera: boolean;
   onSurface(identity: string, element: HTMLElement | null): void;
@@ -38,6 +40,7 @@ function MemberTile({
       {frame && <img src={frame} alt="" className="absolute inset-0 h-full w-full object-cover" />}
       {!surface && !frame && <TileAvatar name={name} avatarUrl={participant.avatarUrl} />}
       <TileBadges
+        labels={labels}
         presenting={participant.screenShareEnabled}
         microphoneEnabled={participant.microphoneEnabled}
         speaking={participant.isSpeaking}
@@ -50,6 +53,7 @@ function MemberTile({
 function Members() {
   const { t } = useTranslation('chat');
   const state = useOverlayState();
+  const labels = useTileLabels();
   const surfaces = useRef(new Map<string, HTMLElement>());
   const [version, setVersion] = useState(0);
   const onSurface = useCallback((identity: string, element: HTMLElement | null) => {
@@ -92,6 +96,7 @@ function Members() {
       {present.map((participant) => (
         <MemberTile
           key={participant.identity}
+          labels={labels}
           participant={participant}
           nativeCamera={native}
           onSurface={onSurface}

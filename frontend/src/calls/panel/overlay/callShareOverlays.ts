@@ -51,8 +51,20 @@ interface Waiter {
   reject(error: unknown): void;
 }
 
-interface Slot {
+/** A state with its copy for the controls window and that copy's text. */
+interface Delivery {
   state: CallOverlayState;
+  stripped: CallOverlayState;
+  text: string;
+}
+
+function deliveryOf(state: CallOverlayState): Delivery {
+  const stripped = withoutCameraFrames(state);
+  return { state, stripped, text: JSON.stringify(stripped) };
+}
+
+interface Slot {
+  delivery: Delivery;
   force: boolean;
   generation: number;
   waiters: Waiter[];
@@ -63,7 +75,7 @@ let opening: Promise<boolean> | null = null;
 let windowsUp = false;
 let monitorHeight = FALLBACK_MONITOR.height;
 let shownMembersHeight: number | null = null;
-let latest: CallOverlayState | null = null;
+let latest: Delivery | null = null;
 let lastStoredText: string | null = null;
 let lastControlsText: string | null = null;
 let slot: Slot | null = null;
@@ -74,9 +86,9 @@ function pageOrigin(): string {
   return origin && origin !== 'null' ? origin : 'app://localhost';
 }
 
-function remember(state: CallOverlayState): void {
-  latest = state;
-  const text = JSON.stringify(withoutCameraFrames(state));
+function remember(delivery: Delivery): void {
+  latest = delivery;
+  const { text } = delivery;
   if (text === lastStoredText) return;
   try {
     localStorage.setItem(OVERLAY_STATE_STORAGE_KEY, text);
@@ -86,15 +98,15 @@ function remember(state: CallOverlayState): void {
   }
 }
 
-function queueState(state: CallOverlayState, force: boolean, forGeneration: number): Promise<void> {
+function queueState(delivery: Delivery, force: boolean, forGeneration: number): Promise<void> {
   return new Promise<void>((resolve, reject) => {
     if (slot && slot.generation === forGeneration) {
-      slot.state = state;
+      slot.delivery = delivery;
       slot.force ||= force;
       slot.waiters.push({ resolve, reject });
     } else {
       slot?.waiters.forEach((waiter) => waiter.resolve());
-      slot = { state, force, generation: forGeneration, waiters: [{ resolve, reject }] };
+      slot = { delivery, force, generation: forGeneration, waiters: [{ resolve, reject }] };
     }
     void drain();
   });
@@ -112,11 +124,8 @@ async function drain(): Promise<void> {
         continue;
       }
       try {
-        const stripped = withoutCameraFrames(current.state);
-        const text = JSON.stringify(stripped);
-        const sends = [
-          emitToWindow(MEMBERS_LABEL, SHELL_EVENTS.callShareOverlayState, current.state),
-        ];
+        const { state, stripped, text } = current.delivery;
+        const sends = [emitToWindow(MEMBERS_LABEL, SHELL_EVENTS.callShareOverlayState, state)];
         const toControls = current.force || text !== lastControlsText;
         if (toControls)
           sends.push(emitToWindow(CONTROLS_LABEL, SHELL_EVENTS.callShareOverlayState, stripped));
@@ -180,7 +189,7 @@ async function openWindows(forGeneration: number): Promise<boolean> {
   monitorHeight = monitor.height;
   const existing = await listWindowLabels();
   if (stale()) return false;
-  const height = overlayMembersHeight(latest?.participants.length ?? 0, monitor.height);
+  const height = overlayMembersHeight(latest?.state.participants.length ?? 0, monitor.height);
   const controls = windowOptions(
     CONTROLS_LABEL,
     translate('chat:callPanel.overlay.controlsTitle'),
@@ -215,7 +224,8 @@ async function openWindows(forGeneration: number): Promise<boolean> {
  */
 export async function openCallShareOverlays(state: CallOverlayState): Promise<boolean> {
   if (!isDesktopShell()) return false;
-  remember(state);
+  const delivery = deliveryOf(state);
+  remember(delivery);
   if (windowsUp) {
     try {
       const height = overlayMembersHeight(state.participants.length, monitorHeight);
@@ -223,7 +233,7 @@ export async function openCallShareOverlays(state: CallOverlayState): Promise<bo
         await setWindowLogicalSize(MEMBERS_LABEL, MEMBERS_WIDTH, height);
         shownMembersHeight = height;
       }
-      await queueState(state, false, generation);
+      await queueState(delivery, false, generation);
       return true;
     } catch (error) {
       log.warn('call-share windows did not take the update; opening them again', error);

@@ -49,11 +49,7 @@ export const EMPTY_OVERLAY_STATE: CallOverlayState = {
 export function withoutCameraFrames(state: CallOverlayState): CallOverlayState {
   return {
     ...state,
-    participants: state.participants.map((participant) => {
-      const copy = { ...participant };
-      delete copy.cameraFrameDataUrl;
-      return copy;
-    }),
+    participants: state.participants.map(({ cameraFrameDataUrl: _frame, ...rest }) => rest),
   };
 }
 
