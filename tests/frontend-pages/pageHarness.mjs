@@ -14,7 +14,18 @@ const TYPES = {
   ".css": "text/css",
 };
 
-/** Builds `pageDir` (an index.html and its modules) into a fresh folder; returns that folder. */
+// Every page is one module, main.tsx, in an empty document.
+const INDEX_HTML = `<!doctype html>
+<html lang="zh-TW">
+  <head><meta charset="UTF-8" /></head>
+  <body>
+    <div id="root"></div>
+    <script type="module" src="./main.tsx"></script>
+  </body>
+</html>
+`;
+
+/** Builds `pageDir` (its main.tsx and modules) into a fresh folder; returns that folder. */
 export async function buildPage(repo, pageDir) {
   const frontend = path.join(repo, "frontend");
   const require = createRequire(path.join(frontend, "package.json"));
@@ -29,6 +40,7 @@ export async function buildPage(repo, pageDir) {
   const outDir = await mkdtemp(path.join(os.tmpdir(), "lumo-page-"));
   try {
     await cp(pageDir, root, { recursive: true });
+    await writeFile(path.join(root, 'index.html'), INDEX_HTML);
     await vite.build({
       configFile: false,
       root,
