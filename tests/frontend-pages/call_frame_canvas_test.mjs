@@ -1,14 +1,14 @@
 // A still camera frame from the shell lands in its tile's canvas exactly, in a real engine
 // (headless Chromium), and a newer frame replaces it.
 //   node call_frame_canvas_test.mjs <repository dir>
-import assert from "node:assert/strict";
-import { rm } from "node:fs/promises";
-import path from "node:path";
-import { deflateSync } from "node:zlib";
-import { after, before, it } from "node:test";
-import { buildPage, launchChromium, servePage } from "./pageHarness.mjs";
+import assert from 'node:assert/strict';
+import { rm } from 'node:fs/promises';
+import path from 'node:path';
+import { deflateSync } from 'node:zlib';
+import { after, before, it } from 'node:test';
+import { buildPage, launchChromium, servePage } from './pageHarness.mjs';
 
-const repo = path.resolve(process.argv[2] ?? ".");
+const repo = path.resolve(process.argv[2] ?? '.');
 
 // A PNG of 2×2 RGBA pixels (rows top to bottom).
 function png(pixels) {
@@ -23,7 +23,7 @@ function png(pixels) {
     return (c ^ 0xffffffff) >>> 0;
   };
   const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
     const out = Buffer.alloc(12 + data.length);
     out.writeUInt32BE(data.length, 0);
     body.copy(out, 4);
@@ -37,11 +37,11 @@ function png(pixels) {
   const rows = Buffer.from([0, ...pixels[0].flat(), 0, ...pixels[1].flat()]);
   const file = Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(rows)),
-    chunk("IEND", Buffer.alloc(0)),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
   ]);
-  return `data:image/png;base64,${file.toString("base64")}`;
+  return `data:image/png;base64,${file.toString('base64')}`;
 }
 
 const RED = [255, 0, 0, 255];
@@ -53,10 +53,7 @@ let dist;
 let served;
 let browser;
 before(async () => {
-  dist = await buildPage(
-    repo,
-    path.join(repo, "tests/frontend-pages/call_frame"),
-  );
+  dist = await buildPage(repo, path.join(repo, 'tests/frontend-pages/call_frame'));
   served = await servePage(dist);
   browser = await launchChromium(repo);
 });
@@ -69,9 +66,7 @@ after(async () => {
 const canvasPixels = () => {
   const canvas = document.querySelector('canvas[data-video-id="peer:TR_cam"]');
   if (!canvas) return null;
-  const data = canvas
-    .getContext("2d")
-    .getImageData(0, 0, canvas.width, canvas.height).data;
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   return {
     width: canvas.width,
     height: canvas.height,
@@ -79,12 +74,12 @@ const canvasPixels = () => {
   };
 };
 
-it("draws a 2×2 frame into the tile canvas pixel for pixel, then the next frame over it", async () => {
+it('draws a 2×2 frame into the tile canvas pixel for pixel, then the next frame over it', async () => {
   const page = await browser.newPage();
   const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(`${served.origin}/index.html`);
-  await page.waitForFunction(() => typeof window.showFrame === "function");
+  await page.waitForFunction(() => typeof window.showFrame === 'function');
 
   const first = [
     [RED, GREEN],
@@ -92,9 +87,9 @@ it("draws a 2×2 frame into the tile canvas pixel for pixel, then the next frame
   ];
   await page.evaluate(([url]) => window.showFrame(url, 2, 2), [png(first)]);
   await page.waitForFunction((expected) => {
-    const canvas = document.querySelector("canvas");
+    const canvas = document.querySelector('canvas');
     if (!canvas) return false;
-    const data = canvas.getContext("2d").getImageData(0, 0, 2, 2).data;
+    const data = canvas.getContext('2d').getImageData(0, 0, 2, 2).data;
     return data[0] === expected;
   }, 255);
   assert.deepEqual(await page.evaluate(canvasPixels), {
@@ -109,10 +104,7 @@ it("draws a 2×2 frame into the tile canvas pixel for pixel, then the next frame
   ];
   await page.evaluate(([url]) => window.showFrame(url, 2, 2), [png(second)]);
   await page.waitForFunction(() => {
-    const data = document
-      .querySelector("canvas")
-      .getContext("2d")
-      .getImageData(0, 0, 1, 1).data;
+    const data = document.querySelector('canvas').getContext('2d').getImageData(0, 0, 1, 1).data;
     return data[1] === 255 && data[2] === 255;
   });
   assert.deepEqual(await page.evaluate(canvasPixels), {

@@ -1,73 +1,73 @@
 // The calls benchmark's page: the call engine's tick and the call window rendering it, and the
 // call-share windows' updates, each beside its floor, against a stand-in for the shell's IPC
 // that passes every request through JSON as the real one does.
-import { IPC_GLOBAL, type IpcObject } from "@lumo/page-api";
-import { useLayoutEffect } from "react";
-import { createRoot } from "react-dom/client";
-import { I18nextProvider } from "react-i18next";
-import { CallEngine } from "@/calls/engine/callEngine";
-import { useCallEngineState } from "@/calls/engine/useCallEngineState";
-import { CallMeetingPanel } from "@/calls/panel/CallMeetingPanel";
-import type { CallMeetingPanelProps } from "@/calls/panel/callPanelTypes";
+import { IPC_GLOBAL, type IpcObject } from '@lumo/page-api';
+import { useLayoutEffect } from 'react';
+import { createRoot } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
+import { CallEngine } from '@/calls/engine/callEngine';
+import { useCallEngineState } from '@/calls/engine/useCallEngineState';
+import { CallMeetingPanel } from '@/calls/panel/CallMeetingPanel';
+import type { CallMeetingPanelProps } from '@/calls/panel/callPanelTypes';
 import {
   closeCallShareOverlays,
   openCallShareOverlays,
-} from "@/calls/panel/overlay/callShareOverlays";
-import type { CallOverlayState } from "@/calls/panel/overlay/overlayState";
-import { getI18n } from "@/i18n";
-import { emitToWindow, SHELL_EVENTS, type NativeCallEvent } from "@/shell";
+} from '@/calls/panel/overlay/callShareOverlays';
+import type { CallOverlayState } from '@/calls/panel/overlay/overlayState';
+import { getI18n } from '@/i18n';
+import { emitToWindow, SHELL_EVENTS, type NativeCallEvent } from '@/shell';
 
 const PARTICIPANTS = 50;
 const EVENTS = 5000;
 const UPDATES = 600;
 
-let drainText = "[]";
+let drainText = '[]';
 let drainStartedAt = 0;
 
 /** A reply that is JSON text already, parsed once as the shell's reply is. */
 class JsonText {
   constructor(readonly text: string) {}
 }
-const windows = new Set<string>(["main"]);
+const windows = new Set<string>(['main']);
 let emitted: Array<[string, unknown]> | null = null;
 
 const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
   native_call_join: () => null,
   native_call_leave: () => null,
   native_call_list_audio_devices: () => ({
-    inputDevices: [{ id: "mic", label: "Microphone" }],
-    outputDevices: [{ id: "spk", label: "Speaker" }],
-    selectedInputDeviceId: "mic",
-    selectedOutputDeviceId: "spk",
+    inputDevices: [{ id: 'mic', label: 'Microphone' }],
+    outputDevices: [{ id: 'spk', label: 'Speaker' }],
+    selectedInputDeviceId: 'mic',
+    selectedOutputDeviceId: 'spk',
   }),
   native_call_drain_events: () => {
     const text = drainText;
-    drainText = "[]";
-    if (text !== "[]") drainStartedAt = performance.now();
+    drainText = '[]';
+    if (text !== '[]') drainStartedAt = performance.now();
     return new JsonText(text);
   },
   native_call_drain_video_frames: () => [],
   native_call_set_presentation_stage_frame: () => null,
   native_call_set_camera_stage_frames: () => null,
-  "plugin:window|current_monitor": () => ({
-    name: "screen",
+  'plugin:window|current_monitor': () => ({
+    name: 'screen',
     position: { x: 0, y: 0 },
     size: { width: 1920, height: 1080 },
     scaleFactor: 1,
     workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 } },
   }),
-  "plugin:window|get_all_windows": () => [...windows],
-  "plugin:webview|create_webview_window": (args) => {
+  'plugin:window|get_all_windows': () => [...windows],
+  'plugin:webview|create_webview_window': (args) => {
     windows.add(String((args.options as { label: string }).label));
     return null;
   },
-  "plugin:window|show": () => null,
-  "plugin:window|set_size": () => null,
-  "plugin:window|close": (args) => {
+  'plugin:window|show': () => null,
+  'plugin:window|set_size': () => null,
+  'plugin:window|close': (args) => {
     windows.delete(String(args.label));
     return null;
   },
-  "plugin:event|emit_to": (args) => {
+  'plugin:event|emit_to': (args) => {
     emitted?.push([String(args.target), args.payload]);
     return null;
   },
@@ -75,22 +75,17 @@ const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
 
 const ipc: IpcObject = {
   invoke(cmd: string, args?: unknown) {
-    const request = JSON.parse(JSON.stringify(args ?? {})) as Record<
-      string,
-      unknown
-    >;
+    const request = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
     const answer = answers[cmd];
     if (!answer) return Promise.reject(`command ${cmd} not found`);
     const reply = answer(request);
     return Promise.resolve(
-      JSON.parse(
-        reply instanceof JsonText ? reply.text : JSON.stringify(reply ?? null),
-      ),
+      JSON.parse(reply instanceof JsonText ? reply.text : JSON.stringify(reply ?? null)),
     );
   },
   addListener: () => 0,
   removeListener: () => undefined,
-  metadata: { windowLabel: "main", webviewLabel: "main" },
+  metadata: { windowLabel: 'main', webviewLabel: 'main' },
 };
 (window as unknown as Record<string, unknown>)[IPC_GLOBAL] = ipc;
 
@@ -100,7 +95,7 @@ function drainedEvents(phase: number): NativeCallEvent[] {
   const events: NativeCallEvent[] = [];
   for (let i = 0; i < PARTICIPANTS; i += 1) {
     events.push({
-      type: "participantConnected",
+      type: 'participantConnected',
       participantIdentity: identity(i),
       participantName: `成員 ${i}`,
     });
@@ -110,65 +105,62 @@ function drainedEvents(phase: number): NativeCallEvent[] {
     const step = Math.floor(n / PARTICIPANTS) % 5;
     if (step === 0)
       events.push({
-        type: "trackSubscribed",
+        type: 'trackSubscribed',
         participantIdentity: who,
-        trackKind: "audio",
-        source: "microphone",
+        trackKind: 'audio',
+        source: 'microphone',
         trackSid: `A${n % PARTICIPANTS}`,
       });
     else if (step === 1)
       events.push({
-        type: "trackSubscribed",
+        type: 'trackSubscribed',
         participantIdentity: who,
-        trackKind: "video",
-        source: "camera",
+        trackKind: 'video',
+        source: 'camera',
         trackSid: `C${n % PARTICIPANTS}`,
         isMuted: n % 2 === 0,
       });
     else if (step === 2)
       events.push({
-        type: "speakingChanged",
+        type: 'speakingChanged',
         participantIdentity: who,
         isSpeaking: n % 3 === 0,
       });
     else if (step === 3)
       events.push({
-        type: n % 2 ? "trackMuted" : "trackUnmuted",
+        type: n % 2 ? 'trackMuted' : 'trackUnmuted',
         participantIdentity: who,
-        trackKind: "video",
-        source: "camera",
+        trackKind: 'video',
+        source: 'camera',
         trackSid: `C${n % PARTICIPANTS}`,
       });
     else
       events.push({
-        type: "trackMuted",
+        type: 'trackMuted',
         participantIdentity: who,
-        trackKind: "audio",
-        source: "microphone",
+        trackKind: 'audio',
+        source: 'microphone',
         trackSid: `A${n % PARTICIPANTS}`,
       });
   }
   return events;
 }
 
-const EVENT_TEXTS = [
-  JSON.stringify(drainedEvents(0)),
-  JSON.stringify(drainedEvents(1)),
-];
+const EVENT_TEXTS = [JSON.stringify(drainedEvents(0)), JSON.stringify(drainedEvents(1))];
 const JOIN_TEXT = JSON.stringify(drainedEvents(0).slice(0, PARTICIPANTS));
 const noop = () => undefined;
 
 function panelProps(): Omit<
   CallMeetingPanelProps,
-  "participants" | "remoteVideoTracks" | "connectionState"
+  'participants' | 'remoteVideoTracks' | 'connectionState'
 > {
   return {
-    presentation: "team",
+    presentation: 'team',
     session: {
-      participant: { identity: "local-user" },
+      participant: { identity: 'local-user' },
       capabilities: { canPublishVideo: true, canShareScreen: true },
     },
-    engineKind: "native-linux",
+    engineKind: 'native-linux',
     microphoneEnabled: true,
     cameraEnabled: false,
     screenShareEnabled: false,
@@ -222,11 +214,11 @@ function EngineWindow({
  * events of the 50 remote ones, from the drain's request to the window's next commit.
  */
 async function engineTicks(count: number): Promise<number[]> {
-  const element = document.createElement("div");
+  const element = document.createElement('div');
   document.body.appendChild(element);
   const root = createRoot(element);
   const engine = new CallEngine({
-    detectKind: () => "native-linux",
+    detectKind: () => 'native-linux',
     allowSimulatedMedia: true,
   });
   let shown: unknown[] = [];
@@ -237,11 +229,7 @@ async function engineTicks(count: number): Promise<number[]> {
         engine={engine}
         onRendered={(list) => {
           shown = list;
-          if (
-            waiting &&
-            list !== waiting.from &&
-            list.length === PARTICIPANTS + 1
-          ) {
+          if (waiting && list !== waiting.from && list.length === PARTICIPANTS + 1) {
             waiting.resolve();
             waiting = null;
           }
@@ -249,11 +237,10 @@ async function engineTicks(count: number): Promise<number[]> {
       />
     </I18nextProvider>,
   );
-  const nextCommit = () =>
-    new Promise<void>((resolve) => (waiting = { from: shown, resolve }));
+  const nextCommit = () => new Promise<void>((resolve) => (waiting = { from: shown, resolve }));
   drainText = JOIN_TEXT;
   const joined = nextCommit();
-  await engine.connect("sim://bench", "token");
+  await engine.connect('sim://bench', 'token');
   await joined;
   const times: number[] = [];
   for (let i = 0; i < count; i += 1) {
@@ -275,12 +262,12 @@ function parseAndCountOnce(): number {
   for (const event of JSON.parse(EVENT_TEXTS[0]!) as NativeCallEvent[])
     counts[event.type] = (counts[event.type] ?? 0) + 1;
   const took = performance.now() - start;
-  if (Object.keys(counts).length === 0) throw new Error("no events");
+  if (Object.keys(counts).length === 0) throw new Error('no events');
   return took;
 }
 
 function frame(i: number): string {
-  return `data:image/jpeg;base64,${btoa(String(i).padStart(8, "0").repeat(1500))}`;
+  return `data:image/jpeg;base64,${btoa(String(i).padStart(8, '0').repeat(1500))}`;
 }
 
 function overlayState(i: number): CallOverlayState {
@@ -292,7 +279,7 @@ function overlayState(i: number): CallOverlayState {
     nativeCameraRenderingEnabled: false,
     participants: Array.from({ length: 6 }, (_, p) => ({
       identity: identity(p),
-      state: "joined" as const,
+      state: 'joined' as const,
       displayName: `成員 ${p}`,
       avatarUrl: null,
       microphoneEnabled: true,

@@ -1,39 +1,30 @@
 // A camera tile of the call window showing a still frame delivered by the shell; the test sets
 // the frame through `window.showFrame` and reads the canvas back.
-import { createRoot } from "react-dom/client";
-import { I18nextProvider } from "react-i18next";
-import { ParticipantTile, useTileLabels } from "@/calls/panel/ParticipantTile";
-import { getI18n } from "@/i18n";
+import { createRoot } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
+import { ParticipantTile, useTileLabels } from '@/calls/panel/ParticipantTile';
+import { getI18n } from '@/i18n';
 
 const handle = {
-  attach: (element?: HTMLMediaElement) =>
-    element ?? document.createElement("video"),
+  attach: (element?: HTMLMediaElement) => element ?? document.createElement('video'),
   detach: () => [],
 };
 
-function Tile({
-  dataUrl,
-  width,
-  height,
-}: {
-  dataUrl: string;
-  width: number;
-  height: number;
-}) {
+function Tile({ dataUrl, width, height }: { dataUrl: string; width: number; height: number }) {
   const labels = useTileLabels();
   return (
     <ParticipantTile
       labels={labels}
       participant={{
-        identity: "peer",
-        state: "joined",
+        identity: 'peer',
+        state: 'joined',
         cameraEnabled: true,
         microphoneEnabled: true,
       }}
       cameraTrack={{
-        id: "peer:TR_cam",
-        participantIdentity: "peer",
-        source: "camera",
+        id: 'peer:TR_cam',
+        participantIdentity: 'peer',
+        source: 'camera',
         track: handle,
         nativeFrameDataUrl: dataUrl,
         nativeFrameWidth: width,
@@ -46,7 +37,7 @@ function Tile({
   );
 }
 
-const root = createRoot(document.getElementById("root")!);
+const root = createRoot(document.getElementById('root')!);
 (
   window as unknown as {
     showFrame(dataUrl: string, width: number, height: number): void;
