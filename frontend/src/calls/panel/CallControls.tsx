@@ -17,8 +17,10 @@ interface Props {
   extra?: ReactNode;
 }
 
-const buttonClass =
-  'inline-flex h-10 w-10 items-center justify-center rounded-full bg-slate-700 text-white hover:bg-slate-600 disabled:opacity-50';
+const roundButton =
+  'inline-flex h-10 w-10 items-center justify-center rounded-full text-white disabled:opacity-50';
+const buttonClass = `${roundButton} bg-slate-700 hover:bg-slate-600`;
+const hangUpClass = `${roundButton} bg-red-600 hover:bg-red-500`;
 
 export function CallControls({
   panel,
@@ -98,7 +100,7 @@ export function CallControls({
       <IconButton
         label={t('callPanel.controls.leave')}
         onClick={panel.onDisconnect}
-        className={`${buttonClass} bg-red-600 hover:bg-red-500`}
+        className={hangUpClass}
       >
         <PhoneOff size={18} />
       </IconButton>

@@ -29,7 +29,8 @@ function Controls() {
   const state = useOverlayState();
   const seconds = useCallTimer(state.startedAtMs, state.elapsedSeconds);
   const [expanded, setExpanded] = useState(false);
-  const button = 'rounded-full bg-slate-700 px-3 py-1.5 text-xs text-white hover:bg-slate-600';
+  const shape = 'rounded-full px-3 py-1.5 text-xs text-white';
+  const button = `${shape} bg-slate-700 hover:bg-slate-600`;
   return (
     <div
       data-drag-region
@@ -73,7 +74,7 @@ function Controls() {
           </button>
           <button
             type="button"
-            className={`${button} bg-red-600`}
+            className={`${shape} bg-red-600 hover:bg-red-500`}
             onClick={() => sendAction('disconnect')}
           >
             {t('callPanel.overlay.hangUp')}
