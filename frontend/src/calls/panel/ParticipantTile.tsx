@@ -1,5 +1,5 @@
 // One participant of the call: camera (or the shell's camera surface), avatar, name and badges.
-import { Mic, MicOff, MonitorUp } from 'lucide-react';
+import { Mic, MonitorUp } from 'lucide-react';
 import { memo, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CallPanelParticipant, CallPanelVideoTrack } from './callPanelTypes';
@@ -52,9 +52,9 @@ export function initialsOf(name: string): string {
   return Array.from(name.trim()).slice(0, 2).join('').toUpperCase();
 }
 
-// The same icon elements for every tile: unchanged badges are not rendered again.
-const MIC_ON = <Mic size={14} />;
-const MIC_OFF = <MicOff size={14} />;
+// The same icon elements for every tile: unchanged badges are not rendered again, and a muted
+// microphone is the same icon struck through, so that muting changes a class, not the icon.
+const MIC = <Mic size={14} />;
 const SHARING = <MonitorUp size={14} />;
 
 function MicrophoneBadge({
@@ -72,11 +72,15 @@ function MicrophoneBadge({
       role="img"
       data-mic-state={state}
       aria-label={label}
-      className={`inline-flex h-6 w-6 items-center justify-center rounded-full bg-black/50 text-white ${
+      className={`relative inline-flex h-6 w-6 items-center justify-center rounded-full bg-black/50 text-white ${
         speaking && enabled ? 'animate-pulse ring-2 ring-emerald-400' : ''
       }`}
     >
-      {enabled === false ? MIC_OFF : MIC_ON}
+      {MIC}
+      <span
+        aria-hidden
+        className={`absolute h-[2px] w-4 rotate-45 rounded bg-current ${enabled === false ? '' : 'hidden'}`}
+      />
     </span>
   );
 }
