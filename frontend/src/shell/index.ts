@@ -26,6 +26,7 @@ export * from './nativeCall';
 export * from './pexoBridge';
 export * from './currentWindow';
 export * from './childWebviews';
+export * from './overlayWindows';
 export * from './deepLinks';
 export * from './shellEvents';
 export * from './screenshotFlow';

@@ -1,0 +1,47 @@
+// Participant identities: the media server's identities carry the member id after a tenant and a
+// call prefix ("tenant_<t>_participant_<call>_<member>"); two identities are the same person when
+// their member ids are equal.
+
+const TENANT_PREFIX = 'tenant_';
+const PARTICIPANT_MARKER = '_participant_';
+
+// A call has few identities and each is read for every event: their member ids are kept.
+const MEMBER_CACHE_LIMIT = 1024;
+const memberCache = new Map<string, string | null>();
+
+/** The member id part of an identity, or null when it has none. */
+export function memberIdPart(identity: string | null | undefined): string | null {
+  const key = identity ?? '';
+  const cached = memberCache.get(key);
+  if (cached !== undefined) return cached;
+  const member = readMemberId(key);
+  if (memberCache.size >= MEMBER_CACHE_LIMIT) memberCache.clear();
+  memberCache.set(key, member);
+  return member;
+}
+
+function readMemberId(identity: string): string | null {
+  const trimmed = identity.trim();
+  if (!trimmed.startsWith(TENANT_PREFIX)) return null;
+  const marker = trimmed.indexOf(PARTICIPANT_MARKER);
+  if (marker < 0) return null;
+  const afterMarker = trimmed.slice(marker + PARTICIPANT_MARKER.length);
+  const separator = afterMarker.indexOf('_');
+  if (separator < 0) return null;
+  const member = afterMarker.slice(separator + 1).trim();
+  return member || null;
+}
+
+export function identitiesMatch(
+  a: string | null | undefined,
+  b: string | null | undefined,
+): boolean {
+  if (!a || !b) return false;
+  const member = memberIdPart(a);
+  return (member !== null && member === memberIdPart(b)) || a === b;
+}
+
+/** The key of one participant's track, the same for every identity of that member. */
+export function trackKey(identity: string, trackSid: string): string {
+  return `${memberIdPart(identity) ?? identity}:${trackSid}`;
+}

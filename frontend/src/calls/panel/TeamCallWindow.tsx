@@ -1,0 +1,290 @@
+// The floating call window of team and task rooms: movable, resizable, maximisable, minimised
+// to a bar; while the user shares the screen, a column of members and the share pill.
+import {
+  GripHorizontal,
+  Loader2,
+  Maximize2,
+  MessageSquare,
+  Minimize2,
+  Minus,
+  Phone,
+} from 'lucide-react';
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { CallControls } from './CallControls';
+import { IconButton } from './IconButton';
+import { membersHeight, MEMBERS_WIDTH } from './callView';
+import {
+  defaultGeometry,
+  fillViewport,
+  placeWithin,
+  resizeWithin,
+  type WindowGeometry,
+} from './geometry';
+import { LocalSharePill } from './LocalSharePill';
+import type { PanelModel } from './panelModel';
+import { ParticipantTile, useTileLabels } from './ParticipantTile';
+import { StageView } from './StageView';
+import { useViewport } from './useViewport';
+
+function Tiles({ model, className }: { model: PanelModel; className?: string }) {
+  const { view, localIdentity } = model;
+  const labels = useTileLabels();
+  return (
+    <>
+      {view.participants.map((participant) => (
+        <ParticipantTile
+          key={participant.identity}
+          labels={labels}
+          participant={participant}
+          cameraTrack={view.cameraOf.get(participant.identity) ?? null}
+          nativeCamera={model.nativeStages}
+          isLocal={participant.identity === localIdentity}
+          presenting={view.presentingParticipant?.identity === participant.identity}
+          onCameraSurface={model.cameraSurface}
+          className={className}
+        />
+      ))}
+    </>
+  );
+}
+
+/** Follows one pointer drag from `start`, reporting the distance moved. */
+function followDrag(start: ReactPointerEvent, onMove: (dx: number, dy: number) => void): void {
+  const x0 = start.clientX;
+  const y0 = start.clientY;
+  const move = (event: PointerEvent) => onMove(event.clientX - x0, event.clientY - y0);
+  const end = () => {
+    window.removeEventListener('pointermove', move);
+    window.removeEventListener('pointerup', end);
+  };
+  window.addEventListener('pointermove', move);
+  window.addEventListener('pointerup', end);
+}
+
+function RecordingControls({ model }: { model: PanelModel }) {
+  const { t } = useTranslation('chat');
+  const { props } = model;
+  if (props.recordingActive) {
+    return (
+      <>
+        <span className="flex items-center gap-1 text-xs text-red-400">
+          <span className="h-2 w-2 animate-pulse rounded-full bg-red-500" />
+          {t('callRecording.active')}
+        </span>
+        <button
+          type="button"
+          disabled={!props.onStopRecording || props.recordingPending}
+          onClick={props.onStopRecording}
+          className="rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
+        >
+          {t('callRecording.end')}
+        </button>
+      </>
+    );
+  }
+  if (!props.recordingEnabled || !props.onStartRecording) return null;
+  return (
+    <button
+      type="button"
+      disabled={props.recordingPending}
+      onClick={props.onStartRecording}
+      className="flex items-center gap-1 rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
+    >
+      {props.recordingPending && <Loader2 size={12} className="animate-spin" />}
+      {props.recordingPending ? t('callRecording.starting') : t('callRecording.start')}
+    </button>
+  );
+}
+
+export function TeamCallWindow({ model }: { model: PanelModel }) {
+  const { t } = useTranslation('chat');
+  const { props, view } = model;
+  const viewport = useViewport();
+  const [geometry, setGeometry] = useState<WindowGeometry>(() => defaultGeometry(viewport));
+  const [maximized, setMaximized] = useState(false);
+  const remembered = useRef<WindowGeometry | null>(null);
+  const restoreLabel = props.restoreLabel ?? t('callPanel.window.restore');
+  const shown = maximized ? fillViewport(viewport) : geometry;
+  const placementKey = `${shown.left},${shown.top},${shown.width},${shown.height}`;
+  const { surfacesMoved } = model;
+  useEffect(() => {
+    surfacesMoved(placementKey);
+  }, [surfacesMoved, placementKey]);
+
+  if (props.minimized) {
+    return (
+      <div
+        className="fixed bottom-4 left-4 z-50 flex items-center gap-2 rounded-full bg-slate-900 px-3 py-2 text-white shadow-lg"
+        data-call-minimized
+      >
+        <Phone size={16} className="text-emerald-400" />
+        <span className="font-mono text-sm">{model.timerText}</span>
+        <IconButton
+          label={restoreLabel}
+          onClick={props.onRestore}
+          className="rounded p-1 hover:bg-slate-700"
+        >
+          <Maximize2 size={14} />
+        </IconButton>
+      </div>
+    );
+  }
+
+  if (view.layout === 'local-share') {
+    const height = Math.min(viewport.height - 78, membersHeight(view.participants.length));
+    return (
+      <>
+        <div
+          data-call-members-column
+          className="fixed z-50 flex flex-col gap-2 overflow-auto rounded-lg bg-slate-900/90 p-2"
+          style={{ right: 12, top: 66, width: MEMBERS_WIDTH, height }}
+        >
+          <Tiles model={model} className="h-[128px] shrink-0" />
+        </div>
+        <LocalSharePill model={model} />
+      </>
+    );
+  }
+
+  const startMove = (event: ReactPointerEvent) => {
+    if (maximized) return;
+    const from = geometry;
+    followDrag(event, (dx, dy) =>
+      setGeometry(placeWithin({ ...from, left: from.left + dx, top: from.top + dy }, viewport)),
+    );
+  };
+  const startResize = (event: ReactPointerEvent) => {
+    if (maximized) return;
+    const from = geometry;
+    followDrag(event, (dx, dy) =>
+      setGeometry(resizeWithin(from, from.width + dx, from.height + dy, viewport)),
+    );
+  };
+  const toggleMaximized = () => {
+    if (maximized) {
+      setGeometry(placeWithin(remembered.current ?? geometry, viewport));
+      setMaximized(false);
+    } else {
+      remembered.current = geometry;
+      setMaximized(true);
+    }
+  };
+  const stagePlaceholder = t('callPanel.stage.waiting');
+  const presentable = view.presentableVideo;
+  const presenterName = view.presenterName ?? '';
+  const gridStageTitle =
+    presentable?.source === 'screen_share'
+      ? model.stageTitle
+      : t('callPanel.stage.cameraOf', { name: presenterName });
+
+  return (
+    <>
+      <section
+        data-call-window
+        aria-label={model.statusText}
+        className="fixed z-50 flex flex-col overflow-hidden rounded-xl bg-slate-900 text-white shadow-2xl"
+        style={{ left: shown.left, top: shown.top, width: shown.width, height: shown.height }}
+      >
+        <header className="flex items-center gap-2 border-b border-slate-700 px-3 py-2">
+          <span
+            role="button"
+            tabIndex={-1}
+            aria-label={t('callPanel.window.drag')}
+            onPointerDown={startMove}
+            data-drag-handle
+            className="flex flex-1 cursor-move items-center gap-2"
+          >
+            <GripHorizontal size={14} />
+            <span className="text-sm">{model.statusText}</span>
+            <span className="font-mono text-sm">{model.timerText}</span>
+          </span>
+          <RecordingControls model={model} />
+          {props.onOpenRoom && (
+            <IconButton
+              label={t('callPanel.window.openRoom')}
+              onClick={props.onOpenRoom}
+              className="rounded p-1 hover:bg-slate-700"
+            >
+              <MessageSquare size={14} />
+            </IconButton>
+          )}
+          <IconButton
+            label={maximized ? t('callPanel.window.unmaximize') : t('callPanel.window.maximize')}
+            onClick={toggleMaximized}
+            className="rounded p-1 hover:bg-slate-700"
+          >
+            {maximized ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
+          </IconButton>
+          <IconButton
+            label={t('callPanel.window.minimize')}
+            onClick={props.onMinimize}
+            className="rounded p-1 hover:bg-slate-700"
+          >
+            <Minus size={14} />
+          </IconButton>
+        </header>
+        <div className="flex min-h-0 flex-1 gap-2 p-2">
+          {view.layout === 'remote-share' ? (
+            <>
+              <div className="flex min-w-0 flex-1 flex-col gap-1">
+                <h3 className="text-sm">{model.stageTitle}</h3>
+                <StageView
+                  model={model}
+                  track={presentable?.source === 'screen_share' ? presentable : null}
+                  placeholder={stagePlaceholder}
+                  className="flex-1"
+                />
+              </div>
+              <div
+                className="flex w-[160px] shrink-0 flex-col gap-2 overflow-auto"
+                data-call-tiles-column
+              >
+                <Tiles model={model} className="h-[110px] shrink-0" />
+              </div>
+            </>
+          ) : (
+            <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-auto">
+              <div
+                data-call-grid
+                data-columns={view.gridColumns}
+                className="grid gap-2"
+                style={{ gridTemplateColumns: `repeat(${view.gridColumns}, minmax(0, 1fr))` }}
+              >
+                <Tiles model={model} className="aspect-video" />
+              </div>
+              {presentable && presentable.source !== 'camera' && (
+                <div className="flex min-h-[160px] flex-1 flex-col gap-1">
+                  <h3 className="text-sm">{gridStageTitle}</h3>
+                  <StageView
+                    model={model}
+                    track={presentable}
+                    placeholder={stagePlaceholder}
+                    className="flex-1"
+                  />
+                </div>
+              )}
+            </div>
+          )}
+        </div>
+        <footer className="border-t border-slate-700">
+          <CallControls
+            panel={props}
+            menuOpen={model.menuOpen}
+            onMenuOpenChange={model.setMenuOpen}
+            onScreenShareClick={model.onScreenShareClick}
+          />
+        </footer>
+        <span
+          role="button"
+          tabIndex={-1}
+          aria-label={t('callPanel.window.resize')}
+          data-resize-handle
+          onPointerDown={startResize}
+          className="absolute bottom-0 right-0 h-4 w-4 cursor-se-resize"
+        />
+      </section>
+      {view.localSharing && <LocalSharePill model={model} />}
+    </>
+  );
+}

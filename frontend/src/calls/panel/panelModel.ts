@@ -1,0 +1,22 @@
+// What both presentations of the call window share: the inputs, the derived view and the
+// surfaces the shell draws into.
+import type { CallMeetingPanelProps } from './callPanelTypes';
+import type { CallView } from './callView';
+
+export interface PanelModel {
+  props: CallMeetingPanelProps;
+  view: CallView;
+  localIdentity: string;
+  timerText: string;
+  statusText: string;
+  stageTitle: string;
+  /** The shell draws cameras and the presentation over the page. */
+  nativeStages: boolean;
+  menuOpen: boolean;
+  setMenuOpen(open: boolean): void;
+  onScreenShareClick(): void;
+  presentationSurface(element: HTMLElement | null): void;
+  cameraSurface(identity: string, element: HTMLElement | null): void;
+  /** The window moved or changed size: the surfaces' rectangles are sent again. */
+  surfacesMoved(key: string): void;
+}
