@@ -60,6 +60,14 @@ export const useCallStore = create<CallStoreState>()((set) => ({
   },
 }));
 
+/** A selector: this room holds the client's call and it is set up. */
+export const isRoomCallConnected =
+  (roomId: string) =>
+  (state: Pick<CallStoreState, 'activeCall' | 'businessStatus'>): boolean =>
+    state.activeCall !== null &&
+    state.activeCall.roomId === roomId &&
+    state.businessStatus === 'active';
+
 export function resetCallStoreForTests(): void {
   useCallStore.setState({ ...INITIAL_CALL_STATE });
 }

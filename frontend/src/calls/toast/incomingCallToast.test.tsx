@@ -185,10 +185,14 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
         { timeout: 10000 },
       );
       expect(screen.queryByTestId('elsewhere')).toBeNull();
-      expect(takePendingIncomingCallAnswer(TEAM_ROOM)).toEqual({
-        roomId: TEAM_ROOM,
-        callSessionId: callId,
-      });
+      // the room's window took the stored answer and joins the call
+      await waitFor(
+        async () =>
+          expect((await requestsOf(platform, 'JoinCall')).at(-1)?.variables).toEqual({
+            request: { callSessionId: callId },
+          }),
+        { timeout: 10000 },
+      );
       expect(takePendingIncomingCallAnswer(TEAM_ROOM)).toBeNull();
       // with the room's window open, its banner offers the next call instead
       await noToastAfter(() =>

@@ -2,6 +2,10 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
+import { RoomCallBanner, RoomCallJoinDialog } from '@/calls/room/RoomCallBanner';
+import { RoomCallHeaderButton } from '@/calls/room/RoomCallHeaderButton';
+import { RoomCallWindow } from '@/calls/room/RoomCallWindow';
+import { useRoomCallControl } from '@/calls/room/useRoomCallControl';
 import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
@@ -59,6 +63,7 @@ export function ChatWindow(props: ChatWindowProps) {
   const panelOpen = useWindowPanelStore((state) => state.panelRoomId === roomId);
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
+  const call = useRoomCallControl(roomId);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
@@ -122,7 +127,11 @@ export function ChatWindow(props: ChatWindowProps) {
         onTogglePanel={togglePanel}
         onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
+        callAction={<RoomCallHeaderButton control={call} />}
       />
+      <RoomCallWindow control={call} />
+      <RoomCallBanner control={call} />
+      <RoomCallJoinDialog control={call} />
       <div className="relative flex min-h-0 flex-1">
         <div
           className="flex min-h-0 min-w-0 flex-1 flex-col"

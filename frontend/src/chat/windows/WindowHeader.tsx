@@ -1,6 +1,6 @@
 // A chat window's header: the room's name, the right-panel toggle and the "more" menu (lock,
 // the panel, the system room's entries, close).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
@@ -19,6 +19,8 @@ export interface WindowHeaderProps {
   /** Opens the room's filter panel. */
   onOpenFilter?(): void;
   onClose(): void;
+  /** The room's call action, when the room offers calls. */
+  callAction?: ReactNode;
 }
 
 /** The name shown for a room: a task room shows its task's name. */
@@ -68,6 +70,7 @@ export function WindowHeader(props: WindowHeaderProps) {
           🔒
         </span>
       )}
+      {props.callAction}
       {panel && (
         <button
           type="button"

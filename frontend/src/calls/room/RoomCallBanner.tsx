@@ -1,0 +1,90 @@
+// The banner offering the running call of the room, and the dialog that confirms a join.
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { callTitle, SOMEBODY } from '../notices/callTitle';
+import type { RoomCallControl } from './useRoomCallControl';
+
+export function RoomCallBanner({ control }: { control: RoomCallControl }) {
+  const { t } = useTranslation('chat');
+  const offered = control.offered;
+  if (!offered) return null;
+  const name = offered.initiatorName || SOMEBODY;
+  const text = control.conflict
+    ? t('calls.room.otherDevice')
+    : control.customerRoom
+      ? t('calls.room.customerCalling', { name })
+      : callTitle(name, offered.joinedCount);
+  return (
+    <div
+      className="flex shrink-0 items-center gap-2 border-b bg-emerald-50 px-3 py-2 text-sm"
+      data-testid="room-call-banner"
+      data-call-session-id={offered.callId}
+    >
+      <span className="min-w-0 flex-1 truncate" data-testid="room-call-banner-text">
+        {text}
+      </span>
+      <button
+        type="button"
+        className="rounded bg-emerald-600 px-2 py-1 text-xs text-white disabled:opacity-50"
+        disabled={control.busy}
+        onClick={() => control.join(offered.callId)}
+      >
+        {control.customerRoom ? t('calls.room.answer') : t('calls.room.join')}
+      </button>
+      <button
+        type="button"
+        className="rounded px-2 py-1 text-xs text-slate-500 hover:bg-slate-100 disabled:opacity-50"
+        aria-label={t('calls.room.closeBanner')}
+        disabled={control.busy}
+        onClick={() => control.dismiss(offered.callId)}
+      >
+        ✕
+      </button>
+    </div>
+  );
+}
+
+export function RoomCallJoinDialog({ control }: { control: RoomCallControl }) {
+  const { t } = useTranslation('chat');
+  const [running, setRunning] = useState(false);
+  const callId = control.joinDialogCallId;
+  if (!callId) return null;
+  const join = () => {
+    setRunning(true);
+    void control.joinFromDialog(callId).finally(() => setRunning(false));
+  };
+  return (
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-label={t('calls.room.joinTitle')}
+      className="absolute inset-0 z-30 flex items-center justify-center bg-black/30"
+      onKeyDown={(event) => {
+        if (event.key === 'Escape' && !running) control.closeJoinDialog();
+      }}
+    >
+      <div className="w-72 rounded bg-white p-4 shadow">
+        <h3 className="text-sm font-medium">{t('calls.room.joinTitle')}</h3>
+        <p className="mt-2 text-xs text-slate-600">{t('calls.room.joinDescription')}</p>
+        <div className="mt-4 flex justify-end gap-2">
+          <button
+            type="button"
+            className="rounded px-3 py-1 text-xs hover:bg-slate-100"
+            disabled={running}
+            onClick={control.closeJoinDialog}
+          >
+            {t('calls.room.cancel')}
+          </button>
+          <button
+            type="button"
+            className="rounded bg-emerald-600 px-3 py-1 text-xs text-white disabled:opacity-50"
+            disabled={running}
+            onClick={join}
+          >
+            {running ? t('calls.room.joining') : t('calls.room.joinConfirm')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

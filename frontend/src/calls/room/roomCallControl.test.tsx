@@ -1,0 +1,280 @@
+// A chat window's call control over the in-process dev platform and its real-time channel, signed
+// in as the demo secretary, the shell's call commands scripted: starting a call, joining the one
+// the banner offers, hanging up (leave or end for everybody) and answering from the toast.
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { Route, Routes } from 'react-router-dom';
+import { Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
+import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
+import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { MessagesScreen } from '@/chat/ui/MessagesScreen';
+import { installRealtime } from '@/realtime/installRealtime';
+import type { SocketClient } from '@/realtime/socketClient';
+import { useSocketClientForTests } from '@/realtime/socketSession';
+import { platformPage, testSocketClient } from '@/realtime/testSupport';
+import type { NativeCallEvent } from '@/shell';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
+import { whenWindowsSettled } from '@/chat/windows/windowActions';
+import { renderWithProviders } from '@/test/render';
+import { registerCallNamespace } from '../service/callNamespace';
+import { isRoomCallConnected, resetCallStoreForTests, useCallStore } from '../store/callStore';
+import {
+  announceIncomingCallAnswer,
+  resetIncomingCallAnswersForTests,
+} from '../toast/incomingCallAnswer';
+
+const devPlatform = withDevPlatform();
+const TEAM_ROOM = 'room-demo-members';
+const CUSTOMER_ROOM = 'room-svc-active-01';
+const SECRETARY = 'acc-demo-agent';
+const SECRETARY_MEMBER = 'emp-demo-agent';
+let platform: DevPlatform;
+let shell: FakeShell;
+let client: SocketClient;
+let events: NativeCallEvent[];
+
+interface PlatformCall {
+  callSessionId: string;
+  roomId: string;
+  status: string;
+  members: Array<{ memberId: string; status: string }>;
+}
+
+/** The platform's log is kept across tests: count from a mark. */
+const countOf = async (operation: string) => (await requestsOf(platform, operation)).length;
+
+const platformCalls = async () =>
+  (await control<{ calls: PlatformCall[] }>(platform, 'calls')).calls;
+
+function scriptCallCommands(): void {
+  events = [];
+  for (const cmd of [
+    'native_call_join',
+    'native_call_leave',
+    'native_call_set_microphone_enabled',
+    'native_call_set_camera_enabled',
+    'native_call_set_screen_share_enabled',
+    'native_call_set_camera_stage_frames',
+    'native_call_set_presentation_stage_frame',
+    'native_call_drain_video_frames',
+  ]) {
+    shell.on(cmd, () => (cmd === 'native_call_drain_video_frames' ? [] : null));
+  }
+  shell.on('native_call_list_audio_devices', () => ({
+    inputDevices: [],
+    outputDevices: [],
+    selectedInputDeviceId: null,
+    selectedOutputDeviceId: null,
+  }));
+  shell.on('native_call_drain_events', () => events.splice(0));
+}
+
+const joins = () =>
+  shell
+    .commandCalls('native_call_join')
+    .map((call) => (call.args as { input: Record<string, unknown> }).input);
+
+function windowOf(roomId: string): HTMLElement {
+  const found = screen
+    .getAllByTestId('chat-window')
+    .find((element) => element.dataset.roomId === roomId);
+  if (!found) throw new Error(`no window of ${roomId}`);
+  return found;
+}
+
+async function openRoom(roomId: string): Promise<HTMLElement> {
+  renderWithProviders(
+    <>
+      <Routes>
+        <Route path="/messages" element={<MessagesScreen />} />
+      </Routes>
+      <Toaster />
+    </>,
+    { route: `/messages?chatRoomId=${roomId}` },
+  );
+  await waitFor(() => expect(useChatStore.getState().openWindows).toContain(roomId), {
+    timeout: 10000,
+  });
+  return waitFor(() => windowOf(roomId), { timeout: 10000 });
+}
+
+async function startFromOther(body: Record<string, unknown>): Promise<string> {
+  const answer = await control<{ call: { callSessionId: string } }>(
+    platform,
+    'calls/start',
+    'POST',
+    { accountId: 'acc-demo-owner', form: 'message', ...body },
+  );
+  return answer.call.callSessionId;
+}
+
+const banner = (frame: HTMLElement) => within(frame).queryByTestId('room-call-banner');
+const shownBanner = (frame: HTMLElement) =>
+  waitFor(() => within(frame).getByTestId('room-call-banner'), { timeout: 10000 });
+const callWindowShown = (frame: HTMLElement) =>
+  within(frame).queryByRole('button', { name: '離開通話' }) !== null;
+
+async function inCall(frame: HTMLElement, roomId: string): Promise<void> {
+  await waitFor(() => expect(isRoomCallConnected(roomId)(useCallStore.getState())).toBe(true), {
+    timeout: 10000,
+  });
+  await waitFor(() => expect(callWindowShown(frame)).toBe(true));
+}
+
+beforeEach(async () => {
+  platform = devPlatform();
+  shell = await platformPage(platform, () => {
+    client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    installRealtime();
+    registerCallNamespace();
+  });
+  scriptCallCommands();
+  resetChatStore();
+  resetChatInstallForTests();
+  installChat();
+  resetCallStoreForTests();
+  resetIncomingCallAnswersForTests();
+  await control(platform, 'chat/reseed', 'POST', {});
+  await control(platform, 'calls/reset', 'POST');
+  await signInWithOtp('912000111');
+  await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
+}, 30000);
+
+afterEach(() => client.disconnect());
+
+describe('the call control of a chat window', { timeout: 40000 }, () => {
+  it('starts a team call from the header, shows the call window first below the header, and leaving offers rejoining', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const [endsBefore, joinsBefore] = [await countOf('EndCall'), await countOf('JoinCall')];
+    const action = await within(frame).findByTestId('room-call-action');
+    expect(action.textContent).toContain('開始通話');
+    fireEvent.click(action);
+
+    await inCall(frame, TEAM_ROOM);
+    const created = await requestsOf(platform, 'CreateCall');
+    expect(created.at(-1)?.variables).toEqual({ request: { roomId: TEAM_ROOM } });
+    const callId = useCallStore.getState().activeCall!.callId;
+    expect(joins()).toEqual([
+      expect.objectContaining({
+        livekitUrl: `sim://${callId}`,
+        microphoneEnabled: true,
+        cameraEnabled: false,
+        participantIdentity: SECRETARY_MEMBER,
+      }),
+    ]);
+    expect(String(joins()[0]?.token)).toContain(`_participant_${callId}_`);
+    const header = within(frame).getByTestId('chat-window-header');
+    expect(
+      header.nextElementSibling?.contains(within(frame).getByRole('button', { name: '離開通話' })),
+    ).toBe(true);
+    expect(within(frame).getByTestId('room-call-action').textContent).toContain('通話中');
+
+    const status = (await platformCalls()).find((call) => call.callSessionId === callId)?.status;
+    fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+    expect(shell.commandCalls('native_call_leave').length).toBeGreaterThan(0);
+    expect((await platformCalls()).find((call) => call.callSessionId === callId)?.status).toBe(
+      status,
+    );
+    const offer = await waitFor(() => {
+      const shown = banner(frame);
+      expect(shown?.dataset.callSessionId).toBe(callId);
+      return shown!;
+    });
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    expect(await countOf('JoinCall')).toBe(joinsBefore + 2);
+    expect(banner(frame)).toBeNull();
+  });
+
+  it("joins another member's team call from the banner, or closes the banner", async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    const offer = await shownBanner(frame);
+    const createsBefore = await countOf('CreateCall');
+    expect(within(offer).getByTestId('room-call-banner-text').textContent).toBe(
+      '示範擁有者正在語音通話',
+    );
+    // while another call is offered, the header asks which way to go instead of creating one
+    fireEvent.click(within(frame).getByTestId('room-call-action'));
+    const dialog = await screen.findByRole('dialog', { name: '加入通話' });
+    expect(within(dialog).getByText('請選擇下方的通話操作。')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(await countOf('CreateCall')).toBe(createsBefore);
+
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    const joined = await requestsOf(platform, 'JoinCall');
+    expect(joined.at(-1)?.variables).toEqual({ request: { callSessionId: callId } });
+    expect(joins()[0]?.livekitUrl).toBe(`sim://${callId}`);
+    expect(useCallStore.getState().activeCall).toMatchObject({ callId, roomId: TEAM_ROOM });
+  });
+
+  it('closing the banner hides the offer of that call', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await startFromOther({ roomId: TEAM_ROOM });
+    const offer = await shownBanner(frame);
+    fireEvent.click(within(offer).getByRole('button', { name: '關閉通話提示' }));
+    expect(banner(frame)).toBeNull();
+  });
+
+  it.each([
+    ['ends the call for everybody', null, true],
+    ['only leaves while my account is in it from a phone', 'ios', false],
+  ])('hanging up in a customer room %s', async (_name, otherDevice, ends) => {
+    // the room's record, read when the window opens, names the callee
+    const callId = await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    const endsBefore = await countOf('EndCall');
+    const offer = await shownBanner(frame);
+    expect(within(offer).getByTestId('room-call-banner-text').textContent).toMatch(/正在語音來電$/);
+    fireEvent.click(within(offer).getByRole('button', { name: '接聽' }));
+    await inCall(frame, CUSTOMER_ROOM);
+    if (otherDevice) {
+      const identity = `tenant_t_participant_${callId}_${SECRETARY_MEMBER}-${otherDevice}`;
+      events.push({ type: 'participantConnected', participantIdentity: identity });
+      // drained by the engine's next poll
+      await waitFor(() => expect(events).toEqual([]), { timeout: 5000 });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    }
+    fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    if (ends) {
+      await waitFor(async () => expect(await countOf('EndCall')).toBe(endsBefore + 1));
+      expect((await requestsOf(platform, 'EndCall')).at(-1)?.variables).toEqual({
+        request: { callSessionId: callId },
+      });
+      const call = (await platformCalls()).find((item) => item.callSessionId === callId);
+      expect(call?.status).not.toBe('Running');
+      expect(banner(frame)).toBeNull();
+    } else {
+      expect(await countOf('EndCall')).toBe(endsBefore);
+      await waitFor(() => expect(banner(frame)?.dataset.callSessionId).toBe(callId));
+    }
+  });
+
+  it('joins in the window a call answered from the toast, and refuses one that has ended', async () => {
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: callId });
+    const frame = await openRoom(TEAM_ROOM);
+    await inCall(frame, TEAM_ROOM);
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+
+    const ended = await startFromOther({ roomId: TEAM_ROOM });
+    await control(platform, 'calls/end', 'POST', { callSessionId: ended, event: 'End' });
+    const joinsBefore = (await requestsOf(platform, 'JoinCall')).length;
+    act(() => announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: ended }));
+    await screen.findByText('此通話已結束或狀態已更新', undefined, { timeout: 10000 });
+    expect((await requestsOf(platform, 'JoinCall')).length).toBe(joinsBefore);
+    expect(useCallStore.getState().activeCall).toBeNull();
+  });
+});
