@@ -31,6 +31,16 @@ export function RoomCallBanner({ control }: { control: RoomCallControl }) {
       >
         {control.customerRoom ? t('calls.room.answer') : t('calls.room.join')}
       </button>
+      {control.customerRoom && !control.conflict && (
+        <button
+          type="button"
+          className="rounded bg-red-600 px-2 py-1 text-xs text-white disabled:opacity-50"
+          disabled={control.busy}
+          onClick={() => control.reject(offered.callId)}
+        >
+          {t('calls.room.reject')}
+        </button>
+      )}
       <button
         type="button"
         className="rounded px-2 py-1 text-xs text-slate-500 hover:bg-slate-100 disabled:opacity-50"

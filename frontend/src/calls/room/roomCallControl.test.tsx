@@ -225,6 +225,43 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     expect(banner(frame)).toBeNull();
   });
 
+  it('rejects a customer call from the banner, or shows the refusal', async () => {
+    const callId = await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    const offer = await shownBanner(frame);
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'RejectCall',
+      msg: '拒接暫時不可用',
+      times: 1,
+    });
+    fireEvent.click(within(offer).getByRole('button', { name: '拒絕' }));
+    await screen.findByText('拒接暫時不可用');
+    expect(banner(frame)).not.toBeNull();
+    fireEvent.click(within(offer).getByRole('button', { name: '拒絕' }));
+    await waitFor(() => expect(banner(frame)).toBeNull());
+    const call = (await platformCalls()).find((item) => item.callSessionId === callId);
+    expect(call?.members).toContainEqual(
+      expect.objectContaining({ memberId: SECRETARY_MEMBER, status: 'Rejected' }),
+    );
+  });
+
+  it('a refused start toasts the refusal and leaves no call and no media join', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'CreateCall',
+      msg: '通話額度已用完',
+      times: 1,
+    });
+    fireEvent.click(await within(frame).findByTestId('room-call-action'));
+    await screen.findByText('通話額度已用完');
+    expect(useCallStore.getState().activeCall).toBeNull();
+    expect(joins()).toEqual([]);
+    expect(callWindowShown(frame)).toBe(false);
+    expect(within(frame).getByTestId('room-call-action').textContent).toContain('開始通話');
+  });
+
   it.each([
     ['ends the call for everybody', null, true],
     ['only leaves while my account is in it from a phone', 'ios', false],

@@ -476,6 +476,16 @@ export function useRoomCallControl(roomId: string) {
       if (joinDialogCallId) answered.current.delete(joinDialogCallId);
       setJoinDialogCallId(null);
     },
+    reject: (callId: string) =>
+      void callNamespace()
+        .rejectCall({ callSessionId: callId })
+        .then(
+          () => {
+            setLeftCall(null);
+            setDismissed((known) => new Set(known).add(callId));
+          },
+          (error: unknown) => toast.error(callErrorText(error, '拒絕通話失敗')),
+        ),
     dismiss: (callId: string) => setDismissed((known) => new Set(known).add(callId)),
     hangUp: () => void hangUp(),
   };
