@@ -24,6 +24,7 @@ import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
 import { installAicard } from '@/aicard/aicardStartup';
+import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -85,6 +86,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installSearch();
     installPexo();
     installAicard();
+    installIntegrationApps();
     void initDeepLinkListener();
     await initAuth();
   },

@@ -16,6 +16,7 @@ import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
+import { handleIntegrationAppsControl } from './handlers/integrationApps.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -107,6 +108,8 @@ async function handleControl(req, res, body, state) {
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aicardAnswer = handleAicardControl(path, req.method, input, state);
   if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
+  const integrationAnswer = handleIntegrationAppsControl(path, req.method, input, state);
+  if (integrationAnswer) return sendJson(res, integrationAnswer.status, integrationAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {

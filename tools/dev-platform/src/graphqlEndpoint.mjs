@@ -20,6 +20,7 @@ import { adminHandlers } from './handlers/admin.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
 import { aicardHandlers } from './handlers/aicard.mjs';
+import { integrationAppHandlers } from './handlers/integrationApps.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -38,6 +39,7 @@ const handlers = {
   ...invitationHandlers,
   ...channelHandlers,
   ...aicardHandlers,
+  ...integrationAppHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
