@@ -4,6 +4,8 @@ import { callOperationEnvelope } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import type { OperationCatalogueEntry } from '@/graphql/catalogueEntry';
 import {
+  ACTION_FAILED,
+  LOAD_FAILED,
   appOf,
   changeOf,
   installationOf,
@@ -13,9 +15,6 @@ import {
 } from './integrationAppModel';
 
 const ops = operationCatalogue.integrationApps;
-
-export const LOAD_FAILED = '集成應用載入失敗';
-export const ACTION_FAILED = '集成應用操作失敗';
 
 export class IntegrationAppsError extends Error {
   constructor(message: string) {

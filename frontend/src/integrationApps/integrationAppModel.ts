@@ -1,6 +1,10 @@
 // Integration apps as the screen sees them: the records read from the server (every text a
 // text), the app key and element ids, status tones and event name normalisation.
 
+/** Fixed texts of a failed load and of a failed action without the server's msg. */
+export const LOAD_FAILED = '集成應用載入失敗';
+export const ACTION_FAILED = '集成應用操作失敗';
+
 export interface IntegrationInstallation {
   installationId?: string;
   integrationId?: string;

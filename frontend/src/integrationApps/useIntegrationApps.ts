@@ -3,8 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
-import { ACTION_FAILED, LOAD_FAILED } from './BffIntegrationAppsRepository';
-import { appKeyOf, type IntegrationApp } from './integrationAppModel';
+import { LOAD_FAILED, appKeyOf, type IntegrationApp } from './integrationAppModel';
 import { integrationAppsApi } from './integrationAppsStartup';
 
 const log = createLogger('IntegrationApps');
@@ -78,5 +77,3 @@ export function useIntegrationApps(tenantId: string | null, enabled: boolean) {
 
   return { apps, state, busy, reload: () => load(false), run };
 }
-
-export { ACTION_FAILED };

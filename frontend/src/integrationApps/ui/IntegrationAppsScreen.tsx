@@ -5,8 +5,13 @@ import { toast } from 'sonner';
 import { useAuthStore } from '@/auth/authStore';
 import { roleOf } from '@/tenant/tenantContext';
 import { SmallDialog } from '@/tenant/ui/TenantPanel';
-import { ACTION_FAILED } from '../BffIntegrationAppsRepository';
-import { appKeyOf, matchesSearch, sortedByName, type IntegrationApp } from '../integrationAppModel';
+import {
+  ACTION_FAILED,
+  appKeyOf,
+  matchesSearch,
+  sortedByName,
+  type IntegrationApp,
+} from '../integrationAppModel';
 import { integrationAppsApi } from '../integrationAppsStartup';
 import { useIntegrationApps } from '../useIntegrationApps';
 import { AppCard } from './AppCard';
