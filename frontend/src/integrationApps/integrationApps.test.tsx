@@ -29,6 +29,7 @@ import {
   installIntegrationApps,
   resetIntegrationAppsInstallForTests,
 } from './integrationAppsStartup';
+import { Sidebar } from '@/tenant/ui/Sidebar';
 import IntegrationAppsScreen from './ui/IntegrationAppsScreen';
 
 describe('event names', () => {
@@ -108,7 +109,7 @@ const devPlatform = withDevPlatform();
 const realFetch = globalThis.fetch;
 let platform: DevPlatform;
 
-async function openScreen(mobile = '912345678'): Promise<void> {
+async function signIn(mobile: string): Promise<void> {
   platform = devPlatform();
   vi.stubGlobal('fetch', platformFetch(platform, realFetch));
   await installPlatformShell(platform);
@@ -120,6 +121,10 @@ async function openScreen(mobile = '912345678'): Promise<void> {
   await control(platform, 'failures', 'DELETE');
   await signInWithOtp(mobile);
   await control(platform, 'requests', 'DELETE');
+}
+
+async function openScreen(mobile = '912345678'): Promise<void> {
+  await signIn(mobile);
   renderWithProviders(
     <>
       <Toaster />
@@ -265,4 +270,23 @@ describe('the integration apps screen', () => {
       within(within(sheet).getByRole('list', { name: '訂閱事件' })).getAllByRole('listitem'),
     ).toHaveLength(2);
   }, 45000);
+});
+
+describe('the sidebar entry', () => {
+  it('is shown to the owner of a tenant with apps when there is no mini-app list', async () => {
+    await signIn('912345678');
+    renderWithProviders(<Sidebar />, { route: '/integration-apps' });
+    const entry = await screen.findByRole('button', { name: '集成應用' }, { timeout: 15000 });
+    expect(entry).toHaveAttribute('aria-current', 'page');
+    expect(await requestsOf(platform, 'TenantIntegrationApps')).toHaveLength(1);
+  }, 30000);
+
+  it('is not shown to another member, who does not ask for the list', async () => {
+    await signIn('912000111');
+    renderWithProviders(<Sidebar />);
+    await screen.findByRole('button', { name: /示範/ }, { timeout: 15000 });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(screen.queryByRole('button', { name: '集成應用' })).toBeNull();
+    expect(await requestsOf(platform, 'TenantIntegrationApps')).toHaveLength(0);
+  }, 30000);
 });
