@@ -5,6 +5,14 @@ import type { AppAction } from '../useIntegrationApps';
 import { AppIcon } from './AppIcon';
 import { nameOf, providerLineOf, statusLabelOf } from './appTexts';
 
+const TONE_CLASSES = {
+  active: 'text-emerald-700',
+  pending: 'text-amber-600',
+  suspended: 'text-red-600',
+  disabled: 'text-slate-400',
+  available: 'text-indigo-600',
+} as const;
+
 export interface CardActions {
   subscribe(): void;
   manage(): void;
@@ -68,7 +76,7 @@ export function AppCard({
         <AppIcon app={app} name={name} />
         <div className="flex min-w-0 flex-col">
           <span className="truncate font-semibold">{name}</span>
-          <span data-field="status" className="text-xs">
+          <span data-field="status" className={`text-xs ${TONE_CLASSES[statusToneOf(status)]}`}>
             {statusLabelOf(app, t)}
           </span>
           <span className="text-xs text-slate-500">{providerLineOf(app, t)}</span>
