@@ -19,6 +19,7 @@ import { installChat } from '@/chat/chatStartup';
 import { installSearch } from '@/search/searchStartup';
 import { installTasks } from '@/tasks/taskStartup';
 import { installTodos } from '@/todos/todoStartup';
+import { installCalls } from '@/calls/callsStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
@@ -87,6 +88,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installPexo();
     installAicard();
     installIntegrationApps();
+    installCalls();
     void initDeepLinkListener();
     await initAuth();
   },

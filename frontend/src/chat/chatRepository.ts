@@ -262,15 +262,16 @@ export class ChatRepository {
     const context = { bossOwnerId: bossOwnerId(), now: this.now() };
     const recent = await this.messages.listRoomMessages(roomId, { pageSize: 20 });
     const known = [...localPage, ...recent];
+    const page: ChatMessage[] = [];
     for (const item of items) {
       const message = messageFromServer(item, context);
       if (!message) {
         log.warn('server message without id or room dropped', { roomId });
         continue;
       }
-      if (this.downgrades(message, known)) continue;
-      await this.messages.saveIncomingMessage(message);
+      if (!this.downgrades(message, known)) page.push(message);
     }
+    await this.messages.saveIncomingMessages(page);
     if (latest) return this.messages.listRoomMessages(roomId, { pageSize });
     const reread = await this.messages.listRoomMessages(roomId, {
       pageSize,
@@ -310,10 +311,10 @@ export class ChatRepository {
     const batches = await this.remote.roomsMessageBatch(ids);
     const context = { bossOwnerId: bossOwnerId() };
     for (const batch of batches) {
-      for (const item of batch.items) {
-        const message = messageFromServer(item, context);
-        if (message) await this.messages.saveIncomingMessage(message);
-      }
+      const messages = batch.items
+        .map((item) => messageFromServer(item, context))
+        .filter((message): message is ChatMessage => message !== null);
+      await this.messages.saveIncomingMessages(messages);
     }
   }
 

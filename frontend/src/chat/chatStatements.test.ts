@@ -92,6 +92,25 @@ describe('message store', { timeout: 30000 }, () => {
     expect(inner).toMatchObject({ status: 'Complete', acceptorId: 'e-1', processCardId: 'pc' });
   });
 
+  it('stores a batch in order: one row per id, the newest content, a final card kept', async () => {
+    room('svc', 'SERVICES', 't1');
+    const card = (status: string) => ({
+      type: 'Process',
+      text: JSON.stringify({ status, event: 'X', processCardId: 'pc' }),
+    });
+    await store.saveIncomingMessages([
+      message({ id: 'echo', roomId: 'svc', text: 'draft', sender: 'me' }),
+      message({ id: 'c', roomId: 'svc', structuredContent: card('Make') }),
+      message({ id: 'echo', roomId: 'svc', text: 'final', sender: 'me', sequence: 7 }),
+      message({ id: 'c', roomId: 'svc', structuredContent: card('Start') }),
+    ]);
+    expect(sql("SELECT id, content, sequence, status FROM messages WHERE id = 'echo'")).toEqual([
+      { id: 'echo', content: 'final', sequence: 7, status: 'sent' },
+    ]);
+    expect(sql("SELECT status FROM messages WHERE id = 'c'")).toEqual([{ status: 'Complete' }]);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 2 }]);
+  });
+
   it('keeps a message deleted for me deleted when it is replayed', async () => {
     room('svc', 'SERVICES', 't1');
     await store.saveIncomingMessage(message({ id: 'd', roomId: 'svc' }));

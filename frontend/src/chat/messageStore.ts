@@ -95,6 +95,29 @@ const UPSERT_MESSAGE = `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSER
 const blankToNull = (value: unknown): string | null =>
   typeof value === 'string' && value.trim() !== '' ? value : null;
 
+/** The stored tenant: none for personal and system rooms, else the message's, the room's, ours. */
+function tenantRule(
+  room: DbRow | undefined,
+  tenantId: string | null | undefined,
+  current: string | null,
+): string | null {
+  if (!room) return blankToNull(tenantId) ?? current;
+  const type = normalizeRoomType(room.room_type);
+  if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
+  return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? current;
+}
+
+const storedKey = (id: string, roomId: string) => `${roomId}\u0000${id}`;
+
+/** Values bound per statement of an IN list, well under SQLite's limit. */
+const IN_LIST_SIZE = 500;
+function chunks<T>(values: readonly T[]): T[][] {
+  const parts: T[][] = [];
+  for (let i = 0; i < values.length; i += IN_LIST_SIZE)
+    parts.push(values.slice(i, i + IN_LIST_SIZE));
+  return parts;
+}
+
 /** The extra column: NULL, the template alone, or the object of the present keys. */
 export function extraOf(message: ChatMessage): string | null {
   const present = EXTRA_KEYS.filter((key) => message[key] !== undefined && message[key] !== null);
@@ -239,6 +262,12 @@ export function messageFromRow(row: DbRow, attachment?: MessageAttachment): Chat
   return message;
 }
 
+/** The statements of incoming messages, one group per message, and the ids whose waiting card patch they apply. */
+export interface IncomingStatements {
+  groups: DbStatement[][];
+  patchedIds: string[];
+}
+
 /** The messages of one room that a search found, newest first. */
 export interface MessageSearchGroup {
   roomId: string;
@@ -257,23 +286,20 @@ export class SqliteMessageStore {
 
   /** The tenant a message of the room is stored under: none for personal and system rooms. */
   async storedTenantOf(roomId: string, tenantId?: string | null): Promise<string | null> {
-    const fallback = blankToNull(tenantId) ?? currentTenantId();
+    const current = currentTenantId();
     try {
       const db = await this.db();
       const room = await db.queryOne(
         'SELECT room_type, tenant_id FROM chat_rooms WHERE id = ? LIMIT 1',
         [roomId],
       );
-      if (!room) return fallback;
-      const type = normalizeRoomType(room.room_type);
-      if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
-      return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? currentTenantId();
+      return tenantRule(room ?? undefined, tenantId, current);
     } catch (error) {
       log.warn('stored tenant lookup failed, using the message tenant', {
         roomId,
         error: String(error),
       });
-      return fallback;
+      return tenantRule(undefined, tenantId, current);
     }
   }
 
@@ -328,7 +354,7 @@ export class SqliteMessageStore {
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(
         `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
-          cursor === null ? '' : ' AND sequence IS NOT NULL AND sequence < ?'
+          cursor === null ? '' : ' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?'
         } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
         [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
       );
@@ -490,28 +516,104 @@ export class SqliteMessageStore {
   }
 
   async saveIncomingMessage(message: ChatMessage): Promise<void> {
+    await this.saveIncomingMessages([message]);
+  }
+
+  /**
+   * Stores messages in their order in one transaction: a message already stored is updated in
+   * place, and a later message of the batch with the same id merges over the earlier one.
+   */
+  async saveIncomingMessages(messages: readonly ChatMessage[]): Promise<void> {
+    if (messages.length === 0) return;
+    const { groups, patchedIds } = await this.incomingStatements(messages);
+    await (await this.db()).executeBatch(groups.flat());
+    this.incomingStored(patchedIds);
+  }
+
+  /**
+   * The statements that store each message (its row, its attachment), read against what the
+   * database holds now; a later message of the same id merges over an earlier one.
+   */
+  async incomingStatements(messages: readonly ChatMessage[]): Promise<IncomingStatements> {
+    const patchedIds: string[] = [];
+    if (messages.length === 0) return { groups: [], patchedIds };
     const db = await this.db();
-    const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
-    const stored = await db.queryOne(
-      'SELECT content, status FROM messages WHERE id = ? AND room_id = ? AND is_deleted = 0 LIMIT 1',
-      [message.id, message.roomId],
-    );
-    const pending = pendingPatchOf(message.id);
-    const arriving = incomingContent(message);
-    const patched = pending ? (patchedCardContent(arriving, pending) ?? arriving) : arriving;
-    const merged = mergeProcessCard(readText(stored?.content) ?? null, patched);
-    const status =
-      merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
-    const statements: DbStatement[] = [
-      {
-        sql: UPSERT_MESSAGE,
-        params: this.messageRow(message, tenant, merged.content, status, Date.now()),
-      },
-    ];
-    if (message.attachment)
-      statements.push(...attachmentStatements(message.id, message.attachment));
-    await db.executeBatch(statements);
-    if (pending) clearPendingPatch(message.id);
+    const [tenantOf, storedContent] = await Promise.all([
+      this.storedTenantsOf(db, messages),
+      this.storedContentsOf(db, messages),
+    ]);
+    const groups = messages.map((message) => {
+      const key = storedKey(message.id, message.roomId);
+      const pending = pendingPatchOf(message.id);
+      if (pending) patchedIds.push(message.id);
+      const arriving = incomingContent(message);
+      const patched = pending ? (patchedCardContent(arriving, pending) ?? arriving) : arriving;
+      const merged = mergeProcessCard(storedContent.get(key) ?? null, patched);
+      storedContent.set(key, merged.content);
+      const status =
+        merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
+      const statements: DbStatement[] = [
+        {
+          sql: UPSERT_MESSAGE,
+          params: this.messageRow(message, tenantOf(message), merged.content, status, Date.now()),
+        },
+      ];
+      if (message.attachment)
+        statements.push(...attachmentStatements(message.id, message.attachment));
+      return statements;
+    });
+    return { groups, patchedIds };
+  }
+
+  /** Once the messages are stored, the card patches that waited for them are done. */
+  incomingStored(patchedIds: readonly string[]): void {
+    for (const id of patchedIds) clearPendingPatch(id);
+  }
+
+  /** For each room of the messages, the tenant rule of `storedTenantOf` read in one query. */
+  private async storedTenantsOf(
+    db: DbClient,
+    messages: readonly ChatMessage[],
+  ): Promise<(message: ChatMessage) => string | null> {
+    const roomIds = [...new Set(messages.map((message) => message.roomId))];
+    const current = currentTenantId();
+    const rooms = new Map<string, DbRow>();
+    let readable = true;
+    try {
+      for (const part of chunks(roomIds)) {
+        const rows = await db.query(
+          `SELECT id, room_type, tenant_id FROM chat_rooms WHERE id IN (${part.map(() => '?').join(', ')})`,
+          part,
+        );
+        for (const row of rows) if (!rooms.has(String(row.id))) rooms.set(String(row.id), row);
+      }
+    } catch (error) {
+      readable = false;
+      log.warn('stored tenant lookup failed, using the message tenant', {
+        roomIds,
+        error: String(error),
+      });
+    }
+    return (message) =>
+      tenantRule(readable ? rooms.get(message.roomId) : undefined, message.tenantId, current);
+  }
+
+  /** The stored content of the messages that are stored already, by id and room. */
+  private async storedContentsOf(
+    db: DbClient,
+    messages: readonly ChatMessage[],
+  ): Promise<Map<string, string | null>> {
+    const ids = [...new Set(messages.map((message) => message.id))];
+    const stored = new Map<string, string | null>();
+    for (const part of chunks(ids)) {
+      const rows = await db.query(
+        `SELECT id, room_id, content FROM messages WHERE id IN (${part.map(() => '?').join(', ')}) AND is_deleted = 0`,
+        part,
+      );
+      for (const row of rows)
+        stored.set(storedKey(String(row.id), String(row.room_id)), readText(row.content) ?? null);
+    }
+    return stored;
   }
 
   /** Merges an action's answer into a stored process card; false when the card is not stored. */

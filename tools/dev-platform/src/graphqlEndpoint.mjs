@@ -17,10 +17,15 @@ import { taskHandlers } from './handlers/tasks.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { adminContentHandlers } from './handlers/adminContent.mjs';
+import { quotaHandlers } from './handlers/quota.mjs';
+import { robotHandlers } from './handlers/robots.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
 import { aicardHandlers } from './handlers/aicard.mjs';
 import { integrationAppHandlers } from './handlers/integrationApps.mjs';
+import { callHandlers } from './handlers/calls.mjs';
+import { schemaFor } from './callsData.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -36,10 +41,14 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...adminContentHandlers,
+  ...quotaHandlers,
+  ...robotHandlers,
   ...invitationHandlers,
   ...channelHandlers,
   ...aicardHandlers,
   ...integrationAppHandlers,
+  ...callHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
@@ -154,7 +163,7 @@ export async function handleGraphql(req, res, body, { store, control, realtime, 
   }
 
   const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers };
-  const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  const result = await graphql({ schema: schemaFor(store, schema), source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
     // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing

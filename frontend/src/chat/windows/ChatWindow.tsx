@@ -10,6 +10,8 @@ import { setHighlightedMessage } from '../incoming';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
+import { useWindowMessages } from '../uploads/windowMessages';
+import { FilterPanel } from '../filter/FilterPanel';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
@@ -44,7 +46,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
   const { roomId } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
-  const messages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const messages = useWindowMessages(room, storedMessages);
   const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
   const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
   const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
@@ -58,6 +61,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
+  const [filterOpen, setFilterOpen] = useState(false);
+  useEffect(() => setFilterOpen(false), [roomId]);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -115,6 +120,7 @@ export function ChatWindow(props: ChatWindowProps) {
         panelOpen={panelOpen}
         onToggleLock={toggleLock}
         onTogglePanel={togglePanel}
+        onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
       />
       <div className="relative flex min-h-0 flex-1">
@@ -144,6 +150,7 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
+        {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panelOpen && panel && (
           <RightPanel
             roomId={roomId}
