@@ -18,6 +18,7 @@ import { handleServiceControl } from './serviceControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
+import { handleIntegrationAppsControl } from './handlers/integrationApps.mjs';
 import { handleCallsControl } from './callsControl.mjs';
 
 export const DEFAULT_PORT = 4180;
@@ -113,6 +114,8 @@ async function handleControl(req, res, body, state) {
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aicardAnswer = handleAicardControl(path, req.method, input, state);
   if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
+  const integrationAnswer = handleIntegrationAppsControl(path, req.method, input, state);
+  if (integrationAnswer) return sendJson(res, integrationAnswer.status, integrationAnswer.body);
   const callsAnswer = handleCallsControl(path, req.method, input, state);
   if (callsAnswer) return sendJson(res, callsAnswer.status, callsAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);

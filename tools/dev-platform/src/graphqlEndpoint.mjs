@@ -23,6 +23,7 @@ import { robotHandlers } from './handlers/robots.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
 import { aicardHandlers } from './handlers/aicard.mjs';
+import { integrationAppHandlers } from './handlers/integrationApps.mjs';
 import { callHandlers } from './handlers/calls.mjs';
 import { schemaFor } from './callsData.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
@@ -46,6 +47,7 @@ const handlers = {
   ...invitationHandlers,
   ...channelHandlers,
   ...aicardHandlers,
+  ...integrationAppHandlers,
   ...callHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
