@@ -7,6 +7,7 @@ import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { setHighlightedMessage } from '../incoming';
+import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
@@ -117,6 +118,7 @@ export function ChatWindow(props: ChatWindowProps) {
         onTogglePanel={togglePanel}
         onClose={() => closeWindow(roomId)}
       />
+      <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <div className="relative flex min-h-0 flex-1">
         <div
           className="flex min-h-0 min-w-0 flex-1 flex-col"

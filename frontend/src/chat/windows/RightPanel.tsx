@@ -4,6 +4,7 @@ import { useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PersonalHome } from '@/tenant/ui/PersonalHome';
 import { TenantManagementPanel } from '@/tenant/admin';
+import { ServiceRoomProfile } from '../service/ServiceRoomProfile';
 import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 import { setPanelShare } from './panelStore';
 import { MIN_WINDOW_WIDTH, PANEL_DIVIDER_WIDTH } from './windowRules';
@@ -73,6 +74,7 @@ export function RightPanel(props: RightPanelProps) {
         <div className="min-h-0 flex-1 overflow-y-auto">
           {props.panel === 'myHome' && <PersonalHome />}
           {props.panel === 'teamHome' && <TenantManagementPanel host="team-room" />}
+          {props.panel === 'customerProfile' && <ServiceRoomProfile roomId={props.roomId} />}
         </div>
       </div>
     </div>

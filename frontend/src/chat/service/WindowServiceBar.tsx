@@ -1,0 +1,34 @@
+// The service bar as a chat window shows it: who I am to the flow, the customer's facts for the
+// end dialog, and whether a call from this room is connected.
+import type { ChatRoom } from '../chatTypes';
+import { useCallConnected } from './callState';
+import { useEndFacts } from './endFacts';
+import { ServiceBar } from './ServiceBar';
+import { serviceBarCase } from './serviceRules';
+import { currentMe } from './serviceScope';
+
+export function WindowServiceBar({
+  room,
+  onOpenRoom,
+  onConsult,
+}: {
+  room: ChatRoom;
+  onOpenRoom(roomId: string): void;
+  onConsult?: () => void;
+}) {
+  const me = currentMe();
+  const shown = serviceBarCase(room, me) !== null;
+  const endFacts = useEndFacts(room, shown);
+  const callConnected = useCallConnected(room.id);
+  if (!shown) return null;
+  return (
+    <ServiceBar
+      room={room}
+      me={me}
+      openRoom={onOpenRoom}
+      onConsult={onConsult}
+      endFacts={endFacts}
+      callConnected={callConnected}
+    />
+  );
+}

@@ -1,0 +1,163 @@
+// The service flow inside the chat windows, against the in-process dev platform: opening a
+// distributed room claims it and its bar hands it over and cancels; a colleague's room shows the
+// agent and the customer's profile with its labels; a handover card's action from the team
+// room's window accepts on the server.
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
+import { installChat, resetChatInstallForTests } from '../chatStartup';
+import { resetChatStore, whenChatIdle } from '../chatStore';
+import { SECRETARY_DB, signedInSecretary } from '../testSupport';
+import { resetWindowPanels } from '../windows/panelStore';
+import { openWindow } from '../windows/windowActions';
+import { chatWindowOf, clickRoomRow, renderMessagesScreen } from '../windows/windowTestSupport';
+import { resetServiceCalls, setRoomCallConnected } from './callState';
+import { resetIdentities } from './identityStore';
+
+const devPlatform = withDevPlatform();
+const OWNER_ACCOUNT = 'acc-demo-owner';
+const DISTRIBUTING = 'room-svc-active-03';
+const OWNERS = 'room-svc-active-02';
+const TEAM = 'room-demo-members';
+let platform: DevPlatform;
+let shell: FakeShell;
+
+interface ServerRoom {
+  sessionStatus: string;
+  agentId: string | null;
+  isTransfer: boolean;
+  sponsorId: string | null;
+}
+const serverRoom = (roomId: string) =>
+  control<ServerRoom>(platform, 'service/room', 'POST', { roomId });
+const storedRoom = (roomId: string) =>
+  shell.database!.raw(
+    'SELECT session_status, agent_id, sponsor_id, is_transfer FROM chat_rooms WHERE id = ?',
+    [roomId],
+    SECRETARY_DB,
+  )[0] as Record<string, unknown> | undefined;
+const windowOf = chatWindowOf;
+const openRoom = clickRoomRow;
+const renderScreen = renderMessagesScreen;
+
+beforeEach(async () => {
+  platform = devPlatform();
+  await control(platform, 'crm/reseed', 'POST');
+  shell = await signedInSecretary(platform);
+  resetChatStore();
+  resetChatInstallForTests();
+  installChat();
+  await whenChatIdle();
+}, 30000);
+
+afterEach(() => {
+  resetIdentities();
+  resetServiceCalls();
+  resetWindowPanels();
+});
+
+describe('the service flow in the chat window', { timeout: 40000 }, () => {
+  it('claims a distributed room on opening, then hands it over and cancels from its bar', async () => {
+    const user = userEvent.setup();
+    await renderScreen();
+    const win = await openRoom(DISTRIBUTING);
+    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    expect(within(bar).getByRole('button', { name: '助理身份' })).toBeInTheDocument();
+    expect(within(bar).getByLabelText('服務時長').textContent).toMatch(/^\d\d:\d\d:\d\d$/);
+    expect(await serverRoom(DISTRIBUTING)).toMatchObject({
+      sessionStatus: 'AgentActive',
+      agentId: 'emp-demo-agent',
+    });
+    expect(await requestsOf(platform, 'AgentStart')).toHaveLength(1);
+
+    // a connected call from this room holds the handover back
+    act(() => setRoomCallConnected(DISTRIBUTING, true));
+    expect(within(bar).getByRole('button', { name: '換手' })).toBeDisabled();
+    act(() => setRoomCallConnected(DISTRIBUTING, false));
+
+    await user.click(within(bar).getByRole('button', { name: '換手' }));
+    await user.click(screen.getByRole('radio', { name: '客戶抱怨，需要支援' }));
+    await user.click(screen.getByRole('button', { name: '送出' }));
+    await waitFor(async () =>
+      expect(await serverRoom(DISTRIBUTING)).toMatchObject({
+        isTransfer: true,
+        sponsorId: 'emp-demo-agent',
+      }),
+    );
+    const cancel = await within(bar).findByRole('button', { name: '取消' });
+    await user.click(cancel);
+    await waitFor(() => expect(within(bar).getByRole('button', { name: '換手' })).toBeEnabled());
+    expect(await serverRoom(DISTRIBUTING)).toMatchObject({ isTransfer: false, sponsorId: null });
+    await waitFor(() =>
+      expect(storedRoom(DISTRIBUTING)).toMatchObject({
+        session_status: 'AgentActive',
+        agent_id: 'emp-demo-agent',
+        sponsor_id: null,
+        is_transfer: 0,
+      }),
+    );
+  });
+
+  it("shows a colleague's service without actions and the customer's profile with its labels", async () => {
+    await refreshCrm();
+    await syncLabelStreams();
+    await renderScreen();
+    await act(() => openWindow(OWNERS));
+    await waitFor(() => expect(windowOf(OWNERS)).not.toBeNull());
+    const win = windowOf(OWNERS)!;
+    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    expect(within(bar).queryByRole('button', { name: '換手' })).toBeNull();
+    expect(within(bar).queryByRole('button', { name: /結束/ })).toBeNull();
+
+    fireEvent.click(within(win).getByTestId('panel-toggle'));
+    const panel = await screen.findByTestId('right-panel');
+    expect(within(panel).getByRole('heading', { name: '客戶資料' })).toBeInTheDocument();
+    expect(await within(panel).findByText('重要', {}, { timeout: 10000 })).toBeInTheDocument();
+    expect(within(panel).getByText('潛在客戶')).toBeInTheDocument();
+  });
+
+  it("accepts the owner's handover from the card in the team room's window", async () => {
+    const user = userEvent.setup();
+    const started = await control<{ ok: boolean }>(platform, 'service/act', 'POST', {
+      accountId: OWNER_ACCOUNT,
+      operation: 'TransferStart',
+      request: { roomId: OWNERS, reason: 'too_busy' },
+    });
+    expect(started.ok).toBe(true);
+    await control(platform, 'chat/messages', 'POST', {
+      roomId: TEAM,
+      message: {
+        id: 'team-handover-card',
+        type: 'Template',
+        sourceType: 'System',
+        senderId: 'system',
+        content: {
+          type: 'Process',
+          text: JSON.stringify({
+            event: 'TransferStart',
+            status: 'Start',
+            roomId: OWNERS,
+            sponsorId: 'emp-demo-owner',
+            reason: 'too_busy',
+          }),
+        },
+      },
+    });
+    await renderScreen();
+    const win = await openRoom(TEAM);
+    const card = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    await user.click(within(card).getByRole('button', { name: '接續' }));
+    await waitFor(async () =>
+      expect(await serverRoom(OWNERS)).toMatchObject({
+        sessionStatus: 'AgentActive',
+        agentId: 'emp-demo-agent',
+        isTransfer: false,
+      }),
+    );
+    expect(await requestsOf(platform, 'TransferCancel')).toHaveLength(0);
+  });
+});
