@@ -1,6 +1,7 @@
 // Puts the service flow into the chat: the check before each send, the takeover dialog's prompt,
 // and the claim when the open room's snapshot says it is being distributed again.
 import { toast } from 'sonner';
+import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onSessionNotice } from '../chatDelivery';
@@ -14,6 +15,7 @@ import { checkAndClaim, type ClaimOutcome } from './serviceActions';
 import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
+import { resetTransferReminders, watchTransferNotices } from './transferStore';
 
 const log = createLogger('ChatService');
 
@@ -52,6 +54,9 @@ export function installServiceFlow(): () => void {
   const stops = [
     watchRoomChanges(),
     watchDistributedSnapshots(),
+    watchTransferNotices(),
+    // the lists kept in page memory belong to the session that loaded them
+    registerSessionResetListener(() => resetTransferReminders()),
     onSessionNotice(({ roomId, event, changes }) => {
       const patch = finishedHandoverPatch(event, changes, Date.now());
       if (patch) applyServiceChange(roomId, patch);

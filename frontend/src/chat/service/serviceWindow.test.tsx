@@ -6,11 +6,13 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
+import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
+import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, whenChatIdle } from '../chatStore';
+import { resetChatStore, startRealtimeSync, stopRealtimeSync, whenChatIdle } from '../chatStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { openWindow } from '../windows/windowActions';
@@ -54,7 +56,24 @@ beforeEach(async () => {
   await whenChatIdle();
 }, 30000);
 
+let disconnect: () => void = () => undefined;
+// a plain setter of the session's client, not a React hook
+const installSocketClient = useSocketClientForTests;
+
+/** The secretary's own socket, so the platform's notices reach the page. */
+async function connectSocket(): Promise<void> {
+  const client = testSocketClient(platform);
+  installSocketClient(client);
+  disconnect = () => client.disconnect();
+  await startSocketSession();
+  await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+  startRealtimeSync();
+}
+
 afterEach(() => {
+  stopRealtimeSync();
+  disconnect();
+  disconnect = () => undefined;
   resetIdentities();
   resetServiceCalls();
   resetWindowPanels();
@@ -159,5 +178,35 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
       }),
     );
     expect(await requestsOf(platform, 'TransferCancel')).toHaveLength(0);
+  });
+
+  it("lists the owner's handover in the team room, opens its room, and empties on cancel", async () => {
+    const user = userEvent.setup();
+    const asOwner = (operation: string) =>
+      control<{ ok: boolean }>(platform, 'service/act', 'POST', {
+        accountId: OWNER_ACCOUNT,
+        operation,
+        request: { roomId: OWNERS, reason: 'must_leave' },
+      });
+    expect((await asOwner('TransferStart')).ok).toBe(true);
+    await connectSocket();
+    await renderScreen();
+    const win = await openRoom(TEAM);
+    const dock = await within(win).findByTestId('transfer-dock', {}, { timeout: 10000 });
+    expect(dock.textContent).toBe('待接續服務1');
+    const panel = within(win).getByRole('dialog', { name: '等待接續服務' });
+    expect(within(panel).getByText('共 1 筆待處理記錄')).toBeInTheDocument();
+    const card = within(panel).getByTestId('transfer-card');
+    expect(card.textContent).toContain('我有事必須離席');
+    await user.click(card);
+    await waitFor(() => expect(windowOf(OWNERS)).not.toBeNull());
+    expect(within(win).queryByRole('dialog', { name: '等待接續服務' })).toBeNull();
+
+    // the owner cancels: the notice reloads the list, which leaves no dock
+    expect((await asOwner('TransferCancel')).ok).toBe(true);
+    await waitFor(() => expect(within(win).queryByTestId('transfer-dock')).toBeNull(), {
+      timeout: 10000,
+    });
+    expect((await requestsOf(platform, 'TransferList')).length).toBeGreaterThan(1);
   });
 });

@@ -7,6 +7,7 @@ import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { setHighlightedMessage } from '../incoming';
+import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
@@ -146,6 +147,9 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
+        {room.roomType === 'SERVICE_MEMBER' && (
+          <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
+        )}
         {panelOpen && panel && (
           <RightPanel
             roomId={roomId}
