@@ -25,6 +25,7 @@ const OWNER_ACCOUNT = 'acc-demo-owner';
 const DISTRIBUTING = 'room-svc-active-03';
 const OWNERS = 'room-svc-active-02';
 const TEAM = 'room-demo-members';
+const DONE = 'room-svc-done-01';
 let platform: DevPlatform;
 let shell: FakeShell;
 
@@ -208,5 +209,37 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
       timeout: 10000,
     });
     expect((await requestsOf(platform, 'TransferList')).length).toBeGreaterThan(1);
+  });
+
+  it('switches an ended Facebook service whose channel is gone to the other one from the header', async () => {
+    const user = userEvent.setup();
+    await control(platform, 'service/room', 'POST', {
+      roomId: DONE,
+      appointChannel: 'facebook',
+      channels: [
+        { channel: 'facebook', isAvailable: false },
+        { channel: 'line', isAvailable: true },
+      ],
+    });
+    await renderScreen();
+    await act(() => openWindow(DONE));
+    await waitFor(() => expect(windowOf(DONE)).not.toBeNull());
+    const win = windowOf(DONE)!;
+    const channel = await within(win).findByTestId('appointed-channel', {}, { timeout: 10000 });
+    await waitFor(() => expect(channel.textContent).toBe('Facebook ▾'));
+    expect(
+      within(win).getByText('已超過 Facebook 回覆時效，無法在此渠道回覆。請切換其他可用渠道。'),
+    ).toBeInTheDocument();
+    await user.click(channel);
+    expect(within(win).getByRole('menuitem', { name: 'Facebook' })).toBeDisabled();
+    await user.click(within(win).getByRole('menuitem', { name: 'Line' }));
+    await waitFor(() =>
+      expect(within(win).getByTestId('appointed-channel').textContent).toBe('Line ▾'),
+    );
+    expect(within(win).queryByText(/已超過 Facebook 回覆時效/)).toBeNull();
+    const switches = await requestsOf(platform, 'SwitchAppointChannel');
+    expect(switches.map((entry) => (entry as { variables?: unknown }).variables)).toEqual([
+      { request: { roomId: DONE, channel: 'line' } },
+    ]);
   });
 });

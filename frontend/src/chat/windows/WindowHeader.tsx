@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
+import { AppointedChannel } from '../service/AppointedChannel';
 import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 
 const log = createLogger('ChatWindowHeader');
@@ -61,6 +62,7 @@ export function WindowHeader(props: WindowHeaderProps) {
       <h2 className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="chat-window-title">
         {windowTitleOf(room)}
       </h2>
+      <AppointedChannel room={room} />
       {props.locked && (
         <span className="text-xs text-amber-600" data-testid="window-locked">
           🔒
