@@ -14,6 +14,7 @@ import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
+import { lineGroupHandlers } from './handlers/lineGroups.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
@@ -31,6 +32,7 @@ const handlers = {
   ...stickerHandlers,
   ...crmHandlers,
   ...taskHandlers,
+  ...lineGroupHandlers,
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,

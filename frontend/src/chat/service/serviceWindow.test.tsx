@@ -26,6 +26,7 @@ const DISTRIBUTING = 'room-svc-active-03';
 const OWNERS = 'room-svc-active-02';
 const TEAM = 'room-demo-members';
 const DONE = 'room-svc-done-01';
+const GROUP = 'room-group-02';
 let platform: DevPlatform;
 let shell: FakeShell;
 
@@ -241,5 +242,60 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     expect(switches.map((entry) => (entry as { variables?: unknown }).variables)).toEqual([
       { request: { roomId: DONE, channel: 'line' } },
     ]);
+  });
+
+  it("lists a LINE group's members and customers, and adds and removes its assistant", async () => {
+    const user = userEvent.setup();
+    await renderScreen();
+    await act(() => openWindow(GROUP));
+    await waitFor(() => expect(windowOf(GROUP)).not.toBeNull());
+    fireEvent.click(within(windowOf(GROUP)!).getByTestId('panel-toggle'));
+    const panel = await screen.findByTestId('line-group-members');
+    const list = (name: string) => within(panel).getByRole('list', { name });
+    await waitFor(() =>
+      expect(
+        within(list('內部成員'))
+          .getAllByRole('listitem')
+          .map((row) => row.textContent),
+      ).toEqual(['示範擁有', '示範秘書', '前同事已刪除']),
+    );
+    await waitFor(
+      () =>
+        expect(
+          within(list('外部客戶'))
+            .getAllByRole('listitem')
+            .map((row) => row.textContent),
+        ).toEqual(expect.arrayContaining(['群組成員 002已加入會員', '群組獨立客戶未加入會員'])),
+      { timeout: 10000 },
+    );
+
+    await user.click(within(panel).getByRole('button', { name: '添加助手' }));
+    const picker = await screen.findByRole('dialog', { name: '選擇助手加入群組' });
+    // the unpaid and the disabled assistants are not offered
+    await waitFor(() =>
+      expect(
+        within(picker)
+          .getAllByRole('button')
+          .map((button) => button.textContent),
+      ).toEqual(['示範助理']),
+    );
+    await user.click(within(picker).getByRole('button', { name: '示範助理' }));
+    await waitFor(() => expect(within(list('助手')).getByText('示範助理')).toBeInTheDocument());
+    expect(screen.queryByRole('dialog', { name: '選擇助手加入群組' })).toBeNull();
+
+    await user.click(within(panel).getByRole('button', { name: '移除 示範助理' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: '確定將 示範助理 移出群組？' })).getByRole(
+        'button',
+        { name: '確認' },
+      ),
+    );
+    await waitFor(() => expect(within(list('助手')).queryByText('示範助理')).toBeNull());
+    // the server's members say the same
+    await user.click(within(panel).getByRole('button', { name: '添加助手' }));
+    const again = await screen.findByRole('dialog', { name: '選擇助手加入群組' });
+    await waitFor(() =>
+      expect(within(again).getByRole('button', { name: '示範助理' })).toBeInTheDocument(),
+    );
   });
 });

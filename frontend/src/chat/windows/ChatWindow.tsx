@@ -158,6 +158,7 @@ export function ChatWindow(props: ChatWindowProps) {
             windowWidth={frameWidth}
             overlay={overlay}
             onClose={() => void closeRightPanel()}
+            onOpenRoom={props.onOpenRoom}
           />
         )}
       </div>
