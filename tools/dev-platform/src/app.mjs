@@ -13,6 +13,7 @@ import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
+import { handleServiceAiControl } from './handlers/serviceAi.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 
@@ -104,6 +105,8 @@ async function handleControl(req, res, body, state) {
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
+  const aiAnswer = handleServiceAiControl(path, req.method, input, state);
+  if (aiAnswer) return sendJson(res, aiAnswer.status, aiAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {

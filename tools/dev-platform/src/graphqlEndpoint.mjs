@@ -15,6 +15,7 @@ import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
 import { lineGroupHandlers } from './handlers/lineGroups.mjs';
+import { serviceAiHandlers } from './handlers/serviceAi.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
@@ -33,6 +34,7 @@ const handlers = {
   ...crmHandlers,
   ...taskHandlers,
   ...lineGroupHandlers,
+  ...serviceAiHandlers,
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,

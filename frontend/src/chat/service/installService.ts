@@ -16,6 +16,7 @@ import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
 import { resetTransferReminders, watchTransferNotices } from './transferStore';
+import { resetAiSuggestions, watchAiSuggestionNotices } from './aiSuggestionStore';
 
 const log = createLogger('ChatService');
 
@@ -55,8 +56,12 @@ export function installServiceFlow(): () => void {
     watchRoomChanges(),
     watchDistributedSnapshots(),
     watchTransferNotices(),
+    watchAiSuggestionNotices(),
     // the lists kept in page memory belong to the session that loaded them
-    registerSessionResetListener(() => resetTransferReminders()),
+    registerSessionResetListener(() => {
+      resetTransferReminders();
+      resetAiSuggestions();
+    }),
     onSessionNotice(({ roomId, event, changes }) => {
       const patch = finishedHandoverPatch(event, changes, Date.now());
       if (patch) applyServiceChange(roomId, patch);

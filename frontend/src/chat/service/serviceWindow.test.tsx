@@ -23,6 +23,7 @@ import { resetIdentities } from './identityStore';
 const devPlatform = withDevPlatform();
 const OWNER_ACCOUNT = 'acc-demo-owner';
 const DISTRIBUTING = 'room-svc-active-03';
+const MINE = 'room-svc-active-01';
 const OWNERS = 'room-svc-active-02';
 const TEAM = 'room-demo-members';
 const DONE = 'room-svc-done-01';
@@ -297,5 +298,51 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await waitFor(() =>
       expect(within(again).getByRole('button', { name: '示範助理' })).toBeInTheDocument(),
     );
+  });
+
+  it("shows the session's AI suggestions as text, quotes one and sends another", async () => {
+    const user = userEvent.setup();
+    await control(platform, 'service/room', 'POST', { roomId: MINE, useAssistAI: true });
+    await control(platform, 'service/suggestion', 'POST', {
+      roomId: MINE,
+      text: '<b>先前的建議</b>',
+    });
+    await connectSocket();
+    await renderScreen();
+    const win = await openRoom(MINE);
+    const suggestions = () => within(win).getAllByTestId('ai-suggestion');
+
+    // a suggestion of another session stays out; one of this session opens the panel expanded
+    await control(platform, 'service/suggestion', 'POST', { roomId: OWNERS, text: '別人的' });
+    await control(platform, 'service/suggestion', 'POST', {
+      roomId: MINE,
+      text: '請問還需要什麼協助？',
+      withoutId: true,
+    });
+    const panel = await within(win).findByRole(
+      'region',
+      { name: 'AI 建議 (2)' },
+      { timeout: 10000 },
+    );
+    expect(suggestions().map((entry) => entry.querySelector('p')!.textContent)).toEqual([
+      '<b>先前的建議</b>',
+      '請問還需要什麼協助？',
+    ]);
+    expect(panel.querySelector('b')).toBeNull();
+
+    await user.click(within(suggestions()[0]!).getByRole('button', { name: '引用並編輯' }));
+    expect(within(win).queryByRole('region', { name: /AI 建議/ })).toBeNull();
+    expect(within(win).getByRole('textbox')).toHaveValue('<b>先前的建議</b>');
+
+    await user.click(within(win).getByTestId('window-more'));
+    await user.click(within(win).getByRole('menuitem', { name: '开启AI建议' }));
+    await user.click(within(suggestions()[1]!).getByRole('button', { name: '發送 AI 建議' }));
+    await waitFor(async () => {
+      const sent = (await requestsOf(platform, 'SendMessage')).map((entry) =>
+        JSON.stringify((entry as { variables?: unknown }).variables),
+      );
+      expect(sent.some((text) => text.includes('請問還需要什麼協助？'))).toBe(true);
+    });
+    expect(within(win).queryByRole('region', { name: /AI 建議/ })).toBeNull();
   });
 });

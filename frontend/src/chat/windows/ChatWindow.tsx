@@ -6,7 +6,9 @@ import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
+import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
+import { AiSuggestions } from '../service/AiSuggestions';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
@@ -145,6 +147,7 @@ export function ChatWindow(props: ChatWindowProps) {
               renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
             />
           )}
+          {isServiceRoom(room) && <AiSuggestions room={room} />}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (
