@@ -1,7 +1,8 @@
 // The service bar as a chat window shows it: who I am to the flow, the customer's facts for the
-// end dialog, and whether a call from this room is connected.
+// end dialog, whether a call from this room is connected, and the consult when the room allows it.
 import type { ChatRoom } from '../chatTypes';
 import { useCallConnected } from './callState';
+import { openConsult } from './consultStore';
 import { useEndFacts } from './endFacts';
 import { ServiceBar } from './ServiceBar';
 import { serviceBarCase } from './serviceRules';
@@ -10,11 +11,9 @@ import { currentMe } from './serviceScope';
 export function WindowServiceBar({
   room,
   onOpenRoom,
-  onConsult,
 }: {
   room: ChatRoom;
   onOpenRoom(roomId: string): void;
-  onConsult?: () => void;
 }) {
   const me = currentMe();
   const shown = serviceBarCase(room, me) !== null;
@@ -26,7 +25,11 @@ export function WindowServiceBar({
       room={room}
       me={me}
       openRoom={onOpenRoom}
-      onConsult={onConsult}
+      onConsult={
+        room.serviceRoomCheckData?.useConsultAI === true
+          ? () => void openConsult(room.id)
+          : undefined
+      }
       endFacts={endFacts}
       callConnected={callConnected}
     />

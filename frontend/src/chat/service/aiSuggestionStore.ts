@@ -8,6 +8,7 @@ import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onServiceAiNotice } from '../chatDelivery';
+import { isConsultOpen } from './consultStore';
 import { errorMessageOf } from '../sending/sendErrors';
 import {
   aiListMessageOf,
@@ -107,9 +108,10 @@ export function watchAiSuggestionNotices(): () => void {
     }
     sequence += 1;
     const message = aiNoticeMessageOf(content, sequence);
+    // the panel opens expanded unless the consult is in the way
     patchRoom(roomId, {
       items: withSuggestion(rooms[roomId]!.items, message),
-      panel: 'expanded',
+      ...(isConsultOpen(roomId) ? {} : { panel: 'expanded' }),
     });
   });
 }

@@ -17,6 +17,8 @@ import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
 import { resetTransferReminders, watchTransferNotices } from './transferStore';
 import { resetAiSuggestions, watchAiSuggestionNotices } from './aiSuggestionStore';
+import { consultRedirect, resetConsults, watchConsultNotices } from './consultStore';
+import { registerComposerRedirect } from '../sending/composerRedirect';
 
 const log = createLogger('ChatService');
 
@@ -52,15 +54,18 @@ export function installServiceFlow(): () => void {
   registerSendOwnershipCheck(ensureSendOwnership);
   registerTakeoverPrompt(promptTakeover);
   registerSendTag(identityTagFor);
+  registerComposerRedirect(consultRedirect);
   const stops = [
     watchRoomChanges(),
     watchDistributedSnapshots(),
     watchTransferNotices(),
     watchAiSuggestionNotices(),
+    watchConsultNotices(),
     // the lists kept in page memory belong to the session that loaded them
     registerSessionResetListener(() => {
       resetTransferReminders();
       resetAiSuggestions();
+      resetConsults();
     }),
     onSessionNotice(({ roomId, event, changes }) => {
       const patch = finishedHandoverPatch(event, changes, Date.now());
@@ -72,6 +77,7 @@ export function installServiceFlow(): () => void {
     registerSendOwnershipCheck(null);
     registerTakeoverPrompt(null);
     registerSendTag(null);
+    registerComposerRedirect(null);
     uninstall = null;
   };
   return uninstall;

@@ -345,4 +345,51 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     });
     expect(within(win).queryByRole('region', { name: /AI 建議/ })).toBeNull();
   });
+
+  it('routes the composer to the AI consult while it is open, and drops a refused question', async () => {
+    const user = userEvent.setup();
+    await control(platform, 'service/room', 'POST', { roomId: MINE, useConsultAI: true });
+    await connectSocket();
+    await renderScreen();
+    const win = await openRoom(MINE);
+    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    await user.click(within(bar).getByRole('button', { name: 'AI 主動諮詢' }));
+    const panel = await within(win).findByRole('region', { name: 'AI咨询' });
+    const composer = within(win).getByRole('textbox');
+    const customerSends = async () => (await requestsOf(platform, 'SendMessage')).length;
+    const before = await customerSends();
+
+    await user.type(composer, '退貨流程？{Enter}');
+    expect(composer).toHaveValue('');
+    await within(panel).findByText(
+      '關於「退貨流程？」：建議先確認客戶的訂單編號。',
+      {},
+      { timeout: 10000 },
+    );
+    expect(
+      within(panel)
+        .getAllByTestId('consult-message')
+        .map((row) => row.querySelector('p')!.textContent),
+    ).toEqual(['退貨流程？', '關於「退貨流程？」：建議先確認客戶的訂單編號。']);
+
+    // a refused question leaves the conversation as it was
+    await user.type(composer, '[[fail]{Enter}');
+    const consultSends = async () =>
+      (await requestsOf(platform, 'ConsultRobotSend')).map(
+        (entry) =>
+          (entry as { variables?: { request?: { content?: unknown } } }).variables?.request
+            ?.content,
+      );
+    await waitFor(async () =>
+      expect(await consultSends()).toEqual([{ text: '退貨流程？' }, { text: '[fail]' }]),
+    );
+    await waitFor(() => expect(within(panel).queryByText('[fail]')).toBeNull());
+    expect(within(panel).getAllByTestId('consult-message')).toHaveLength(2);
+    expect(await customerSends()).toBe(before);
+
+    // the reply goes to the customer, and the composer is the room's again
+    await user.click(within(panel).getByRole('button', { name: '发送到聊天室' }));
+    expect(within(win).queryByRole('region', { name: 'AI咨询' })).toBeNull();
+    await waitFor(async () => expect(await customerSends()).toBe(before + 1));
+  });
 });

@@ -9,6 +9,7 @@ import { useChatStore } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
 import { AiSuggestions } from '../service/AiSuggestions';
+import { ConsultPanel } from '../service/ConsultPanel';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
@@ -147,6 +148,7 @@ export function ChatWindow(props: ChatWindowProps) {
               renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
             />
           )}
+          {isServiceRoom(room) && <ConsultPanel room={room} />}
           {isServiceRoom(room) && <AiSuggestions room={room} />}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
