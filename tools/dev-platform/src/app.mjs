@@ -14,6 +14,7 @@ import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceAiControl } from './handlers/serviceAi.mjs';
+import { handleCustomerControl } from './handlers/serviceSessions.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 
@@ -107,6 +108,8 @@ async function handleControl(req, res, body, state) {
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aiAnswer = handleServiceAiControl(path, req.method, input, state);
   if (aiAnswer) return sendJson(res, aiAnswer.status, aiAnswer.body);
+  const customerAnswer = handleCustomerControl(path, req.method, input, state);
+  if (customerAnswer) return sendJson(res, customerAnswer.status, customerAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {

@@ -142,14 +142,13 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     expect(within(panel).getByText('潛在客戶')).toBeInTheDocument();
   });
 
-  it("accepts the owner's handover from the card in the team room's window", async () => {
+  it("accepts a pending handover from its card in the team room's window", async () => {
     const user = userEvent.setup();
-    const started = await control<{ ok: boolean }>(platform, 'service/act', 'POST', {
-      accountId: OWNER_ACCOUNT,
-      operation: 'TransferStart',
-      request: { roomId: OWNERS, reason: 'too_busy' },
+    // the owner's handover as the room holds it, with a card that has no actions of its own
+    await control(platform, 'chat/room', 'PATCH', {
+      roomId: OWNERS,
+      fields: { isTransfer: true, sponsorId: 'emp-demo-owner', transferReason: 'too_busy' },
     });
-    expect(started.ok).toBe(true);
     await control(platform, 'chat/messages', 'POST', {
       roomId: TEAM,
       message: {
@@ -181,6 +180,27 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
       }),
     );
     expect(await requestsOf(platform, 'TransferCancel')).toHaveLength(0);
+  });
+
+  it("accepts the owner's handover through the server's card action", async () => {
+    const user = userEvent.setup();
+    const started = await control<{ ok: boolean }>(platform, 'service/act', 'POST', {
+      accountId: OWNER_ACCOUNT,
+      operation: 'TransferStart',
+      request: { roomId: OWNERS, reason: 'too_busy' },
+    });
+    expect(started.ok).toBe(true);
+    await renderScreen();
+    const win = await openRoom(TEAM);
+    const card = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    await user.click(within(card).getByRole('button', { name: '接續' }));
+    await waitFor(async () =>
+      expect(await serverRoom(OWNERS)).toMatchObject({
+        agentId: 'emp-demo-agent',
+        isTransfer: false,
+      }),
+    );
+    expect(await requestsOf(platform, 'ExecuteProcessAction')).toHaveLength(1);
   });
 
   it("lists the owner's handover in the team room, opens its room, and empties on cancel", async () => {
