@@ -5,6 +5,8 @@
 // the message itself is pushed.
 // `postHandoverCard` puts the "Process" card of a started handover into the team room: its
 // "EXECUTE_CARD_ACTION" accepts it for anyone but the sponsor.
+import { becameLast } from './chat.mjs';
+
 const STOPPED = new Set(['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop']);
 export const TEAM_ROOM_ID = 'room-demo-members';
 let sessions = 0;
@@ -26,16 +28,7 @@ function append(chat, hooks, room, fields) {
     ...fields,
   };
   list.push(message);
-  room.lastSequence = sequence;
-  room.updateTime = message.sendTime;
-  room.lastMessage = {
-    type: message.type,
-    content: message.content,
-    sourceType: message.sourceType,
-    sendTime: message.sendTime,
-    senderId: message.senderId,
-    senderName: message.senderName,
-  };
+  becameLast(room, message);
   hooks.push?.createMessage(room, message);
   return message;
 }
