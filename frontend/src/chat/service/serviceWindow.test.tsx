@@ -233,6 +233,37 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     expect((await requestsOf(platform, 'TransferList')).length).toBeGreaterThan(1);
   });
 
+  it('keeps the waiting list when a reload on focus fails, and shows why', async () => {
+    const started = await control<{ ok: boolean }>(platform, 'service/act', 'POST', {
+      accountId: OWNER_ACCOUNT,
+      operation: 'TransferStart',
+      request: { roomId: OWNERS, reason: 'not_familiar' },
+    });
+    expect(started.ok).toBe(true);
+    await renderScreen();
+    const win = await openRoom(TEAM);
+    const panel = await within(win).findByRole(
+      'dialog',
+      { name: '等待接續服務' },
+      { timeout: 10000 },
+    );
+    expect(within(panel).getAllByTestId('transfer-card')).toHaveLength(1);
+    const listed = (await requestsOf(platform, 'TransferList')).length;
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'TransferList',
+      times: 1,
+      msg: '接續列表暫時無法取得',
+    });
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await within(panel).findByText('接續列表暫時無法取得', {}, { timeout: 10000 });
+    expect((await requestsOf(platform, 'TransferList')).length).toBe(listed + 1);
+    expect(within(panel).getByTestId('transfer-card').textContent).toContain(
+      '此專業我不熟悉，請同事接手',
+    );
+    expect(within(win).getByTestId('transfer-dock').textContent).toBe('待接續服務1');
+  });
+
   it('switches an ended Facebook service whose channel is gone to the other one from the header', async () => {
     const user = userEvent.setup();
     await control(platform, 'service/room', 'POST', {
