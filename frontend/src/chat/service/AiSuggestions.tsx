@@ -64,10 +64,12 @@ export function AiSuggestions({ room }: { room: ChatRoom }) {
   const sessionId = sessionIdOf(room);
   const state = useAiSuggestionStore((store) => store.byRoom[room.id]);
 
+  // a session reset empties the lists: an eligible room is tracked again
+  const tracked = state !== undefined;
   useEffect(() => {
     if (eligible && sessionId) void trackSuggestions(room.id, sessionId);
     else untrackSuggestions(room.id);
-  }, [eligible, sessionId, room.id]);
+  }, [eligible, sessionId, room.id, tracked]);
 
   if (!state || state.panel === 'closed') return null;
   const expanded = state.panel === 'expanded';

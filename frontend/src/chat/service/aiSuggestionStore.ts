@@ -103,7 +103,11 @@ export function watchAiSuggestionNotices(): () => void {
       noticeBelongsTo(content, { id, sessionId: rooms[id]!.sessionId }),
     );
     if (!roomId) {
-      log.info('AI suggestion of another session or room dropped');
+      log.info('AI suggestion of another session or room dropped', {
+        sessionId: content.sessionId,
+        roomId: content.roomId,
+        tracked: Object.keys(rooms),
+      });
       return;
     }
     sequence += 1;
