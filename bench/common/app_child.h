@@ -125,6 +125,13 @@ class LineChild {
     }
   }
 
+  // Reads on until the child closes its output (it ended, and nothing it started holds that
+  // output open) or `timeout` passes.
+  void wait_for_end(std::chrono::seconds timeout) {
+    // no line holds a newline: this reads every line until the end or the time-out
+    (void)wait_line(std::string(1, '\n'), timeout);
+  }
+
   void send(const std::string& line) {
     if (m_in < 0)
       return;

@@ -488,6 +488,8 @@ CREATE TABLE IF NOT EXISTS messages (
   is_deleted INTEGER DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS idx_messages_room_time ON messages(room_id, send_time);
+-- a room's pages, newest first, by sequence where there is one (else send time)
+CREATE INDEX IF NOT EXISTS idx_messages_room_order ON messages(room_id, COALESCE(sequence, send_time));
 CREATE INDEX IF NOT EXISTS idx_messages_tenant_room_time ON messages(tenant_id, room_id, send_time);
 CREATE INDEX IF NOT EXISTS idx_messages_thread_time ON messages(thread_id, send_time);
 CREATE INDEX IF NOT EXISTS idx_messages_sender_time ON messages(sender_id, send_time);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "db/db_schema.h"
+#include "db/db_schema_scan.h"
 #include "db/db_schema_sql.h"
 #include "db_test_support.h"
 
@@ -73,7 +74,31 @@ TEST_F(MigrationTest, ABrandNewFileGetsTheWholeSchema) {
       "38");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-      "44");
+      "45");
+}
+
+// A room's pages run newest first by sequence (else send time) and step back by it: on a file
+// made before that index, the set-up run adds it and the page read seeks instead of sorting.
+TEST_F(MigrationTest, AnEarlierMessagesTableGainsTheRoomPageIndex) {
+  const auto messages = create_table_statement(schema_sql(), "messages");
+  ASSERT_TRUE(messages.has_value());
+  db.exec(*messages);
+  db.exec("CREATE INDEX idx_messages_room_time ON messages(room_id, send_time)");
+  db.exec(
+      "INSERT INTO messages (id, room_id, content_type, sequence, send_time) VALUES "
+      "('m1', 'r1', 'text', 1, 10), ('m2', 'r1', 'text', 2, 20)");
+  ASSERT_FALSE(index_exists("idx_messages_room_order"));
+  expect_set_up();
+  EXPECT_TRUE(index_exists("idx_messages_room_order"));
+  std::string plan;
+  for (const auto& row :
+       db.rows("EXPLAIN QUERY PLAN SELECT * FROM messages WHERE room_id = 'r1' AND "
+               "COALESCE(is_deleted, 0) = 0 AND sequence IS NOT NULL AND COALESCE(sequence, "
+               "send_time) < 2 ORDER BY COALESCE(sequence, send_time) DESC LIMIT 50"))
+    plan += row.back() + "\n";
+  EXPECT_NE(plan.find("idx_messages_room_order"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM messages"), "2");
 }
 
 TEST_F(MigrationTest, TeamTablesAreRenamedToTenantTables) {

@@ -182,6 +182,15 @@ export async function startDevPlatform(repoRoot, port = 0) {
     base,
     port,
     requests: async () => (await fetch(`${base}/__control/requests`)).json(),
+    // a control route of the server, its JSON answer
+    control: async (route, method = 'GET', body) =>
+      (
+        await fetch(`${base}/__control/${route}`, {
+          method,
+          headers: { 'content-type': 'application/json' },
+          body: body === undefined ? undefined : JSON.stringify(body),
+        })
+      ).json(),
     stop: () => child.kill('SIGTERM'),
   };
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gtk/media_permission.h"
 #include "gtk/navigation_policy.h"
 #include "ipc/caller.h"
 #include "ipc/dispatch.h"
@@ -280,6 +281,9 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
   // Pages reach the clipboard only through the shell's own commands (and the web's
   // gesture-bound writes): no page, remote ones included, reads it behind the user's back.
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  // Voice messages record from the microphone; which page may open it is decided per request
+  // (gtk/media_permission.h).
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   // A page restored from the back/forward cache would still carry an outdated frame key.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   webkit_settings_set_enable_page_cache(settings, FALSE);
@@ -318,6 +322,7 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
                         new WebviewLink{core.weak_from_this(), options.label}, delete_link,
                         GConnectFlags{});
   gtk::connect_navigation_policy(core, *entry);
+  gtk::connect_media_permission(core, *entry);
   WebviewEntry* raw = entry.get();
   core.webviews.emplace(options.label, std::move(entry));
   return raw;

@@ -19,10 +19,12 @@ import { installChat } from '@/chat/chatStartup';
 import { installSearch } from '@/search/searchStartup';
 import { installTasks } from '@/tasks/taskStartup';
 import { installTodos } from '@/todos/todoStartup';
+import { installCalls } from '@/calls/callsStartup';
 import { startSocketSession } from '@/realtime/socketSession';
 import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
+import { installAicard } from '@/aicard/aicardStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -83,6 +85,8 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installTodos();
     installSearch();
     installPexo();
+    installAicard();
+    installCalls();
     void initDeepLinkListener();
     await initAuth();
   },

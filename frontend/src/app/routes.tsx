@@ -3,6 +3,7 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
+import { IncomingCallToastHost } from '@/calls/toast/IncomingCallToastHost';
 import { WidgetPage } from '@/widget/WidgetPage';
 import { Sidebar } from '@/tenant/ui/Sidebar';
 import { AppShell } from './AppShell';
@@ -64,6 +65,7 @@ export function AppRoutes() {
   return (
     <>
       {handleLinks && <DeepLinkHandler />}
+      {handleLinks && <IncomingCallToastHost />}
       <Routes>
         {Login && <Route path={LOGIN_PATH} element={<Login />} />}
         <Route path={WIDGET_PATH} element={<WidgetPage />} />

@@ -28,8 +28,30 @@ async function push(envelope: Omit<SocketEnvelope, 'callback'>): Promise<SocketA
   const acks: SocketAck[] = [];
   for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
     handler({ ...envelope, callback: (ack: SocketAck) => acks.push(ack) });
-  await new Promise((resolve) => setTimeout(resolve, 30));
+  await settled();
   return acks;
+}
+
+/**
+ * Envelopes are handled in arrival order: a notice naming no room, handled after everything
+ * pushed before it, marks the moment they are all done.
+ */
+async function settled(): Promise<void> {
+  await delivery.handleEnvelope({
+    name: 'Lumo.Notice',
+    code: 'Message',
+    event: 'Received',
+    content: {},
+  });
+  await new Promise((resolve) => setTimeout(resolve, 30));
+}
+
+/** Pushes the envelopes in one go, so that all but the first wait for the first to be stored. */
+async function pushTogether(envelopes: Array<Omit<SocketEnvelope, 'callback'>>): Promise<void> {
+  for (const envelope of envelopes)
+    for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
+      handler({ ...envelope, callback: () => undefined });
+  await settled();
 }
 
 beforeEach(async () => {
@@ -206,7 +228,7 @@ describe('envelopes', { timeout: 30000 }, () => {
         },
       });
     }
-    await new Promise((resolve) => setTimeout(resolve, 30));
+    await settled();
     expect(sql("SELECT id, source, content FROM messages WHERE room_id = 'svc'")).toEqual([
       { id: 'srv-1', source: 'me', content: '{"text":"raw"}' },
     ]);
@@ -267,5 +289,60 @@ describe('envelopes', { timeout: 30000 }, () => {
       { unread_count: 4 },
     ]);
     useAuthStore.setState({ user: null });
+  });
+
+  it('stores Creates that arrive together in order: one row per id with the newest content, the last preview', async () => {
+    const got: string[] = [];
+    delivery.subscribeAllRoomMessages((m) => got.push(`${m.id}:${m.text}`));
+    const text = (id: string, words: string, sequence: number) =>
+      create({
+        id,
+        roomId: 'svc',
+        type: 'Text',
+        sequence,
+        sendTime: 4000 + sequence,
+        content: { text: words },
+      });
+    // the echo of a send, then the send's own answer under the same id, between two others
+    await pushTogether([
+      text('a', 'first', 1),
+      text('echo', 'draft', 2),
+      text('echo', 'final', 2),
+      text('b', 'last', 3),
+    ]);
+    expect(got).toEqual(['a:first', 'echo:draft', 'echo:final', 'b:last']);
+    expect(sql("SELECT id, content FROM messages WHERE room_id = 'svc' ORDER BY sequence")).toEqual(
+      [
+        { id: 'a', content: '{"text":"first"}' },
+        { id: 'echo', content: '{"text":"final"}' },
+        { id: 'b', content: '{"text":"last"}' },
+      ],
+    );
+    expect(
+      sql("SELECT unread_count, last_message, update_time FROM chat_rooms WHERE id = 'svc'"),
+    ).toEqual([
+      {
+        unread_count: 6,
+        last_message: '{"text":"last"}',
+        update_time: new Date(4003).toISOString(),
+      },
+    ]);
+  });
+
+  it('loses only the message whose row cannot be written when Creates arrive together', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    sql(
+      "CREATE TRIGGER refuse_bad BEFORE INSERT ON messages WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+    );
+    const text = (id: string) => create({ id, roomId: 'svc', type: 'Text', content: { text: id } });
+    await pushTogether([text('one'), text('two'), text('bad'), text('three')]);
+    expect(sql("SELECT id FROM messages WHERE room_id = 'svc' ORDER BY id")).toEqual([
+      { id: 'one' },
+      { id: 'three' },
+      { id: 'two' },
+    ]);
+    expect(sql("SELECT unread_count, last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 5, last_message: '{"text":"three"}' },
+    ]);
   });
 });

@@ -5,6 +5,8 @@
 import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { useAuthStore } from '@/auth/authStore';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
+import { getDbClient } from '@/db/dbLayer';
+import type { DbClient, DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import {
   MESSAGE_NAME,
@@ -12,9 +14,15 @@ import {
   acknowledgeEnvelope,
   type SocketEnvelope,
 } from '@/realtime/socketEnvelope';
+import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import { useTenantStore } from '@/tenant/tenantStore';
-import type { RoomStateChanges } from './chatLocal';
+import {
+  incomingRoomPreviewStatement,
+  roomStateStatements,
+  tenantUnreadStatements,
+  type RoomStateChanges,
+} from './chatLocal';
 import { messageFromServer } from './chatMappers';
 import type { ChatRepository } from './chatRepository';
 import { bossOwnerId, currentTenantId, ownIds } from './chatScope';
@@ -136,7 +144,39 @@ export function onServiceAiNotice(listener: ServiceAiNoticeListener): () => void
 export interface ChatDeliveryOptions {
   channel: () => DeliveryChannel;
   repository: () => ChatRepository;
+  /** Where the messages of one drain are written together (the account database). */
+  db?: () => Promise<DbClient>;
   now?: () => number;
+}
+
+/**
+ * An envelope waiting for its turn. Message Creates and raw chat messages that wait side by side
+ * are stored together; every other envelope runs alone, in its place.
+ */
+type QueuedWork =
+  | { kind: 'create'; envelope: SocketEnvelope; content: Raw }
+  | { kind: 'raw'; payload: unknown }
+  | { kind: 'alone'; run: () => Promise<void> };
+
+interface Queued {
+  work: QueuedWork;
+  resolve(): void;
+  reject(error: unknown): void;
+}
+
+/** A message ready to store, with what it changes on its room. */
+interface Arrival {
+  message: ChatMessage;
+  unread?: number;
+  keepPreview: boolean;
+  changes?: RoomStateChanges | null;
+}
+
+/** A tenant's unread counts as the last message of a drain carried them. */
+interface TenantUnread {
+  tenantId: string;
+  tenantUnread: number;
+  messageTab: number;
 }
 
 export class ChatDelivery {
@@ -146,9 +186,13 @@ export class ChatDelivery {
   private attached = false;
   private ackAttached = false;
   private readonly now: () => number;
+  private readonly write: StatementWriter;
+  private queue: Queued[] = [];
+  private draining = false;
 
   constructor(private readonly options: ChatDeliveryOptions) {
     this.now = options.now ?? Date.now;
+    this.write = createCoalescedWriter(options.db ?? (() => getDbClient()));
   }
 
   private get repo(): ChatRepository {
@@ -271,26 +315,185 @@ export class ChatDelivery {
   }
 
   private async announce(roomIds: readonly string[]): Promise<void> {
-    const rooms: ChatRoom[] = [];
-    for (const id of new Set(roomIds)) {
-      const room = await this.repo.local.getLocalRoom(id);
-      if (room) rooms.push(room);
-    }
+    const ids = [...new Set(roomIds)];
+    const found = await this.repo.local.getLocalRooms(ids);
+    const rooms = ids.map((id) => found.get(id)).filter((room): room is ChatRoom => !!room);
     if (rooms.length > 0 && typeof window !== 'undefined') {
       window.dispatchEvent(new CustomEvent(ROOM_SNAPSHOTS_EVENT, { detail: { rooms } }));
     }
   }
 
   /** Delivers, then stores the message and its room preview. */
-  private async deliverAndStore(
-    message: ChatMessage,
-    unread?: number,
-    room?: ChatRoom | null,
-  ): Promise<void> {
+  private async deliverAndStore(message: ChatMessage): Promise<void> {
     this.deliver(message);
-    await this.repo.messages.saveIncomingMessage(message);
-    const keepPreview = room ? !replacesPreview(message, room, ownIds()) : false;
-    await this.repo.local.updateIncomingRoomPreview(message, unread, keepPreview);
+    const [stored] = await this.storeArrivals([{ message, keepPreview: false }]);
+    if (stored?.status === 'rejected') throw stored.reason;
+  }
+
+  /**
+   * Stores the messages in one transaction: each message, its attachment, its room's preview and
+   * service state, then the tenants' unread counts. When the transaction fails, each message is
+   * written alone, so one bad message loses only its own rows.
+   */
+  private async storeArrivals(
+    arrivals: readonly Arrival[],
+    tenantUnread: readonly TenantUnread[] = [],
+  ): Promise<Array<PromiseSettledResult<void>>> {
+    if (arrivals.length === 0 && tenantUnread.length === 0) return [];
+    const messages = arrivals.map((arrival) => arrival.message);
+    const { groups, patchedIds } = await this.repo.messages.incomingStatements(messages);
+    const writes = arrivals.map((arrival, index) =>
+      this.write([
+        ...(groups[index] ?? []),
+        incomingRoomPreviewStatement(arrival.message, arrival.unread, arrival.keepPreview),
+        ...(arrival.changes ? roomStateStatements(arrival.message.roomId, arrival.changes) : []),
+      ]),
+    );
+    const tenantStatements = tenantUnread.flatMap((counts) => this.tenantUnreadStatements(counts));
+    if (tenantStatements.length > 0) writes.push(this.write(tenantStatements));
+    const results = await Promise.allSettled(writes);
+    const failed = new Set(
+      messages.filter((_, index) => results[index]?.status === 'rejected').map((m) => m.id),
+    );
+    this.repo.messages.incomingStored(patchedIds.filter((id) => !failed.has(id)));
+    return results;
+  }
+
+  /** Queues the work behind the envelopes that came before it; answers once it is done. */
+  private enqueue(work: QueuedWork): Promise<void> {
+    return new Promise<void>((resolve, reject) => {
+      this.queue.push({ work, resolve, reject });
+      if (!this.draining) void this.drain();
+    });
+  }
+
+  /** Takes everything queued while the previous turn ran, in arrival order. */
+  private async drain(): Promise<void> {
+    this.draining = true;
+    try {
+      while (this.queue.length > 0) {
+        const taken = this.queue;
+        this.queue = [];
+        let together: Queued[] = [];
+        for (const entry of taken) {
+          if (entry.work.kind !== 'alone') {
+            together.push(entry);
+            continue;
+          }
+          await this.storeTogether(together);
+          together = [];
+          await entry.work.run().then(entry.resolve, entry.reject);
+        }
+        await this.storeTogether(together);
+      }
+    } finally {
+      this.draining = false;
+    }
+  }
+
+  /**
+   * Messages that waited side by side: delivered in order, then stored in one transaction. The
+   * delivery loop awaits nothing for plain messages, so that the screens render once for all of
+   * them rather than once per message.
+   */
+  private async storeTogether(entries: readonly Queued[]): Promise<void> {
+    if (entries.length === 0) return;
+    let rooms: Map<string, ChatRoom>;
+    try {
+      rooms = await this.repo.local.getLocalRooms(
+        entries.flatMap((entry) => {
+          const roomId =
+            entry.work.kind === 'create'
+              ? this.createRoomId(entry.work.envelope, entry.work.content)
+              : undefined;
+          return roomId ? [roomId] : [];
+        }),
+      );
+    } catch (error) {
+      for (const entry of entries) entry.reject(error);
+      return;
+    }
+    let pending: Array<{ entry: Queued; arrival: Arrival }> = [];
+    const finished: Queued[] = [];
+    const unreadByTenant = new Map<string, TenantUnread>();
+    const announced = new Set<string>();
+    // never throws: each waiting entry is settled or finished
+    const flush = async () => {
+      const batch = pending;
+      pending = [];
+      const tenants = [...unreadByTenant.values()];
+      unreadByTenant.clear();
+      for (const counts of tenants) this.publishTenantUnreadToStores(counts);
+      let results: Array<PromiseSettledResult<void>>;
+      try {
+        results = await this.storeArrivals(
+          batch.map((item) => item.arrival),
+          tenants,
+        );
+      } catch (error) {
+        for (const { entry } of batch) entry.reject(error);
+        return;
+      }
+      batch.forEach(({ entry }, index) => {
+        const result = results[index];
+        if (result?.status === 'rejected') entry.reject(result.reason);
+        else finished.push(entry);
+      });
+      const tenantWrite = results[batch.length];
+      if (tenantWrite?.status === 'rejected')
+        log.error('[ChatRepository] tenant unread snapshot not stored', {
+          error: String(tenantWrite.reason),
+        });
+      for (const counts of tenants) this.announceSidebarUnread(counts);
+    };
+    for (const entry of entries) {
+      try {
+        const prepared =
+          entry.work.kind === 'create'
+            ? this.arrivalOfCreate(entry.work.envelope, entry.work.content, rooms)
+            : entry.work.kind === 'raw'
+              ? this.arrivalOfRaw(entry.work.payload)
+              : null;
+        if (!prepared) {
+          finished.push(entry);
+          continue;
+        }
+        const { arrival, unread } = prepared;
+        if (arrival.message.event?.eventName === 'AgentStop') {
+          // the repeat check reads the room's latest messages: the earlier ones go in first
+          if (pending.length > 0) await flush();
+          const recent = await this.repo.messages.listRoomMessages(arrival.message.roomId, {
+            pageSize: 20,
+          });
+          if (repeatsLocalStop(arrival.message, recent)) {
+            finished.push(entry);
+            continue;
+          }
+        }
+        this.deliver(arrival.message);
+        const eventName = arrival.message.event?.eventName;
+        if (eventName && entry.work.kind === 'create') {
+          arrival.changes = await this.stateOfEvent(
+            eventName,
+            { ...(arrival.message.structuredContent ?? {}), senderId: arrival.message.senderId },
+            arrival.message.createdAt,
+          );
+        }
+        const counts = unread ? this.tenantUnreadOf(unread) : null;
+        if (counts) unreadByTenant.set(counts.tenantId, counts);
+        pending.push({ entry, arrival });
+        announced.add(arrival.message.roomId);
+      } catch (error) {
+        entry.reject(error);
+      }
+    }
+    if (pending.length > 0 || unreadByTenant.size > 0) await flush();
+    try {
+      await this.announce([...announced]);
+      for (const entry of finished) entry.resolve();
+    } catch (error) {
+      for (const entry of finished) entry.reject(error);
+    }
   }
 
   async handleEnvelope(envelope: SocketEnvelope): Promise<void> {
@@ -316,21 +519,34 @@ export class ChatDelivery {
       for (const listener of serviceAiListeners) listener(notice);
       return;
     }
+    if (isMessage && envelope.event === 'Create')
+      return this.enqueue({ kind: 'create', envelope, content });
+    const run = this.handlerOf(envelope, content, isMessage);
+    if (run) return this.enqueue({ kind: 'alone', run });
+  }
+
+  /** The handler of an envelope other than a message Create, or null for one we do not handle. */
+  private handlerOf(
+    envelope: SocketEnvelope,
+    content: Raw,
+    isMessage: boolean,
+  ): (() => Promise<void>) | null {
     if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
-      return this.onSession(envelope, content);
+      return () => this.onSession(envelope, content);
     if (envelope.name === NOTICE_NAME && envelope.code === 'Room' && envelope.event === 'Dismiss')
-      return this.onDismiss(content);
+      return () => this.onDismiss(content);
     if (envelope.name === NOTICE_NAME && envelope.code === 'Contact' && envelope.event === 'Merge')
-      return this.onMerge(content);
-    if (isMessage && envelope.event === 'Create') return this.onCreate(envelope, content);
-    if (isMessage && envelope.event === 'Retract') return this.onRetract(envelope, content);
+      return () => this.onMerge(content);
+    if (isMessage && envelope.event === 'Retract') return () => this.onRetract(envelope, content);
     if (
       envelope.name === NOTICE_NAME &&
       envelope.code === 'Message' &&
       (envelope.event === 'Read' || envelope.event === 'Received')
     ) {
-      return this.onReadNotice(envelope.event, content);
+      const event = envelope.event;
+      return () => this.onReadNotice(event, content);
     }
+    return null;
   }
 
   private async ensureSnapshot(roomId: string): Promise<void> {
@@ -463,74 +679,70 @@ export class ChatDelivery {
   }
 
   /** A team room named by one of the tenant ids, for messages that name no room. */
-  private async teamRoomOf(tenantIds: Array<string | undefined>): Promise<string | undefined> {
+  private teamRoomOf(tenantIds: Array<string | undefined>): string | undefined {
     const info = useTenantStore.getState().context?.currentTenantInfo;
     const team = info?.bossServiceNumber?.memberRoomId;
     if (team && tenantIds.some((id) => id && id === info?.id)) return team;
     return undefined;
   }
 
-  private async onCreate(envelope: SocketEnvelope, content: Raw): Promise<void> {
+  /** The room of a Create: the one it names, else the team room its tenant names. */
+  private createRoomId(envelope: SocketEnvelope, content: Raw): string | undefined {
     const raw = parseObject(content.message) ?? content;
-    const roomId =
+    return (
       roomIdOf(raw, content) ??
-      (await this.teamRoomOf([
-        nonBlank(raw.tenantId),
-        nonBlank(content.tenantId),
-        envelope.tenantId,
-      ]));
+      this.teamRoomOf([nonBlank(raw.tenantId), nonBlank(content.tenantId), envelope.tenantId])
+    );
+  }
+
+  /** A Create's message as it is stored, with its room's unread; null when it is dropped. */
+  private arrivalOfCreate(
+    envelope: SocketEnvelope,
+    content: Raw,
+    rooms: ReadonlyMap<string, ChatRoom>,
+  ): { arrival: Arrival; unread: Raw | null } | null {
+    const raw = parseObject(content.message) ?? content;
+    const roomId = this.createRoomId(envelope, content);
     if (!roomId) {
       log.warn('message without a room dropped');
-      return;
+      return null;
     }
     const id = nonBlank(raw.id) ?? nonBlank(raw.messageId) ?? `msg-${roomId}-${this.now()}`;
     const mapped = messageFromServer(
       { ...raw, id, roomId },
       { bossOwnerId: bossOwnerId(), now: this.now() },
     );
-    if (!mapped) return;
+    if (!mapped) return null;
     let message = mapped;
     const mine =
       raw.isMine === true || (message.senderId !== undefined && ownIds().has(message.senderId));
     if (mine) message = { ...message, sender: 'me' };
     if (message.type === 'event' && !message.event?.eventName.startsWith('Call'))
       message = { ...message, sender: 'system' };
-    const room = await this.repo.local.getLocalRoom(roomId);
+    const room = rooms.get(roomId) ?? null;
     if (room && isServiceRoom(room) && isServiceButtonTemplate(message)) {
       message = { ...message, type: 'system', text: '', template: undefined, sender: 'system' };
     }
     const unread = unreadOf(content, raw);
     const roomUnread = numberOf(unread?.roomUnreadCount);
     if (roomUnread !== undefined) message = { ...message, roomUnreadCount: roomUnread };
-    if (message.event?.eventName === 'AgentStop') {
-      const recent = await this.repo.messages.listRoomMessages(roomId, { pageSize: 20 });
-      if (repeatsLocalStop(message, recent)) return;
-    }
-    await this.deliverAndStore(message, roomUnread, room);
-    const eventName = message.event?.eventName;
-    if (eventName) {
-      const changes = await this.stateOfEvent(
-        eventName,
-        { ...(message.structuredContent ?? {}), senderId: message.senderId },
-        message.createdAt,
-      );
-      if (changes) await this.repo.updateRoomState(roomId, changes);
-    }
-    await this.applyTenantUnread(unread);
-    await this.announce([roomId]);
+    const keepPreview = room ? !replacesPreview(message, room, ownIds()) : false;
+    return { arrival: { message, unread: roomUnread, keepPreview }, unread };
   }
 
-  private async applyTenantUnread(unread: Raw | null): Promise<void> {
-    if (!unread) return;
+  /** The tenant and its counts a Create's unread snapshot names, or null without a tenant. */
+  private tenantUnreadOf(unread: Raw): TenantUnread | null {
     const service = numberOf(unread.serviceUnreadCount) ?? 0;
     const group = numberOf(unread.lineGroupUnreadCount) ?? 0;
     const system = numberOf(unread.systemUnreadCount) ?? 0;
     const messageTab = service + group + system;
     const tenantUnread = numberOf(unread.tenantUnreadCount) ?? messageTab;
-    const auth = useAuthStore.getState();
     const tenantId = nonBlank(unread.tenantId) ?? currentTenantId();
-    const accountId = auth.authContext?.account.id ?? auth.user?.id;
-    if (!tenantId) return;
+    return tenantId ? { tenantId, tenantUnread, messageTab } : null;
+  }
+
+  /** The tenant's unread count in the tenant context and the signed-in session. */
+  private publishTenantUnreadToStores({ tenantId, tenantUnread }: TenantUnread): void {
     const tenantState = useTenantStore.getState();
     const context = tenantState.context;
     if (context) {
@@ -545,7 +757,7 @@ export class ChatDelivery {
             : context.currentTenantInfo,
       });
     }
-    const authTenants = auth.tenantContext;
+    const authTenants = useAuthStore.getState().tenantContext;
     if (authTenants) {
       useAuthStore.setState({
         tenantContext: {
@@ -556,22 +768,24 @@ export class ChatDelivery {
         },
       });
     }
-    if (accountId) {
-      const info = useTenantStore.getState().context?.currentTenantInfo ?? null;
-      await this.repo.local.syncTenantUnreadSnapshot(
-        accountId,
-        tenantId,
-        tenantUnread,
-        info as unknown as Raw | null,
-      );
-    }
-    if (typeof window !== 'undefined') {
-      window.dispatchEvent(
-        new CustomEvent(SIDEBAR_UNREAD_EVENT, {
-          detail: { tenantId, navId: 'messages', unreadCount: messageTab },
-        }),
-      );
-    }
+  }
+
+  /** The stored copies of the tenant's unread count, for the signed-in account. */
+  private tenantUnreadStatements({ tenantId, tenantUnread }: TenantUnread): DbStatement[] {
+    const auth = useAuthStore.getState();
+    const accountId = auth.authContext?.account.id ?? auth.user?.id;
+    if (!accountId) return [];
+    const info = useTenantStore.getState().context?.currentTenantInfo ?? null;
+    return tenantUnreadStatements(accountId, tenantId, tenantUnread, info as unknown as Raw | null);
+  }
+
+  private announceSidebarUnread({ tenantId, messageTab }: TenantUnread): void {
+    if (typeof window === 'undefined') return;
+    window.dispatchEvent(
+      new CustomEvent(SIDEBAR_UNREAD_EVENT, {
+        detail: { tenantId, navId: 'messages', unreadCount: messageTab },
+      }),
+    );
   }
 
   private async onRetract(envelope: SocketEnvelope, content: Raw): Promise<void> {
@@ -626,16 +840,21 @@ export class ChatDelivery {
   }
 
   async handleRawMessage(payload: unknown): Promise<void> {
+    return this.enqueue({ kind: 'raw', payload });
+  }
+
+  /** A raw chat message as it is stored; null when it is unreadable or of another tenant. */
+  private arrivalOfRaw(payload: unknown): { arrival: Arrival; unread: null } | null {
     const record = parseObject(payload);
     const roomId = record ? nonBlank(record.roomId) : undefined;
     const inner = record ? parseObject(record.message) : null;
     if (!record || !roomId || !inner) {
       log.warn('unreadable chat:message dropped');
-      return;
+      return null;
     }
     const tenant = nonBlank(record.tenantId) ?? nonBlank(inner.tenantId);
     const current = currentTenantId();
-    if (tenant && current && tenant !== current) return;
+    if (tenant && current && tenant !== current) return null;
     const id = nonBlank(record.serverMsgId) ?? nonBlank(inner.id) ?? `msg-${roomId}-${this.now()}`;
     const mapped = messageFromServer(
       {
@@ -651,14 +870,13 @@ export class ChatDelivery {
       },
       { bossOwnerId: bossOwnerId(), now: this.now() },
     );
-    if (!mapped) return;
+    if (!mapped) return null;
     const message: ChatMessage = {
       ...mapped,
       sender: inner.isMine === true ? 'me' : mapped.sender,
       senderAvatar: nonBlank(inner.senderAvatar),
     };
-    await this.deliverAndStore(message);
-    await this.announce([roomId]);
+    return { arrival: { message, keepPreview: false }, unread: null };
   }
 
   async handleAck(payload: unknown): Promise<void> {

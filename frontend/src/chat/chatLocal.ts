@@ -191,6 +191,73 @@ function updateOf(
 }
 
 const isoOf = (ms: number) => new Date(Number.isFinite(ms) ? ms : Date.now()).toISOString();
+
+/** The updates of a room's service state, `chat_rooms` first, then `rooms`. */
+export function roomStateStatements(roomId: string, changes: RoomStateChanges): DbStatement[] {
+  return [
+    updateOf('chat_rooms', CHAT_ROOM_STATE_COLUMNS, roomId, changes),
+    updateOf('rooms', ROOMS_STATE_COLUMNS, roomId, changes),
+  ].filter((statement): statement is DbStatement => statement !== null);
+}
+
+/**
+ * A message's room row after it arrived: unread state, and unless `keepPreview` (events that
+ * leave the preview as it was) the preview, its time and source.
+ */
+export function incomingRoomPreviewStatement(
+  message: ChatMessage,
+  unread?: number,
+  keepPreview = false,
+): DbStatement {
+  const own = message.sender === 'me';
+  const agent = message.sender === 'agent' || message.sender === 'secretary';
+  const given =
+    typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.floor(unread)) : null;
+  const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
+  const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
+  const time = isoOf(message.createdAt);
+  const unreadParams = unreadSql === '?' ? [given] : [];
+  if (keepPreview) {
+    return {
+      sql: `UPDATE chat_rooms SET unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
+      params: [...unreadParams, isRead, message.roomId],
+    };
+  }
+  return {
+    sql: `UPDATE chat_rooms SET last_message = ?, update_time = ?, time = ?, message_source = ?, unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
+    params: [
+      previewOf(message),
+      time,
+      time,
+      message.sender,
+      ...unreadParams,
+      isRead,
+      message.roomId,
+    ],
+  };
+}
+
+/** The tenant's unread count in `tenant_relations` and, for the current tenant, in the stored session. */
+export function tenantUnreadStatements(
+  accountId: string,
+  tenantId: string,
+  unreadCount: number,
+  currentTenantInfo?: Record<string, unknown> | null,
+): DbStatement[] {
+  const statements: DbStatement[] = [
+    {
+      sql: 'UPDATE tenant_relations SET unread_count = ? WHERE account_id = ? AND id = ?',
+      params: [unreadCount, accountId, tenantId],
+    },
+  ];
+  if (currentTenantInfo && tenantId === currentTenantId()) {
+    statements.push({
+      sql: 'UPDATE auth_sessions SET current_tenant_info = ? WHERE account_id = ?',
+      params: [JSON.stringify({ ...currentTenantInfo, unreadCount }), accountId],
+    });
+  }
+  return statements;
+}
 const msOf = (value: unknown): number | null => {
   if (typeof value === 'number' && Number.isFinite(value)) return value;
   if (typeof value === 'string' && value.trim()) {
@@ -346,10 +413,8 @@ export class SqliteChatRepository {
 
   async updateRoomState(roomId: string, changes: RoomStateChanges): Promise<void> {
     const db = await this.db();
-    const chatRooms = updateOf('chat_rooms', CHAT_ROOM_STATE_COLUMNS, roomId, changes);
-    if (chatRooms) await db.executeBatch([chatRooms]);
-    const rooms = updateOf('rooms', ROOMS_STATE_COLUMNS, roomId, changes);
-    if (rooms) await db.executeBatch([rooms]);
+    for (const statement of roomStateStatements(roomId, changes))
+      await db.executeBatch([statement]);
   }
 
   async markRoomAsRead(roomId: string): Promise<void> {
@@ -390,28 +455,8 @@ export class SqliteChatRepository {
     unread?: number,
     keepPreview = false,
   ): Promise<void> {
-    const own = message.sender === 'me';
-    const agent = message.sender === 'agent' || message.sender === 'secretary';
-    const given =
-      typeof unread === 'number' && Number.isFinite(unread)
-        ? Math.max(0, Math.floor(unread))
-        : null;
-    const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
-    const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
-    const time = isoOf(message.createdAt);
-    const unreadParams = unreadSql === '?' ? [given] : [];
-    const db = await this.db();
-    if (keepPreview) {
-      await db.execute(
-        `UPDATE chat_rooms SET unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-        [...unreadParams, isRead, message.roomId],
-      );
-      return;
-    }
-    await db.execute(
-      `UPDATE chat_rooms SET last_message = ?, update_time = ?, time = ?, message_source = ?, unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-      [previewOf(message), time, time, message.sender, ...unreadParams, isRead, message.roomId],
-    );
+    const { sql, params } = incomingRoomPreviewStatement(message, unread, keepPreview);
+    await (await this.db()).execute(sql, params);
   }
 
   async updateRoomPreview(roomId: string, latest: ChatMessage | null): Promise<void> {
@@ -429,19 +474,9 @@ export class SqliteChatRepository {
     unreadCount: number,
     currentTenantInfo?: Record<string, unknown> | null,
   ): Promise<void> {
-    const statements: DbStatement[] = [
-      {
-        sql: 'UPDATE tenant_relations SET unread_count = ? WHERE account_id = ? AND id = ?',
-        params: [unreadCount, accountId, tenantId],
-      },
-    ];
-    if (currentTenantInfo && tenantId === currentTenantId()) {
-      statements.push({
-        sql: 'UPDATE auth_sessions SET current_tenant_info = ? WHERE account_id = ?',
-        params: [JSON.stringify({ ...currentTenantInfo, unreadCount }), accountId],
-      });
-    }
-    await (await this.db()).executeBatch(statements);
+    await (
+      await this.db()
+    ).executeBatch(tenantUnreadStatements(accountId, tenantId, unreadCount, currentTenantInfo));
   }
 
   /** A read or received position of a member, never moved backwards. */
@@ -590,6 +625,21 @@ export class SqliteChatRepository {
     const statements: DbStatement[] = [];
     for (const room of rooms) statements.push(...(await this.roomSnapshotStatements(room)));
     await (await this.db()).executeBatch(statements);
+  }
+
+  /** The stored rooms of the ids (deleted ones left out), by id. */
+  async getLocalRooms(roomIds: readonly string[]): Promise<Map<string, ChatRoom>> {
+    const ids = [...new Set(roomIds)];
+    const found = new Map<string, ChatRoom>();
+    if (ids.length === 0) return found;
+    const db = await this.db();
+    const rows = await db.query(
+      `SELECT * FROM chat_rooms WHERE id IN (${marks(ids.length)}) AND is_deleted = 0`,
+      ids,
+    );
+    for (const room of await this.withMembers(db, rows.map(roomFromRow)))
+      if (!found.has(room.id)) found.set(room.id, room);
+    return found;
   }
 
   async getLocalRoom(roomId: string): Promise<ChatRoom | null> {

@@ -1,4 +1,5 @@
 // Server records as chat records: room items as rooms, server messages as messages.
+import { readRoomCall } from '@/calls/roomCall';
 import {
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
@@ -161,7 +162,8 @@ export function roomFromServer(item: unknown, ctx: RoomMappingContext = {}): Cha
   }
   const unread = Math.max(0, num(item.unreadCount) ?? 0);
   const customerId = nonBlank(contact.id) ?? check?.lastSession?.customerId;
-  const call = isRecord(item.call) && nonBlank(item.call.callSessionId) ? item.call : undefined;
+  // an explicit null says the room has no call; a record without its id says nothing
+  const call = item.call === null ? null : (readRoomCall(item.call) ?? undefined);
   return compact<ChatRoom>({
     id,
     name,

@@ -17,7 +17,7 @@ import {
 } from './chatMappers';
 import {
   bossOwnerId,
-  currentEmployeeId,
+  currentAccountId,
   currentServiceNumberId,
   currentTenantId,
 } from './chatScope';
@@ -31,6 +31,7 @@ import {
 } from './messageContent';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
+import type { FilterItem, FilterQuery } from './roomFilterItems';
 import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
 
@@ -94,8 +95,9 @@ export class ChatRepository {
     ].filter((id): id is string => Boolean(id));
   }
 
+  /** Favourites are the account's: the customer directory stores them under its id. */
   private favoriteUser(): string | null {
-    return currentEmployeeId();
+    return currentAccountId();
   }
 
   async listMyChatRooms(): Promise<ChatRoom[]> {
@@ -260,15 +262,16 @@ export class ChatRepository {
     const context = { bossOwnerId: bossOwnerId(), now: this.now() };
     const recent = await this.messages.listRoomMessages(roomId, { pageSize: 20 });
     const known = [...localPage, ...recent];
+    const page: ChatMessage[] = [];
     for (const item of items) {
       const message = messageFromServer(item, context);
       if (!message) {
         log.warn('server message without id or room dropped', { roomId });
         continue;
       }
-      if (this.downgrades(message, known)) continue;
-      await this.messages.saveIncomingMessage(message);
+      if (!this.downgrades(message, known)) page.push(message);
     }
+    await this.messages.saveIncomingMessages(page);
     if (latest) return this.messages.listRoomMessages(roomId, { pageSize });
     const reread = await this.messages.listRoomMessages(roomId, {
       pageSize,
@@ -294,6 +297,11 @@ export class ChatRepository {
     }
   }
 
+  /** Photos, videos, files or links of a room, from its stored messages. */
+  listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
+    return this.messages.listRoomFilterItems(roomId, query);
+  }
+
   getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
     return this.messages.getLatestMessageSequenceByRoomIds(ids);
   }
@@ -303,10 +311,10 @@ export class ChatRepository {
     const batches = await this.remote.roomsMessageBatch(ids);
     const context = { bossOwnerId: bossOwnerId() };
     for (const batch of batches) {
-      for (const item of batch.items) {
-        const message = messageFromServer(item, context);
-        if (message) await this.messages.saveIncomingMessage(message);
-      }
+      const messages = batch.items
+        .map((item) => messageFromServer(item, context))
+        .filter((message): message is ChatMessage => message !== null);
+      await this.messages.saveIncomingMessages(messages);
     }
   }
 
@@ -343,6 +351,11 @@ export class ChatRepository {
       return () => undefined;
     }
     return this.delivery.subscribeRoomMessageAcks(roomId, onAck);
+  }
+
+  /** Messages whose text holds the keyword, grouped by room (global search). */
+  searchMessages(keyword: string) {
+    return this.messages.searchMessages(keyword);
   }
 
   searchAttachments(keyword: string) {

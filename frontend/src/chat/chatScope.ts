@@ -17,6 +17,12 @@ export function currentEmployeeId(): string | null {
   return context?.currentEmployee?.id ?? context?.currentTenantInfo?.employeeInfo?.id ?? null;
 }
 
+/** The signed-in account: the user the customer directory keeps favourites under. */
+export function currentAccountId(): string | null {
+  const auth = useAuthStore.getState();
+  return auth.authContext?.account.id || auth.user?.id || null;
+}
+
 export function bossOwnerId(): string | undefined {
   return useTenantStore.getState().context?.currentTenantInfo?.bossServiceNumber?.ownerId;
 }

@@ -10,6 +10,8 @@ import { installMedia } from './media/installMedia';
 import { setRoomOpener } from './composer';
 import { installServiceFlow } from './service/installService';
 import { openWindow } from './windows/windowActions';
+import { registerSearchMessageOpener } from '@/search/searchNavigation';
+import { openRoomAtMessage } from './windows/openAtMessage';
 import {
   reinitializeForScopeChange,
   resetChatStore,
@@ -37,6 +39,7 @@ export function installChat(): void {
   installMedia();
   installMessageActions();
   setRoomOpener((roomId) => openWindow(roomId));
+  registerSearchMessageOpener(openRoomAtMessage);
   installServiceFlow();
   viewScreens.messages = MessagesScreen;
   registerSwitchParticipants({

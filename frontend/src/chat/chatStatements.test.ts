@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { setActiveAccountDb } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
-import { useTenantStore } from '@/tenant/tenantStore';
 import type { FakeShell } from '@/test/fakeShell';
+import { setTestTenant } from './testSupport';
 import { SqliteChatRepository } from './chatLocal';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
@@ -13,19 +13,7 @@ let shell: FakeShell;
 const store = new SqliteMessageStore();
 const local = new SqliteChatRepository();
 
-function setTenant(id: string | null) {
-  useTenantStore.setState({
-    context: id
-      ? {
-          accountId: 'acc-1',
-          tenants: [],
-          currentTenantId: id,
-          currentTenantInfo: null,
-          currentEmployee: null,
-        }
-      : null,
-  });
-}
+const setTenant = setTestTenant;
 
 const sql = (text: string) => shell.database!.raw(text);
 
@@ -102,6 +90,25 @@ describe('message store', { timeout: 30000 }, () => {
     >;
     expect(row.status).toBe('Complete');
     expect(inner).toMatchObject({ status: 'Complete', acceptorId: 'e-1', processCardId: 'pc' });
+  });
+
+  it('stores a batch in order: one row per id, the newest content, a final card kept', async () => {
+    room('svc', 'SERVICES', 't1');
+    const card = (status: string) => ({
+      type: 'Process',
+      text: JSON.stringify({ status, event: 'X', processCardId: 'pc' }),
+    });
+    await store.saveIncomingMessages([
+      message({ id: 'echo', roomId: 'svc', text: 'draft', sender: 'me' }),
+      message({ id: 'c', roomId: 'svc', structuredContent: card('Make') }),
+      message({ id: 'echo', roomId: 'svc', text: 'final', sender: 'me', sequence: 7 }),
+      message({ id: 'c', roomId: 'svc', structuredContent: card('Start') }),
+    ]);
+    expect(sql("SELECT id, content, sequence, status FROM messages WHERE id = 'echo'")).toEqual([
+      { id: 'echo', content: 'final', sequence: 7, status: 'sent' },
+    ]);
+    expect(sql("SELECT status FROM messages WHERE id = 'c'")).toEqual([{ status: 'Complete' }]);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 2 }]);
   });
 
   it('keeps a message deleted for me deleted when it is replayed', async () => {

@@ -7,7 +7,6 @@ import { chatRepository } from './chatRepository';
 import { currentEmployeeId, currentServiceNumberId, currentTenantId } from './chatScope';
 import {
   isGroupRoom,
-  isServiceRoom,
   roomBucket,
   type ChatMessage,
   type ChatRoom,
@@ -1020,9 +1019,8 @@ export function setActiveRoom(roomId: string | null): void {
   set({ activeRoomId: roomId });
 }
 
-/** Customer rooms can be favourites and VIPs. */
-export const isCustomerRoom = (room: ChatRoom) =>
-  isServiceRoom(room) || room.bffType?.toLowerCase() === 'services';
+// Favourite and VIP marks go through the customer directory first.
+export { isCustomerRoom, toggleFavorite, toggleVip } from './customerMarks';
 
 // ---- scope ----
 

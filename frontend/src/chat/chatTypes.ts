@@ -1,5 +1,6 @@
 // The chat records the store, the facade and the screens share: rooms and messages, and the
 // normalisation of the server's room types, room statuses and session statuses.
+import type { RoomCall } from '@/calls/callTypes';
 
 export type RoomType =
   | 'SERVICES'
@@ -123,7 +124,7 @@ export interface ChatRoom {
   taskInfo?: Record<string, unknown>;
   mergeTargetRoomId?: string;
   secretaryName?: string;
-  call?: Record<string, unknown> | null;
+  call?: RoomCall | null;
   hydrationStatus?: 'loading' | 'hydrated' | 'failed';
 }
 

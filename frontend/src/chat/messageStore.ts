@@ -4,6 +4,7 @@ import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
+import { containsPattern } from '@/tasks/taskStatements';
 import {
   clearPendingPatch,
   patchedCardContent,
@@ -23,6 +24,8 @@ import {
 } from './chatTypes';
 import { mentionsOf } from './chatMappers';
 import { currentTenantId } from './chatScope';
+import { SenderDirectory } from './senderDirectory';
+import { readRoomFilterItems, type FilterItem, type FilterQuery } from './roomFilterItems';
 import {
   cardStatusOf,
   isRecord,
@@ -91,6 +94,29 @@ const UPSERT_MESSAGE = `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSER
 
 const blankToNull = (value: unknown): string | null =>
   typeof value === 'string' && value.trim() !== '' ? value : null;
+
+/** The stored tenant: none for personal and system rooms, else the message's, the room's, ours. */
+function tenantRule(
+  room: DbRow | undefined,
+  tenantId: string | null | undefined,
+  current: string | null,
+): string | null {
+  if (!room) return blankToNull(tenantId) ?? current;
+  const type = normalizeRoomType(room.room_type);
+  if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
+  return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? current;
+}
+
+const storedKey = (id: string, roomId: string) => `${roomId}\u0000${id}`;
+
+/** Values bound per statement of an IN list, well under SQLite's limit. */
+const IN_LIST_SIZE = 500;
+function chunks<T>(values: readonly T[]): T[][] {
+  const parts: T[][] = [];
+  for (let i = 0; i < values.length; i += IN_LIST_SIZE)
+    parts.push(values.slice(i, i + IN_LIST_SIZE));
+  return parts;
+}
 
 /** The extra column: NULL, the template alone, or the object of the present keys. */
 export function extraOf(message: ChatMessage): string | null {
@@ -236,66 +262,76 @@ export function messageFromRow(row: DbRow, attachment?: MessageAttachment): Chat
   return message;
 }
 
-export interface SenderEntry {
-  id: string;
-  name?: string;
+/** The statements of incoming messages, one group per message, and the ids whose waiting card patch they apply. */
+export interface IncomingStatements {
+  groups: DbStatement[][];
+  patchedIds: string[];
 }
+
+/** The messages of one room that a search found, newest first. */
+export interface MessageSearchGroup {
+  roomId: string;
+  roomName: string;
+  roomAvatar?: string;
+  roomType?: string;
+  serviceNumberId?: string;
+  messageCount: number;
+  messages: ChatMessage[];
+}
+
+export const UNNAMED_ROOM_TEXT = '未命名聊天室';
 
 export class SqliteMessageStore {
   constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
 
   /** The tenant a message of the room is stored under: none for personal and system rooms. */
   async storedTenantOf(roomId: string, tenantId?: string | null): Promise<string | null> {
-    const fallback = blankToNull(tenantId) ?? currentTenantId();
+    const current = currentTenantId();
     try {
       const db = await this.db();
       const room = await db.queryOne(
         'SELECT room_type, tenant_id FROM chat_rooms WHERE id = ? LIMIT 1',
         [roomId],
       );
-      if (!room) return fallback;
-      const type = normalizeRoomType(room.room_type);
-      if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
-      return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? currentTenantId();
+      return tenantRule(room ?? undefined, tenantId, current);
     } catch (error) {
       log.warn('stored tenant lookup failed, using the message tenant', {
         roomId,
         error: String(error),
       });
-      return fallback;
+      return tenantRule(undefined, tenantId, current);
     }
+  }
+
+  private async attachmentsOf(
+    db: DbClient,
+    ids: readonly string[],
+  ): Promise<Map<string, MessageAttachment>> {
+    if (ids.length === 0) return new Map();
+    const attachments = await db.query(
+      `SELECT * FROM message_attachments WHERE message_id IN (${ids.map(() => '?').join(', ')}) ORDER BY id`,
+      [...ids],
+    );
+    return new Map(attachments.map((row) => [String(row.message_id), attachmentOf(row)]));
   }
 
   private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
     if (rows.length === 0) return [];
-    const ids = rows.map((row) => String(row.id));
-    const attachments = await db.query(
-      `SELECT * FROM message_attachments WHERE message_id IN (${ids.map(() => '?').join(', ')}) ORDER BY id`,
-      ids,
-    );
-    const byMessage = new Map(
-      attachments.map((row) => [String(row.message_id), attachmentOf(row)]),
+    const byMessage = await this.attachmentsOf(
+      db,
+      rows.map((row) => String(row.id)),
     );
     const messages = rows.map((row) => messageFromRow(row, byMessage.get(String(row.id))));
     return this.withSenderNames(db, messages);
   }
 
-  /** Fills missing sender names from the employee directory. */
+  /** Fills missing sender names from the sender directories. */
   private async withSenderNames(db: DbClient, messages: ChatMessage[]): Promise<ChatMessage[]> {
-    const tenant = currentTenantId();
-    const cache = new Map<string, string | undefined>();
+    const directory = new SenderDirectory(db, currentTenantId());
     for (const message of messages) {
       if (message.senderName || !message.senderId) continue;
-      const id = message.senderId;
-      if (!cache.has(id)) {
-        const row = await db.queryOne(
-          'SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ? OR name = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
-          [id, id, id, id, tenant, tenant],
-        );
-        cache.set(id, readText(row?.name));
-      }
-      const name = cache.get(id);
-      if (name) message.senderName = name;
+      const entry = await directory.lookup(message.roomId, message.senderId);
+      if (entry) message.senderName = entry.name;
     }
     return messages;
   }
@@ -318,13 +354,22 @@ export class SqliteMessageStore {
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(
         `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
-          cursor === null ? '' : ' AND sequence IS NOT NULL AND sequence < ?'
+          cursor === null ? '' : ' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?'
         } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
         [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
       );
     let rows = await page('(? IS NULL OR tenant_id = ?)', [tenant, tenant]);
     if (rows.length === 0 && tenant !== null) rows = await page('tenant_id IS NULL', []);
     return this.withAttachments(db, rows.reverse());
+  }
+
+  /** The room's photos, videos, files or links (see `readRoomFilterItems`). */
+  async listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
+    const db = await this.db();
+    return readRoomFilterItems(db, currentTenantId(), roomId, query, {
+      message: (row) => messageFromRow(row),
+      attachments: (ids) => this.attachmentsOf(db, ids),
+    });
   }
 
   async getRoomMessageById(roomId: string, id: string): Promise<ChatMessage | null> {
@@ -356,11 +401,57 @@ export class SqliteMessageStore {
     return result;
   }
 
+  /**
+   * Text messages of live rooms whose shown text holds the keyword (any case), grouped by room in
+   * the order of each room's newest match. The stored content may be structured, so the statement
+   * narrows by the raw and the JSON-escaped keyword and the shown text decides.
+   */
+  async searchMessages(keyword: string): Promise<MessageSearchGroup[]> {
+    const text = keyword.trim();
+    if (!text) return [];
+    const db = await this.db();
+    const tenant = currentTenantId();
+    const escaped = JSON.stringify(text).slice(1, -1);
+    const rows = await db.query(
+      `SELECT m.*, r.name AS search_room_name, r.avatar AS search_room_avatar,
+         r.room_type AS search_room_type, r.service_number_id AS search_room_service_number
+       FROM messages m JOIN chat_rooms r ON r.id = m.room_id
+       WHERE (m.content LIKE ? ESCAPE '\\' OR m.content LIKE ? ESCAPE '\\')
+       AND LOWER(m.content_type) IN ('text', 'at') AND COALESCE(m.is_deleted, 0) = 0
+       AND COALESCE(m.source, '') != 'system' AND COALESCE(r.is_deleted, 0) = 0
+       AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
+       ORDER BY m.send_time DESC, m.id DESC`,
+      [containsPattern(text), containsPattern(escaped), tenant, tenant],
+    );
+    const needle = text.toLowerCase();
+    const groups = new Map<string, MessageSearchGroup>();
+    for (const row of rows) {
+      const message = messageFromRow(row);
+      if (!message.text.toLowerCase().includes(needle)) continue;
+      let group = groups.get(message.roomId);
+      if (!group) {
+        group = {
+          roomId: message.roomId,
+          roomName: readText(row.search_room_name)?.trim() || UNNAMED_ROOM_TEXT,
+          roomAvatar: readText(row.search_room_avatar) || undefined,
+          roomType: readText(row.search_room_type) || undefined,
+          serviceNumberId: readText(row.search_room_service_number) || undefined,
+          messageCount: 0,
+          messages: [],
+        };
+        groups.set(message.roomId, group);
+      }
+      group.messageCount += 1;
+      group.messages.push(message);
+    }
+    return [...groups.values()];
+  }
+
   async searchAttachments(keyword: string): Promise<Array<ChatMessage & { fileName: string }>> {
     if (!keyword.trim()) return [];
     const db = await this.db();
     const tenant = currentTenantId();
-    const pattern = `%${keyword.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+    const pattern = containsPattern(keyword);
     const rows = await db.query(
       `SELECT m.*, a.file_name AS attachment_file_name FROM message_attachments a JOIN messages m ON m.id = a.message_id
        JOIN chat_rooms r ON r.id = m.room_id
@@ -425,28 +516,104 @@ export class SqliteMessageStore {
   }
 
   async saveIncomingMessage(message: ChatMessage): Promise<void> {
+    await this.saveIncomingMessages([message]);
+  }
+
+  /**
+   * Stores messages in their order in one transaction: a message already stored is updated in
+   * place, and a later message of the batch with the same id merges over the earlier one.
+   */
+  async saveIncomingMessages(messages: readonly ChatMessage[]): Promise<void> {
+    if (messages.length === 0) return;
+    const { groups, patchedIds } = await this.incomingStatements(messages);
+    await (await this.db()).executeBatch(groups.flat());
+    this.incomingStored(patchedIds);
+  }
+
+  /**
+   * The statements that store each message (its row, its attachment), read against what the
+   * database holds now; a later message of the same id merges over an earlier one.
+   */
+  async incomingStatements(messages: readonly ChatMessage[]): Promise<IncomingStatements> {
+    const patchedIds: string[] = [];
+    if (messages.length === 0) return { groups: [], patchedIds };
     const db = await this.db();
-    const tenant = await this.storedTenantOf(message.roomId, message.tenantId);
-    const stored = await db.queryOne(
-      'SELECT content, status FROM messages WHERE id = ? AND room_id = ? AND is_deleted = 0 LIMIT 1',
-      [message.id, message.roomId],
-    );
-    const pending = pendingPatchOf(message.id);
-    const arriving = incomingContent(message);
-    const patched = pending ? (patchedCardContent(arriving, pending) ?? arriving) : arriving;
-    const merged = mergeProcessCard(readText(stored?.content) ?? null, patched);
-    const status =
-      merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
-    const statements: DbStatement[] = [
-      {
-        sql: UPSERT_MESSAGE,
-        params: this.messageRow(message, tenant, merged.content, status, Date.now()),
-      },
-    ];
-    if (message.attachment)
-      statements.push(...attachmentStatements(message.id, message.attachment));
-    await db.executeBatch(statements);
-    if (pending) clearPendingPatch(message.id);
+    const [tenantOf, storedContent] = await Promise.all([
+      this.storedTenantsOf(db, messages),
+      this.storedContentsOf(db, messages),
+    ]);
+    const groups = messages.map((message) => {
+      const key = storedKey(message.id, message.roomId);
+      const pending = pendingPatchOf(message.id);
+      if (pending) patchedIds.push(message.id);
+      const arriving = incomingContent(message);
+      const patched = pending ? (patchedCardContent(arriving, pending) ?? arriving) : arriving;
+      const merged = mergeProcessCard(storedContent.get(key) ?? null, patched);
+      storedContent.set(key, merged.content);
+      const status =
+        merged.status ?? (message.status && message.status !== 'sending' ? message.status : 'sent');
+      const statements: DbStatement[] = [
+        {
+          sql: UPSERT_MESSAGE,
+          params: this.messageRow(message, tenantOf(message), merged.content, status, Date.now()),
+        },
+      ];
+      if (message.attachment)
+        statements.push(...attachmentStatements(message.id, message.attachment));
+      return statements;
+    });
+    return { groups, patchedIds };
+  }
+
+  /** Once the messages are stored, the card patches that waited for them are done. */
+  incomingStored(patchedIds: readonly string[]): void {
+    for (const id of patchedIds) clearPendingPatch(id);
+  }
+
+  /** For each room of the messages, the tenant rule of `storedTenantOf` read in one query. */
+  private async storedTenantsOf(
+    db: DbClient,
+    messages: readonly ChatMessage[],
+  ): Promise<(message: ChatMessage) => string | null> {
+    const roomIds = [...new Set(messages.map((message) => message.roomId))];
+    const current = currentTenantId();
+    const rooms = new Map<string, DbRow>();
+    let readable = true;
+    try {
+      for (const part of chunks(roomIds)) {
+        const rows = await db.query(
+          `SELECT id, room_type, tenant_id FROM chat_rooms WHERE id IN (${part.map(() => '?').join(', ')})`,
+          part,
+        );
+        for (const row of rows) if (!rooms.has(String(row.id))) rooms.set(String(row.id), row);
+      }
+    } catch (error) {
+      readable = false;
+      log.warn('stored tenant lookup failed, using the message tenant', {
+        roomIds,
+        error: String(error),
+      });
+    }
+    return (message) =>
+      tenantRule(readable ? rooms.get(message.roomId) : undefined, message.tenantId, current);
+  }
+
+  /** The stored content of the messages that are stored already, by id and room. */
+  private async storedContentsOf(
+    db: DbClient,
+    messages: readonly ChatMessage[],
+  ): Promise<Map<string, string | null>> {
+    const ids = [...new Set(messages.map((message) => message.id))];
+    const stored = new Map<string, string | null>();
+    for (const part of chunks(ids)) {
+      const rows = await db.query(
+        `SELECT id, room_id, content FROM messages WHERE id IN (${part.map(() => '?').join(', ')}) AND is_deleted = 0`,
+        part,
+      );
+      for (const row of rows)
+        stored.set(storedKey(String(row.id), String(row.room_id)), readText(row.content) ?? null);
+    }
+    return stored;
   }
 
   /** Merges an action's answer into a stored process card; false when the card is not stored. */

@@ -13,15 +13,20 @@ import {
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { resetChatRepositoryForTests } from './chatRepository';
 
 const realFetch = globalThis.fetch;
 export const SECRETARY_DB = 'lumo-acc-demo-agent';
 
-/** The demo secretary by default; another demo number signs that account in. */
+/**
+ * The demo secretary by default; another demo number signs that account in. `registerNamespaces`
+ * adds data-client namespaces before the client is built.
+ */
 export async function signedInSecretary(
   platform: DevPlatform,
   mobile = '912000111',
+  registerNamespaces?: () => void,
 ): Promise<FakeShell> {
   restartPage();
   resetChatRepositoryForTests();
@@ -31,10 +36,26 @@ export async function signedInSecretary(
   await initDatabase();
   // the chat windows read the customers of service rooms, as in the application
   registerCrmNamespace();
+  registerNamespaces?.();
   await initializeDataClient({ dataMode: 'real' });
   await control(platform, 'failures', 'DELETE');
   await control(platform, 'chat/reseed', 'POST', {});
   await signInWithOtp(mobile);
   await control(platform, 'requests', 'DELETE');
   return shell;
+}
+
+/** A bare tenant context of account "acc-1" with `id` as the current tenant; null clears it. */
+export function setTestTenant(id: string | null): void {
+  useTenantStore.setState({
+    context: id
+      ? {
+          accountId: 'acc-1',
+          tenants: [],
+          currentTenantId: id,
+          currentTenantInfo: null,
+          currentEmployee: null,
+        }
+      : null,
+  });
 }

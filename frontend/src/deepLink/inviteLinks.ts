@@ -74,11 +74,19 @@ export function decodeInviteData(data: string): InviteRecord | null {
   return (decoded !== null ? decrypt(decoded, key) : null) ?? decrypt(text, key);
 }
 
-/** A QR code PNG of a link: 300 px wide, margin 2. */
+export const INVITE_QR_WIDTH = 300;
+const INVITE_QR_MARGIN = 2;
+
+/**
+ * A QR code PNG of a link for a 300 px wide box, margin 2. Every module is the same whole number
+ * of pixels (the largest that fits): stretched to exactly 300 px, a long link's modules come out
+ * 4 and 5 pixels wide by turns, which scanners misread. Show it unscaled, centred in the box.
+ */
 export function inviteQrDataUrl(link: string): Promise<string> {
+  const modules = QRCode.create(link).modules.size + 2 * INVITE_QR_MARGIN;
   return QRCode.toDataURL(link, {
-    width: 300,
-    margin: 2,
+    scale: Math.max(1, Math.floor(INVITE_QR_WIDTH / modules)),
+    margin: INVITE_QR_MARGIN,
     color: { dark: '#000000', light: '#FFFFFF' },
   });
 }

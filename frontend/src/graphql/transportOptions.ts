@@ -36,8 +36,16 @@ export const SUPPRESS_FORCE_OFFLINE_OPERATIONS: readonly string[] = [
 export const CALLER_SUPPRESSED_OPERATIONS: ReadonlySet<string> = new Set([
   'tokenCheck',
   'SwitchTenant',
-  'JoinCall',
   'RuntimeConfig',
+  // the call operations: a refusal is the call screen's to show, never a forced logout
+  'CreateCall',
+  'JoinCall',
+  'SwitchCallDevice',
+  'EndCall',
+  'RejectCall',
+  'StartCallRecording',
+  'StopCallRecording',
+  'SendCallInvitation',
 ]);
 
 /**

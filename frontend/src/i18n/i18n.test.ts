@@ -42,8 +42,8 @@ function keyPaths(value: unknown, prefix = ''): string[] {
 }
 
 describe('resources', () => {
-  it('has thirteen namespaces in every language', () => {
-    expect(NAMESPACES).toHaveLength(13);
+  it('has fourteen namespaces in every language', () => {
+    expect(NAMESPACES).toHaveLength(14);
     for (const language of Object.values(resources)) {
       expect(Object.keys(language).sort()).toEqual([...NAMESPACES].sort());
     }

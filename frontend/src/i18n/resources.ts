@@ -16,6 +16,7 @@ export const NAMESPACES = [
   'tenant',
   'devtools',
   'integration',
+  'aicard',
 ] as const;
 export type Namespace = (typeof NAMESPACES)[number];
 

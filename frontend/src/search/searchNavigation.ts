@@ -1,7 +1,7 @@
 // Where a selected search result leads: a message (or file) to its room at that message, a task
 // to the tasks route, a memo to the memos route, a customer to the customer's chat room. The chat
-// screens register the handler that opens a room at a message; without it the messages view
-// opens the room.
+// screens register the handler that opens a room at a message once the messages view shows;
+// without it the messages view opens the room.
 import { buildViewPath } from '@/app/views';
 import type { SearchResultItem } from './searchStore';
 
@@ -14,7 +14,9 @@ export interface MessageTarget {
 
 type Navigate = (to: string, options?: { state?: unknown }) => void;
 
-let messageOpener: ((target: MessageTarget) => void | Promise<void>) | null = null;
+export type MessageOpener = (target: MessageTarget) => void | Promise<void>;
+
+let messageOpener: MessageOpener | null = null;
 export type CustomerOpener = (input: {
   customerId: string;
   chatRoomId?: string;
@@ -23,7 +25,7 @@ export type CustomerOpener = (input: {
 
 let customerOpener: CustomerOpener | null = null;
 
-export function registerSearchMessageOpener(open: typeof messageOpener): void {
+export function registerSearchMessageOpener(open: MessageOpener | null): void {
   messageOpener = open;
 }
 
@@ -70,8 +72,8 @@ export async function openSearchResult(
         sequence: typeof meta.sequence === 'number' ? meta.sequence : undefined,
         keyword,
       };
+      navigate(buildViewPath('messages', { chatRoomId: roomId }));
       if (messageOpener) await messageOpener(target);
-      else navigate(buildViewPath('messages', { chatRoomId: roomId }));
       return 'opened';
     }
   }

@@ -5,7 +5,7 @@ import { create } from 'zustand';
 import type { ChatMessage } from '@/chat/chatTypes';
 import type { TaskRecord } from '@/tasks/taskTypes';
 import type { TodoRecord } from '@/todos/todoRepository';
-import type { MessageGroup } from './messageSearch';
+import type { MessageSearchGroup as MessageGroup } from '@/chat/messageStore';
 import type { SearchHistoryEntry } from './searchHistory';
 
 export type SearchTab = 'all' | 'customers' | 'messages' | 'tasks' | 'todos' | 'files';

@@ -76,3 +76,12 @@ export async function openFileDialog(options: OpenDialogOptions = {}): Promise<s
   if (Array.isArray(answer)) return answer[0] ?? null;
   return answer ?? null;
 }
+
+/** The system file dialog with multiple selection: the chosen paths, or null when cancelled or outside the shell. */
+export async function openFileDialogPaths(options: Omit<OpenDialogOptions, 'multiple'> = {}): Promise<string[] | null> {
+  if (!isDesktopShell()) return null;
+  const answer = await invokeRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: true } });
+  if (answer === null || answer === undefined) return null;
+  const paths = (Array.isArray(answer) ? answer : [answer]).filter((path): path is string => typeof path === 'string' && path !== '');
+  return paths.length ? paths : null;
+}

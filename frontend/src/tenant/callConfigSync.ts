@@ -12,19 +12,31 @@ export const CALL_CONFIG_REFRESH_MS = 900_000;
 
 const lastFetched = new Map<string, number>();
 
+const tenantLog = createLogger('Tenant');
+
+/** The tenant's call configuration, or null (a blank id sends nothing; failures are logged). */
 export async function fetchTenantCallConfig(tenantId: string): Promise<CallConfig | null> {
+  const id = tenantId.trim();
+  if (!id) return null;
+  const started = Date.now();
   try {
     const data = await callOperation<unknown>(
       operationCatalogue.tenant.tenantCallConfig,
-      { tenantId },
+      { tenantId: id },
       {
         fallbackText: '取得通話設定失敗',
-        headers: { 'x-tenant-id': tenantId },
+        headers: { 'x-tenant-id': id },
       },
     );
-    return normalizeCallConfig(data);
+    const config = normalizeCallConfig(data);
+    tenantLog.info('response fetchTenantCallConfig', {
+      tenantId: id,
+      elapsedMs: Date.now() - started,
+      result: config,
+    });
+    return config;
   } catch (error) {
-    log.warn('fetchTenantCallConfig failed', error);
+    tenantLog.warn('fetchTenantCallConfig failed', { tenantId: id, error: String(error) });
     return null;
   }
 }

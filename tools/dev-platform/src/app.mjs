@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import { createControl, isLoopback } from './control.mjs';
 import { handleGraphql } from './graphqlEndpoint.mjs';
 import { readBody, sendJson } from './httpUtil.mjs';
-import { createFiles, handleFile, handleRest } from './rest.mjs';
+import { createFiles, handleFile, handleRest, handleUploaded } from './rest.mjs';
 import { attachSocket } from './socket.mjs';
 import { chatPushes } from './chatPushes.mjs';
 import { receiveCustomerMessage } from './unreadCounts.mjs';
@@ -12,11 +12,15 @@ import { createStore } from './store.mjs';
 import { createCrmData } from './crmData.mjs';
 import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
+import { createUploads, handleUploadControl } from './handlers/uploads.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceAiControl } from './handlers/serviceAi.mjs';
 import { handleCustomerControl } from './handlers/serviceSessions.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
+import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
+import { handleAicardControl } from './handlers/aicard.mjs';
+import { handleCallsControl } from './callsControl.mjs';
 
 export const DEFAULT_PORT = 4180;
 const HOST = '127.0.0.1';
@@ -75,6 +79,7 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, { ok: true, fileId });
   }
   if (handleMediaControl(path, req, res, input, state)) return;
+  if (handleUploadControl(path, req, res, input, state)) return;
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
     return sendJson(res, 200, state.store.chat.reseed(input));
   }
@@ -104,12 +109,18 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   const serviceAnswer = handleServiceControl(path, req.method, input, state);
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
+  const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
+  if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aiAnswer = handleServiceAiControl(path, req.method, input, state);
   if (aiAnswer) return sendJson(res, aiAnswer.status, aiAnswer.body);
   const customerAnswer = handleCustomerControl(path, req.method, input, state);
   if (customerAnswer) return sendJson(res, customerAnswer.status, customerAnswer.body);
+  const aicardAnswer = handleAicardControl(path, req.method, input, state);
+  if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
+  const callsAnswer = handleCallsControl(path, req.method, input, state);
+  if (callsAnswer) return sendJson(res, callsAnswer.status, callsAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);
   if (path === '/__control/pexo' && req.method === 'GET') return sendJson(res, 200, { probeUrl: state.store.pexoProbeOrigin ?? null });
   if (path === '/__control/universal-link-host' && req.method === 'POST') {
@@ -233,7 +244,7 @@ function withCors(req, res) {
  * restarts the platform with the same data.
  */
 export async function startDevPlatform({ port = DEFAULT_PORT, store = createStore() } = {}) {
-  const state = { store, control: createControl(), files: createFiles(), realtime: null };
+  const state = { store, control: createControl(), files: createFiles(), uploads: createUploads(), realtime: null };
   const server = createServer(async (req, res) => {
     const control = req.url.startsWith('/__control/');
     if (!control) withCors(req, res);
@@ -248,6 +259,12 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
       if (req.url.split('?')[0] === '/graphql' && req.method === 'POST') return await handleGraphql(req, res, body, state);
       if (req.url.startsWith('/base/')) return await handleRest(req, res, body, { ...state, origin });
       if (req.url.startsWith('/files/')) return handleFile(req, res, state.files);
+      if (req.url.startsWith('/uploaded/') && req.method === 'GET') return handleUploaded(req, res, store);
+      const payment = handlePayment(req, body, state.store);
+      if (payment) {
+        res.writeHead(payment.status, { 'content-type': payment.type });
+        return res.end(payment.body);
+      }
       const page = req.method === 'GET' ? metaAuthorizePage(req.url, store) : null;
       if (page) {
         res.writeHead(page.status, { 'content-type': 'text/html; charset=utf-8' });

@@ -19,8 +19,14 @@ import { serviceAiHandlers } from './handlers/serviceAi.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
+import { adminContentHandlers } from './handlers/adminContent.mjs';
+import { quotaHandlers } from './handlers/quota.mjs';
+import { robotHandlers } from './handlers/robots.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
+import { aicardHandlers } from './handlers/aicard.mjs';
+import { callHandlers } from './handlers/calls.mjs';
+import { schemaFor } from './callsData.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
 
 const handlers = {
@@ -38,8 +44,13 @@ const handlers = {
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
+  ...adminContentHandlers,
+  ...quotaHandlers,
+  ...robotHandlers,
   ...invitationHandlers,
   ...channelHandlers,
+  ...aicardHandlers,
+  ...callHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);
 const operationByRootField = new Map(
@@ -111,7 +122,8 @@ async function readOperation(req, body) {
   const files = [];
   for (const [index, paths] of Object.entries(map)) {
     const file = form.get(index);
-    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: file ? await file.text() : '' };
+    const bytes = file && typeof file !== 'string' ? Buffer.from(await file.arrayBuffer()) : Buffer.alloc(0);
+    const upload = { filename: file?.name ?? '', mimeType: file?.type ?? '', size: file?.size ?? 0, text: bytes.toString('utf8'), bytes };
     for (const path of paths) {
       setPath(operation, path, upload);
       files.push({ index, path, filename: upload.filename, size: upload.size });
@@ -120,7 +132,7 @@ async function readOperation(req, body) {
   return { ...operation, files, map, sentVariables };
 }
 
-export async function handleGraphql(req, res, body, { store, control, realtime }) {
+export async function handleGraphql(req, res, body, { store, control, realtime, files: fileStore }) {
   let operation;
   try {
     operation = await readOperation(req, body);
@@ -152,8 +164,8 @@ export async function handleGraphql(req, res, body, { store, control, realtime }
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, realtime, token: bearerToken(req.headers), headers: req.headers };
-  const result = await graphql({ schema, source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers };
+  const result = await graphql({ schema: schemaFor(store, schema), source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
     // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing

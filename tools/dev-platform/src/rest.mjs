@@ -1,6 +1,8 @@
 // The /base/... REST paths: message upload, file download and its address, sticker packages, themes.
 import { createHash } from 'node:crypto';
 import { stickerArchiveOf } from './handlers/stickers.mjs';
+import { themeAnswer, uploadedFileOf } from './handlers/adminContent.mjs';
+import { handleMessageUpload } from './handlers/uploads.mjs';
 import { bearerToken, delay, parseMultipart, sendBytes, sendJson } from './httpUtil.mjs';
 
 const ok = (data) => ({ success: true, data, msg: '', code: '' });
@@ -26,7 +28,7 @@ export function createFiles() {
   };
 }
 
-export async function handleRest(req, res, body, { store, control, files, origin }) {
+export async function handleRest(req, res, body, { store, control, files, uploads, origin }) {
   const url = new URL(req.url, origin);
   const path = url.pathname;
   control.log({ kind: 'rest', method: req.method, path: req.url, headers: { ...req.headers } });
@@ -43,21 +45,7 @@ export async function handleRest(req, res, body, { store, control, files, origin
     return sendJson(res, 401, { success: false, msg: '登录状态已失效，请重新登录', code: 'UNAUTHORIZED', status: 401 });
   }
 
-  if (req.method === 'POST' && path === '/base/attachment/v2/message/upload') {
-    const form = await parseMultipart(req, body);
-    const file = form.get('file');
-    if (!file || typeof file === 'string') return sendJson(res, 200, { success: false, msg: '缺少文件', code: 'FILE_REQUIRED' });
-    const bytes = Buffer.from(await file.arrayBuffer());
-    const fileId = files.add(file.name, file.type, bytes);
-    return sendJson(res, 200, ok({
-      fileId,
-      name: file.name,
-      size: bytes.length,
-      mimeType: file.type,
-      messageType: form.get('messageType'),
-      url: `${origin}/files/${fileId}`,
-    }));
-  }
+  if (req.method === 'POST' && path === '/base/attachment/v2/message/upload') return handleMessageUpload(req, res, body, { files, uploads, origin });
   if (req.method === 'POST' && path === '/base/attachment/v1/file/download') {
     const { fileId, isDownloadThumbnail } = JSON.parse(body.toString('utf8') || '{}');
     const file = files.get(fileId);
@@ -79,9 +67,9 @@ export async function handleRest(req, res, body, { store, control, files, origin
     if (!archive) return sendJson(res, 404, { message: '貼圖包不存在' });
     return sendBytes(res, 200, archive, 'application/zip');
   }
-  if (req.method === 'POST' && path === '/base/theme/v1/list') return sendJson(res, 200, ok({ items: [] }));
-  if (req.method === 'POST' && path.startsWith('/base/theme/v1/item/')) {
-    return sendJson(res, 404, { message: '主題不存在' });
+  if (req.method === 'POST' && (path === '/base/theme/v1/list' || path.startsWith('/base/theme/v1/item/'))) {
+    const theme = themeAnswer(path);
+    return theme ? sendJson(res, 200, ok(theme)) : sendJson(res, 404, { message: '主題不存在' });
   }
   return sendJson(res, 404, { message: `no such path: ${path}` });
 }
@@ -92,5 +80,12 @@ export function handleFile(req, res, files) {
   const file = files.get(id);
   if (!file) return sendJson(res, 404, { message: '文件不存在' });
   if (file.stale) return sendJson(res, 403, { message: '链接已失效' });
+  return sendBytes(res, 200, file.bytes, file.type || undefined);
+}
+
+/** GET /uploaded/<name>: the files the administration tabs uploaded, served as stored. */
+export function handleUploaded(req, res, store) {
+  const file = uploadedFileOf(store, req.url);
+  if (!file) return sendJson(res, 404, { message: '文件不存在' });
   return sendBytes(res, 200, file.bytes, file.type || undefined);
 }

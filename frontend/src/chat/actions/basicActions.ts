@@ -7,6 +7,7 @@ import type { ChatMessage } from '../chatTypes';
 import { setReplyTarget } from '../composer/composerStore';
 import { RECALLED_TEXT } from '../messageStore';
 import { dropRoomMessage, putRoomMessage } from '../sending/roomMessages';
+import { removeUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('MessageActions');
 
@@ -73,6 +74,8 @@ export async function deleteFailedMessage(
   confirm: ConfirmDelete,
 ): Promise<boolean> {
   if (isLocalMessage(message)) {
+    const uploadKey = uploadKeyOfMessage(message);
+    if (uploadKey) removeUploadTask(uploadKey);
     dropRoomMessage(message.roomId, message.id);
     return true;
   }

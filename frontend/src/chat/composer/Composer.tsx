@@ -32,6 +32,9 @@ import { MentionPicker } from './MentionPicker';
 import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom';
 import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
+import { useComposerMedia } from '../uploads/useComposerMedia';
+import { VoiceError, VoicePanel } from '../uploads/voice/VoicePanel';
+import { cancelVoice, startVoice, useVoiceStore } from '../uploads/voice/voiceStore';
 
 export interface ComposerProps {
   roomId: string;
@@ -73,6 +76,9 @@ export function Composer({
   const [panel, setPanel] = useState<Panel>(null);
   const [cards, setCards] = useState<BusinessCard[]>([]);
   const stickers = useStickerPackageList(panel === 'emoji');
+  const media = useComposerMedia(roomId, { readOnly, send: sendHandler ?? sendMessage });
+  const voice = useVoiceStore((state) => state.byRoom[roomId]);
+  useEffect(() => () => cancelVoice(roomId), [roomId]);
 
   useEffect(() => {
     enterComposerRoom(roomId, useChatStore.getState().roomSnapshotsById[roomId]?.draftText);
@@ -153,7 +159,15 @@ export function Composer({
       }
     }, showCardError);
   };
-  const moreEntries = room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : [];
+  const closeAnd = (run: () => void) => () => {
+    setPanel(null);
+    run();
+  };
+  const moreEntries = [
+    { key: 'media', run: closeAnd(media.pickMedia) },
+    { key: 'attachment', run: closeAnd(media.pickAttachment) },
+    ...(room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : []),
+  ];
 
   return (
     <div className="relative border-t bg-white p-2" data-testid="composer">
@@ -229,6 +243,9 @@ export function Composer({
           ))}
         </div>
       )}
+      {!readOnly && media.tray}
+      <VoiceError roomId={roomId} />
+      {media.inputs}
       <div className="flex items-end gap-2">
         {!readOnly && (
           <button
@@ -240,26 +257,41 @@ export function Composer({
             😊
           </button>
         )}
-        <textarea
-          ref={field}
-          rows={2}
-          value={text}
-          readOnly={readOnly}
-          placeholder={readOnly ? readOnlyText : (placeholder ?? t('composer.placeholder'))}
-          className="min-h-[40px] flex-1 resize-none rounded border px-2 py-1 text-sm outline-none"
-          onChange={(event) =>
-            changeComposerText(roomId, event.target.value, event.target.selectionStart, {
-              readOnly,
-            })
-          }
-          onSelect={(event) => {
-            const element = event.currentTarget;
-            if (element.selectionStart !== caret) changeCaret(roomId, element.selectionStart);
-          }}
-          onClick={() => merged && openMergeTarget(roomId)}
-          onKeyDown={onKeyDown}
-        />
-        {!readOnly && moreEntries.length > 0 && (
+        {voice && !readOnly ? (
+          <VoicePanel roomId={roomId} phase={voice} send={sendHandler ?? sendMessage} />
+        ) : (
+          <textarea
+            ref={field}
+            rows={2}
+            value={text}
+            readOnly={readOnly}
+            placeholder={readOnly ? readOnlyText : (placeholder ?? t('composer.placeholder'))}
+            className="min-h-[40px] flex-1 resize-none rounded border px-2 py-1 text-sm outline-none"
+            onChange={(event) =>
+              changeComposerText(roomId, event.target.value, event.target.selectionStart, {
+                readOnly,
+              })
+            }
+            onSelect={(event) => {
+              const element = event.currentTarget;
+              if (element.selectionStart !== caret) changeCaret(roomId, element.selectionStart);
+            }}
+            onClick={() => merged && openMergeTarget(roomId)}
+            onKeyDown={onKeyDown}
+            onPaste={media.onPaste}
+          />
+        )}
+        {!readOnly && !voice && (
+          <button
+            type="button"
+            aria-label={t('media.voice.record')}
+            className="px-1 text-xl"
+            onClick={() => void startVoice(roomId)}
+          >
+            🎤
+          </button>
+        )}
+        {!readOnly && (
           <button
             type="button"
             aria-label={t('composer.more')}
@@ -272,7 +304,7 @@ export function Composer({
         <button
           type="button"
           className="rounded bg-sky-600 px-3 py-1 text-sm text-white disabled:opacity-50"
-          disabled={readOnly && !merged}
+          disabled={(readOnly && !merged) || Boolean(voice)}
           onClick={send}
         >
           {t('composer.send')}

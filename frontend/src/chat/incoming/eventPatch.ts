@@ -2,6 +2,7 @@
 // room is in, its agent, sponsor and handover, and the running call.
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { isRecord, nonBlank } from '../messageContent';
+import { readRoomCall } from '@/calls/roomCall';
 
 type Raw = Record<string, unknown>;
 
@@ -70,20 +71,17 @@ export function replacesPreview(
 function callPatch(event: string, message: ChatMessage, content: Raw): Partial<ChatRoom> | null {
   if (CALL_ENDS.has(event)) return { call: null };
   if (event !== 'CallCreate') return null;
-  const callSessionId = first(content, ['callSessionId']);
-  if (!callSessionId) return null;
-  return {
-    call: {
-      callSessionId,
-      invitationId: first(content, ['invitationId']),
-      roomId: first(content, ['roomId']) ?? message.roomId,
-      activeTime: message.createdAt,
-      status: first(content, ['status']),
-      initiatorName:
-        first(content, ['creatorName', 'initiatorName', 'operatorName', 'principalName']) ??
-        message.senderName,
-    },
-  };
+  const call = readRoomCall({
+    callSessionId: first(content, ['callSessionId']),
+    invitationId: first(content, ['invitationId']),
+    roomId: first(content, ['roomId']) ?? message.roomId,
+    activeTime: message.createdAt,
+    status: first(content, ['status']),
+    initiatorName:
+      first(content, ['creatorName', 'initiatorName', 'operatorName', 'principalName']) ??
+      message.senderName,
+  });
+  return call ? { call } : null;
 }
 
 /**

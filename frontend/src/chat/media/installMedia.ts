@@ -7,6 +7,7 @@ import { messageMedia, setMessageMedia } from '../messages/mediaSeam';
 import { setDownloadScope } from './downloadQueue';
 import { releaseCachedMediaUrls } from './mediaCache';
 import { createMessageMediaLayer } from './messageMediaLayer';
+import { createUploadMediaLayer } from '../uploads/uploadMediaLayer';
 
 let installed = false;
 
@@ -19,7 +20,7 @@ function followScope(): void {
 export function installMedia(): void {
   if (installed) return;
   installed = true;
-  setMessageMedia(createMessageMediaLayer(messageMedia()));
+  setMessageMedia(createUploadMediaLayer(createMessageMediaLayer(messageMedia())));
   followScope();
   useAuthStore.subscribe(followScope);
   useTenantStore.subscribe(followScope);

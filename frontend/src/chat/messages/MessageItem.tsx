@@ -33,6 +33,7 @@ import { TextBubble } from './bubbles/TextBubble';
 import { VideoBubble } from './bubbles/VideoBubble';
 import { VoiceBubble } from './bubbles/VoiceBubble';
 import { ReceiptView } from './ReceiptView';
+import { uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('MessageItem');
 
@@ -157,6 +158,7 @@ function MessageRow(props: MessageItemProps) {
     </BubbleBoundary>
   );
   const failed = message.status === 'failed' || message.status === 'cancelled';
+  const upload = uploadKeyOfMessage(message) !== undefined;
   return (
     <div
       data-message-id={message.id}
@@ -214,7 +216,9 @@ function MessageRow(props: MessageItemProps) {
             <span className="text-red-500">
               {message.status === 'failed'
                 ? t('messages.status.failed')
-                : t('messages.status.cancelled')}
+                : upload
+                  ? t('media.upload.cancelled')
+                  : t('messages.status.cancelled')}
             </span>
             {props.onDelete && (
               <button type="button" className="underline" onClick={() => props.onDelete?.(message)}>
@@ -223,7 +227,7 @@ function MessageRow(props: MessageItemProps) {
             )}
             {props.onResend && (
               <button type="button" className="underline" onClick={() => props.onResend?.(message)}>
-                {t('messages.status.resend')}
+                {upload ? t('media.upload.retry') : t('messages.status.resend')}
               </button>
             )}
           </div>

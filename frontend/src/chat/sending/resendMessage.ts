@@ -7,12 +7,12 @@ import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { dropRoomMessage } from './roomMessages';
 import { errorMessageOf } from './sendErrors';
 import { sendMessage } from './sendMessage';
+import { retryUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('ChatSend');
 
 const notResendable = () => translate('chat:composer.resend.notResendable');
 export const resendFailedText = () => translate('chat:composer.resend.failed');
-const UPLOAD_PREFIX = 'uploading-chat-upload-';
 
 const usableUrl = (url: string | undefined) =>
   url && url.trim() && !/^(blob|data):/i.test(url.trim()) ? url : undefined;
@@ -73,8 +73,9 @@ const resending = new Set<string>();
  * resend of it is already running; throws the text to show when it cannot be sent again or fails.
  */
 export async function resendMessage(message: ChatMessage): Promise<ChatMessage | null> {
-  if (message.id.startsWith(UPLOAD_PREFIX)) {
-    log.info('upload retry is not part of this build', { id: message.id });
+  const uploadKey = uploadKeyOfMessage(message);
+  if (uploadKey) {
+    retryUploadTask(uploadKey);
     return null;
   }
   if (resending.has(message.id)) return null;

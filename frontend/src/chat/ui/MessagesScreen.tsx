@@ -22,6 +22,8 @@ import {
   reinitializeForScopeChange,
   startRoomSnapshotListener,
   togglePinned,
+  toggleFavorite,
+  toggleVip,
   useChatStore,
   type ProcessingScope,
 } from '../chatStore';
@@ -35,6 +37,8 @@ import {
   type ListContext,
   type RoomTab,
 } from '../roomListRules';
+import { customerMarkWrites } from '../customerMarks';
+import type { RoomMenuAction } from './RoomMenu';
 import { RoomRow } from './RoomRow';
 import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
@@ -183,11 +187,11 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
   const now = roomListClock.now();
 
   const open = useCallback(
-    (room: ChatRoom) => {
+    (room: ChatRoom, options?: { expandRightPanel?: boolean }) => {
       const next = new URLSearchParams(params);
       next.set('chatRoomId', room.id);
       setParams(next, { replace: true });
-      onSelect(room);
+      onSelect(room, options);
     },
     [params, setParams, onSelect],
   );
@@ -198,6 +202,34 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
     },
     [t],
   );
+
+  const onMenuAction = useCallback(
+    (room: ChatRoom, action: RoomMenuAction) => {
+      if (action === 'pin') {
+        togglePinned(room.id);
+        return;
+      }
+      if (action === 'markRead') {
+        markRead(room);
+        return;
+      }
+      const favorite = action === 'favorite';
+      const next = favorite ? !room.isFavorite : !room.isVip;
+      const [done, failed] = favorite
+        ? next
+          ? ['favoriteAdded', 'favoriteAddFailed']
+          : ['favoriteRemoved', 'favoriteRemoveFailed']
+        : next
+          ? ['vipMarked', 'vipMarkFailed']
+          : ['vipUnmarked', 'vipUnmarkFailed'];
+      (favorite ? toggleFavorite : toggleVip)(room.id, next).then(
+        () => toast.success(t(`roomMenu.${done}`)),
+        () => toast.error(t(`roomMenu.${failed}`)),
+      );
+    },
+    [markRead, t],
+  );
+  const marksOffered = customerMarkWrites() !== null;
 
   const onScroll = () => {
     const list = listRef.current;
@@ -275,7 +307,8 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
             names={names}
             onOpen={open}
             onMarkRead={markRead}
-            onTogglePin={(target) => togglePinned(target.id)}
+            marksOffered={marksOffered}
+            onMenuAction={onMenuAction}
           />
         ))}
       </ul>

@@ -1,5 +1,6 @@
 // One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
 // the time label, and the row menu. Every text renders as text.
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   PERSONAL_ROOM_TYPES,
@@ -18,6 +19,7 @@ import {
   type RoomTab,
   type TimeLabel,
 } from '../roomListRules';
+import { RoomContextMenu, RoomHoverMenu, roomMenuActions, type RoomMenuAction } from './RoomMenu';
 
 export function useTimeLabel(): (label: TimeLabel | null) => string {
   const { t } = useTranslation('chat');
@@ -56,9 +58,12 @@ export interface RoomRowProps {
   ownIds: ReadonlySet<string>;
   /** Names by employee or member id. */
   names?: Readonly<Record<string, string>>;
-  onOpen(room: ChatRoom): void;
+  /** A row click opens the room; an avatar click opens it with its right panel. */
+  onOpen(room: ChatRoom, options?: { expandRightPanel?: boolean }): void;
   onMarkRead(room: ChatRoom): void;
-  onTogglePin(room: ChatRoom): void;
+  /** Whether the favourite and VIP entries are offered (the customer directory can write them). */
+  marksOffered?: boolean;
+  onMenuAction(room: ChatRoom, action: RoomMenuAction): void;
 }
 
 export function RoomRow({
@@ -70,9 +75,12 @@ export function RoomRow({
   names = {},
   onOpen,
   onMarkRead,
-  onTogglePin,
+  marksOffered = false,
+  onMenuAction,
 }: RoomRowProps) {
   const { t } = useTranslation('chat');
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const actions = roomMenuActions(room, marksOffered);
   const placeholders = usePlaceholders();
   const name = useRoomName()(room);
   const label = useTimeLabel()(timeLabelOf(room.updateTime ?? room.time, now));
@@ -94,12 +102,20 @@ export function RoomRow({
       data-room-id={room.id}
       className={`group relative flex cursor-pointer items-center gap-3 px-3 py-2 ${selected ? 'bg-slate-100' : 'hover:bg-slate-50'} ${left ? 'opacity-50' : ''}`}
       onClick={() => onOpen(room)}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        setMenuAt({ x: event.clientX, y: event.clientY });
+      }}
     >
       <div className="relative h-10 w-10 shrink-0">
         <div
           className={`flex h-10 w-10 items-center justify-center rounded-full text-sm font-medium text-white ${room.isTransfer && isServiceRoom(room) ? 'ring-2 ring-amber-400' : ''}`}
           style={{ backgroundColor: basic ? (room.avatarBg ?? '#5DADE2') : avatarColorOf(room.id) }}
           data-testid="room-avatar"
+          onClick={(event) => {
+            event.stopPropagation();
+            onOpen(room, { expandRightPanel: true });
+          }}
         >
           {initial}
         </div>
@@ -187,36 +203,16 @@ export function RoomRow({
           </button>
         )}
       </div>
-      <div
-        className="absolute right-2 top-1 hidden gap-1 group-hover:flex"
-        role="menu"
-        aria-label={t('roomList.more')}
-      >
-        <button
-          type="button"
-          role="menuitem"
-          className="rounded bg-white px-1 text-[10px] shadow"
-          onClick={(event) => {
-            event.stopPropagation();
-            onTogglePin(room);
-          }}
-        >
-          {room.isPinned ? t('roomList.unpin') : t('roomList.pin')}
-        </button>
-        {unread > 0 && (
-          <button
-            type="button"
-            role="menuitem"
-            className="rounded bg-white px-1 text-[10px] shadow"
-            onClick={(event) => {
-              event.stopPropagation();
-              onMarkRead(room);
-            }}
-          >
-            {t('roomList.markAllRead')}
-          </button>
-        )}
-      </div>
+      <RoomHoverMenu room={room} actions={actions} onAction={onMenuAction} />
+      {menuAt && (
+        <RoomContextMenu
+          room={room}
+          actions={actions}
+          onAction={onMenuAction}
+          at={menuAt}
+          onClose={() => setMenuAt(null)}
+        />
+      )}
     </li>
   );
 }

@@ -162,7 +162,7 @@ describe('room row', () => {
           ownIds={new Set(['e-me'])}
           onOpen={() => undefined}
           onMarkRead={() => undefined}
-          onTogglePin={() => undefined}
+          onMenuAction={() => undefined}
         />
       </ul>,
     );

@@ -15,6 +15,8 @@ import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
+import { useWindowMessages } from '../uploads/windowMessages';
+import { FilterPanel } from '../filter/FilterPanel';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
@@ -49,7 +51,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
   const { roomId } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
-  const messages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const messages = useWindowMessages(room, storedMessages);
   const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
   const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
   const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
@@ -63,6 +66,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
+  const [filterOpen, setFilterOpen] = useState(false);
+  useEffect(() => setFilterOpen(false), [roomId]);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -120,6 +125,7 @@ export function ChatWindow(props: ChatWindowProps) {
         panelOpen={panelOpen}
         onToggleLock={toggleLock}
         onTogglePanel={togglePanel}
+        onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
       />
       <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
@@ -155,6 +161,7 @@ export function ChatWindow(props: ChatWindowProps) {
         {room.roomType === 'SERVICE_MEMBER' && (
           <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
         )}
+        {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panelOpen && panel && (
           <RightPanel
             roomId={roomId}

@@ -8,6 +8,7 @@ import { PreviewDialog } from '../media/PreviewDialog';
 import { SearchPanel, useSearchShortcut } from '@/search/ui/SearchPanel';
 import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useLocation, useNavigationType, useSearchParams } from 'react-router-dom';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';
@@ -15,6 +16,7 @@ import type { ChatRoom } from '../chatTypes';
 import { ChatWindowManager } from './ChatWindowManager';
 import { TakeoverDialog } from '../service/TakeoverDialog';
 import { openRightPanel, useWindowPanelStore } from './panelStore';
+import { reportRoomOpened } from './roomOpenedReport';
 import { keepMessagesViewState, takeMessagesViewState } from './viewState';
 import {
   activateWindow,
@@ -112,6 +114,43 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
       targetHeight: 0,
     });
   }, [panelOpen]);
+
+  // the room the route names is opened (or brought to the front), then reported open: when the
+  // route names another room, or a new navigation names the same room again (a replaced entry
+  // that keeps the room, as a change of the other parameters, opens nothing)
+  const [params] = useSearchParams();
+  const { key: navigationKey } = useLocation();
+  const navigationType = useNavigationType();
+  const routeRoomId = params.get('chatRoomId')?.trim() || null;
+  const handledRouteRoom = useRef<string | null>(null);
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  useEffect(() => {
+    if (!routeRoomId) {
+      handledRouteRoom.current = null;
+      return;
+    }
+    if (routeRoomId === handledRouteRoom.current && navigationType !== 'PUSH') return;
+    handledRouteRoom.current = routeRoomId;
+    const state = useChatStore.getState();
+    const opening = state.openWindows.includes(routeRoomId)
+      ? activateWindow(routeRoomId)
+      : openWindow(routeRoomId);
+    opening
+      .then(() => {
+        if (mounted.current && useChatStore.getState().openWindows.includes(routeRoomId)) {
+          reportRoomOpened(routeRoomId);
+        }
+      })
+      .catch((error: unknown) =>
+        log.warn('route room open failed', { roomId: routeRoomId, error: errorText(error) }),
+      );
+  }, [routeRoomId, navigationKey, navigationType]);
 
   // Ctrl+K or Cmd+K opens the global search
   useSearchShortcut();

@@ -18,6 +18,8 @@ export interface WindowHeaderProps {
   panelOpen: boolean;
   onToggleLock(): void;
   onTogglePanel(): void;
+  /** Opens the room's filter panel. */
+  onOpenFilter?(): void;
   onClose(): void;
 }
 
@@ -117,6 +119,16 @@ export function WindowHeader(props: WindowHeaderProps) {
                 onClick={choose(props.onTogglePanel)}
               >
                 {panelEntry}
+              </button>
+            )}
+            {props.onOpenFilter && (
+              <button
+                type="button"
+                role="menuitem"
+                className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+                onClick={choose(props.onOpenFilter)}
+              >
+                {t('media.filter.title')}
               </button>
             )}
             {isServiceRoom(room) && (

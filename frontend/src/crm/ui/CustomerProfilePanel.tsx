@@ -46,7 +46,8 @@ export interface CustomerProfilePanelProps {
   miniAppTabs?: ProfileTab[];
   requestedTab?: string;
   entryRecords?: EntryRecord[];
-  businessCards?: ReactNode;
+  /** The customer's business cards, given the customer's account (not for anonymous contacts). */
+  businessCards?(customer: { accountId: string | null }): ReactNode;
 }
 
 export const isAnonymousContact = (contactType: string | null | undefined) =>
@@ -421,10 +422,10 @@ export function CustomerProfilePanel(props: CustomerProfilePanelProps) {
             {props.entryRecords && props.entryRecords.length > 0 && (
               <EntryReasons records={props.entryRecords} />
             )}
-            {props.businessCards && (
+            {props.businessCards && !anonymous && detail && (
               <div>
                 <h3 className="font-medium">{t('profile.businessCards.title')}</h3>
-                {props.businessCards}
+                {props.businessCards({ accountId: detail.accountId })}
               </div>
             )}
           </>

@@ -7,6 +7,8 @@ import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { buildViewPath } from '@/app/views';
+import { CustomerAicardSection } from '@/aicard/ui/CustomerAicardSection';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { openCustomerChatRoom } from '../chatSeam';
 import type { CrmRepository } from '../crmNamespace';
 import type { CrmClient } from '../crmTypes';
@@ -160,6 +162,7 @@ export function CustomersScreen() {
 }
 
 export function CustomerView({ crm }: { crm: CrmRepository }) {
+  const tenantId = useTenantStore((state) => state.context?.currentTenantId ?? null);
   const { t } = useTranslation('crm');
   const [params] = useSearchParams();
   const [category, setCategory] = useState<Category>(storedCategory);
@@ -243,6 +246,15 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
                 else toast.error(t('feedback.vipMarkFailed'));
               }}
               onSendMessage={() => void open(selectedId, selected?.chatRoomId ?? null, false)}
+              businessCards={({ accountId }) => (
+                <CustomerAicardSection
+                  accountId={accountId}
+                  tenantId={tenantId}
+                  customerId={selectedId}
+                  chatRoomId={selected?.chatRoomId ?? null}
+                  loadDetail={() => crm.getCustomerDetailById(selectedId, {})}
+                />
+              )}
             />
           </div>
         ) : (

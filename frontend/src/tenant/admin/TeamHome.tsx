@@ -2,6 +2,7 @@
 // with the role changes and removals the viewer may make.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { TeamSlides } from '@/aicard/ui/TeamSlides';
 import { toast } from 'sonner';
 import { useTenantStore } from '../tenantStore';
 import { AvatarCropper, ChangeAvatarControl, pickImageFile } from '../ui/AvatarCropper';
@@ -9,7 +10,7 @@ import { SmallDialog } from '../ui/TenantPanel';
 import { memberActionsFor, type MemberAction, type TeamMember } from './members';
 import { memberEntryOf, useMemberStore } from './memberStore';
 import { InviteMember } from './invitations/InviteMember';
-import { canManage, isViewerRow, viewerPrivilegeOf } from './privilege';
+import { canManage, isViewerRow, privilegeOf, viewerPrivilegeOf } from './privilege';
 import { adminScopeOf, type AdminScope } from './serviceNumber';
 import { writeBackServiceNumber } from './serviceNumberWriteback';
 import type { TabContentProps } from './tabs';
@@ -280,11 +281,21 @@ function MembersSection({ scope, openTab }: { scope: AdminScope } & TabContentPr
 export function TeamHome({ openTab }: TabContentProps) {
   const context = useTenantStore((state) => state.context);
   const scope = useMemo(() => adminScopeOf(context), [context]);
+  const rows = useMemberStore(
+    (state) => memberEntryOf(state.entries, scope?.profile.id ?? '').rows,
+  );
   if (!scope) return null;
+  // the boss service number's account, else the account of its Owner member
+  const ownerAccountId =
+    scope.ownerAccountId ||
+    rows?.find((row) => privilegeOf(row.privilege) === 'Owner')?.accountId ||
+    '';
   return (
-    <div className="flex flex-col gap-4 p-4">
-      <ProfileSection scope={scope} />
-      <MembersSection scope={scope} openTab={openTab} />
-    </div>
+    <TeamSlides
+      ownerAccountId={ownerAccountId}
+      viewerIsOwner={scope.role === 'owner'}
+      profile={<ProfileSection scope={scope} />}
+      rest={<MembersSection scope={scope} openTab={openTab} />}
+    />
   );
 }

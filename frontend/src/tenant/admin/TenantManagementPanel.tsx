@@ -135,7 +135,7 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
         </p>
       )}
       <div role="tabpanel" className="tenant-management__content">
-        {Content ? <Content openTab={openTab} /> : null}
+        {Content ? <Content openTab={openTab} mayOpen={(id) => tabAllowed(id, manage)} /> : null}
       </div>
     </section>
   );

@@ -16,6 +16,8 @@ export interface AdminScope {
   tenantId: string;
   profile: ServiceNumberProfile;
   ownerId: string;
+  /** The boss service number's own account (its owner's business cards are shown). */
+  ownerAccountId: string;
   officialServiceNumberId: string;
   role: TenantRole | null;
   viewer: OwnerFacts;
@@ -42,6 +44,7 @@ export function adminScopeOf(context: TenantContext | null): AdminScope | null {
       description: boss?.description ?? relation?.bossServiceNumberDescription ?? '',
     },
     ownerId: boss?.ownerId || relation?.bossServiceNumberOwnerId || '',
+    ownerAccountId: boss?.accountId || relation?.bossServiceNumberAccountId || '',
     officialServiceNumberId:
       info?.officialServiceNumberId || relation?.officialServiceNumberId || '',
     role: relation ? roleOf(relation, context) : null,

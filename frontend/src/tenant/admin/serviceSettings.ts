@@ -214,6 +214,12 @@ export async function saveServiceSettings(
   return saved;
 }
 
+/** A robot record saved by the robot tab replaces the cached one, so a later save keeps it. */
+export function rememberRobotSettings(serviceNumberId: string, robot: RobotSettings): void {
+  const cached = cache.get(serviceNumberId);
+  if (cached) cache.set(serviceNumberId, { ...cached, robot: { ...robot, serviceNumberId } });
+}
+
 export function resetServiceSettingsForTests(): void {
   cache.clear();
   loading.clear();

@@ -24,6 +24,8 @@ const COMMON_TABS: ReadonlySet<TabId> = new Set<TabId>(['settings', 'tags']);
 export interface TabContentProps {
   /** Opens another tab of the same panel, with the privilege checks of a user's choice. */
   openTab(id: TabId): void;
+  /** Whether the viewer may open that tab. */
+  mayOpen?(id: TabId): boolean;
 }
 
 export interface TabDefinition {

@@ -2,30 +2,21 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createElement } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { initializeDataClient } from '@/api/dataClient';
-import { installAuth } from '@/auth/authStartup';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { useAuthStore } from '@/auth/authStore';
-import { restartPage, signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { initDatabase } from '@/db/dbLayer';
-import {
-  control,
-  installPlatformShell,
-  platformFetch,
-  requestsOf,
-  type DevPlatform,
-} from '@/test/devPlatformShell';
+import { restartPage, withDevPlatform } from '@/auth/testSupport';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
 import { RightPanel } from '@/chat/windows/RightPanel';
 import { useTenantStore } from '../tenantStore';
 import { CAPABILITY_TEXTS, createTenantAdminOperations } from './adminOperations';
+import { signInToPlatform } from './adminTestSupport';
 import { TenantManagementPanel, registerTenantManagementTab } from './index';
 import { resetServiceSettingsForTests } from './serviceSettings';
 import { tenantAdminApi } from './tenantNamespace';
 
 const devPlatform = withDevPlatform();
-const realFetch = globalThis.fetch;
 const OWNER = '912345678';
 const SECRETARY = '912000111';
 let platform: DevPlatform;
@@ -33,14 +24,7 @@ let shell: FakeShell;
 
 async function signedIn(mobile: string): Promise<void> {
   platform = devPlatform();
-  vi.stubGlobal('fetch', platformFetch(platform, realFetch));
-  shell = await installPlatformShell(platform);
-  installAuth();
-  await initDatabase();
-  await initializeDataClient({ dataMode: 'real' });
-  await control(platform, 'failures', 'DELETE');
-  await signInWithOtp(mobile);
-  await control(platform, 'requests', 'DELETE');
+  shell = await signInToPlatform(platform, mobile);
 }
 
 const memberRow = (name: string) => screen.getByText(name).closest('li') as HTMLElement;

@@ -3,9 +3,18 @@
 import { dataClient, type DataClientContext } from '@/api/dataClient';
 import { tenantOperations } from '../tenantOperations';
 import { createTenantAdminOperations } from './adminOperations';
+import { createContentOperations } from './contentOperations';
+import { createQuotaOperations } from './quota/quotaOperations';
+import { createRobotOperations } from './robots/robotOperations';
 
 export function createTenantNamespace(context: DataClientContext) {
-  return { ...tenantOperations(), ...createTenantAdminOperations(context) };
+  return {
+    ...tenantOperations(),
+    ...createTenantAdminOperations(context),
+    ...createContentOperations(context),
+    ...createQuotaOperations(context),
+    ...createRobotOperations(context),
+  };
 }
 
 export type TenantNamespace = ReturnType<typeof createTenantNamespace>;

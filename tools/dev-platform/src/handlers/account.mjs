@@ -1,4 +1,5 @@
 // Account, tenant and application operations of the demo tenants.
+import { aicardEnabled } from './aicard.mjs';
 import { issuedInvitation, joinByInvitation } from './invitations.mjs';
 import { Refusal } from '../refusal.mjs';
 
@@ -170,7 +171,7 @@ export const accountHandlers = {
 
   RuntimeConfig(_args, { store }) {
     return {
-      aicardEnabled: false,
+      aicardEnabled: aicardEnabled(store),
       desktopDownloadUrl: '',
       iosDownloadUrl: '',
       androidDownloadUrl: '',

@@ -3,6 +3,7 @@
 // service operations.
 import { Refusal } from '../refusal.mjs';
 import { readRoom } from '../unreadCounts.mjs';
+import { roomCallOf } from '../callsData.mjs';
 
 const DEFAULT_PAGE = 15;
 
@@ -148,7 +149,7 @@ export function chatHandlers(chat, hooks = {}) {
           privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
           userInfo: { id: account.accountId, name: account.name, avatarId: '' },
         }));
-      return { ...listItem(room), businessId: room.businessId ?? null, members, call: null };
+      return { ...listItem(room), businessId: room.businessId ?? null, members, call: roomCallOf(store, room.id) };
     },
     getLessThanSquenceMessages({ request }, { session }) {
       const room = requireRoom(chat, session, request?.roomId);

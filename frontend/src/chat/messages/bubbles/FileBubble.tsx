@@ -9,7 +9,8 @@ export function FileBubble({ message }: { message: ChatMessage }) {
   const { t } = useTranslation('chat');
   const attachment = message.attachment ?? {};
   const name = attachment.fileName ?? message.text;
-  const { download } = useTransferState(message);
+  const { download, uploadPercent } = useTransferState(message);
+  const uploading = message.status === 'sending' && uploadPercent !== undefined;
   const media = messageMedia();
   const size = byteSizeText(attachment.fileSize);
   const percent = download.status === 'downloading' ? download.percent : undefined;
@@ -23,7 +24,9 @@ export function FileBubble({ message }: { message: ChatMessage }) {
     <div
       data-testid="file-bubble"
       className="flex w-64 cursor-pointer items-center gap-3 rounded-lg bg-white p-3 shadow-sm"
-      onClick={() => (download.status === 'idle' ? media.download(message) : undefined)}
+      onClick={() =>
+        download.status === 'idle' && !uploading ? media.download(message) : undefined
+      }
     >
       <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded bg-sky-100 text-[10px] font-semibold text-sky-700">
         {fileLabelOf(attachment.fileName, attachment.mimeType)}
@@ -53,6 +56,23 @@ export function FileBubble({ message }: { message: ChatMessage }) {
             </button>
           )}
         </div>
+        {uploading && (
+          <div className="flex items-center gap-2 text-xs text-slate-500">
+            <span>
+              {t('messages.media.uploading')} {Math.round(uploadPercent)}%
+            </span>
+            <button
+              type="button"
+              className="text-sky-600 underline"
+              onClick={(event) => {
+                event.stopPropagation();
+                media.cancelUpload(message);
+              }}
+            >
+              {t('media.upload.cancel')}
+            </button>
+          </div>
+        )}
         {percent !== undefined && (
           <div className="mt-1 h-0.5 bg-slate-200">
             <div className="h-0.5 bg-sky-500" style={{ width: `${percent}%` }} />

@@ -13,9 +13,12 @@ export function UploadOverlay({ message, percent }: { message: ChatMessage; perc
       <button
         type="button"
         className="rounded bg-white/20 px-2 py-0.5"
-        onClick={() => messageMedia().cancelUpload(message)}
+        onClick={(event) => {
+          event.stopPropagation();
+          messageMedia().cancelUpload(message);
+        }}
       >
-        {t('messages.media.cancel')}
+        {t('media.upload.cancel')}
       </button>
     </div>
   );

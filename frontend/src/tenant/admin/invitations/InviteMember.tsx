@@ -5,7 +5,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
-import { buildInviteLink, inviteQrDataUrl, resolveUniversalLinkHost } from '@/deepLink/inviteLinks';
+import {
+  INVITE_QR_WIDTH,
+  buildInviteLink,
+  inviteQrDataUrl,
+  resolveUniversalLinkHost,
+} from '@/deepLink/inviteLinks';
 import { SmallDialog } from '../../ui/TenantPanel';
 import type { QuotaItem } from '../quotaOverview';
 import type { AdminScope } from '../serviceNumber';
@@ -105,13 +110,13 @@ function InviteDialog({
       {busy && !issued && <p role="status">{t('admin.loading')}</p>}
       {issued && (
         <div className="flex flex-col items-center gap-2">
-          <img
-            src={issued.qr}
-            alt={t('admin.invite.qrAlt')}
-            width={300}
-            height={300}
-            data-testid="invite-qr"
-          />
+          <div
+            className="flex items-center justify-center bg-white"
+            style={{ width: INVITE_QR_WIDTH, height: INVITE_QR_WIDTH }}
+          >
+            {/* at its own size: scaling would make the modules uneven */}
+            <img src={issued.qr} alt={t('admin.invite.qrAlt')} data-testid="invite-qr" />
+          </div>
           <div className="flex items-center gap-2">
             <span>{t('admin.invite.codeLabel')}</span>
             <code data-testid="invite-code" className="font-mono text-lg">

@@ -17,6 +17,7 @@ import {
 import { renderWithProviders } from '@/test/render';
 import { normalizeQuotaOverview } from '../quotaOverview';
 import { TenantManagementPanel } from '../index';
+import { usePanelTabStore } from '../panelTabStore';
 import { resetServiceSettingsForTests } from '../serviceSettings';
 import { inviteGateOf, inviteRecordOf, needsQuotaAuthorization } from './inviteRules';
 
@@ -84,6 +85,8 @@ function setEmployeeQuota(used: number, authorized: boolean): void {
 beforeEach(() => {
   restartPage();
   resetServiceSettingsForTests();
+  // "前往配額設定" leaves the panel on the quota tab: every case starts from the home tab
+  usePanelTabStore.setState({ tabs: {} });
   vi.stubEnv('VITE_LUMO_INVITE_LINK_KEY', KEY);
 });
 afterEach(() => {
@@ -160,6 +163,7 @@ describe('the invite record', () => {
       tenantId: 't1',
       profile: { id: 'sn1', name: '示範商務號', avatarId: '', description: '' },
       ownerId: '',
+      ownerAccountId: '',
       officialServiceNumberId: '',
       role: null,
       viewer: {},

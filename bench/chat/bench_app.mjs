@@ -1,0 +1,213 @@
+// What the chat measurers share: the real LumoDesktop (through WebKitWebDriver, as the end-to-end
+// tests drive it) signed in as the demo secretary against the dev platform on the port the
+// build's front end talks to, the web process's resident memory, a scroll measured frame by
+// frame in the page, and the "RESULT" lines the benchmark programs read.
+import { readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+
+export const PORT = 4180;
+export const LONG_FRAME_MS = 50;
+export const TENANT = 'tenant-demo';
+export const SERVICE_NUMBER = 'sn-demo-boss';
+const SECRETARY = 'acc-demo-agent';
+const FIRST_ROOM = 'room-svc-active-05';
+
+export const driverOf = (repoRoot) => import(path.join(repoRoot, 'tests/e2e/app_driver.mjs'));
+
+/**
+ * Starts the dev platform (after `prepare(control)`, e.g. a reseed) and the application, and signs
+ * the secretary in; answers once the room list shows the platform's rooms.
+ */
+export async function signedInApp(appBinary, repoRoot, prepare = async () => undefined) {
+  const { LumoApp, startDevPlatform, waitFor } = await driverOf(repoRoot);
+  const platform = await startDevPlatform(repoRoot, PORT);
+  const control = async (route, method = 'GET', body) =>
+    (
+      await fetch(`${platform.base}/__control/${route}`, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+    ).json();
+  let app;
+  try {
+    await prepare(control);
+    app = await LumoApp.start(appBinary);
+    const onceToken = await waitFor(async () => {
+      const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+      return polls.at(-1)?.variables?.request?.onceToken ?? null;
+    }, 'the QR login poll');
+    await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
+    await waitFor(
+      () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${FIRST_ROOM}"]');`),
+      'the room list',
+      600,
+    );
+  } catch (error) {
+    await app?.stop().catch(() => undefined);
+    platform.stop();
+    throw error;
+  }
+  return { app, platform, control, waitFor };
+}
+
+/** The resident memory (KiB) of the application's web processes: children of its processes. */
+export async function webProcessRssKib(app, repoRoot) {
+  const { appPids } = await driverOf(repoRoot);
+  const parents = new Set(appPids(app.appBinary, app.home));
+  let total = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8');
+      const name = /^Name:\s*(.*)$/m.exec(status)?.[1] ?? '';
+      const ppid = Number(/^PPid:\s*(\d+)$/m.exec(status)?.[1]);
+      if (name.startsWith('WebKitWebProces') && parents.has(ppid))
+        total += Number(/^VmRSS:\s*(\d+)/m.exec(status)?.[1] ?? 0);
+    } catch {
+      // gone
+    }
+  }
+  return total;
+}
+
+// Scrolls `selector` up `step` px a frame until the row `untilRow` stands at its top (or, with
+// none, until the top), then down to its end; the frame times of both ways.
+const SCROLL_SCRIPT = `
+  const [selector, untilRow, step] = arguments;
+  window.__scrollFrames = null;
+  const done = (frames) => (window.__scrollFrames = frames);
+  const list = document.querySelector(selector);
+  const reachedTop = () => {
+    if (!untilRow) return list.scrollTop === 0;
+    const row = list.querySelector('[data-row-id="' + untilRow + '"]');
+    return !!row && row.getBoundingClientRect().top >= list.getBoundingClientRect().top - 1;
+  };
+  const frames = [];
+  let last = performance.now();
+  let up = true;
+  const tick = (now) => {
+    frames.push(now - last);
+    last = now;
+    if (up) {
+      if (reachedTop()) up = false;
+      else list.scrollTop = Math.max(0, list.scrollTop - step);
+    } else if (list.scrollTop + list.clientHeight >= list.scrollHeight - 2) {
+      done(frames);
+      return;
+    } else {
+      list.scrollTop += step;
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
+/**
+ * Runs the scroll in the page and polls for its frames: the way takes minutes, longer than one
+ * WebDriver request may.
+ */
+export async function scrollFrames(app, waitFor, selector, untilRow, step) {
+  await app.driver.execute(SCROLL_SCRIPT, [selector, untilRow, step]);
+  return waitFor(() => app.driver.execute('return window.__scrollFrames;'), 'the scroll', 18000);
+}
+
+/**
+ * Runs `body` (the text of an async function's body, with `args` as its arguments) in the page
+ * and polls for what it answers, so that a long measurement outlives any one WebDriver request.
+ */
+export async function inPage(app, waitFor, body, args = [], what = 'the page measurement', tries = 18000) {
+  await app.driver.execute(
+    `window.__benchAnswer = undefined;
+     const run = async (...args) => { ${body} };
+     run(...arguments).then(
+       (value) => (window.__benchAnswer = { value }),
+       (error) => (window.__benchAnswer = { error: String(error && error.message ? error.message : error) }));`,
+    args,
+  );
+  const answer = await waitFor(() => app.driver.execute('return window.__benchAnswer || null;'), what, tries);
+  if (answer.error !== undefined) throw new Error(`${what}: ${answer.error}`);
+  return answer.value;
+}
+
+/** The script text that resolves with the page's clock once `selector` matches, on the next frame. */
+export const PAINTED_SCRIPT = `
+  const painted = (selector) =>
+    new Promise((resolve) => {
+      const check = () => {
+        if (document.querySelector(selector)) requestAnimationFrame(() => resolve(performance.now()));
+        else requestAnimationFrame(check);
+      };
+      check();
+    });`;
+
+export const p95 = (frames) => {
+  const sorted = [...frames].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? 0;
+};
+
+/** "RESULT <name> key=value ...": one way's numbers, as the benchmark programs read them. */
+export function result(name, values) {
+  const fields = Object.entries(values).map(([key, value]) => `${key}=${Number(value).toFixed(2)}`);
+  console.log(`RESULT ${name} ${fields.join(' ')}`);
+}
+
+/** A scrolled way: its 95th-percentile frame, long frames, frame count and memory growth. */
+export function scrollResult(name, frames, rssKib, extra = {}) {
+  result(name, {
+    ...extra,
+    p95: p95(frames),
+    long: frames.filter((ms) => ms > LONG_FRAME_MS).length,
+    frames: frames.length,
+    rss: rssKib,
+  });
+}
+
+/**
+ * Ends the session: the platform, then the application (ended by force when its driver does not
+ * answer within 20 s), so that nothing is left holding the benchmark's output open.
+ */
+export async function stopSession(session, repoRoot) {
+  if (!session) return;
+  session.platform.stop();
+  let timer;
+  const stopped = await Promise.race([
+    session.app.stop().then(
+      () => true,
+      () => false,
+    ),
+    new Promise((resolve) => (timer = setTimeout(() => resolve(false), 20000))),
+  ]);
+  clearTimeout(timer);
+  if (stopped) return;
+  const { appPids } = await driverOf(repoRoot);
+  session.app.driver?.process?.kill('SIGKILL');
+  for (const pid of appPids(session.app.appBinary, session.app.home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+export const failed = (error) =>
+  console.log(`RESULT failed ${error instanceof Error ? error.message : String(error)}`);
+
+/**
+ * `total` messages of `roomId` in the account database, the i-th with sequence i, every other one
+ * from the secretary; the texts are those of the dev platform's long history.
+ */
+export async function seedHistory(app, roomId, total, firstSendTime) {
+  await app.value('db_execute', {
+    sql: `INSERT OR IGNORE INTO messages (id, room_id, tenant_id, sender_id, sender_name, content, content_type, sequence, send_time, status, source, source_type, created_at)
+          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+          SELECT '${roomId}-msg-' || i, '${roomId}', '${TENANT}',
+                 CASE WHEN i % 2 = 0 THEN 'emp-demo-agent' ELSE 'contact-${roomId}' END,
+                 CASE WHEN i % 2 = 0 THEN '示範秘書' ELSE '長歷史客戶' END,
+                 json_object('text', '第 ' || i || ' 則訊息'), 'text', i, ? + i * 1000, 'sent',
+                 CASE WHEN i % 2 = 0 THEN 'secretary' ELSE 'customer' END,
+                 CASE WHEN i % 2 = 0 THEN 'Agent' ELSE 'Customer' END, 0
+          FROM n`,
+    params: [total, firstSendTime],
+  });
+}

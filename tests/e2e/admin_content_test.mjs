@@ -1,0 +1,232 @@
+// The web chat and broadcast tabs of the team home in the real application against the dev
+// platform, as the demo owner: a badge colour saved and the share link's QR code downloaded and
+// read back, and a broadcast scheduled for a label with an entry-reason button.
+//   node admin_content_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+import jsQR from 'jsqr';
+
+import { LumoApp, sqliteRows, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: admin_content_test.mjs <LumoDesktop> <repository root>');
+
+const PLATFORM = 'http://127.0.0.1:4180';
+const OWNER = 'acc-demo-owner';
+// A 2x2 PNG: the template image the broadcast picks.
+const PNG_BASE64 = 'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==';
+
+let app;
+let platform;
+const control = async (route, body) => {
+  const response = await fetch(`${PLATFORM}/__control/${route}`, {
+    method: body === undefined ? 'GET' : 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+const requests = async (operationName) =>
+  (await control('requests')).filter((entry) => entry.operationName === operationName);
+const rows = (sql) => {
+  try {
+    return sqliteRows(path.join(app.dataDir, 'lumo-acc-demo-owner.db'), sql);
+  } catch {
+    return [];
+  }
+};
+const page = (script, args = []) => app.driver.execute(script, args);
+const clickText = (selector, text) =>
+  page(
+    `const found = [...document.querySelectorAll(arguments[0])].find((el) => el.textContent.trim() === arguments[1] && !el.disabled);
+     if (!found) return false;
+     found.click();
+     return true;`,
+    [selector, text],
+  );
+// Sets a React-controlled input, textarea or select and tells React.
+const setValue = (selector, value) =>
+  page(
+    `const field = document.querySelector(arguments[0]);
+     if (!field) return false;
+     const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+       : field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, arguments[1]);
+     field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+     return true;`,
+    [selector, value],
+  );
+const panel = '[data-testid="right-panel"]';
+// A tab of the panel: in the bar, else in the "全部頁籤" menu.
+async function openPanelTab(name) {
+  await waitFor(async () => {
+    if (await clickText(`${panel} [role="tab"]`, name)) return true;
+    await clickText(`${panel} button[aria-haspopup="menu"]`, '全部頁籤');
+    return clickText(`${panel} [role="menuitem"]`, name);
+  }, `the ${name} tab`);
+}
+
+before(async () => {
+  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
+    } catch {
+      return false;
+    }
+  }, 'the dev platform on 127.0.0.1:4180');
+  app = await LumoApp.start(appBinary);
+  const poll = await waitFor(async () => {
+    const polls = await requests('LoginWithQRcode');
+    return polls[0]?.variables?.request?.onceToken ?? null;
+  }, 'the login page polling its QR code');
+  await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
+  // the first start of a sanitised build under load takes a while
+  await waitFor(() => page('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
+  await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-demo-members'").length === 1, 'the team room', 300);
+  await waitFor(async () => {
+    if (await page(`return !!document.querySelector(arguments[0]);`, [panel])) return true;
+    await page(
+      `const toggle = document.querySelector('[data-testid="panel-toggle"]');
+       if (toggle?.textContent.trim() === '團隊主頁') {
+         if (toggle.getAttribute('aria-pressed') !== 'true') toggle.click();
+         return true;
+       }
+       const row = document.querySelector('[data-room-id="room-demo-members"]');
+       if (row) row.click();
+       else location.hash = '#/messages?chatRoomId=room-demo-members';
+       return false;`,
+    );
+    return false;
+  }, 'the team home panel', 300);
+});
+after(async () => {
+  await app?.stop();
+  platform?.kill('SIGTERM');
+});
+
+it('saves a badge colour; the downloaded QR code reads as the share link', async () => {
+  await openPanelTab('WebChat 設定');
+  await waitFor(() => clickText(`${panel} [role="tab"]`, '浮動按鈕樣式'), 'the floating button sub-tab', 120);
+  assert.ok(await setValue(`${panel} input[aria-label="按鈕顏色代碼"]`, '#ff5500'));
+  assert.ok(await waitFor(() => clickText(`${panel} button`, '儲存'), 'the save button'));
+  await waitFor(async () => (await requests('SaveServiceNumberWebchat')).length === 1, 'SaveServiceNumberWebchat');
+  const [saved] = await requests('SaveServiceNumberWebchat');
+  assert.equal(JSON.parse(saved.variables.request.floatWindowJson).badgeColor, '#ff5500');
+  assert.equal(saved.variables.request.featureConfigJson, '');
+  await waitFor(
+    () => page(`return document.querySelector('[data-testid="webchat-snippet"]')?.textContent.includes('#ff5500') ?? false;`),
+    'the snippet with the saved colour',
+  );
+
+  const link = await page(`return document.querySelector('[data-testid="webchat-share-link"]')?.textContent ?? '';`);
+  assert.match(link, /loginMode=anonymous/);
+  assert.ok(await clickText(`${panel} button`, '二維碼'));
+  assert.ok(await waitFor(() => clickText(`${panel} button`, '下載二維碼'), 'the download button'));
+  const file = path.join(app.home, 'Downloads/LumoDesktop/webchat/webchat-qrcode-anonymous.png');
+  await waitFor(() => existsSync(file), file);
+  const size = execFileSync('convert', [file, '-format', '%w %h', 'info:'], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  assert.deepEqual(size, [300, 300]);
+  const rgba = execFileSync('convert', [file, '-depth', '8', 'rgba:-'], { maxBuffer: 16 * 1024 * 1024 });
+  assert.equal(jsQR(new Uint8ClampedArray(rgba), size[0], size[1])?.data, link);
+});
+
+it('schedules a broadcast to a label with an entry-reason button', async () => {
+  await openPanelTab('群發');
+  assert.ok(await waitFor(() => clickText(`${panel} button`, '新增群發'), 'the create button', 120));
+  const form = `${panel} form[aria-label="新增群發"]`;
+  await waitFor(() => page(`return !!document.querySelector(arguments[0]);`, [form]), 'the form');
+  assert.ok(await setValue(`${form} label:first-of-type input`, '週年慶通知'));
+  assert.ok(
+    await page(
+      `const label = [...document.querySelectorAll(arguments[0] + ' fieldset label')].find((el) => el.textContent.includes('重要'));
+       label?.querySelector('input').click();
+       return !!label;`,
+      [form],
+    ),
+  );
+  assert.ok(await setValue(`${form} select[aria-label="消息類型"]`, 'template'));
+  await waitFor(
+    () =>
+      page(
+        `const input = [...document.querySelectorAll(arguments[0] + ' input[type=file]')][0];
+         if (!input) return false;
+         const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+         const transfer = new DataTransfer();
+         transfer.items.add(new File([bytes], 'banner.png', { type: 'image/png' }));
+         input.files = transfer.files;
+         input.dispatchEvent(new Event('change', { bubbles: true }));
+         return true;`,
+        [form, PNG_BASE64],
+      ),
+    'the template image input',
+  );
+  await waitFor(() => page(`return document.querySelector(arguments[0])?.textContent.includes('banner.png') ?? false;`, [form]), 'the picked image');
+  const titleField = await page(
+    `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.firstChild?.textContent === '標題');
+     if (!label) return false;
+     label.querySelector('input').setAttribute('data-e2e', 'title');
+     return true;`,
+    [form],
+  );
+  assert.ok(titleField);
+  assert.ok(await setValue(`${form} [data-e2e="title"]`, '週年慶'));
+  assert.ok(await clickText(`${form} button`, '新增按鈕'));
+  assert.ok(await waitFor(() => setValue(`${form} input[aria-label="按鈕 1 文字"]`, '我要諮詢'), 'the button text'));
+  assert.ok(await clickText(`${form} button`, '設定動作'));
+  const dialog = '[role="dialog"]';
+  await waitFor(() => page(`return !!document.querySelector(arguments[0]);`, [dialog]), 'the action dialog');
+  assert.ok(
+    await page(
+      `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.textContent.includes('進線原因觸發'));
+       label?.querySelector('input').click();
+       return !!label;`,
+      [dialog],
+    ),
+  );
+  assert.ok(await waitFor(() => clickText(`${dialog} button`, '週年慶活動（0 次進線）'), 'the entry reason'));
+  assert.ok(await clickText(`${dialog} button`, '套用'));
+  assert.ok(
+    await page(
+      `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.textContent.trim() === '定時發送');
+       label?.querySelector('input').click();
+       return !!label;`,
+      [form],
+    ),
+  );
+  const scheduledAt = await waitFor(
+    () => page(`return document.querySelector(arguments[0] + ' input[type="datetime-local"]')?.value || null;`, [form]),
+    'the scheduled time',
+  );
+  assert.ok(await waitFor(() => clickText(`${form} button`, '送出'), 'the submit button'));
+  await waitFor(() => clickText(`${dialog} button`, '新增定時任務'), 'the confirmation');
+  await waitFor(async () => (await requests('CreateBroadcast')).length === 1, 'CreateBroadcast', 120);
+  const log = (await control('requests')).map((entry) => entry.operationName);
+  assert.ok(log.indexOf('UploadBroadcastAttachment') < log.indexOf('CreateBroadcast'), 'the image is uploaded first');
+  const [created] = await requests('CreateBroadcast');
+  const request = created.variables.request;
+  assert.equal(request.name, '週年慶通知');
+  assert.deepEqual(request.labelIds, ['label-important']);
+  assert.equal(request.matchLogic, 'OR');
+  assert.equal(request.channel, undefined);
+  assert.equal(request.broadcastTime, new Date(scheduledAt).getTime());
+  assert.deepEqual(request.content.map((item) => [item.index, item.type]), [[1, 'Template']]);
+  const template = JSON.parse(request.content[0].content);
+  assert.equal(template.type, 'Carousel');
+  assert.equal(template.title, '週年慶');
+  assert.match(template.imageUrl, /\/uploaded\//);
+  assert.deepEqual(template.actions, [
+    {
+      type: 'Postback',
+      label: '我要諮詢',
+      displayText: '我要諮詢',
+      data: JSON.stringify({ event: 'InboundReason', sourceId: 'reason-3' }),
+    },
+  ]);
+  await waitFor(() => page(`return document.querySelector(arguments[0])?.textContent.includes('週年慶通知') ?? false;`, [panel]), 'the new card');
+});
