@@ -143,6 +143,9 @@ it('hands the service over, and shows the owner continuing it', async () => {
 it('ends a service of mine with a reminder and a tag, and files it as processed', async () => {
   await control('customer/message', { customerId: `contact-${MINE}`, text: '謝謝', route: 'distribute' });
   await openRoom(MINE);
+  // the customer's message settles in the window before the dialog opens over it
+  await waitFor(async () => (await textOf(inWindow(MINE)))?.includes('謝謝'), "the customer's message");
+  await waitFor(() => rows(`SELECT 1 FROM messages WHERE room_id = '${MINE}' AND content LIKE '%謝謝%'`).length === 1, 'the message stored');
   assert.ok(await waitFor(() => clickText(`${inWindow(MINE)} [data-testid="service-bar"] button`, '助理身份'), 'the identity menu'));
   assert.ok(await waitFor(() => clickText(`${inWindow(MINE)} [role="menuitem"]`, '結束服務'), 'the end entry'));
   assert.ok(await waitFor(() => setValue('[role="dialog"] textarea[name="endReminder"]', '下週回訪'), 'the end dialog'));
