@@ -14,6 +14,8 @@ import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
+import { lineGroupHandlers } from './handlers/lineGroups.mjs';
+import { serviceAiHandlers } from './handlers/serviceAi.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
@@ -38,6 +40,8 @@ const handlers = {
   ...stickerHandlers,
   ...crmHandlers,
   ...taskHandlers,
+  ...lineGroupHandlers,
+  ...serviceAiHandlers,
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,

@@ -6,7 +6,12 @@ import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
+import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
+import { AiSuggestions } from '../service/AiSuggestions';
+import { ConsultPanel } from '../service/ConsultPanel';
+import { TransferReminders } from '../service/TransferReminders';
+import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
@@ -123,6 +128,7 @@ export function ChatWindow(props: ChatWindowProps) {
         onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
       />
+      <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <div className="relative flex min-h-0 flex-1">
         <div
           className="flex min-h-0 min-w-0 flex-1 flex-col"
@@ -148,8 +154,13 @@ export function ChatWindow(props: ChatWindowProps) {
               renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
             />
           )}
+          {isServiceRoom(room) && <ConsultPanel room={room} />}
+          {isServiceRoom(room) && <AiSuggestions room={room} />}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
+        {room.roomType === 'SERVICE_MEMBER' && (
+          <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
+        )}
         {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panelOpen && panel && (
           <RightPanel
@@ -159,6 +170,7 @@ export function ChatWindow(props: ChatWindowProps) {
             windowWidth={frameWidth}
             overlay={overlay}
             onClose={() => void closeRightPanel()}
+            onOpenRoom={props.onOpenRoom}
           />
         )}
       </div>
