@@ -83,10 +83,11 @@ class AudioDevicesTest : public ::testing::Test {
     }
     return json::parse(testkit::run_command(*engine, record.dump()));
   }
-  // Keeps listing until `done` holds (the snapshot follows the server within about a second).
+  // Keeps listing until `done` holds: the snapshot follows the server within about a second, far
+  // longer on a loaded machine, so the wait gives up only after 30 s.
   json list_until(const std::function<bool(const json&)>& done) {
     json listed;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       listed = run("listAudioDevices").at("result");
       if (done(listed)) {
         break;

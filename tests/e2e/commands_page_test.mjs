@@ -40,7 +40,7 @@ it('answers as the capability of the main window says', async () => {
 });
 
 it('refuses framework commands the capability does not grant', async () => {
-  for (const cmd of ['plugin:window|set_size', 'plugin:window|hide']) {
+  for (const cmd of ['plugin:window|set_position', 'plugin:window|hide']) {
     const answer = await app.invoke(cmd, { label: 'main', value: { width: 300, height: 200 } });
     assert.equal(answer.ok, false, `${cmd}: ${JSON.stringify(answer)}`);
     assert.match(String(answer.error), /not allowed|denied|refused|permission/i, cmd);

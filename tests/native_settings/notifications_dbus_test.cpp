@@ -179,6 +179,10 @@ class LoopThread {
   ~LoopThread() {
     g_main_loop_quit(m_loop);
     m_thread.join();
+    // What the loop left behind runs before the context goes: a signal subscription's destroy
+    // notification is queued there when the client it belonged to is released.
+    while (g_main_context_iteration(m_context, FALSE)) {
+    }
     g_main_loop_unref(m_loop);
     g_main_context_unref(m_context);
   }

@@ -238,8 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"plugin:app|version", "widget", "widget", kLocal, true, true, ""},
         CallCase{"plugin:event|emit_to", "call-share-members", "call-share-members", kLocal, true,
                  true, ""},
-        CallCase{"plugin:window|set_size", "main", "main", kLocal, true, false,
-                 "needs core:window:allow-set-size"},
+        // the call window and its overlays size themselves
+        CallCase{"plugin:window|set_size", "main", "main", kLocal, true, true, ""},
+        CallCase{"plugin:window|set_position", "main", "main", kLocal, true, false,
+                 "needs core:window:allow-set-position"},
         CallCase{"plugin:window|hide", "widget", "widget", kLocal, true, false, "hide not allowed"},
         CallCase{"plugin:window|show", "widget", "widget", kLocal, true, true, ""},
         CallCase{"plugin:webview|webview_hide", "main", "main", kLocal, true, true, ""},

@@ -25,6 +25,7 @@ import { syncCrmData } from '@/sync/crmJobs';
 import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
 import { installAicard } from '@/aicard/aicardStartup';
+import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -86,6 +87,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installSearch();
     installPexo();
     installAicard();
+    installIntegrationApps();
     installCalls();
     void initDeepLinkListener();
     await initAuth();

@@ -1,4 +1,6 @@
-// Wires calls into the application: the `call` namespace of the data facade.
+// Wires calls into the application: the `call` namespace of the data facade, and the active
+// call's room for the service flow.
+import { linkServiceCalls } from './serviceCallLink';
 import { registerCallNamespace } from './service/callNamespace';
 
 let installed = false;
@@ -7,6 +9,7 @@ export function installCalls(): void {
   if (installed) return;
   installed = true;
   registerCallNamespace();
+  linkServiceCalls();
 }
 
 export function resetCallsInstallForTests(): void {

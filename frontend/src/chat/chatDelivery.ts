@@ -126,6 +126,21 @@ export function onSessionNotice(listener: SessionNoticeListener): () => void {
   return () => sessionListeners.delete(listener);
 }
 
+/** A notice of the service flow's AI tools: "AIAssist" suggestions and "Consult" replies. */
+export type ServiceAiNoticeListener = (notice: {
+  code: string;
+  event: string;
+  content: Raw;
+}) => void;
+
+const serviceAiListeners = new Set<ServiceAiNoticeListener>();
+const SERVICE_AI_CODES = new Set(['AIAssist', 'Consult']);
+
+export function onServiceAiNotice(listener: ServiceAiNoticeListener): () => void {
+  serviceAiListeners.add(listener);
+  return () => serviceAiListeners.delete(listener);
+}
+
 export interface ChatDeliveryOptions {
   channel: () => DeliveryChannel;
   repository: () => ChatRepository;
@@ -499,6 +514,11 @@ export class ChatDelivery {
     const isMessage =
       envelope.name === MESSAGE_NAME ||
       (envelope.name === NOTICE_NAME && envelope.code === 'Message');
+    if (envelope.name === NOTICE_NAME && SERVICE_AI_CODES.has(envelope.code)) {
+      const notice = { code: envelope.code, event: envelope.event, content };
+      for (const listener of serviceAiListeners) listener(notice);
+      return;
+    }
     if (isMessage && envelope.event === 'Create')
       return this.enqueue({ kind: 'create', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);

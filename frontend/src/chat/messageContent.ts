@@ -414,7 +414,8 @@ function handoverCard(inner: Raw, ctx: ContentContext): MessageTemplate {
             id: 'template-action-0',
             text: '取消',
             code: 'TRANSFER_PROCESS_PENDING_ACTION',
-            data: { kind: 'cancel', sponsorId },
+            // the sponsor cancels with it, everyone else accepts
+            data: { sponsorId },
           }
         : {
             id: 'template-action-0',

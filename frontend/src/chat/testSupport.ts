@@ -4,6 +4,7 @@ import { vi } from 'vitest';
 import { initializeDataClient } from '@/api/dataClient';
 import { installAuth } from '@/auth/authStartup';
 import { restartPage, signInWithOtp } from '@/auth/testSupport';
+import { registerCrmNamespace } from '@/crm/crmNamespace';
 import { initDatabase } from '@/db/dbLayer';
 import {
   control,
@@ -33,6 +34,8 @@ export async function signedInSecretary(
   const shell = await installPlatformShell(platform);
   installAuth();
   await initDatabase();
+  // the chat windows read the customers of service rooms, as in the application
+  registerCrmNamespace();
   registerNamespaces?.();
   await initializeDataClient({ dataMode: 'real' });
   await control(platform, 'failures', 'DELETE');

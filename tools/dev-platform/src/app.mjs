@@ -14,10 +14,13 @@ import { handleTaskControl } from './taskControl.mjs';
 import { handleMediaControl } from './handlers/media.mjs';
 import { createUploads, handleUploadControl } from './handlers/uploads.mjs';
 import { startPexoProbe } from './pexoProbe.mjs';
+import { handleServiceAiControl } from './handlers/serviceAi.mjs';
+import { handleCustomerControl } from './handlers/serviceSessions.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
+import { handleIntegrationAppsControl } from './handlers/integrationApps.mjs';
 import { handleCallsControl } from './callsControl.mjs';
 
 export const DEFAULT_PORT = 4180;
@@ -111,8 +114,14 @@ async function handleControl(req, res, body, state) {
   if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
+  const aiAnswer = handleServiceAiControl(path, req.method, input, state);
+  if (aiAnswer) return sendJson(res, aiAnswer.status, aiAnswer.body);
+  const customerAnswer = handleCustomerControl(path, req.method, input, state);
+  if (customerAnswer) return sendJson(res, customerAnswer.status, customerAnswer.body);
   const aicardAnswer = handleAicardControl(path, req.method, input, state);
   if (aicardAnswer) return sendJson(res, aicardAnswer.status, aicardAnswer.body);
+  const integrationAnswer = handleIntegrationAppsControl(path, req.method, input, state);
+  if (integrationAnswer) return sendJson(res, integrationAnswer.status, integrationAnswer.body);
   const callsAnswer = handleCallsControl(path, req.method, input, state);
   if (callsAnswer) return sendJson(res, callsAnswer.status, callsAnswer.body);
   if (path === '/__control/reports' && req.method === 'GET') return sendJson(res, 200, state.store.reports);

@@ -6,6 +6,7 @@ export const CRM_SERVICE_NUMBER = 'sn-demo-boss';
 export const CRM_TENANT = 'tenant-demo';
 export const VIP_LABEL_ID = 'label-vip-demo';
 export const LINE_GROUP_ID = 'room-line-group-crm';
+export const CHAT_LINE_GROUP_ID = 'room-group-02';
 export const LABEL_LIMIT = 50;
 export const BINDING_LIMIT = 100;
 const BASE_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
@@ -190,6 +191,11 @@ export function createCrmData({ accountData, now = Date.now } = {}) {
         sourceContactId: null,
       },
     });
+  }
+
+  // the chat's LINE group 02 holds a member customer and the independent one
+  for (const source of [lineGroup[1], lineGroup[0]]) {
+    lineGroup.push({ ...source, id: `chat-group-${source.id}`, lineGroupId: CHAT_LINE_GROUP_ID, roomId: CHAT_LINE_GROUP_ID });
   }
 
   /** Items changed after refreshTime, oldest first, page pageIndex (from 0). */

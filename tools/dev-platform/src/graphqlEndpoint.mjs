@@ -14,6 +14,8 @@ import { employeeHandlers } from './handlers/employees.mjs';
 import { stickerHandlers } from './handlers/stickers.mjs';
 import { crmHandlers } from './handlers/crm.mjs';
 import { taskHandlers } from './handlers/tasks.mjs';
+import { lineGroupHandlers } from './handlers/lineGroups.mjs';
+import { serviceAiHandlers } from './handlers/serviceAi.mjs';
 import { chatWindowHandlers } from './handlers/chatWindows.mjs';
 import { pexoHandlers } from './handlers/pexo.mjs';
 import { adminHandlers } from './handlers/admin.mjs';
@@ -23,6 +25,7 @@ import { robotHandlers } from './handlers/robots.mjs';
 import { invitationHandlers } from './handlers/invitations.mjs';
 import { channelHandlers } from './handlers/channels.mjs';
 import { aicardHandlers } from './handlers/aicard.mjs';
+import { integrationAppHandlers } from './handlers/integrationApps.mjs';
 import { callHandlers } from './handlers/calls.mjs';
 import { schemaFor } from './callsData.mjs';
 import { bearerToken, delay, parseMultipart, sendJson } from './httpUtil.mjs';
@@ -37,6 +40,8 @@ const handlers = {
   ...stickerHandlers,
   ...crmHandlers,
   ...taskHandlers,
+  ...lineGroupHandlers,
+  ...serviceAiHandlers,
   ...chatWindowHandlers,
   ...pexoHandlers,
   ...adminHandlers,
@@ -46,6 +51,7 @@ const handlers = {
   ...invitationHandlers,
   ...channelHandlers,
   ...aicardHandlers,
+  ...integrationAppHandlers,
   ...callHandlers,
 };
 const rootFieldOf = (name) => name.charAt(0).toLowerCase() + name.slice(1);

@@ -1,32 +1,12 @@
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevPlatform } from '../src/app.mjs';
-import { DEMO_OTP } from '../src/store.mjs';
+import { platformClient } from './graphqlLogin.mjs';
 import { adminData } from '../src/handlers/admin.mjs';
 
 let platform;
 
-const post = async (path, body = {}, headers = {}) => {
-  const response = await fetch(`${platform.url}${path}`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', ...headers },
-    body: JSON.stringify(body),
-  });
-  return response.json();
-};
-
-async function login(mobile) {
-  const otp = await post('/graphql', {
-    query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
-    variables: { r: { countryCode: '+886', mobile } },
-  });
-  const answer = await post('/graphql', {
-    query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
-    variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
-  });
-  const token = answer.data.loginWithOtp.data.tokenId;
-  return (query, variables) => post('/graphql', { query, variables }, { authorization: `Bearer ${token}` });
-}
+const { post, login } = platformClient(() => platform.url);
 
 const SN = 'sn-demo-boss';
 const MEMBERS = 'query($r: ServiceNumberMemberListRequest!) { serviceNumberMemberList(request: $r) { data { items { memberId privilege } } } }';

@@ -13,16 +13,11 @@ import {
   type CallEngineState,
   type ScreenShareSourceChoice,
 } from './callEngineTypes';
-import { disconnectReasonCode } from './disconnectReason';
+import { disconnectReasonCode } from '../notices/disconnectReason';
 import { detectCallEngineKind } from './engineKind';
 import { identitiesMatch } from './identity';
-import {
-  CallMediaUrlError,
-  isAllowedMediaUrl,
-  isDevPlatformBuild,
-  loggableUrl,
-  withoutToken,
-} from './mediaUrl';
+import { isDevPlatformBuild, loggableUrl } from '../service/mediaServerUrl';
+import { CallMediaUrlError, isAllowedMediaUrl, withoutToken } from './mediaUrl';
 import {
   applyNativeEvent,
   applyNativeFrames,
@@ -86,7 +81,7 @@ export class CallEngine {
     this.commands = dependencies.commands ?? shellCallCommands;
     this.createRoom = dependencies.createRoom ?? ((options) => new Room(options));
     this.detectKind = dependencies.detectKind ?? (() => detectCallEngineKind());
-    this.allowSimulated = dependencies.allowSimulatedMedia ?? isDevPlatformBuild(import.meta.env);
+    this.allowSimulated = dependencies.allowSimulatedMedia ?? isDevPlatformBuild();
     this.canSelectOutput = dependencies.pageCanSelectAudioOutput ?? pageCanSelectAudioOutput;
     this.store = createStore<CallEngineState>(() => ({
       connectionState: 'idle',

@@ -1,15 +1,13 @@
 // Participant identities: the media server's identities carry the member id after a tenant and a
 // call prefix ("tenant_<t>_participant_<call>_<member>"); two identities are the same person when
 // their member ids are equal.
-
-const TENANT_PREFIX = 'tenant_';
-const PARTICIPANT_MARKER = '_participant_';
+import { memberIdPart as readMemberId } from '../notices/callIdentity';
 
 // A call has few identities and each is read for every event: their member ids are kept.
 const MEMBER_CACHE_LIMIT = 1024;
 const memberCache = new Map<string, string | null>();
 
-/** The member id part of an identity, or null when it has none. */
+/** The member id part of an identity (as the notices read it), or null when it has none. */
 export function memberIdPart(identity: string | null | undefined): string | null {
   const key = identity ?? '';
   const cached = memberCache.get(key);
@@ -18,18 +16,6 @@ export function memberIdPart(identity: string | null | undefined): string | null
   if (memberCache.size >= MEMBER_CACHE_LIMIT) memberCache.clear();
   memberCache.set(key, member);
   return member;
-}
-
-function readMemberId(identity: string): string | null {
-  const trimmed = identity.trim();
-  if (!trimmed.startsWith(TENANT_PREFIX)) return null;
-  const marker = trimmed.indexOf(PARTICIPANT_MARKER);
-  if (marker < 0) return null;
-  const afterMarker = trimmed.slice(marker + PARTICIPANT_MARKER.length);
-  const separator = afterMarker.indexOf('_');
-  if (separator < 0) return null;
-  const member = afterMarker.slice(separator + 1).trim();
-  return member || null;
 }
 
 export function identitiesMatch(

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { disconnectReasonCode } from './disconnectReason';
+import { disconnectReasonCode } from '../notices/disconnectReason';
 import { identitiesMatch, memberIdPart, trackKey } from './identity';
-import { isAllowedMediaUrl, loggableUrl } from './mediaUrl';
+import { loggableUrl } from '../service/mediaServerUrl';
+import { isAllowedMediaUrl } from './mediaUrl';
 
 describe('member id of an identity', () => {
   it.each([

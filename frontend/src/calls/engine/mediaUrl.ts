@@ -1,4 +1,5 @@
-// Which media server addresses a call may join, and how they appear in the log.
+// Which media server addresses a call may join, and errors without the token. How addresses
+// appear in the log and which builds reach the dev platform: service/mediaServerUrl.ts.
 
 export class CallMediaUrlError extends Error {
   constructor() {
@@ -20,26 +21,6 @@ export function isAllowedMediaUrl(url: string, allowSimulated: boolean): boolean
   }
   if (parsed.protocol === 'wss:' || parsed.protocol === 'https:') return Boolean(parsed.host);
   return allowSimulated && parsed.protocol === 'sim:';
-}
-
-/** The address without its query, fragment or user info, for the log. */
-export function loggableUrl(url: string): string {
-  try {
-    const parsed = new URL(url.trim());
-    if (parsed.host) return `${parsed.protocol}//${parsed.host}${parsed.pathname}`;
-    return `${parsed.protocol}${parsed.pathname.split('?')[0] ?? ''}`;
-  } catch {
-    return '(unreadable address)';
-  }
-}
-
-/**
- * A build aimed at the loopback dev platform: no production API host is set (the same rule that
- * gives the shell its development content policy).
- */
-export function isDevPlatformBuild(build: Readonly<Record<string, unknown>>): boolean {
-  const prod = build['VITE_LUMO_PROD_API_ORIGIN'];
-  return typeof prod !== 'string' || prod.trim() === '';
 }
 
 /** The error as a caller may show or log it: the token's text, if the error repeats it, masked. */

@@ -46,11 +46,18 @@ async function openLink(url: string): Promise<void> {
   window.open(url, '_blank', 'noopener,noreferrer');
 }
 
+const codeOf = (action: Record<string, unknown>) => text(action.code) ?? text(action.actionCode);
+
+/** The code of a service-flow card action (handover and process cards), else undefined. */
+export function serviceFlowCodeOf(action: Record<string, unknown>): string | undefined {
+  const code = codeOf(action);
+  return code !== undefined && SERVICE_FLOW_CODES.has(code) ? code : undefined;
+}
+
 /** Whether a card action is handled here (decided before it runs). */
 export function handlesCardAction(action: Record<string, unknown>, deps: CardActionDeps): boolean {
-  const code = text(action.code) ?? text(action.actionCode);
-  if (code && SERVICE_FLOW_CODES.has(code)) return false;
-  if (code === 'OPEN_MERGE_DETAIL') return true;
+  if (serviceFlowCodeOf(action)) return false;
+  if (codeOf(action) === 'OPEN_MERGE_DETAIL') return true;
   const type = text(action.type)?.toLowerCase();
   return type === 'url' || (type === 'pexo' && !!deps.openMiniApp);
 }
@@ -61,9 +68,8 @@ export async function runCardAction(
   message: ChatMessage,
   deps: CardActionDeps,
 ): Promise<boolean> {
-  const code = text(action.code) ?? text(action.actionCode);
-  if (code && SERVICE_FLOW_CODES.has(code)) return false;
-  if (code === 'OPEN_MERGE_DETAIL') {
+  if (serviceFlowCodeOf(action)) return false;
+  if (codeOf(action) === 'OPEN_MERGE_DETAIL') {
     const roomId = sourceRoomOf(action);
     if (!roomId || !deps.openRoom) {
       toast.error(translate('chat:actions.mergeRoomUnavailable'));

@@ -24,6 +24,7 @@ import {
   takeComposerInput,
 } from './composerStore';
 import { mentionsStillIn } from './mentions';
+import { composerRedirectOf } from '../sending/composerRedirect';
 
 const log = createLogger('Composer');
 
@@ -91,6 +92,12 @@ export async function sendToRoom(
   const state = composerStateOf(roomId);
   const raw = options.text ?? state.text;
   if (!raw.trim()) return 'not-sent';
+  const redirect = options.text === undefined ? composerRedirectOf(roomId) : null;
+  if (redirect) {
+    if (!redirect(raw.trim())) return 'in-flight';
+    takeComposerInput(roomId);
+    return 'sent';
+  }
   const chosen = options.text === undefined ? state.mentions : [];
   const input = textInputOf(roomId, raw, chosen);
   if (state.replyTo) input.replyToId = state.replyTo.id;

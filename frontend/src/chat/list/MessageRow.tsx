@@ -4,10 +4,16 @@ import { createLogger } from '@/lib/logger';
 import type { ChatRoom } from '../chatTypes';
 import { resendMessage } from '../composer';
 import { deleteFailedMessage } from '../actions/basicActions';
-import { handlesCardAction, runCardAction, type CardActionDeps } from '../actions/cardActions';
+import {
+  handlesCardAction,
+  serviceFlowCodeOf,
+  runCardAction,
+  type CardActionDeps,
+} from '../actions/cardActions';
 import { confirmDelete } from '../actions/ConfirmDeleteDialog';
 import { MessageItem } from '../messages';
 import { roomOpener } from '../sending/roomOpener';
+import { runServiceCardAction } from '../service/cardActions';
 import type { MessageRowItem } from './MessageList';
 
 const log = createLogger('MessageRow');
@@ -29,6 +35,11 @@ export function renderMessageRow(item: MessageRowItem, room: ChatRoom, highlight
         void deleteFailedMessage(message, confirmDelete);
       }}
       onTemplateAction={(action, message) => {
+        const serviceCode = serviceFlowCodeOf(action);
+        if (serviceCode) {
+          void runServiceCardAction(message, { code: serviceCode, data: action.data });
+          return true;
+        }
         const deps = cardDeps();
         if (!handlesCardAction(action, deps)) return false;
         void runCardAction(action, message, deps);

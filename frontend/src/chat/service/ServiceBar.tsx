@@ -82,7 +82,10 @@ export function ServiceBar({
   );
 
   return (
-    <div className="flex items-center justify-between gap-2 border-b px-3 py-1 text-sm">
+    <div
+      className="flex items-center justify-between gap-2 border-b px-3 py-1 text-sm"
+      data-testid="service-bar"
+    >
       <div className="flex items-center gap-2">
         <button
           type="button"

@@ -1,6 +1,7 @@
 // Puts the service flow into the chat: the check before each send, the takeover dialog's prompt,
 // and the claim when the open room's snapshot says it is being distributed again.
 import { toast } from 'sonner';
+import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onSessionNotice } from '../chatDelivery';
@@ -14,6 +15,10 @@ import { checkAndClaim, type ClaimOutcome } from './serviceActions';
 import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
+import { resetTransferReminders, watchTransferNotices } from './transferStore';
+import { resetAiSuggestions, watchAiSuggestionNotices } from './aiSuggestionStore';
+import { consultRedirect, resetConsults, watchConsultNotices } from './consultStore';
+import { registerComposerRedirect } from '../sending/composerRedirect';
 
 const log = createLogger('ChatService');
 
@@ -49,9 +54,19 @@ export function installServiceFlow(): () => void {
   registerSendOwnershipCheck(ensureSendOwnership);
   registerTakeoverPrompt(promptTakeover);
   registerSendTag(identityTagFor);
+  registerComposerRedirect(consultRedirect);
   const stops = [
     watchRoomChanges(),
     watchDistributedSnapshots(),
+    watchTransferNotices(),
+    watchAiSuggestionNotices(),
+    watchConsultNotices(),
+    // the lists kept in page memory belong to the session that loaded them
+    registerSessionResetListener(() => {
+      resetTransferReminders();
+      resetAiSuggestions();
+      resetConsults();
+    }),
     onSessionNotice(({ roomId, event, changes }) => {
       const patch = finishedHandoverPatch(event, changes, Date.now());
       if (patch) applyServiceChange(roomId, patch);
@@ -62,6 +77,7 @@ export function installServiceFlow(): () => void {
     registerSendOwnershipCheck(null);
     registerTakeoverPrompt(null);
     registerSendTag(null);
+    registerComposerRedirect(null);
     uninstall = null;
   };
   return uninstall;

@@ -10,7 +10,12 @@ import { createLogger } from '@/lib/logger';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
+import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
+import { AiSuggestions } from '../service/AiSuggestions';
+import { ConsultPanel } from '../service/ConsultPanel';
+import { TransferReminders } from '../service/TransferReminders';
+import { WindowServiceBar } from '../service/WindowServiceBar';
 import { MessageList } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
@@ -130,6 +135,7 @@ export function ChatWindow(props: ChatWindowProps) {
         callAction={<RoomCallHeaderButton control={call} />}
       />
       <RoomCallWindow control={call} />
+      <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <RoomCallBanner control={call} />
       <RoomCallJoinDialog control={call} />
       <div className="relative flex min-h-0 flex-1">
@@ -157,8 +163,13 @@ export function ChatWindow(props: ChatWindowProps) {
               renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
             />
           )}
+          {isServiceRoom(room) && <ConsultPanel room={room} />}
+          {isServiceRoom(room) && <AiSuggestions room={room} />}
           <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
         </div>
+        {room.roomType === 'SERVICE_MEMBER' && (
+          <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
+        )}
         {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panelOpen && panel && (
           <RightPanel
@@ -168,6 +179,7 @@ export function ChatWindow(props: ChatWindowProps) {
             windowWidth={frameWidth}
             overlay={overlay}
             onClose={() => void closeRightPanel()}
+            onOpenRoom={props.onOpenRoom}
           />
         )}
       </div>

@@ -4,8 +4,11 @@ import { useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PersonalHome } from '@/tenant/ui/PersonalHome';
 import { TenantManagementPanel } from '@/tenant/admin';
+import { LineGroupMembers } from '../service/LineGroupMembers';
+import { ServiceRoomProfile } from '../service/ServiceRoomProfile';
 import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 import { setPanelShare } from './panelStore';
+import { openWindow } from './windowActions';
 import { MIN_WINDOW_WIDTH, PANEL_DIVIDER_WIDTH } from './windowRules';
 
 export interface RightPanelProps {
@@ -16,6 +19,8 @@ export interface RightPanelProps {
   windowWidth: number;
   overlay: boolean;
   onClose(): void;
+  /** Opens another room (a group customer's); the window layout's own open by default. */
+  onOpenRoom?(roomId: string): Promise<void>;
 }
 
 export function panelWidthOf(share: number, windowWidth: number): number {
@@ -73,6 +78,13 @@ export function RightPanel(props: RightPanelProps) {
         <div className="min-h-0 flex-1 overflow-y-auto">
           {props.panel === 'myHome' && <PersonalHome />}
           {props.panel === 'teamHome' && <TenantManagementPanel host="team-room" />}
+          {props.panel === 'customerProfile' && <ServiceRoomProfile roomId={props.roomId} />}
+          {props.panel === 'lineGroupMembers' && (
+            <LineGroupMembers
+              roomId={props.roomId}
+              onOpenRoom={props.onOpenRoom ?? ((roomId) => openWindow(roomId))}
+            />
+          )}
         </div>
       </div>
     </div>

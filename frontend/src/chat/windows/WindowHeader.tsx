@@ -3,7 +3,9 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
+import { SYSTEM_ROOM_TYPES, isServiceRoom, type ChatRoom } from '../chatTypes';
+import { toggleSuggestionPanel, useAiSuggestionStore } from '../service/aiSuggestionStore';
+import { AppointedChannel } from '../service/AppointedChannel';
 import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 
 const log = createLogger('ChatWindowHeader');
@@ -55,6 +57,9 @@ export function WindowHeader(props: WindowHeaderProps) {
     run();
   };
   const system = SYSTEM_ROOM_TYPES.has(room.roomType);
+  const suggestionsShown = useAiSuggestionStore(
+    (state) => (state.byRoom[room.id]?.panel ?? 'closed') !== 'closed',
+  );
 
   return (
     <header
@@ -65,6 +70,7 @@ export function WindowHeader(props: WindowHeaderProps) {
       <h2 className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="chat-window-title">
         {windowTitleOf(room)}
       </h2>
+      <AppointedChannel room={room} />
       {props.locked && (
         <span className="text-xs text-amber-600" data-testid="window-locked">
           🔒
@@ -126,6 +132,16 @@ export function WindowHeader(props: WindowHeaderProps) {
                 onClick={choose(props.onOpenFilter)}
               >
                 {t('media.filter.title')}
+              </button>
+            )}
+            {isServiceRoom(room) && (
+              <button
+                type="button"
+                role="menuitem"
+                className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+                onClick={choose(() => toggleSuggestionPanel(room.id))}
+              >
+                {t(suggestionsShown ? 'serviceWindow.ai.menuOff' : 'serviceWindow.ai.menuOn')}
               </button>
             )}
             {system &&

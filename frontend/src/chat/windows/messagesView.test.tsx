@@ -1,50 +1,25 @@
 // The messages view against the in-process dev platform: room clicks open windows, the list's
 // unread divider, locks, Escape, the read-only notices and a tenant switch.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { renderWithProviders } from '@/test/render';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
 import { installMessageEntries, uninstallMessageEntries } from '@/tasks/messageEntries';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
 import { signedInSecretary } from '../testSupport';
-import { MessagesScreen } from '../ui/MessagesScreen';
 import { useWindowPanelStore } from './panelStore';
 import { openWindow, whenWindowsSettled } from './windowActions';
+import { chatWindowOf, clickRoomRow, renderMessagesScreen } from './windowTestSupport';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 const HISTORY = 'room-svc-history';
 
-async function renderScreen() {
-  renderWithProviders(
-    <>
-      <MessagesScreen />
-      <Toaster />
-    </>,
-  );
-  await waitFor(
-    () => expect(screen.getAllByTestId('room-list')[0]!.children.length).toBeGreaterThan(3),
-    {
-      timeout: 10000,
-    },
-  );
-}
-
-const rowOf = (roomId: string) =>
-  document.querySelector<HTMLElement>(`[data-testid="room-list"] [data-room-id="${roomId}"]`)!;
-const windowOf = (roomId: string) =>
-  document.querySelector<HTMLElement>(`[data-testid="chat-window"][data-room-id="${roomId}"]`);
-
-async function clickRoom(roomId: string) {
-  await waitFor(() => expect(rowOf(roomId)).not.toBeNull(), { timeout: 10000 });
-  fireEvent.click(rowOf(roomId));
-  await waitFor(() => expect(windowOf(roomId)).not.toBeNull());
-  await act(() => whenWindowsSettled());
-}
+const renderScreen = renderMessagesScreen;
+const windowOf = chatWindowOf;
+const clickRoom = async (roomId: string) => void (await clickRoomRow(roomId));
 
 describe('the messages view', { timeout: 40000 }, () => {
   beforeEach(async () => {

@@ -1,6 +1,6 @@
 // The sidebar's mini-app entries: the app list (when the tenant has app-list items) and one round
 // button per frame item opening it as a tab.
-import { useEffect } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { buildViewPath } from '@/app/views';
@@ -8,7 +8,16 @@ import { forAppList, forFrames, appListDisplayName } from '../placement';
 import { usePexoStore } from '../pexoStore';
 import { PexoIcon } from './PexoIcon';
 
-export function SidebarPexoEntries({ tenantId, current }: { tenantId: string; current: boolean }) {
+export function SidebarPexoEntries({
+  tenantId,
+  current,
+  fallback,
+}: {
+  tenantId: string;
+  current: boolean;
+  /** Shown in place of the app list when the tenant has none. */
+  fallback?: ReactNode;
+}) {
   const { t } = useTranslation('layout');
   const navigate = useNavigate();
   const items = usePexoStore((state) => state.items);
@@ -23,6 +32,7 @@ export function SidebarPexoEntries({ tenantId, current }: { tenantId: string; cu
   const frames = forFrames(items);
   return (
     <>
+      {!hasAppList && fallback}
       {hasAppList && (
         <button
           type="button"

@@ -9,7 +9,9 @@ import { activeViewFromPath, VIEW_PATHS, type AppView } from '@/app/views';
 import { createLogger } from '@/lib/logger';
 import { useShellOverlayStore } from '@/pexo/overlayState';
 import { SidebarPexoEntries } from '@/pexo/ui/SidebarPexoEntries';
+import { SidebarIntegrationEntry } from '@/integrationApps/ui/SidebarIntegrationEntry';
 import type { TenantUnreadSummary } from '../tenantOperations';
+import { roleOf } from '../tenantContext';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
 import {
   registerSidebarSwitcher,
@@ -183,7 +185,18 @@ export function Sidebar() {
           </button>
         );
       })}
-      <SidebarPexoEntries tenantId={current.id} current={active === 'pexo-apps'} />
+      <SidebarPexoEntries
+        tenantId={current.id}
+        current={active === 'pexo-apps'}
+        fallback={
+          context && roleOf(current, context) === 'owner' ? (
+            <SidebarIntegrationEntry
+              tenantId={current.id}
+              current={active === 'integration-apps'}
+            />
+          ) : null
+        }
+      />
       {failed && (
         <button
           type="button"

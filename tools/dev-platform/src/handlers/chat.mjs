@@ -43,6 +43,20 @@ function requireRoom(chat, session, roomId) {
   return room;
 }
 
+/** The room's latest message is now this one. */
+export function becameLast(room, message) {
+  room.lastSequence = message.sequence;
+  room.updateTime = message.sendTime;
+  room.lastMessage = {
+    type: message.type,
+    content: message.content,
+    sourceType: message.sourceType,
+    sendTime: message.sendTime,
+    senderId: message.senderId,
+    senderName: message.senderName,
+  };
+}
+
 function messageRecord(message) {
   return { tag: null, processCard: null, ...message };
 }
@@ -70,16 +84,7 @@ export function chatHandlers(chat, hooks = {}) {
       ...extra,
     };
     list.push(message);
-    room.lastSequence = sequence;
-    room.updateTime = message.sendTime;
-    room.lastMessage = {
-      type: message.type,
-      content: message.content,
-      sourceType: 'Agent',
-      sendTime: message.sendTime,
-      senderId: message.senderId,
-      senderName: message.senderName,
-    };
+    becameLast(room, message);
     hooks.push?.createMessage(room, message);
     return messageRecord(message);
   };

@@ -3,6 +3,7 @@
 // appointed channel. Every step refuses the states it does not start from and pushes its "Session"
 // notice. The service-room check (chatWindows.mjs) answers from `serviceCheckOf`.
 import { Refusal } from '../refusal.mjs';
+import { postHandoverCard } from './serviceSessions.mjs';
 
 const STOPPED = ['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop'];
 
@@ -126,6 +127,7 @@ export function serviceHandlers(chat, hooks = {}) {
       room.transferReason = request.reason;
       room.transferCreatedAt = Date.now();
       changed(room, 'TransferStart');
+      postHandoverCard(chat, hooks, room, employee);
       return true;
     },
     TransferCancel({ request }, context) {
