@@ -25,12 +25,13 @@ after(async () => {
 
 it('renders the application into the React root of index.html', async () => {
   // The loading screen gives way to the router, which sends a signed-out start to the login page
-  // (rendered beside the toaster).
+  // (rendered beside the toaster), read once the page is there.
   const state = await waitFor(
     () =>
       app.driver.execute(`
         const root = document.getElementById('root');
-        if (!root || !location.hash.startsWith('#/login')) return null;
+        // the login page's own chunk may still be loading when the hash changes
+        if (!root || !location.hash.startsWith('#/login') || !root.querySelector('[data-login-mode]')) return null;
         return {
           path: location.pathname, hash: location.hash, title: document.title,
           toaster: !!root.querySelector('section[aria-label^="Notifications"][aria-live="polite"]'),
