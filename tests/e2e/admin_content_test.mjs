@@ -113,8 +113,14 @@ after(async () => {
 it('saves a badge colour; the downloaded QR code reads as the share link', async () => {
   await openPanelTab('WebChat 設定');
   await waitFor(() => clickText(`${panel} [role="tab"]`, '浮動按鈕樣式'), 'the floating button sub-tab', 120);
-  assert.ok(await setValue(`${panel} input[aria-label="按鈕顏色代碼"]`, '#ff5500'));
-  assert.ok(await waitFor(() => clickText(`${panel} button`, '儲存'), 'the save button'));
+  // the settings can land after the sub-tab shows and put the loaded colour back: set it until
+  // it stands and the save button is enabled
+  assert.ok(
+    await waitFor(async () => {
+      await setValue(`${panel} input[aria-label="按鈕顏色代碼"]`, '#ff5500');
+      return clickText(`${panel} button`, '儲存');
+    }, 'the save button', 300),
+  );
   await waitFor(async () => (await requests('SaveServiceNumberWebchat')).length === 1, 'SaveServiceNumberWebchat');
   const [saved] = await requests('SaveServiceNumberWebchat');
   assert.equal(JSON.parse(saved.variables.request.floatWindowJson).badgeColor, '#ff5500');

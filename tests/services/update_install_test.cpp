@@ -291,18 +291,19 @@ void serve_trickle(httplib::Server& server, const std::string& path, int pieces,
 TEST(UpdateDownloadTest, OnlyAStallEndsTheDownload) {
   testing::TempDir dir;
   testing::LoopbackServer server;
-  // Longer than the stall limit in all, but never a second without a byte.
-  serve_trickle(server.server(), "/trickle.deb", 8, std::chrono::milliseconds(300));
-  // A first byte, then silence for longer than the limit.
-  serve_trickle(server.server(), "/stall.deb", 2, std::chrono::milliseconds(2500));
+  // Longer than the stall limit in all, but never near the limit without a byte (a loaded
+  // machine can hold a 300 ms pause for well over a second).
+  serve_trickle(server.server(), "/trickle.deb", 12, std::chrono::milliseconds(300));
+  // A first byte, then silence for twice the limit.
+  serve_trickle(server.server(), "/stall.deb", 2, std::chrono::milliseconds(6000));
   server.start();
   downloads::DownloadOptions options;
-  options.stall_seconds = 1;
+  options.stall_seconds = 3;
 
   const auto trickled = dir.path() / "trickle.deb";
   ASSERT_TRUE(
       downloads::write_downloaded_file_atomically(server.url("/trickle.deb"), trickled, options));
-  EXPECT_EQ(testing::read_file(trickled), "xxxxxxxx");
+  EXPECT_EQ(testing::read_file(trickled), std::string(12, 'x'));
 
   const auto stalled = dir.path() / "stall.deb";
   auto result =
