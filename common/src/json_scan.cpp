@@ -363,7 +363,8 @@ bool JsonCursor::eat(char token) {
 }
 
 bool JsonCursor::at_end() {
-  return peek() == '\0' && m_pos == m_text.size() && !m_bad_start;
+  // A NUL byte ends the text as its real end does (nlohmann's lexer reads it as end of input).
+  return !m_bad_start && peek() == '\0';
 }
 
 std::size_t JsonCursor::string_end(bool& escaped) const {

@@ -39,7 +39,7 @@ class JsonCursor {
   char peek();
   // Consumes the next token when it is the one-byte `token` ('{', '}', '[', ']', ':' or ',').
   bool eat(char token);
-  // True when nothing but whitespace is left.
+  // True when nothing but whitespace is left before the end of the text or a NUL byte.
   bool at_end();
   // Byte offset of the next unread byte.
   [[nodiscard]] std::size_t position() const { return m_pos; }
