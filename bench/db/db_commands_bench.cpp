@@ -21,6 +21,7 @@
 #include "db/db_values.h"
 #include "ipc/message.h"
 #include "lumo/framework/app.h"
+#include "lumo/record/bounded_parse.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -164,6 +165,25 @@ void BM_CommandExecuteBatch(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(run_message(c, message));
   state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The part of the road on the main thread: the batch's IPC message checked as it arrives, beside
+// the tree-building bounded parse that did this before.
+void BM_BatchMessageOnArrival(benchmark::State& state) {
+  const auto& c = command("db_execute_batch");
+  const std::string message = message_of(c, batch_payload_text());
+  const lumo::framework::ipc::TextPayloadCommands text_payloads = {c.name};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lumo::framework::ipc::parse_message(message, text_payloads));
+}
+
+void BM_BatchMessageBoundedParse(benchmark::State& state) {
+  const std::string message = message_of(command("db_execute_batch"), batch_payload_text());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lumo::record::parse_bounded(
+        message, {.max_bytes = lumo::framework::ipc::kMaxMessageBytes,
+                  .max_depth = lumo::framework::ipc::kMaxMessageDepth}));
+  }
 }
 
 // The same 10 000 statements, each prepared afresh like the command does, in one transaction.
@@ -424,6 +444,8 @@ void BM_RawOutdatedFileOneTransaction(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CommandExecuteBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchMessageOnArrival)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchMessageBoundedParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatchOnePrepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandQuery)->Unit(benchmark::kMillisecond);

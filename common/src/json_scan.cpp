@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -44,6 +45,20 @@ struct PlainTable {
   }
 };
 constexpr PlainTable kPlain;
+
+// Whether the eight bytes at `at` all stand for themselves inside a string (a word-wide form of
+// kPlain).
+bool plain_word(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  const auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
+  const std::uint64_t special = below_space | zero_byte(word ^ ('"' * kOnes)) |
+                                zero_byte(word ^ ('\\' * kOnes)) | (word & kHighs);
+  return special == 0;
+}
 
 // The length of the well-formed UTF-8 sequence starting at `at` (RFC 3629: no overlong forms,
 // no surrogates, nothing past U+10FFFF), or 0.
@@ -371,6 +386,11 @@ std::size_t JsonCursor::string_end(bool& escaped) const {
   const std::size_t n = m_text.size();
   std::size_t i = m_pos + 1;
   while (i < n) {
+    // Eight plain bytes at a time: no quote, backslash, control byte or non-ASCII byte among them.
+    while (i + 8 <= n && plain_word(m_text.data() + i))
+      i += 8;
+    if (i >= n)
+      break;
     const auto c = static_cast<unsigned char>(m_text[i]);
     if (kPlain.plain[c]) {
       ++i;

@@ -84,6 +84,19 @@ TEST(JsonScan, AgreesWithTheBoundedParseOnMutatedTexts) {
   }
 }
 
+// Long strings are checked a word at a time: a special byte at any offset must still count.
+TEST(JsonScan, AgreesOnEveryOffsetOfALongString) {
+  for (const char special : {'"', '\\', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF', ' '}) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string inside(24, 'a');
+      inside[at] = special;
+      expect_same_verdict("[\"" + inside + "\"]");
+      if (testing::Test::HasFailure())
+        return;
+    }
+  }
+}
+
 TEST(JsonScan, MembersOfTheOutermostObjectAreSpansOfTheText) {
   const std::string text = R"( {"cmd" : "x", "payload":{"a":[1,2]} ,"n":-1.5,"e":{}} )";
   auto scanned = scan_bounded(text, kLimits);
