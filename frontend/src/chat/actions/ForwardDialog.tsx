@@ -27,7 +27,7 @@ const TAB_LABELS: Record<ForwardTab, string> = {
   task: 'actions.tabTask',
 };
 
-function targetScope(): TargetScope {
+export function targetScope(): TargetScope {
   const auth = useAuthStore.getState();
   const info = useTenantStore.getState().context?.currentTenantInfo;
   const role = tenantRoleOf({
