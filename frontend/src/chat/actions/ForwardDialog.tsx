@@ -43,7 +43,7 @@ export function targetScope(): TargetScope {
   };
 }
 
-function RoomOption({
+export function RoomOption({
   room,
   checked,
   onToggle,

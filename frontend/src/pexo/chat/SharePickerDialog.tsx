@@ -3,7 +3,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { targetScope } from '@/chat/actions/ForwardDialog';
+import { RoomOption, targetScope } from '@/chat/actions/ForwardDialog';
 import { forwardTargetsOf } from '@/chat/actions/forwardTargets';
 import { useChatStore } from '@/chat/chatStore';
 import type { Converted } from '../room/messageConversion';
@@ -64,17 +64,12 @@ export function SharePickerDialog({ roomId }: { roomId: string }) {
               <p className="py-4 text-center text-sm text-slate-400">{t('sharePicker.empty')}</p>
             )}
             {targets.map((room) => (
-              <label
+              <RoomOption
                 key={room.id}
-                className="flex cursor-pointer items-center gap-2 rounded px-2 py-1 text-sm hover:bg-slate-100"
-              >
-                <input
-                  type="checkbox"
-                  checked={chosen.includes(room.id)}
-                  onChange={() => toggle(room.id)}
-                />
-                <span className="truncate">{room.name ?? room.id}</span>
-              </label>
+                room={room}
+                checked={chosen.includes(room.id)}
+                onToggle={() => toggle(room.id)}
+              />
             ))}
           </div>
           <div className="flex items-center justify-between">
