@@ -1,6 +1,6 @@
 // The embedded mini-app panel above a chat window's messages: a tab per embedded item and the
 // active item's page.
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { appListDisplayName } from '../placement';
@@ -11,7 +11,19 @@ import { openEmbedPexo } from './openPexo';
 import { roomHostSetup } from './roomHosts';
 import { closeEmbed, useRoomPexo } from './roomPexoStore';
 
-export const EMBED_PANEL_HEIGHT = 'clamp(220px, 34vh, 420px)';
+/** The panel's height: 34 % of the viewport, at least 220 px and at most 420 px. */
+export const embedPanelHeight = (viewportHeight: number): number =>
+  Math.min(420, Math.max(220, Math.round(viewportHeight * 0.34)));
+
+function useViewportHeight(): number {
+  const [height, setHeight] = useState(() => window.innerHeight);
+  useEffect(() => {
+    const update = () => setHeight(window.innerHeight);
+    window.addEventListener('resize', update);
+    return () => window.removeEventListener('resize', update);
+  }, []);
+  return height;
+}
 
 function EmbeddedPage({ room, item, locale }: { room: ChatRoom; item: PexoItem; locale: string }) {
   const setup = useMemo(() => roomHostSetup(room.id, item, { place: 'embed' }), [room.id, item]);
@@ -22,12 +34,13 @@ function EmbeddedPage({ room, item, locale }: { room: ChatRoom; item: PexoItem; 
 export function PexoEmbedPanel({ room, items }: { room: ChatRoom; items: readonly PexoItem[] }) {
   const { t, i18n } = useTranslation('chat');
   const pexo = useRoomPexo(room.id);
+  const viewportHeight = useViewportHeight();
   if (!pexo.embedOpen || items.length === 0) return null;
   const active = items.find((item) => item.id === pexo.activeEmbedId) ?? items[0]!;
   return (
     <section
       className="flex shrink-0 flex-col border-b bg-white"
-      style={{ height: EMBED_PANEL_HEIGHT }}
+      style={{ height: embedPanelHeight(viewportHeight) }}
       data-testid="pexo-embed-panel"
     >
       <div role="tablist" className="flex items-center gap-2 border-b px-2 text-xs">

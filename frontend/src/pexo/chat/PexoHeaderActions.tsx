@@ -8,7 +8,7 @@ import type { PexoItem } from '../pexoItem';
 import { PexoIcon } from '../ui/PexoIcon';
 import { openEmbedPexo, openHeaderPexo } from './openPexo';
 import type { RoomPlacements } from './roomPlacements';
-import { useRoomPexo } from './roomPexoStore';
+import { closeEmbed, useRoomPexo } from './roomPexoStore';
 
 export const UNMEASURED_ICON_WIDTH = 28;
 
@@ -89,7 +89,9 @@ export function PexoHeaderActions({
           className="shrink-0 rounded px-1 text-xs text-slate-600 hover:bg-slate-100"
           aria-pressed={pexo.embedOpen}
           onClick={() =>
-            openEmbedPexo(room, embed.find((e) => e.id === pexo.activeEmbedId) ?? embed[0]!)
+            pexo.embedOpen
+              ? closeEmbed(room.id)
+              : openEmbedPexo(room, embed.find((e) => e.id === pexo.activeEmbedId) ?? embed[0]!)
           }
         >
           {t('header.pexoEmbedPanel')}

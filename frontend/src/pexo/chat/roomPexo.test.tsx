@@ -13,6 +13,7 @@ import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { pexoItemsFromServer } from '../pexoItem';
 import { pexoSource, usePexoStore } from '../pexoStore';
 import { openCardPexo } from './openPexo';
+import { embedPanelHeight } from './PexoEmbedPanel';
 import { useRoomPexoStore } from './roomPexoStore';
 
 const devPlatform = withDevPlatform();
@@ -42,6 +43,7 @@ const SERVER = [
     displayLocation: 'Toolbar',
     roomType: ['services'],
   }),
+  room({ id: 'embed-tool', displayName: 'Embedded', displayLocation: 'ObjectTitle' }),
   room({ id: 'msg-tool', displayName: 'Quote it', displayLocation: 'MessageMenu' }),
   room({
     id: 'profile',
@@ -101,6 +103,11 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     await renderRoomWindow(TEAM_ROOM);
     const win = roomWindowOf(TEAM_ROOM);
     const header = within(win).getByTestId('pexo-header-actions');
+    fireEvent.click(within(header).getByRole('button', { name: 'PEXO 下沉面板' }));
+    const embedded = within(win).getByTestId('pexo-embed-panel');
+    expect(embedded.style.height).toBe(`${embedPanelHeight(window.innerHeight)}px`);
+    expect(within(embedded).getByRole('tab', { name: 'Embedded' })).toBeTruthy();
+    expect(embedded.querySelector('iframe')!.src).toMatch(/^https:\/\/probe\.test\/app\?locale=/);
     // nothing is measured here, so every header action is in the menu
     fireEvent.click(within(header).getByRole('button', { name: '更多操作' }));
     const entries = within(header).getAllByRole('menuitem');
@@ -108,6 +115,8 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     fireEvent.click(entries[0]!);
 
     await waitFor(() => expect(screen.getByTestId('pexo-side-panel')).toBeTruthy());
+    // the header action closed the embedded panel
+    expect(within(win).queryByTestId('pexo-embed-panel')).toBeNull();
     const frame = activeFrame();
     const address = new URL(frame.src);
     expect(address.origin + address.pathname).toBe(`${PROBE}/app`);

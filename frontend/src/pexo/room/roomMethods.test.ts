@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ChatMessage, ChatRoom } from '@/chat/chatTypes';
+import { embedPanelHeight } from '../chat/PexoEmbedPanel';
+import { fittingIcons } from '../chat/PexoHeaderActions';
 import { createPexoHost, type PexoHostOptions } from '../pexoHost';
 import { pexoItemFromServer, type PexoItem } from '../pexoItem';
 import { appListOpener, type PexoProfile } from '../pexoProfile';
@@ -351,5 +353,26 @@ describe('room openers', () => {
     });
     expect(image.msgId).toBe('m2');
     expect(image.msg).toBeUndefined();
+  });
+});
+
+describe('header icons', () => {
+  it.each([
+    [3, 60, [], 2],
+    [3, 84, [], 3],
+    [3, 70, [40, 40], 1],
+    [2, 0, [], 0],
+  ])('%i icons in %i px (measured %j) show %i', (count, width, widths, expected) => {
+    expect(fittingIcons(count, width, widths)).toBe(expected);
+  });
+});
+
+describe('the embedded panel', () => {
+  it.each([
+    [400, 220],
+    [1000, 340],
+    [2000, 420],
+  ])('a %i px viewport gives %i px', (viewport, expected) => {
+    expect(embedPanelHeight(viewport)).toBe(expected);
   });
 });
