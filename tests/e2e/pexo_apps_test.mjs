@@ -1,7 +1,8 @@
 // Mini-apps in the real shell against the dev platform: the demo owner opens "應用列表" and the
 // probe of the second loopback origin; its child web view sits at the content pane's rectangle,
 // its colour fills that rectangle in the X11 pixels of "main", its host answers reach the probe,
-// and the tenant panel hides it.
+// and the tenant panel hides it. Second launches bring a chat link and an invite link, whose
+// confirmed dialog joins a team the owner was not in.
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
