@@ -3,7 +3,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { RoomOption, targetScope } from '@/chat/actions/ForwardDialog';
+import { RoomOption, SelectionFooter, targetScope } from '@/chat/actions/ForwardDialog';
 import { forwardTargetsOf } from '@/chat/actions/forwardTargets';
 import { useChatStore } from '@/chat/chatStore';
 import type { Converted } from '../room/messageConversion';
@@ -72,28 +72,14 @@ export function SharePickerDialog({ roomId }: { roomId: string }) {
               />
             ))}
           </div>
-          <div className="flex items-center justify-between">
-            <span className="text-xs text-slate-500">
-              {t('sharePicker.selected', { count: chosen.length })}
-            </span>
-            <div className="flex gap-2">
-              <button
-                type="button"
-                className="rounded border px-3 py-1 text-sm"
-                onClick={() => finish(null)}
-              >
-                {t('sharePicker.cancel')}
-              </button>
-              <button
-                type="button"
-                disabled={chosen.length === 0}
-                className="rounded bg-sky-600 px-3 py-1 text-sm text-white disabled:opacity-50"
-                onClick={() => finish(chosen)}
-              >
-                {t('sharePicker.confirm')}
-              </button>
-            </div>
-          </div>
+          <SelectionFooter
+            selected={t('sharePicker.selected', { count: chosen.length })}
+            cancel={t('sharePicker.cancel')}
+            confirm={t('sharePicker.confirm')}
+            onCancel={() => finish(null)}
+            onConfirm={() => finish(chosen)}
+            confirmDisabled={chosen.length === 0}
+          />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

@@ -147,6 +147,23 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     expect(JSON.stringify(sends.at(-1)?.variables)).toContain('來自 PEXO 的問候');
     await waitFor(() => expect(within(win).getByText('來自 PEXO 的問候')).toBeTruthy());
 
+    const shared = ask(frame, 'shareTargetPicker', { templateObj: '分享給大家', type: 'all' });
+    const picker = await screen.findByTestId('share-picker', {}, { timeout: 10000 });
+    expect(within(picker).getByText('分享給大家')).toBeTruthy();
+    const target = within(picker).getAllByRole('checkbox')[0]!;
+    const targetName = target.parentElement!.textContent!;
+    fireEvent.click(target);
+    fireEvent.click(within(picker).getByRole('button', { name: '分享' }));
+    const answer = await shared;
+    expect(answer).toMatchObject({ code: 'Pexo.OK', data: { messageType: 'text' } });
+    const sharedRoom = (answer.data as { roomId: string }).roomId;
+    expect(useChatStore.getState().roomSnapshotsById[sharedRoom]?.name).toBe(targetName);
+    await waitFor(async () => {
+      const sent = await requestsOf(platform, 'SendMessage');
+      expect(JSON.stringify(sent.at(-1)?.variables)).toContain('分享給大家');
+      expect(JSON.stringify(sent.at(-1)?.variables)).toContain(sharedRoom);
+    });
+
     expect(await ask(frame, 'changePexoTitle', { title: '新標題' })).toMatchObject({
       code: 'Pexo.OK',
     });
