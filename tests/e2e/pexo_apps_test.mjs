@@ -1,7 +1,8 @@
 // Mini-apps in the real shell against the dev platform: the demo owner opens "應用列表" and the
 // probe of the second loopback origin; its child web view sits at the content pane's rectangle,
 // its colour fills that rectangle in the X11 pixels of "main", its host answers reach the probe,
-// and the tenant panel hides it.
+// and the tenant panel hides it. Second launches bring a chat link and an invite link, whose
+// confirmed dialog joins a team the owner was not in.
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -202,5 +203,52 @@ it("opens the room of a lumo:// link brought by a second launch", async () => {
         await app.driver.execute("return location.hash;"),
       ),
     "the room of the link",
+  );
+});
+
+// An invite link brought by a second launch: its dialog names the code and the team, nothing is
+// verified before the confirm, and the confirm joins the new team and switches to it.
+it("joins the team of a lumo-desktop:// invite link after its confirm", async () => {
+  const TEAM = "Lumo 新進團隊";
+  const verifications = async () =>
+    (await control("requests")).filter(
+      (entry) => entry.operationName === "VerifyInvitationCode",
+    );
+  assert.equal((await verifications()).length, 0);
+  const second = spawn(
+    appBinary,
+    [`lumo-desktop://open/invite?code=NEWTEAM&name=${encodeURIComponent(TEAM)}`],
+    { env: app.env, stdio: "ignore" },
+  );
+  const status = await new Promise((resolve) => second.on("exit", resolve));
+  assert.equal(status, 0);
+  const text = `檢測到團隊邀請碼：NEWTEAM（${TEAM}），是否加入該團隊？`;
+  await waitFor(
+    () => click(`return document.body.innerText.includes(${JSON.stringify(text)});`),
+    "the invitation dialog",
+  );
+  assert.equal((await verifications()).length, 0, "verified before the confirm");
+  const joinedAt = Date.now();
+  await waitFor(
+    () =>
+      click(
+        `const b = [...document.querySelectorAll('[role="dialog"] button')].find((e) => e.textContent === '確定加入'); if (!b) return false; b.click(); return true;`,
+      ),
+    "the confirm button",
+  );
+  await waitFor(
+    async () => (await verifications()).at(-1)?.variables?.request?.code === "NEWTEAM",
+    "the VerifyInvitationCode request",
+  );
+  await waitFor(
+    () => click(`return document.body.innerText.includes('成功加入團隊');`),
+    'the "成功加入團隊" toast',
+  );
+  await waitFor(
+    async () =>
+      (await control("requests")).some(
+        (entry) => entry.at >= joinedAt && entry.headers?.["x-tenant-id"] === "tenant-invite",
+      ),
+    "a request of the new tenant",
   );
 });

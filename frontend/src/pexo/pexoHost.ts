@@ -4,6 +4,8 @@ import { createLogger } from '@/lib/logger';
 import type { KnownPexo } from './demoItems';
 import type { PexoOpener, PexoProfile } from './pexoProfile';
 import { failure, invalidParams, needsRoom, notSupported, ok, type PexoResult } from './pexoResult';
+import type { PexoRoomAccess } from './room/roomAccess';
+import { ROOM_METHODS, serveRoomMethod, type RoomMethodContext } from './room/roomMethods';
 
 const log = createLogger('[PEXO]');
 
@@ -21,6 +23,8 @@ export interface PexoHostCallbacks {
   onSelectMessage?(text: string): void;
   onTitleChange?(title: string): void;
   onSendMessage?(message: { content: unknown; type: unknown }): void | Promise<void>;
+  onOpenRoom?(roomId: string): void;
+  onOpenUserRoom?: RoomMethodContext['onOpenUserRoom'];
   onShareMessage?(payload: unknown): PexoResult | Promise<PexoResult>;
   onShareTargetPicker?(content: unknown, type: unknown): PexoResult | Promise<PexoResult>;
   onNavigateToTab?(pexoId: unknown, args: unknown): void;
@@ -32,6 +36,8 @@ export interface PexoHostOptions extends PexoHostCallbacks {
   profile: () => PexoProfile;
   knownItems?: readonly KnownPexo[];
   adapter?: PexoHostAdapter;
+  /** The chat the page reaches; without it the page sees no rooms. */
+  rooms?: PexoRoomAccess;
   /** Opens a new browsing context; the page's `window.open` unless replaced. */
   openBrowserWindow?(url: string, features: string): void;
   /** The page's geolocation; `navigator.geolocation` unless replaced. */
@@ -59,6 +65,14 @@ function recordOf(params: unknown): Record<string, unknown> {
 function textOf(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
+
+const NO_ROOMS: PexoRoomAccess = {
+  activeRoom: () => null,
+  rooms: () => [],
+  fetchRoom: () => Promise.resolve(null),
+  openRoom: () => Promise.reject(new Error('no chat to open rooms in')),
+  send: () => Promise.resolve(null),
+};
 
 /** Builds the host interface of one hosted page. */
 export function createPexoHost(options: PexoHostOptions): PexoHost {
@@ -130,9 +144,21 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
     });
   };
 
+  const roomContext: RoomMethodContext = {
+    access: options.rooms ?? NO_ROOMS,
+    inRoom,
+    emit,
+    onOpenRoom: options.onOpenRoom,
+    onOpenUserRoom: options.onOpenUserRoom,
+    onSendMessage: options.onSendMessage,
+  };
+
   async function serve(method: string, params: unknown, callbackId: string): Promise<PexoResult> {
     const record = recordOf(params);
     const textParams = typeof params === 'string' ? params : '';
+    if (ROOM_METHODS.has(method)) {
+      return (await serveRoomMethod(method, record, params, callbackId, roomContext))!;
+    }
     switch (method) {
       case 'init': {
         const payload = initPayload();
@@ -161,25 +187,15 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
         return ok(options.profile().authToken ?? null);
       case 'getProfile':
         return ok(options.profile());
-      case 'getUser':
-      case 'getAvatar': {
-        // Pages of the app list and full-page tabs have no room or members to look in.
-        const result = failure('Pexo.NotExistUser');
-        emit(`${method}${textOf(record.openId) || textParams}${textOf(record.scopeId)}`, result);
+      case 'shareTargetPicker': {
+        const result = !inRoom()
+          ? needsRoom(method)
+          : options.onShareTargetPicker
+            ? await options.onShareTargetPicker(record.templateObj, record.type ?? record.options)
+            : failure('Pexo.NotSupport');
+        emit(`shareTargetPicker${callbackId}`, result);
         return result;
       }
-      case 'openRoom':
-      case 'openChat':
-      case 'openUserRoom':
-      case 'openUserChat': {
-        const result = notSupported(method);
-        emit(`${method.startsWith('openUser') ? 'openUserRoom' : 'openRoom'}${callbackId}`, result);
-        return result;
-      }
-      case 'getRoomStatus':
-      case 'sendMessage':
-      case 'shareTargetPicker':
-        return roomMethod(method, record, params, callbackId);
       case 'selectMessage': {
         if (!inRoom()) return needsRoom(method);
         const text = record.msg ?? record.content ?? params;
@@ -250,38 +266,6 @@ export function createPexoHost(options: PexoHostOptions): PexoHost {
       default:
         return notSupported(method);
     }
-  }
-
-  // Methods that need the chat room the page was opened from.
-  async function roomMethod(
-    method: string,
-    record: Record<string, unknown>,
-    params: unknown,
-    callbackId: string,
-  ): Promise<PexoResult> {
-    const result = await roomAnswer(method, record, params);
-    if (method === 'getRoomStatus') emit(`getRoomStatus${textOf(record.roomId)}`, result);
-    if (method === 'shareTargetPicker') emit(`shareTargetPicker${callbackId}`, result);
-    return result;
-  }
-
-  async function roomAnswer(
-    method: string,
-    record: Record<string, unknown>,
-    params: unknown,
-  ): Promise<PexoResult> {
-    if (!inRoom()) return needsRoom(method);
-    if (method === 'sendMessage' && options.onSendMessage) {
-      await options.onSendMessage({
-        content: record.msg ?? record.content ?? params,
-        type: record.type ?? 'Text',
-      });
-      return ok(true);
-    }
-    if (method === 'shareTargetPicker' && options.onShareTargetPicker) {
-      return options.onShareTargetPicker(record.templateObj, record.type ?? record.options);
-    }
-    return failure('Pexo.NotSupport');
   }
 
   async function openWindow(record: Record<string, unknown>): Promise<PexoResult> {

@@ -35,7 +35,7 @@ function isRelative(url: string): boolean {
 export function resolvePexoUrl(
   url: string,
   params: Record<string, string> = {},
-  options: { origin?: string; development?: boolean } = {},
+  options: { origin?: string; development?: boolean; allowHttp?: boolean } = {},
 ): URL | null {
   const text = url.trim();
   if (!text) return null;
@@ -51,6 +51,7 @@ export function resolvePexoUrl(
     const allowed =
       isSameOrigin(resolved, new URL(origin)) ||
       resolved.protocol === 'https:' ||
+      (options.allowHttp === true && resolved.protocol === 'http:') ||
       (development && resolved.protocol === 'http:' && isLoopbackHost(resolved.hostname));
     if (!allowed) return null;
   }

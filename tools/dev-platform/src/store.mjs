@@ -102,7 +102,34 @@ function demoData() {
     },
     callConfig: { ...callConfig, enableRecording: true },
   };
-  return { tenant, tenants: [tenant, partnerTenant], accounts };
+  // A third tenant nobody belongs to: an invitation by its code makes the caller a member.
+  const inviteTenant = {
+    type: 'Business',
+    id: 'tenant-invite',
+    code: 'NEWTEAM',
+    name: 'Lumo 新進團隊',
+    shortName: '新進',
+    avatarId: '',
+    description: '以邀請碼加入的團隊',
+    unreadCount: 0,
+    accountId: 'acc-invite-owner',
+    officialServiceNumberId: 'sn-invite-official',
+    manageServiceNumberId: 'sn-invite-manage',
+    systemRoomId: 'room-invite-system',
+    joinTime: 1767398400000,
+    bossServiceNumber: {
+      id: 'sn-invite-boss',
+      name: 'Lumo 新進商務號',
+      avatarId: '',
+      type: 'Boss',
+      ownerId: 'acc-invite-owner',
+      accountId: 'acc-invite-owner',
+      memberRoomId: 'room-invite-members',
+      description: '新進團隊的商務號',
+    },
+    callConfig,
+  };
+  return { tenant, tenants: [tenant, partnerTenant, inviteTenant], accounts };
 }
 
 export function createStore() {
@@ -111,6 +138,7 @@ export function createStore() {
   const memberships = new Map([
     [tenant.id, new Set(['acc-demo-owner', 'acc-demo-agent'])],
     ['tenant-partner', new Set(['acc-demo-owner'])],
+    ['tenant-invite', new Set()],
   ]);
   /** token -> { accountId, tenantId } */
   const sessions = new Map();

@@ -117,6 +117,22 @@ describe("invitation codes and the universal-link host", () => {
     assert.equal((await verify(token, "EXPIRED")).success, false);
   });
 
+  it("joins the team of a tenant code once, then answers already joined", async () => {
+    const token = await login();
+    const relations = () =>
+      post(
+        "/graphql",
+        { query: "query TenantRelations { tenantRelations { data { id } } }" },
+        { authorization: `Bearer ${token}` },
+      ).then((answer) => answer.data.tenantRelations.data.map((entry) => entry.id));
+    assert.ok(!(await relations()).includes("tenant-invite"));
+    const joined = await verify(token, "NEWTEAM");
+    assert.equal(joined.success, true);
+    assert.equal(joined.data.tenantId, "tenant-invite");
+    assert.ok((await relations()).includes("tenant-invite"));
+    assert.equal((await verify(token, "NEWTEAM")).msg, "Member already exists");
+  });
+
   it("answers the host set through the control path", async () => {
     await fetch(`${platform.url}/__control/universal-link-host`, {
       method: "POST",

@@ -27,7 +27,7 @@ const TAB_LABELS: Record<ForwardTab, string> = {
   task: 'actions.tabTask',
 };
 
-function targetScope(): TargetScope {
+export function targetScope(): TargetScope {
   const auth = useAuthStore.getState();
   const info = useTenantStore.getState().context?.currentTenantInfo;
   const role = tenantRoleOf({
@@ -43,7 +43,42 @@ function targetScope(): TargetScope {
   };
 }
 
-function RoomOption({
+/** The count of chosen rooms with the dialog's cancel and confirm buttons. */
+export function SelectionFooter(props: {
+  selected: string;
+  cancel: string;
+  confirm: string;
+  onCancel(): void;
+  onConfirm(): void;
+  cancelDisabled?: boolean;
+  confirmDisabled?: boolean;
+}) {
+  return (
+    <div className="flex items-center justify-between">
+      <span className="text-xs text-slate-500">{props.selected}</span>
+      <div className="flex gap-2">
+        <button
+          type="button"
+          className="rounded border px-3 py-1 text-sm"
+          onClick={props.onCancel}
+          disabled={props.cancelDisabled}
+        >
+          {props.cancel}
+        </button>
+        <button
+          type="button"
+          className="rounded bg-sky-600 px-3 py-1 text-sm text-white disabled:opacity-50"
+          disabled={props.confirmDisabled}
+          onClick={props.onConfirm}
+        >
+          {props.confirm}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function RoomOption({
   room,
   checked,
   onToggle,
@@ -186,29 +221,15 @@ export function ForwardDialog() {
               </div>
             )}
           </div>
-          <div className="flex items-center justify-between">
-            <span className="text-xs text-slate-500">
-              {t('actions.selected', { count: selected.length })}
-            </span>
-            <div className="flex gap-2">
-              <button
-                type="button"
-                className="rounded border px-3 py-1 text-sm"
-                onClick={close}
-                disabled={sending}
-              >
-                {t('actions.cancel')}
-              </button>
-              <button
-                type="button"
-                className="rounded bg-sky-600 px-3 py-1 text-sm text-white disabled:opacity-50"
-                disabled={selected.length === 0 || sending}
-                onClick={() => void send()}
-              >
-                {sending ? t('actions.sending') : t('actions.send')}
-              </button>
-            </div>
-          </div>
+          <SelectionFooter
+            selected={t('actions.selected', { count: selected.length })}
+            cancel={t('actions.cancel')}
+            confirm={sending ? t('actions.sending') : t('actions.send')}
+            onCancel={close}
+            onConfirm={() => void send()}
+            cancelDisabled={sending}
+            confirmDisabled={selected.length === 0 || sending}
+          />
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

@@ -1,6 +1,7 @@
 // The message rows of the list: each message drawn by its kind's bubble, a failed send offered
 // again under the same id. The one place the list's rows come from.
 import { createLogger } from '@/lib/logger';
+import { openCardPexo } from '@/pexo/chat/openPexo';
 import type { ChatRoom } from '../chatTypes';
 import { resendMessage } from '../composer';
 import { deleteFailedMessage } from '../actions/basicActions';
@@ -40,7 +41,10 @@ export function renderMessageRow(item: MessageRowItem, room: ChatRoom, highlight
           void runServiceCardAction(message, { code: serviceCode, data: action.data });
           return true;
         }
-        const deps = cardDeps();
+        const deps: CardActionDeps = {
+          ...cardDeps(),
+          openMiniApp: (app) => openCardPexo(room, message, app),
+        };
         if (!handlesCardAction(action, deps)) return false;
         void runCardAction(action, message, deps);
         return true;

@@ -18,6 +18,8 @@ export interface MessageActionHandler {
   /** The i18n key of the entry's label (chat namespace) or a literal label. */
   label: string;
   run(target: MessageActionTarget): void | Promise<void>;
+  /** Limits the entry to some rooms (a window's own mini-apps); every room when absent. */
+  appliesTo?(room: ChatRoom): boolean;
 }
 
 const handlers = new Map<string, MessageActionHandler>();
@@ -56,7 +58,10 @@ export function menuEntriesFor(
   disabled: ReadonlySet<MessageActionId> = new Set(),
 ): MessageActionHandler[] {
   const entries = [...handlers.values()].filter(
-    (handler) => !disabled.has(handler.rule) && actionAllowed(handler.rule, message, room, ctx),
+    (handler) =>
+      !disabled.has(handler.rule) &&
+      (handler.appliesTo?.(room) ?? true) &&
+      actionAllowed(handler.rule, message, room, ctx),
   );
   return entries.sort((a, b) => MENU_ORDER.indexOf(a.rule) - MENU_ORDER.indexOf(b.rule));
 }

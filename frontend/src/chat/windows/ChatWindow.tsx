@@ -7,6 +7,11 @@ import { RoomCallHeaderButton } from '@/calls/room/RoomCallHeaderButton';
 import { RoomCallWindow } from '@/calls/room/RoomCallWindow';
 import { useRoomCallControl } from '@/calls/room/useRoomCallControl';
 import { createLogger } from '@/lib/logger';
+import { PexoEmbedPanel } from '@/pexo/chat/PexoEmbedPanel';
+import { PexoHeaderActions } from '@/pexo/chat/PexoHeaderActions';
+import { PexoSidePanel } from '@/pexo/chat/PexoSidePanel';
+import { SharePickerDialog } from '@/pexo/chat/SharePickerDialog';
+import { usePexoRoom } from '@/pexo/chat/usePexoRoom';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
@@ -73,6 +78,7 @@ export function ChatWindow(props: ChatWindowProps) {
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
   useEffect(() => setFilterOpen(false), [roomId]);
+  const pexo = usePexoRoom(room);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -133,6 +139,7 @@ export function ChatWindow(props: ChatWindowProps) {
         onOpenFilter={() => setFilterOpen(true)}
         onClose={() => closeWindow(roomId)}
         callAction={<RoomCallHeaderButton control={call} />}
+        pexoActions={<PexoHeaderActions room={room} placements={pexo} />}
       />
       <RoomCallWindow control={call} />
       <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
@@ -143,6 +150,7 @@ export function ChatWindow(props: ChatWindowProps) {
           className="flex min-h-0 min-w-0 flex-1 flex-col"
           style={{ minWidth: overlay ? 0 : MIN_WINDOW_WIDTH }}
         >
+          <PexoEmbedPanel room={room} items={pexo.embed} />
           {openStatus === 'failed' && messages.length === 0 ? (
             <p className="flex flex-1 items-center justify-center text-sm text-red-500">
               {t('windows.openFailed')}
@@ -171,6 +179,9 @@ export function ChatWindow(props: ChatWindowProps) {
           <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
         )}
         {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
+        {panel !== 'customerProfile' && (
+          <PexoSidePanel roomId={roomId} width={Math.round(frameWidth * 0.4)} />
+        )}
         {panelOpen && panel && (
           <RightPanel
             roomId={roomId}
@@ -183,6 +194,7 @@ export function ChatWindow(props: ChatWindowProps) {
           />
         )}
       </div>
+      <SharePickerDialog roomId={roomId} />
     </section>
   );
 }

@@ -23,6 +23,8 @@ export interface WindowHeaderProps {
   onClose(): void;
   /** The room's call action, when the room offers calls. */
   callAction?: ReactNode;
+  /** The room's mini-app actions. */
+  pexoActions?: ReactNode;
 }
 
 /** The name shown for a room: a task room shows its task's name. */
@@ -70,6 +72,7 @@ export function WindowHeader(props: WindowHeaderProps) {
       <h2 className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="chat-window-title">
         {windowTitleOf(room)}
       </h2>
+      {props.pexoActions}
       <AppointedChannel room={room} />
       {props.locked && (
         <span className="text-xs text-amber-600" data-testid="window-locked">

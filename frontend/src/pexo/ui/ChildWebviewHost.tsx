@@ -12,6 +12,7 @@ import {
 } from '../childWebviews';
 import { knownPexoList } from '../demoItems';
 import { createPexoHost } from '../pexoHost';
+import { chatRoomAccess } from '../room/roomAccess';
 import type { PexoItem } from '../pexoItem';
 import { appListOpener, buildPexoProfile } from '../pexoProfile';
 import { childWebviewLabel, childWebviewUrl } from '../pexoUrls';
@@ -58,6 +59,7 @@ export function ChildWebviewHost({
       profile: () => buildPexoProfile(),
       knownItems: knownPexoList([], current),
       adapter: { openDevtools: () => openChildDevtools(label) },
+      rooms: chatRoomAccess(),
     });
     let frame = 0;
     let disposed = false;

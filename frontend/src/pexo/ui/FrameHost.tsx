@@ -17,7 +17,9 @@ import { createPexoHost, type PexoHost } from '../pexoHost';
 import type { PexoItem } from '../pexoItem';
 import { usePexoStore } from '../pexoStore';
 import { appListOpener, buildPexoProfile } from '../pexoProfile';
+import { chatRoomAccess } from '../room/roomAccess';
 import { resolvePexoUrl } from '../pexoUrls';
+import type { RoomHostSetup } from '../chat/roomHosts';
 
 const log = createLogger('[PEXO]');
 
@@ -25,10 +27,16 @@ export function FrameHost({
   item,
   active,
   params,
+  room,
+  allowHttp = false,
 }: {
   item: PexoItem;
   active: boolean;
   params: Record<string, string>;
+  /** The chat room the page is opened in, when it is. */
+  room?: RoomHostSetup;
+  /** Plain http addresses too (a card's mini-app). */
+  allowHttp?: boolean;
 }) {
   const { t } = useTranslation('pexo');
   const frame = useRef<HTMLIFrameElement>(null);
@@ -40,8 +48,8 @@ export function FrameHost({
   const [reloadKey, setReloadKey] = useState(0);
   const paramText = JSON.stringify(params);
   const address = useMemo(
-    () => resolvePexoUrl(item.url, JSON.parse(paramText) as Record<string, string>),
-    [item.url, paramText],
+    () => resolvePexoUrl(item.url, JSON.parse(paramText) as Record<string, string>, { allowHttp }),
+    [item.url, paramText, allowHttp],
   );
   const frameOrigin = address?.origin ?? '';
   const sameOrigin = frameOrigin === window.location.origin;
@@ -54,9 +62,11 @@ export function FrameHost({
     const knownListed = usePexoStore.getState().items;
     const host = createPexoHost({
       item,
-      opener: appListOpener(item.id),
-      profile: () => buildPexoProfile(),
+      opener: room?.opener ?? appListOpener(item.id),
+      profile: () => buildPexoProfile({ withToken: room?.tokenAllowed ?? true }),
       knownItems: knownPexoList(knownListed, item),
+      rooms: room?.rooms ?? chatRoomAccess(),
+      ...room?.callbacks,
     });
     hostRef.current = host;
     const frameWindow = frame.current?.contentWindow ?? null;
@@ -99,7 +109,7 @@ export function FrameHost({
       host.removeAllListen();
       hostRef.current = null;
     };
-  }, [loadTime, address, frameOrigin, item, sameOrigin, viaProxy]);
+  }, [loadTime, address, frameOrigin, item, sameOrigin, viaProxy, room]);
 
   if (!address) {
     return (

@@ -61,6 +61,7 @@ export const accountHandlers = {
     const tenant = store.tenants.find((item) => item.code === code);
     if (!tenant) throw new Refusal('邀請碼不存在', { code: 'INVITATION_NOT_FOUND' });
     if (store.isMember(session.accountId, tenant.id)) throw new Refusal('Member already exists', { code: 'MEMBER_EXISTS' });
+    store.addMembership(session.accountId, tenant.id);
     return {
       code,
       tenantId: tenant.id,
