@@ -11,6 +11,9 @@ import { freshDataLayer } from '@/db/testSupport';
 import type { MemberInput } from '@/db/statements/tenant';
 import { control, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
+import { authRepository } from '@/auth/authSession';
+import { useAuthStore } from '@/auth/authStore';
+import { refreshAfterTenantSwitch } from './installSync';
 import { readMemberScope, syncServiceNumberMembers } from './memberStep';
 import { syncBffToSqlite } from './syncBffToSqlite';
 import { refreshTenant, syncTenantSummary } from './tenantJobs';
@@ -176,6 +179,25 @@ describe('against the dev platform', { timeout: 30000 }, () => {
       expect.stringContaining('[Sync] 服務號成員未接入，略過同步'),
     );
     warn.restore();
+  });
+});
+
+describe('after a tenant switch', { timeout: 30000 }, () => {
+  const devPlatform = withDevPlatform();
+
+  it("writes the new tenant's business account and service members", async () => {
+    const shell = await signedInSecretary(devPlatform(), '912345678');
+    const rows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
+    useAuthStore.getState().setSession(await authRepository().switchTenant('tenant-partner'));
+    await refreshAfterTenantSwitch();
+    expect(rows('SELECT id, name FROM business_accounts')).toEqual([
+      { id: 'sn-partner-boss', name: 'Lumo 夥伴商務號' },
+    ]);
+    expect(
+      rows(
+        "SELECT DISTINCT tenant_id, room_id FROM tenant_members WHERE service_number_id = 'sn-partner-boss'",
+      ),
+    ).toEqual([{ tenant_id: 'tenant-partner', room_id: 'room-partner-members' }]);
   });
 });
 
