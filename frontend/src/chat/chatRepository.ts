@@ -570,7 +570,7 @@ export class ChatRepository {
         return room ? [room] : [];
       });
       if (rooms.length > 0) {
-        await this.local.persistRoomSnapshots(rooms);
+        await this.local.persistRoomListSnapshot(rooms);
         stored += rooms.length;
       }
       const next = result.refreshTime ?? 0;

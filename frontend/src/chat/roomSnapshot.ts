@@ -1,7 +1,8 @@
 // The statements that store a list of server rooms as one snapshot: the chat room rows, their
 // rooms rows, one customer and contact per contact (its latest room) and the client links of
 // service rooms. A room keeps the draft stored for it.
-import type { DbStatement } from '@/db/dbTypes';
+import type { DbRow, DbStatement } from '@/db/dbTypes';
+import { readNumber, readText } from '@/db/rowReaders';
 import { flag, timeValue } from '@/sync/valueRules';
 import type { ChatRoom } from './chatTypes';
 
@@ -9,6 +10,15 @@ export interface StoredDraft {
   text: string | null;
   updatedAt: number | null;
   hasDraft: boolean;
+}
+
+/** The draft columns of a `chat_rooms` row (`draft_text`, `draft_updated_at`, `has_draft`). */
+export function draftFromRow(row: DbRow): StoredDraft {
+  return {
+    text: readText(row.draft_text) ?? null,
+    updatedAt: readNumber(row.draft_updated_at) ?? null,
+    hasDraft: readNumber(row.has_draft) === 1,
+  };
 }
 
 const marks = (count: number) => Array.from({ length: count }, () => '?').join(', ');

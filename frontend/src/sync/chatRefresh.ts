@@ -5,7 +5,7 @@ import { LINE_GROUP_TYPE_CLAUSE } from '@/chat/chatLocal';
 import { basicRoomIds, currentServiceNumberId } from '@/chat/chatScope';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { RemoteChatRepository } from '@/chat/remoteChat';
-import { roomSnapshotBatch, type StoredDraft } from '@/chat/roomSnapshot';
+import { draftFromRow, roomSnapshotBatch, type StoredDraft } from '@/chat/roomSnapshot';
 import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
@@ -35,11 +35,7 @@ async function readLocalRooms(db: DbClient): Promise<LocalRooms> {
   for (const row of rows) {
     const id = String(row.id);
     local.states.set(id, stateOf(row));
-    local.drafts.set(id, {
-      text: readText(row.draft_text) ?? null,
-      updatedAt: readNumber(row.draft_updated_at) ?? null,
-      hasDraft: readNumber(row.has_draft) === 1,
-    });
+    local.drafts.set(id, draftFromRow(row));
   }
   return local;
 }
