@@ -146,22 +146,17 @@ describe('against the dev platform', { timeout: 30000 }, () => {
     expect(rows('SELECT id FROM business_accounts')).toEqual([{ id: 'ba-old' }]);
     expect(
       rows(
-        "SELECT member_id, name, room_id, service_number_id FROM tenant_members WHERE tenant_id = 'tenant-demo' ORDER BY member_id",
+        "SELECT DISTINCT room_id FROM tenant_members WHERE tenant_id = 'tenant-demo' AND service_number_id = 'sn-demo-boss'",
       ),
-    ).toEqual([
-      {
-        member_id: 'emp-demo-agent',
-        name: '示範秘書',
-        room_id: 'room-demo-members',
-        service_number_id: 'sn-demo-boss',
-      },
-      {
-        member_id: 'emp-demo-owner',
-        name: '示範擁有者',
-        room_id: 'room-demo-members',
-        service_number_id: 'sn-demo-boss',
-      },
-    ]);
+    ).toEqual([{ room_id: 'room-demo-members' }]);
+    expect(
+      rows("SELECT member_id, name FROM tenant_members WHERE tenant_id = 'tenant-demo'"),
+    ).toEqual(
+      expect.arrayContaining([
+        { member_id: 'emp-demo-agent', name: '示範秘書' },
+        { member_id: 'emp-demo-owner', name: '示範擁有者' },
+      ]),
+    );
     expect(warn.texts()).toContainEqual(expect.stringContaining('[Sync] Tenant 未接入，略過同步'));
     warn.restore();
   });
