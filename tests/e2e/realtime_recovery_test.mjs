@@ -1,6 +1,7 @@
 // The real-time channel of the real application: a demo owner signed in through the QR login
-// path, the channel cut while a memo and a favourite change on the platform, then the client's
-// own reconnection storing both; hiding and showing "main" gives one foreground run.
+// path (whose full synchronisation writes the tenant summary and the service members), the
+// channel cut while a memo, a favourite and a room change on the platform, then the client's
+// own reconnection storing all three; hiding and showing "main" gives one foreground run.
 //   node realtime_recovery_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -18,9 +19,9 @@ const OWNER = 'acc-demo-owner';
 
 let app;
 let platform;
-const control = async (route, body) => {
+const control = async (route, body, method = body === undefined ? 'GET' : 'POST') => {
   const response = await fetch(`${PLATFORM}/__control/${route}`, {
-    method: body === undefined ? 'GET' : 'POST',
+    method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -70,6 +71,11 @@ it('signs the demo owner in through the QR login', async () => {
     () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'authenticated-startup'").length === 1,
     'the run at login',
   );
+  // the login's full synchronisation ends with the tenant summary and the service members
+  await waitFor(() => rows("SELECT 1 FROM tenant_members WHERE service_number_id = 'sn-demo-boss'").length > 0, 'the service members', 600);
+  assert.deepEqual(rows('SELECT id, name FROM business_accounts'), [{ id: 'sn-demo-boss', name: 'Lumo 示範商務號' }]);
+  assert.deepEqual(rows("SELECT DISTINCT room_id FROM tenant_members WHERE service_number_id = 'sn-demo-boss'"), [{ room_id: 'room-demo-members' }]);
+  assert.ok(rows("SELECT 1 FROM tenant_conversations WHERE id = 'room-svc-robot-01'").length === 1);
 });
 
 it('stores what changed while the channel was cut once it reconnects by itself', async () => {
@@ -77,6 +83,9 @@ it('stores what changed while the channel was cut once it reconnects by itself',
   await control('socket/cut', { mode: 'transport' });
   await control('memo', { accountId: OWNER, memo: { id: 'memo-e2e', content: '斷線時改的備忘' } });
   await control('favorite', { accountId: OWNER, objectId: 'client-e2e', serviceNumberId: 'sn-demo-boss' });
+  // a change no notice tells: only the run's chat-room refresh brings it
+  const renamed = { id: 'contact-room-svc-active-01', name: '斷線時改名的客戶', alias: [] };
+  await control('chat/room', { roomId: 'room-svc-active-01', fields: { contactInfo: renamed } }, 'PATCH');
   assert.equal((await control('offline?onlineId=online-demo-owner')).length, 2);
   await sleep(1100);
   await control('socket/restore', {});
@@ -89,6 +98,7 @@ it('stores what changed while the channel was cut once it reconnects by itself',
   assert.deepEqual(rows("SELECT title FROM todos WHERE id = 'memo-e2e'"), [{ title: '斷線時改的備忘' }]);
   assert.deepEqual(rows("SELECT client_id FROM client_favorites WHERE client_id = 'client-e2e'"), [{ client_id: 'client-e2e' }]);
   assert.equal(rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastOfflineRefreshTime.online-demo-owner'").length, 1);
+  await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-svc-active-01' AND name = '斷線時改名的客戶'").length === 1, 'the renamed room');
   assert.deepEqual(rows('SELECT * FROM sync_queue'), []);
   assert.deepEqual(await control('offline?onlineId=online-demo-owner'), []);
   assert.equal((await logins()).length, 2);

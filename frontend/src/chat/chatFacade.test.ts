@@ -140,6 +140,22 @@ describe('sending', { timeout: 30000 }, () => {
 
 describe('LINE group sync', { timeout: 30000 }, () => {
   const key = lineGroupCursorKey('tenant-demo', 'sn-demo-boss');
+
+  it('stores a forced full run as room snapshots that keep a draft typed in a group', async () => {
+    const chat = new ChatRepository();
+    await chat.syncLineGroupRooms();
+    await chat.updateRoomDraft('room-group-02', '群組草稿');
+    await chat.syncLineGroupRooms({ forceFullSync: true });
+    expect(
+      rows(
+        "SELECT draft_text, has_draft, member_count, room_type FROM chat_rooms WHERE id = 'room-group-02'",
+      ),
+    ).toEqual([{ draft_text: '群組草稿', has_draft: 1, member_count: 3, room_type: 'LINE_GROUP' }]);
+    expect(rows("SELECT type, member_count FROM rooms WHERE id = 'room-group-02'")).toEqual([
+      { type: 'LINE_GROUP', member_count: 3 },
+    ]);
+  });
+
   const cursor = () => rows(`SELECT value FROM user_config WHERE key = '${key}'`);
   const groups = () => rows("SELECT COUNT(*) AS n FROM chat_rooms WHERE room_type = 'LINE_GROUP'");
 

@@ -18,6 +18,7 @@ import {
 import { currentServiceNumberId, currentTenantId } from './chatScope';
 import { parseObject } from './messageContent';
 import { roomPreviewOf } from './messages/previews';
+import { draftFromRow, roomSnapshotBatch } from './roomSnapshot';
 
 const log = createLogger('SqliteChatRepository');
 
@@ -625,6 +626,19 @@ export class SqliteChatRepository {
     const statements: DbStatement[] = [];
     for (const room of rooms) statements.push(...(await this.roomSnapshotStatements(room)));
     await (await this.db()).executeBatch(statements);
+  }
+
+  /** A page of a server list as one snapshot batch; the rooms keep their stored drafts. */
+  async persistRoomListSnapshot(rooms: readonly ChatRoom[]): Promise<void> {
+    if (rooms.length === 0) return;
+    const db = await this.db();
+    const ids = [...new Set(rooms.map((room) => room.id))];
+    const rows = await db.query(
+      `SELECT id, draft_text, draft_updated_at, has_draft FROM chat_rooms WHERE id IN (${marks(ids.length)})`,
+      ids,
+    );
+    const drafts = new Map(rows.map((row) => [String(row.id), draftFromRow(row)]));
+    await db.executeBatch(roomSnapshotBatch(rooms, Date.now(), drafts));
   }
 
   /** The stored rooms of the ids (deleted ones left out), by id. */

@@ -6,7 +6,6 @@ import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
 import { cardPatchOf, keepPendingPatch } from './service/processCardPatch';
-import { useTenantStore } from '@/tenant/tenantStore';
 import { SqliteChatRepository, type LineGroupCursor, type RoomStateChanges } from './chatLocal';
 import {
   messageFromServer,
@@ -16,6 +15,7 @@ import {
   type SendInput,
 } from './chatMappers';
 import {
+  basicRoomIds,
   bossOwnerId,
   currentAccountId,
   currentServiceNumberId,
@@ -85,14 +85,7 @@ export class ChatRepository {
 
   /** The basic room ids of the current tenant: the user's own room, the system room, the team room. */
   basicRoomIds(): string[] {
-    const context = useTenantStore.getState().context;
-    const info = context?.currentTenantInfo;
-    const employee = context?.currentEmployee ?? info?.employeeInfo;
-    return [
-      employee?.personRoomId,
-      info?.systemRoomId,
-      info?.bossServiceNumber?.memberRoomId,
-    ].filter((id): id is string => Boolean(id));
+    return basicRoomIds();
   }
 
   /** Favourites are the account's: the customer directory stores them under its id. */
@@ -577,7 +570,7 @@ export class ChatRepository {
         return room ? [room] : [];
       });
       if (rooms.length > 0) {
-        await this.local.persistRoomSnapshots(rooms);
+        await this.local.persistRoomListSnapshot(rooms);
         stored += rooms.length;
       }
       const next = result.refreshTime ?? 0;

@@ -27,6 +27,16 @@ export function bossOwnerId(): string | undefined {
   return useTenantStore.getState().context?.currentTenantInfo?.bossServiceNumber?.ownerId;
 }
 
+/** The basic room ids of the current tenant: the user's own room, the system room, the team room. */
+export function basicRoomIds(): string[] {
+  const context = useTenantStore.getState().context;
+  const info = context?.currentTenantInfo;
+  const employee = context?.currentEmployee ?? info?.employeeInfo;
+  return [employee?.personRoomId, info?.systemRoomId, info?.bossServiceNumber?.memberRoomId].filter(
+    (id): id is string => Boolean(id),
+  );
+}
+
 /** Every id the signed-in user goes by: account, person room and employee ids. */
 export function ownIds(): Set<string> {
   const ids = new Set<string>();

@@ -8,6 +8,7 @@ import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { subscribeClientChanges } from '@/crm/clientChanges';
+import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { installRealtime } from './installRealtime';
 import type { SocketClient } from './socketClient';
 import type { SocketEnvelope } from './socketEnvelope';
@@ -58,7 +59,7 @@ afterEach(() => {
   client.disconnect();
 });
 
-describe('offline replay', () => {
+describe('offline replay', { timeout: 20000 }, () => {
   it('dispatches in time and sequence order, once per item, skips bad items and cleans every page', async () => {
     await signIn();
     const item = (id: string, createTime: number, sequence: number, data: unknown) => ({
@@ -131,6 +132,13 @@ describe('recovery after a cut', { timeout: 20000 }, () => {
       objectId: 'client-9',
       serviceNumberId: 'sn-demo-boss',
     });
+    // a change no notice tells: only the run's chat-room refresh brings it
+    await control(platform, 'chat/room', 'PATCH', {
+      roomId: 'room-svc-active-01',
+      fields: {
+        contactInfo: { id: 'contact-room-svc-active-01', name: '斷線時改名的客戶', alias: [] },
+      },
+    });
     expect(await offlineItems()).toHaveLength(2);
     // past the cool-down of the start's own run
     await new Promise((resolve) => setTimeout(resolve, 1100));
@@ -156,6 +164,12 @@ describe('recovery after a cut', { timeout: 20000 }, () => {
         "SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastOfflineRefreshTime.online-demo-owner'",
       ),
     ).toHaveLength(1);
+    await waitFor(
+      () =>
+        ownerRows(
+          "SELECT 1 FROM chat_rooms WHERE id = 'room-svc-active-01' AND name = '斷線時改名的客戶'",
+        ).length === 1,
+    );
     expect(ownerRows('SELECT * FROM sync_queue')).toEqual([]);
     expect(await offlineItems()).toEqual([]);
     expect(await socketLog(platform, 'auth:login')).toHaveLength(2);
@@ -198,6 +212,25 @@ describe('tenant notices', () => {
       tenantId: 'tenant-partner',
     });
     await waitFor(() => !useAuthStore.getState().isAuthenticated);
+  });
+});
+
+describe('a colleague joining', { timeout: 20000 }, () => {
+  it('refreshes the current tenant: business account, conversations and colleagues', async () => {
+    await signIn();
+    await whenSessionSyncsIdle();
+    ownerRows('DELETE FROM business_accounts');
+    ownerRows('DELETE FROM tenant_conversations');
+    ownerRows('DELETE FROM tenant_employees');
+    await push(platform, OWNER, notice('Employee', 'Join', { accountId: 'acc-somebody-new' }));
+    await waitFor(() => ownerRows('SELECT 1 FROM business_accounts').length === 1);
+    expect(ownerRows('SELECT id, name FROM business_accounts')).toEqual([
+      { id: 'sn-demo-boss', name: 'Lumo 示範商務號' },
+    ]);
+    expect(
+      ownerRows("SELECT id FROM tenant_employees WHERE tenant_id = 'tenant-demo' ORDER BY id"),
+    ).toEqual([{ id: 'emp-demo-agent' }, { id: 'emp-demo-owner' }]);
+    expect(ownerRows('SELECT COUNT(*) AS n FROM tenant_conversations')).not.toEqual([{ n: 0 }]);
   });
 });
 
@@ -253,15 +286,21 @@ describe('triggers while signed in', { timeout: 20000 }, () => {
   it('runs "authenticated-startup" at mount, "foreground" when the page shows again, "network-online" when the network returns', async () => {
     await signIn();
     await new Promise((resolve) => setTimeout(resolve, 1100));
+    // the login's full synchronisation reads the room lists for its tenant summary
+    await whenSessionSyncsIdle();
+    await control(platform, 'requests', 'DELETE');
     const hook = renderHook(() => useTokenChecks(true));
     await waitFor(() => runs()[0]?.reason === 'authenticated-startup');
     await new Promise((resolve) => setTimeout(resolve, 1100));
+    // the start-up run leaves the rooms to the chat list's own first load
+    expect(await requestsOf(platform, 'EndRoomList')).toEqual([]);
     const visibility = vi.spyOn(document, 'visibilityState', 'get');
     visibility.mockReturnValue('hidden');
     act(() => void document.dispatchEvent(new Event('visibilitychange')));
     visibility.mockReturnValue('visible');
     act(() => void document.dispatchEvent(new Event('visibilitychange')));
     await waitFor(() => runs()[0]?.reason === 'foreground');
+    await waitFor(async () => (await requestsOf(platform, 'EndRoomList')).length > 0);
     // the reconnect that the foreground trigger caused falls inside the run's cool-down
     await waitFor(() => client.getConnectionState() === 'connected');
     await new Promise((resolve) => setTimeout(resolve, 300));

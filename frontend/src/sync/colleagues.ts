@@ -53,14 +53,18 @@ export function ownerMapOf(employees: readonly ServerEmployee[]): OwnerMap {
   return map;
 }
 
-export async function syncColleagues(
-  db: DbClient,
-  fetchPage: (request: { pageSize: number; refreshTime: number }) => Promise<EmployeePage>,
-  now: () => number = Date.now,
-): Promise<OwnerMap> {
-  const stored = await readCursor(db, EMPLOYEE_CURSOR_KEY);
+type EmployeePageRead = (request: {
+  pageSize: number;
+  refreshTime: number;
+}) => Promise<EmployeePage>;
+
+/** Pages from `from` until a page has no next page, is empty or does not advance refreshTime. */
+export async function fetchEmployees(
+  fetchPage: EmployeePageRead,
+  from: number,
+): Promise<{ employees: ServerEmployee[]; refreshTime: number }> {
   const employees: ServerEmployee[] = [];
-  let cursor = stored;
+  let cursor = from;
   for (let page = 0; page < EMPLOYEE_MAX_PAGES; page += 1) {
     const answer = await fetchPage({ pageSize: EMPLOYEE_PAGE_SIZE, refreshTime: cursor });
     const items = (answer.items ?? []).filter((employee) => employee.id);
@@ -70,6 +74,16 @@ export async function syncColleagues(
     if (advanced) cursor = pageTime;
     if (!answer.hasNextPage || items.length === 0 || !advanced) break;
   }
+  return { employees, refreshTime: cursor };
+}
+
+export async function syncColleagues(
+  db: DbClient,
+  fetchPage: EmployeePageRead,
+  now: () => number = Date.now,
+): Promise<OwnerMap> {
+  const stored = await readCursor(db, EMPLOYEE_CURSOR_KEY);
+  const { employees, refreshTime: cursor } = await fetchEmployees(fetchPage, stored);
   const t = now();
   const statements: DbStatement[] = stored === 0 ? [{ sql: 'DELETE FROM tenant_employees' }] : [];
   for (const employee of employees) statements.push(employeeRowStatement(employee, t, cursor));

@@ -1,14 +1,17 @@
 // The full synchronisation after a login or a start with a stored session, on the account's
-// database. The steps this build has run in their order; a failing task or memo step ends the
-// job before the customer step.
+// database: colleagues, tasks, memos, customers, the tenant summary and the service-number
+// members, in that order. A failing task or memo step ends the job; the others are skipped.
 import type { DbClient } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import { listTenantEmployees } from '@/tenant/employeeServer';
+import { tenantServerReads } from '@/tenant/tenantServerReads';
 import { syncColleagues, type OwnerMap } from './colleagues';
 import { syncCustomerStep } from './crmJobs';
+import { syncServiceNumberMembers } from './memberStep';
 import { syncMemoStep } from './memoJobs';
 import { syncTasks } from './taskJobs';
 import { taskJobServer } from './taskJobServer';
+import { syncTenantSummary } from './tenantJobs';
 
 const log = createLogger('Sync');
 
@@ -33,4 +36,14 @@ export async function syncBffToSqlite(db: DbClient, options: FullSyncOptions = {
   }
   await syncMemoStep(db);
   await syncCustomerStep(db);
+  try {
+    await syncTenantSummary({ db });
+  } catch (error) {
+    log.warn('Tenant 未接入，略過同步', error);
+  }
+  try {
+    await syncServiceNumberMembers(db, tenantServerReads.listServiceNumberMembers);
+  } catch (error) {
+    log.warn('服務號成員未接入，略過同步', error);
+  }
 }

@@ -8,6 +8,16 @@ interface RoomMember extends MemberInput {
   userInfo?: { id?: string | null; name?: string | null; avatarId?: string | null } | null;
 }
 
+interface ServiceNumberMember extends MemberInput {
+  employeeInfo?: { name?: string | null; avatarId?: string | null } | null;
+}
+
+const serviceNumberMemberInput = (member: ServiceNumberMember): MemberInput => ({
+  ...member,
+  name: member.name ?? member.employeeInfo?.name ?? null,
+  avatarId: member.avatarId ?? member.employeeInfo?.avatarId ?? null,
+});
+
 const roomMemberInput = (member: RoomMember): MemberInput => ({
   ...member,
   accountId: member.accountId ?? member.userInfo?.id ?? null,
@@ -26,12 +36,12 @@ export const tenantServerReads: TenantServerReads = {
   },
 
   async listServiceNumberMembers(serviceNumberId) {
-    const page = await callOperation<{ items?: MemberInput[] | null }>(
+    const page = await callOperation<{ items?: ServiceNumberMember[] | null }>(
       operationCatalogue.tenant.serviceNumberMemberList,
       { request: { serviceNumberId, refreshTime: 0, pageSize: 500 } },
       { fallbackText: '取得服務號成員失敗' },
     );
-    return page.items ?? [];
+    return (page.items ?? []).map(serviceNumberMemberInput);
   },
 
   listAssistants() {
