@@ -3,8 +3,8 @@
 // the banner offers, hanging up (leave or end for everybody) and answering from the toast.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Route, Routes } from 'react-router-dom';
-import { Toaster } from 'sonner';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { toast, Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
@@ -20,10 +20,12 @@ import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { renderWithProviders } from '@/test/render';
 import { registerCallNamespace } from '../service/callNamespace';
 import { isRoomCallConnected, resetCallStoreForTests, useCallStore } from '../store/callStore';
+import { JOIN_CUE, LEAVE_CUE, RING_TONES } from '../toast/callTones';
 import {
   announceIncomingCallAnswer,
   resetIncomingCallAnswersForTests,
 } from '../toast/incomingCallAnswer';
+import { recordingContext, type RecordingContext } from '../toast/testAudio';
 
 const devPlatform = withDevPlatform();
 const TEAM_ROOM = 'room-demo-members';
@@ -34,6 +36,33 @@ let platform: DevPlatform;
 let shell: FakeShell;
 let client: SocketClient;
 let events: NativeCallEvent[];
+/** Every audio context the page made, in order. */
+let audio: RecordingContext[];
+
+function recordPageAudio(): void {
+  audio = [];
+  vi.stubGlobal(
+    'AudioContext',
+    class {
+      constructor() {
+        const context = recordingContext();
+        audio.push(context);
+        return context;
+      }
+    },
+  );
+}
+
+const frequencies = (context: RecordingContext | undefined) =>
+  context?.tones.map((tone) => tone.frequency);
+const toneFrequencies = (tones: ReadonlyArray<readonly number[]>) => tones.map((tone) => tone[0]);
+/** The contexts that played `tones` (a ring plays its tones once before repeating). */
+const played = (tones: ReadonlyArray<readonly number[]>) =>
+  audio.filter(
+    (context) =>
+      JSON.stringify(frequencies(context)?.slice(0, tones.length)) ===
+      JSON.stringify(toneFrequencies(tones)),
+  );
 
 interface PlatformCall {
   callSessionId: string;
@@ -132,6 +161,7 @@ beforeEach(async () => {
     registerCallNamespace();
   });
   scriptCallCommands();
+  recordPageAudio();
   resetChatStore();
   resetChatInstallForTests();
   installChat();
@@ -143,7 +173,12 @@ beforeEach(async () => {
   await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
 }, 30000);
 
-afterEach(() => client.disconnect());
+afterEach(() => {
+  client.disconnect();
+  // the toasts of one case must not show in the next
+  toast.dismiss();
+  vi.unstubAllGlobals();
+});
 
 describe('the call control of a chat window', { timeout: 40000 }, () => {
   it('starts a team call from the header, shows the call window first below the header, and leaving offers rejoining', async () => {
@@ -313,5 +348,156 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     await screen.findByText('此通話已結束或狀態已更新', undefined, { timeout: 10000 });
     expect((await requestsOf(platform, 'JoinCall')).length).toBe(joinsBefore);
     expect(useCallStore.getState().activeCall).toBeNull();
+  });
+});
+
+const pushDisconnect = (reason: string) => events.push({ type: 'disconnected', reason });
+
+async function joinFromBanner(frame: HTMLElement, roomId: string, button = '加入通話') {
+  const offer = await shownBanner(frame);
+  fireEvent.click(within(offer).getByRole('button', { name: button }));
+  await inCall(frame, roomId);
+}
+
+describe('the call control following the room', { timeout: 40000 }, () => {
+  it('offers and rings a call announced by a notice, stops ringing when closed, and a pushed end ends it here with the leave cue', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    const offer = await shownBanner(frame);
+    expect(offer.dataset.callSessionId).toBe(callId);
+    expect(within(offer).getByTestId('room-call-banner-text').textContent).toBe(
+      '示範擁有者正在語音通話',
+    );
+    await waitFor(() => expect(played(RING_TONES)).toHaveLength(1));
+    const ring = played(RING_TONES)[0]!;
+    expect(ring.closed).toBe(false);
+
+    // joining stops the ring and plays the join cue once
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    await waitFor(() => expect(ring.closed).toBe(true));
+    await waitFor(() => expect(played(JOIN_CUE)).toHaveLength(1));
+    expect(played(LEAVE_CUE)).toHaveLength(0);
+
+    const endsBefore = await countOf('EndCall');
+    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(played(LEAVE_CUE)).toHaveLength(1);
+    expect(shell.commandCalls('native_call_leave').length).toBeGreaterThan(0);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+    expect(banner(frame)).toBeNull();
+    expect(played(RING_TONES)).toHaveLength(1);
+
+    // another offer rings again; closing the banner silences it
+    const next = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    await waitFor(() => expect(banner(frame)?.dataset.callSessionId).toBe(next));
+    await waitFor(() => expect(played(RING_TONES)).toHaveLength(2));
+    fireEvent.click(within(banner(frame)!).getByRole('button', { name: '關閉通話提示' }));
+    await waitFor(() => expect(played(RING_TONES)[1]!.closed).toBe(true));
+  });
+
+  it('a switch of my call to my phone ends it here with the device named; a later takeover of that call is silent, of another call it says so', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    const endsBefore = await countOf('EndCall');
+    await control(platform, 'calls/device-switch', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      sourceOsType: 'pc',
+      targetOsType: 'ios',
+    });
+    await screen.findByText('通話已切換至iPhone', undefined, { timeout: 10000 });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+
+    // back on this device, the media server drops me for a duplicate identity: no word of it
+    await joinFromBanner(frame, TEAM_ROOM);
+    pushDisconnect('DUPLICATE_IDENTITY');
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull(), { timeout: 5000 });
+    expect(screen.queryByText('通話已在其他設備接通')).toBeNull();
+
+    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
+    await waitFor(() => expect(banner(frame)).toBeNull());
+    await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    pushDisconnect('DUPLICATE_IDENTITY');
+    await screen.findByText('通話已在其他設備接通', undefined, { timeout: 5000 });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+  });
+
+  it('a switch naming another member, or to this kind of device, leaves my call running', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    for (const body of [
+      { accountId: 'acc-demo-owner', sourceOsType: 'pc', targetOsType: 'ios' },
+      { accountId: SECRETARY, sourceOsType: 'ios', targetOsType: 'pc' },
+    ])
+      await control(platform, 'calls/device-switch', 'POST', { callSessionId: callId, ...body });
+    // a pushed member notice goes after them on the same channel
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: 'acc-demo-owner',
+      event: 'Leave',
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(screen.queryByText(/通話已切換至/)).toBeNull();
+  });
+
+  it('a toast answer while my account is in the call on a phone asks, and switching moves the call here', async () => {
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      event: 'Join',
+      osType: 'ios',
+    });
+    const frame = await openRoom(TEAM_ROOM);
+    const joinsBefore = await countOf('JoinCall');
+    act(() => announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: callId }));
+    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' }, { timeout: 10000 });
+    expect(within(dialog).getByRole('button', { name: '加入當前設備' })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '切換設備' }));
+    await inCall(frame, TEAM_ROOM);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect((await requestsOf(platform, 'SwitchCallDevice')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
+    expect(await countOf('JoinCall')).toBe(joinsBefore);
+    expect(useCallStore.getState().activeCall).toMatchObject({ callId, roomId: TEAM_ROOM });
+    expect(joins().at(-1)?.livekitUrl).toBe(`sim://${callId}`);
+  });
+
+  it('the banner of a call my account is in on a phone says so and its join asks first', async () => {
+    const callId = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      event: 'Join',
+      osType: 'ios',
+    });
+    const offer = await shownBanner(frame);
+    await waitFor(() =>
+      expect(within(offer).getByTestId('room-call-banner-text').textContent).toBe(
+        '目前帳號已有其他設備正在通話',
+      ),
+    );
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '加入當前設備' }));
+    await inCall(frame, TEAM_ROOM);
+    expect((await requestsOf(platform, 'JoinCall')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
   });
 });
