@@ -1,15 +1,46 @@
-// The call window of the room's call, driven by the window's engine and local media flags.
+// The call window of the room's call, driven by the window's engine and local media flags: the
+// media toggles with their failure texts, the camera permission dialog and recording.
 import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { NativeCallScreenShareSource } from '@/shell';
 import type { CallAudioDeviceKind, ScreenShareSourceChoice } from '../engine/callEngineTypes';
+import { isNativeKind } from '../engine/callEngineTypes';
 import { useCallEngineState } from '../engine/useCallEngineState';
 import { CallMeetingPanel } from '../panel/CallMeetingPanel';
+import { callNamespace } from '../service/callNamespace';
+import { CameraPermissionDialog } from './CameraPermissionDialog';
+import {
+  audioDeviceErrorText,
+  cameraErrorText,
+  isCameraPermissionError,
+  isSharePermissionRefusal,
+  NO_CAMERA_TEXT,
+  shareErrorText,
+} from './roomCallMediaErrors';
 import type { RoomCallControl } from './useRoomCallControl';
+
+/** Whether the page sees any camera; a page that cannot tell is let try. */
+async function hasVideoInput(): Promise<boolean> {
+  const devices = globalThis.navigator?.mediaDevices;
+  if (!devices?.enumerateDevices) return true;
+  try {
+    return (await devices.enumerateDevices()).some((device) => device.kind === 'videoinput');
+  } catch {
+    return true;
+  }
+}
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message.trim() : '');
 
-export function RoomCallWindow({ control }: { control: RoomCallControl }) {
+export interface RoomCallWindowProps {
+  control: RoomCallControl;
+  /** Opens and activates the room's chat window. */
+  onOpenRoom(): void;
+}
+
+export function RoomCallWindow({ control, onOpenRoom }: RoomCallWindowProps) {
+  const { t } = useTranslation('chat');
   const { engine, session } = control;
   const engineState = useCallEngineState(engine, (state) => state);
   const [sharing, setSharing] = useState(false);
@@ -17,7 +48,10 @@ export function RoomCallWindow({ control }: { control: RoomCallControl }) {
   const [sources, setSources] = useState<NativeCallScreenShareSource[]>([]);
   const [sourcesLoading, setSourcesLoading] = useState(false);
   const [sourcesError, setSourcesError] = useState<string | null>(null);
+  const [cameraDialog, setCameraDialog] = useState(false);
+  const [recordingPending, setRecordingPending] = useState(false);
   if (!session) return null;
+  const kind = engineState.activeCallEngineKind;
 
   const toggleMicrophone = () => {
     const next = !control.microphone;
@@ -26,12 +60,20 @@ export function RoomCallWindow({ control }: { control: RoomCallControl }) {
       (error: unknown) => toast.error(messageOf(error) || '麥克風切換失敗'),
     );
   };
-  const toggleCamera = () => {
+  const toggleCamera = async () => {
     const next = !control.camera;
-    engine.setCameraEnabled(next).then(
-      () => control.setCamera(next),
-      () => toast.error('攝影機切換失敗'),
-    );
+    if (kind === 'web' && next && !(await hasVideoInput())) {
+      toast.error(NO_CAMERA_TEXT);
+      return;
+    }
+    try {
+      await engine.setCameraEnabled(next);
+      control.setCamera(next);
+      setCameraDialog(false);
+    } catch (error) {
+      if (next && isNativeKind(kind) && isCameraPermissionError(error)) setCameraDialog(true);
+      else toast.error(cameraErrorText(error));
+    }
   };
   const toggleShare = (source?: ScreenShareSourceChoice) => {
     if (sharePending) return;
@@ -41,9 +83,9 @@ export function RoomCallWindow({ control }: { control: RoomCallControl }) {
     if (next) control.setMinimized(false);
     engine
       .setScreenShareEnabled(next, source)
-      .catch(() => {
+      .catch((error: unknown) => {
         setSharing(!next);
-        toast.error('螢幕共享切換失敗');
+        if (!(next && isSharePermissionRefusal(error))) toast.error(shareErrorText(error));
       })
       .finally(() => setSharePending(false));
   };
@@ -58,49 +100,72 @@ export function RoomCallWindow({ control }: { control: RoomCallControl }) {
       })
       .finally(() => setSourcesLoading(false));
   };
-  const selectDevice = async (kind: CallAudioDeviceKind, deviceId: string) => {
+  const selectDevice = async (deviceKind: CallAudioDeviceKind, deviceId: string) => {
     try {
-      await engine.switchActiveDevice(kind, deviceId);
+      await engine.switchActiveDevice(deviceKind, deviceId);
     } catch (error) {
-      toast.error(kind === 'audioinput' ? '麥克風切換失敗' : '音頻輸出切換失敗');
+      toast.error(audioDeviceErrorText(deviceKind, error));
       throw error;
     }
   };
+  const recording = (start: boolean) => {
+    if (recordingPending || (start && control.recordingActive)) return;
+    setRecordingPending(true);
+    const operation = start
+      ? callNamespace().startCallRecording({ callSessionId: session.callId })
+      : callNamespace().stopCallRecording({ callSessionId: session.callId });
+    operation
+      .catch((error: unknown) =>
+        toast.error(
+          messageOf(error) || t(start ? 'callRecording.startFailed' : 'callRecording.endFailed'),
+        ),
+      )
+      .finally(() => setRecordingPending(false));
+  };
+  const customerShown = control.customerRoom && !control.hiddenCallMode;
+  const backToRoom = control.hiddenCallMode && control.customerRoom;
 
   return (
-    <CallMeetingPanel
-      presentation={control.customerRoom ? 'customer' : 'team'}
-      session={session}
-      connectionState={engineState.connectionState}
-      engineKind={engineState.activeCallEngineKind}
-      microphoneEnabled={control.microphone}
-      cameraEnabled={control.camera}
-      screenShareEnabled={sharing}
-      screenSharePending={sharePending}
-      overlayDetached={false}
-      screenShareSources={sources}
-      screenShareSourcesLoading={sourcesLoading}
-      screenShareSourcesError={sourcesError}
-      elapsedSeconds={0}
-      startedAtMs={control.startedAtMs}
-      minimized={control.minimized}
-      participants={engineState.participants}
-      remoteVideoTracks={engineState.remoteVideoTracks}
-      selectedMicrophoneId={engineState.selectedAudioDeviceIds.audioinput}
-      selectedSpeakerId={engineState.selectedAudioDeviceIds.audiooutput}
-      audioOutputDeviceSelectionSupported={engineState.audioOutputDeviceSelectionSupported}
-      audioDevices={engineState.audioDevices}
-      recordingEnabled={false}
-      recordingPending={false}
-      recordingActive={false}
-      onToggleMicrophone={toggleMicrophone}
-      onToggleCamera={toggleCamera}
-      onToggleScreenShare={toggleShare}
-      onLoadScreenShareSources={loadSources}
-      onDisconnect={control.hangUp}
-      onSelectAudioDevice={selectDevice}
-      onMinimize={() => control.setMinimized(true)}
-      onRestore={() => control.setMinimized(false)}
-    />
+    <>
+      <CallMeetingPanel
+        presentation={customerShown ? 'customer' : 'team'}
+        session={session}
+        connectionState={engineState.connectionState}
+        engineKind={kind}
+        microphoneEnabled={control.microphone}
+        cameraEnabled={control.camera}
+        screenShareEnabled={sharing}
+        screenSharePending={sharePending}
+        overlayDetached={false}
+        screenShareSources={sources}
+        screenShareSourcesLoading={sourcesLoading}
+        screenShareSourcesError={sourcesError}
+        elapsedSeconds={0}
+        startedAtMs={control.startedAtMs}
+        minimized={control.minimized}
+        participants={engineState.participants}
+        remoteVideoTracks={engineState.remoteVideoTracks}
+        selectedMicrophoneId={engineState.selectedAudioDeviceIds.audioinput}
+        selectedSpeakerId={engineState.selectedAudioDeviceIds.audiooutput}
+        audioOutputDeviceSelectionSupported={engineState.audioOutputDeviceSelectionSupported}
+        audioDevices={engineState.audioDevices}
+        recordingEnabled={control.recordingAllowed}
+        recordingPending={recordingPending}
+        recordingActive={control.recordingActive}
+        onStartRecording={() => recording(true)}
+        onStopRecording={() => recording(false)}
+        onToggleMicrophone={toggleMicrophone}
+        onToggleCamera={() => void toggleCamera()}
+        onToggleScreenShare={toggleShare}
+        onLoadScreenShareSources={loadSources}
+        onDisconnect={control.hangUp}
+        onSelectAudioDevice={selectDevice}
+        onMinimize={() => control.setMinimized(true)}
+        onRestore={backToRoom ? onOpenRoom : () => control.setMinimized(false)}
+        restoreLabel={backToRoom ? t('calls.room.backToRoom') : undefined}
+        onOpenRoom={onOpenRoom}
+      />
+      {cameraDialog && <CameraPermissionDialog onClose={() => setCameraDialog(false)} />}
+    </>
   );
 }

@@ -4,7 +4,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Route, Routes } from 'react-router-dom';
 import { toast, Toaster } from 'sonner';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
@@ -18,6 +18,8 @@ import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { renderWithProviders } from '@/test/render';
+import { syncTenantCallConfig } from '@/tenant/callConfigSync';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { registerCallNamespace } from '../service/callNamespace';
 import { isRoomCallConnected, resetCallStoreForTests, useCallStore } from '../store/callStore';
 import { JOIN_CUE, LEAVE_CUE, RING_TONES } from '../toast/callTones';
@@ -499,5 +501,122 @@ describe('the call control following the room', { timeout: 40000 }, () => {
     expect((await requestsOf(platform, 'JoinCall')).at(-1)?.variables).toEqual({
       request: { callSessionId: callId },
     });
+  });
+});
+
+async function startTeamCall(frame: HTMLElement): Promise<string> {
+  fireEvent.click(await within(frame).findByTestId('room-call-action'));
+  await inCall(frame, TEAM_ROOM);
+  return useCallStore.getState().activeCall!.callId;
+}
+
+function closeChatWindow(frame: HTMLElement): void {
+  const header = within(frame).getByTestId('chat-window-header');
+  fireEvent.click(within(header).getByRole('button', { name: '更多' }));
+  fireEvent.click(within(frame).getByRole('menuitem', { name: '關閉聊天室' }));
+}
+
+const minimizedBar = () => document.querySelector<HTMLElement>('[data-call-minimized]');
+
+describe('the call window beyond the chat window', { timeout: 40000 }, () => {
+  it('closing the window of a running call keeps the call, minimised, until I hang up', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    const leavesBefore = shell.commandCalls('native_call_leave').length;
+    closeChatWindow(frame);
+    await waitFor(() => expect(useChatStore.getState().openWindows).not.toContain(TEAM_ROOM));
+    expect(
+      screen.queryAllByTestId('chat-window').filter((shown) => shown.dataset.roomId === TEAM_ROOM),
+    ).toEqual([]);
+    const bar = await waitFor(() => {
+      const shown = minimizedBar();
+      expect(shown).not.toBeNull();
+      return shown!;
+    });
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(shell.commandCalls('native_call_leave').length).toBe(leavesBefore);
+
+    fireEvent.click(within(bar).getByRole('button', { name: '還原通話窗口' }));
+    await waitFor(() => expect(minimizedBar()).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(shell.commandCalls('native_call_leave').length).toBeGreaterThan(leavesBefore);
+    await waitFor(() => expect(screen.queryByRole('button', { name: '離開通話' })).toBeNull());
+  });
+
+  it('the minimised call of a closed customer room leads back to its chat window', async () => {
+    await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    await joinFromBanner(frame, CUSTOMER_ROOM, '接聽');
+    closeChatWindow(frame);
+    const bar = await waitFor(() => {
+      const shown = minimizedBar();
+      expect(shown).not.toBeNull();
+      return shown!;
+    });
+    fireEvent.click(within(bar).getByRole('button', { name: '返回聊天室' }));
+    await waitFor(() => expect(useChatStore.getState().openWindows).toContain(CUSTOMER_ROOM));
+    const reopened = await waitFor(() => windowOf(CUSTOMER_ROOM));
+    // the same call control, now in its window again
+    await waitFor(() => expect(callWindowShown(reopened)).toBe(true));
+    expect(minimizedBar()).toBeNull();
+    expect(isRoomCallConnected(CUSTOMER_ROOM)(useCallStore.getState())).toBe(true);
+  });
+
+  it('a camera the system refuses opens the permission dialog; a busy camera says so', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await startTeamCall(frame);
+    const failures = ['Permission denied by system', 'Could not start video source'];
+    shell.on('native_call_set_camera_enabled', () => {
+      throw new Error(failures.shift() ?? 'unexpected');
+    });
+    fireEvent.click(within(frame).getByRole('button', { name: '開啟攝影機' }));
+    const dialog = await screen.findByRole('dialog', { name: '攝像頭權限提示' });
+    expect(within(dialog).getByText('LumoDesktop 需要攝影機權限')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    fireEvent.click(within(frame).getByRole('button', { name: '開啟攝影機' }));
+    await screen.findByText('攝像頭暫時不可用，請確認設備未被其他應用佔用後重試');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(within(frame).getByRole('button', { name: '開啟攝影機' })).toBeTruthy();
+  });
+
+  it('records a team call as the recording notices say, and shows a refused start', async () => {
+    const before = await control<{ callConfig: { enableRecording: boolean } }>(
+      platform,
+      'calls/config',
+      'POST',
+      {},
+    );
+    onTestFinished(async () => {
+      await control(platform, 'calls/config', 'POST', {
+        enableRecording: before.callConfig.enableRecording,
+      });
+    });
+    await control(platform, 'calls/config', 'POST', { enableRecording: true });
+    await act(() =>
+      syncTenantCallConfig(useTenantStore.getState().context!.currentTenantId!, { force: true }),
+    );
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    // the platform stops offering recording before the client hears of it
+    await control(platform, 'calls/config', 'POST', { enableRecording: false });
+    fireEvent.click(await within(frame).findByRole('button', { name: '開始錄音' }));
+    await screen.findByText('此團隊未開通通話錄音');
+    expect(within(frame).queryByText('錄音中')).toBeNull();
+
+    await control(platform, 'calls/config', 'POST', { enableRecording: true });
+    fireEvent.click(await within(frame).findByRole('button', { name: '開始錄音' }));
+    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
+    expect((await requestsOf(platform, 'StartCallRecording')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
+    fireEvent.click(within(frame).getByRole('button', { name: '結束錄音' }));
+    await within(frame).findByRole('button', { name: '開始錄音' }, { timeout: 10000 });
+    expect(within(frame).queryByText('錄音中')).toBeNull();
+    // a recording started elsewhere shows here too
+    await control(platform, 'calls/recording', 'POST', { callSessionId: callId, event: 'Start' });
+    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
   });
 });

@@ -102,6 +102,9 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     callsEnabled(state.context?.currentTenantInfo?.callConfig),
   );
   const noticesApply = enabled && isCallRoom(roomType);
+  const tenantRecords = useTenantStore(
+    (state) => state.context?.currentTenantInfo?.callConfig?.enableRecording === true,
+  );
   const activeCall = useCallStore((state) => state.activeCall);
   const businessStatus = useCallStore((state) => state.businessStatus);
   const [engine] = useState(() => new CallEngine());
@@ -585,6 +588,16 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
         }
       : null;
 
+  // recording shows as the notices say; before any, as the call's record says
+  const recordingState = activeIdHere !== null ? notices.recording[activeIdHere] : undefined;
+  const recordOfCall = [refreshed.current?.call, roomCall].find(
+    (call) => activeIdHere !== null && call?.callSessionId === activeIdHere,
+  );
+  const recordingActive =
+    recordingState !== undefined
+      ? recordingState === 'active'
+      : recordOfCall?.enableRecording === true;
+
   const dialogConflict =
     joinDialogCallId !== null &&
     conflictWith(
@@ -613,6 +626,8 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     joinDialogCallId,
     dialogConflict,
     notices,
+    recordingAllowed: tenantRecords && isHeaderCallRoom(roomType),
+    recordingActive,
     setMinimized,
     setMicrophone,
     setCamera,

@@ -39,6 +39,8 @@ export interface ChatWindowProps {
   /** Ids of the windows shown, among which the locks are counted. */
   shownIds: readonly string[];
   onOpenRoom(roomId: string): Promise<void>;
+  /** Closed during its room's call: only the call goes on showing. */
+  hiddenCallMode?: boolean;
 }
 
 const EMPTY: never[] = [];
@@ -68,7 +70,7 @@ export function ChatWindow(props: ChatWindowProps) {
   const panelOpen = useWindowPanelStore((state) => state.panelRoomId === roomId);
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
-  const call = useRoomCallControl(roomId);
+  const call = useRoomCallControl(roomId, props.hiddenCallMode);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
@@ -93,6 +95,8 @@ export function ChatWindow(props: ChatWindowProps) {
   }, [isLineGroup, tenantId, allowLineGroupSend]);
 
   if (!room) return null;
+  const openCallRoom = () => void props.onOpenRoom(roomId);
+  if (props.hiddenCallMode) return <RoomCallWindow control={call} onOpenRoom={openCallRoom} />;
   const panel = roomPanelOf(room);
   const notice = readOnlyNoticeOf(room, { allowLineGroupSend });
 
@@ -134,7 +138,7 @@ export function ChatWindow(props: ChatWindowProps) {
         onClose={() => closeWindow(roomId)}
         callAction={<RoomCallHeaderButton control={call} />}
       />
-      <RoomCallWindow control={call} />
+      <RoomCallWindow control={call} onOpenRoom={openCallRoom} />
       <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <RoomCallBanner control={call} />
       <RoomCallJoinDialog control={call} />
