@@ -620,3 +620,63 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
     await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
   });
 });
+
+describe('calls with the customer', { timeout: 40000 }, () => {
+  it('invites the customer from the composer, and shows a refused invitation', async () => {
+    const frame = await openRoom(CUSTOMER_ROOM);
+    const openInvitation = async () => {
+      const composer = within(frame).getByTestId('composer');
+      fireEvent.click(within(composer).getByRole('button', { name: '更多' }));
+      fireEvent.click(await within(composer).findByRole('button', { name: '邀請通話' }));
+      return within(frame).findByRole('dialog', { name: '發送通話邀請' });
+    };
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'SendCallInvitation',
+      msg: '客戶暫時無法接收邀請',
+      times: 1,
+    });
+    let dialog = await openInvitation();
+    expect(
+      within(dialog).getByText('確定要向此客戶發送通話邀請嗎？邀請連結有效期限為 7 天。'),
+    ).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '確認發送' }));
+    await screen.findByText('客戶暫時無法接收邀請');
+    expect(within(frame).getByRole('dialog', { name: '發送通話邀請' })).toBe(dialog);
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    expect(within(frame).queryByRole('dialog')).toBeNull();
+
+    const before = (await control<{ invitations: unknown[] }>(platform, 'calls')).invitations;
+    dialog = await openInvitation();
+    fireEvent.click(within(dialog).getByRole('button', { name: '確認發送' }));
+    await screen.findByText('通話邀請已發送');
+    await waitFor(() => expect(within(frame).queryByRole('dialog')).toBeNull());
+    expect(within(frame).queryByTestId('more-panel')).toBeNull();
+    const after = (await control<{ invitations: Array<{ roomId: string }> }>(platform, 'calls'))
+      .invitations;
+    expect(after.length).toBe(before.length + 1);
+    expect(after.at(-1)?.roomId).toBe(CUSTOMER_ROOM);
+  });
+
+  it('a team room offers no invitation', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const composer = await within(frame).findByTestId('composer');
+    fireEvent.click(within(composer).getByRole('button', { name: '更多' }));
+    await within(frame).findByTestId('more-panel');
+    expect(within(frame).queryByRole('button', { name: '邀請通話' })).toBeNull();
+  });
+
+  it.each([
+    ['joined through an invitation, without camera and share', 'invite-77', false],
+    ['joined without one, with both', undefined, true],
+  ])('a customer call %s', async (_name, invitationId, media) => {
+    await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY, invitationId });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    await joinFromBanner(frame, CUSTOMER_ROOM, '接聽');
+    const capabilities = useCallStore.getState().activeCall!.capabilities;
+    expect([capabilities.canPublishVideo, capabilities.canShareScreen]).toEqual([media, media]);
+    expect(within(frame).queryByRole('button', { name: '開啟攝影機' }) !== null).toBe(media);
+    expect(within(frame).queryByRole('button', { name: '開始螢幕共享' }) !== null).toBe(media);
+    expect(within(frame).getByRole('button', { name: '關閉麥克風' })).toBeTruthy();
+  });
+});

@@ -119,6 +119,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   const [leftByMe, setLeftByMe] = useState<ReadonlySet<string>>(new Set());
   const [joinDialogCallId, setJoinDialogCallId] = useState<string | null>(null);
   const [deviceType, setDeviceType] = useState<string | null>(null);
+  const [invitationOpen, setInvitationOpen] = useState(false);
   const createdByMe = useRef(new Set<string>());
   const joinCuePlayed = useRef(new Set<string>());
   const switchedAway = useRef(new Set<string>());
@@ -627,6 +628,10 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     dialogConflict,
     notices,
     recordingAllowed: tenantRecords && isHeaderCallRoom(roomType),
+    /** A customer served by an agent can be invited to a call (when the composer is writable). */
+    invitationAvailable: customerRoom && enabled && room?.sessionStatus === 'AgentActive',
+    invitationOpen,
+    setInvitationOpen,
     recordingActive,
     setMinimized,
     setMicrophone,

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { RoomCallBanner, RoomCallJoinDialog } from '@/calls/room/RoomCallBanner';
 import { RoomCallHeaderButton } from '@/calls/room/RoomCallHeaderButton';
+import { RoomCallInvitationDialog } from '@/calls/room/RoomCallInvitationDialog';
 import { RoomCallWindow } from '@/calls/room/RoomCallWindow';
 import { useRoomCallControl } from '@/calls/room/useRoomCallControl';
 import { createLogger } from '@/lib/logger';
@@ -142,6 +143,7 @@ export function ChatWindow(props: ChatWindowProps) {
       <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <RoomCallBanner control={call} />
       <RoomCallJoinDialog control={call} />
+      <RoomCallInvitationDialog control={call} roomId={roomId} writable={!notice} />
       <div className="relative flex min-h-0 flex-1">
         <div
           className="flex min-h-0 min-w-0 flex-1 flex-col"
@@ -169,7 +171,12 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           {isServiceRoom(room) && <ConsultPanel room={room} />}
           {isServiceRoom(room) && <AiSuggestions room={room} />}
-          <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
+          <WindowFooter
+            room={room}
+            notice={notice}
+            onOpenRoom={props.onOpenRoom}
+            onInviteCall={call.invitationAvailable ? () => call.setInvitationOpen(true) : undefined}
+          />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (
           <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />
