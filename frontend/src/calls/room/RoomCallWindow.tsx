@@ -1,12 +1,14 @@
 // The call window of the room's call, driven by the window's engine and local media flags: the
 // media toggles with their failure texts, the camera permission dialog and recording.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import type { NativeCallScreenShareSource } from '@/shell';
+import type { CallSession } from '../callTypes';
 import type { CallAudioDeviceKind, ScreenShareSourceChoice } from '../engine/callEngineTypes';
 import { isNativeKind } from '../engine/callEngineTypes';
 import { useCallEngineState } from '../engine/useCallEngineState';
+import { unwrapIdentity } from '../notices/callIdentity';
 import { CallMeetingPanel } from '../panel/CallMeetingPanel';
 import { callNamespace } from '../service/callNamespace';
 import { CameraPermissionDialog } from './CameraPermissionDialog';
@@ -18,6 +20,7 @@ import {
   NO_CAMERA_TEXT,
   shareErrorText,
 } from './roomCallMediaErrors';
+import { useCallPresenter } from './useCallPresenter';
 import type { RoomCallControl } from './useRoomCallControl';
 
 /** Whether the page sees any camera; a page that cannot tell is let try. */
@@ -39,19 +42,36 @@ export interface RoomCallWindowProps {
   onOpenRoom(): void;
 }
 
-export function RoomCallWindow({ control, onOpenRoom }: RoomCallWindowProps) {
+export function RoomCallWindow(props: RoomCallWindowProps) {
+  const session = props.control.session;
+  // everything the window keeps belongs to one call
+  return session ? <RoomCallSession key={session.callId} {...props} session={session} /> : null;
+}
+
+function RoomCallSession({
+  control,
+  onOpenRoom,
+  session,
+}: RoomCallWindowProps & { session: CallSession }) {
   const { t } = useTranslation('chat');
-  const { engine, session } = control;
+  const { engine } = control;
   const engineState = useCallEngineState(engine, (state) => state);
   const [sharing, setSharing] = useState(false);
+  const stopShareRef = useRef<() => void>(() => undefined);
+  const presenting = useCallPresenter({
+    localIdentity: session.participant.identity,
+    videoTracks: engineState.remoteVideoTracks,
+    sharing,
+    stopMyShare: () => stopShareRef.current(),
+  });
   const [sharePending, setSharePending] = useState(false);
   const [sources, setSources] = useState<NativeCallScreenShareSource[]>([]);
   const [sourcesLoading, setSourcesLoading] = useState(false);
   const [sourcesError, setSourcesError] = useState<string | null>(null);
   const [cameraDialog, setCameraDialog] = useState(false);
   const [recordingPending, setRecordingPending] = useState(false);
-  if (!session) return null;
   const kind = engineState.activeCallEngineKind;
+  const localIdentity = session.participant.identity;
 
   const toggleMicrophone = () => {
     const next = !control.microphone;
@@ -75,20 +95,33 @@ export function RoomCallWindow({ control, onOpenRoom }: RoomCallWindowProps) {
       else toast.error(cameraErrorText(error));
     }
   };
-  const toggleShare = (source?: ScreenShareSourceChoice) => {
+  const changeShare = (next: boolean, source?: ScreenShareSourceChoice) => {
     if (sharePending) return;
-    const next = !sharing;
+    const before = presenting.presenter;
     setSharing(next);
     setSharePending(true);
+    if (next && before === null && !presenting.remoteShareSeen())
+      presenting.setPresenter(localIdentity);
+    if (!next && before === localIdentity) presenting.setPresenter(null);
     if (next) control.setMinimized(false);
     engine
       .setScreenShareEnabled(next, source)
       .catch((error: unknown) => {
         setSharing(!next);
+        presenting.setPresenter(before);
         if (!(next && isSharePermissionRefusal(error))) toast.error(shareErrorText(error));
       })
       .finally(() => setSharePending(false));
   };
+  stopShareRef.current = () => changeShare(false);
+  // a share the shell or the browser ended clears the flag
+  const local = unwrapIdentity(localIdentity);
+  const engineShare = engineState.participants.find(
+    (participant) => unwrapIdentity(participant.identity) === local,
+  )?.screenShareEnabled;
+  useEffect(() => {
+    if (!sharePending && typeof engineShare === 'boolean') setSharing(engineShare);
+  }, [engineShare, sharePending]);
   const loadSources = () => {
     setSourcesLoading(true);
     setSourcesError(null);
@@ -156,7 +189,8 @@ export function RoomCallWindow({ control, onOpenRoom }: RoomCallWindowProps) {
         onStopRecording={() => recording(false)}
         onToggleMicrophone={toggleMicrophone}
         onToggleCamera={() => void toggleCamera()}
-        onToggleScreenShare={toggleShare}
+        onToggleScreenShare={(source) => changeShare(!sharing, source)}
+        presenterIdentity={presenting.presenter}
         onLoadScreenShareSources={loadSources}
         onDisconnect={control.hangUp}
         onSelectAudioDevice={selectDevice}

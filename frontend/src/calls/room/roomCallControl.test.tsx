@@ -680,3 +680,39 @@ describe('calls with the customer', { timeout: 40000 }, () => {
     expect(within(frame).getByRole('button', { name: '關閉麥克風' })).toBeTruthy();
   });
 });
+
+describe('screen shares in a call', { timeout: 40000 }, () => {
+  const shareCommands = () =>
+    shell
+      .commandCalls('native_call_set_screen_share_enabled')
+      .map((call) => (call.args as { enabled?: boolean }).enabled);
+
+  it('a remote share while I share stops mine and presents theirs', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    shell.on('native_call_list_screen_share_sources', () => [
+      { id: 'screen:0', kind: 'display', name: '桌面', detail: null, previewUrl: null },
+    ]);
+    fireEvent.click(within(frame).getByRole('button', { name: '開始螢幕共享' }));
+    fireEvent.click(await screen.findByText('桌面'));
+    fireEvent.click(screen.getByRole('button', { name: '開始共享' }));
+    await waitFor(() => expect(shareCommands()).toEqual([true]));
+    await screen.findByText('共享中');
+
+    const owner = `tenant_tenant-demo_participant_${callId}_emp-demo-owner-pc`;
+    events.push(
+      { type: 'participantConnected', participantIdentity: owner, participantName: '示範擁有者' },
+      {
+        type: 'trackSubscribed',
+        participantIdentity: owner,
+        trackSid: 'TR_share',
+        trackKind: 'video',
+        source: 'screen_share',
+      },
+    );
+    await waitFor(() => expect(shareCommands()).toEqual([true, false]), { timeout: 5000 });
+    await within(frame).findByRole('button', { name: '開始螢幕共享' });
+    expect(screen.queryByText('共享中')).toBeNull();
+    await within(frame).findByText('示範擁有者 正在共享螢幕');
+  });
+});
