@@ -8,7 +8,7 @@ import type { CallSession } from '../callTypes';
 import type { CallAudioDeviceKind, ScreenShareSourceChoice } from '../engine/callEngineTypes';
 import { isNativeKind } from '../engine/callEngineTypes';
 import { useCallEngineState } from '../engine/useCallEngineState';
-import { unwrapIdentity } from '../notices/callIdentity';
+import { displayIdentity, unwrapIdentity } from '../notices/callIdentity';
 import { CallMeetingPanel } from '../panel/CallMeetingPanel';
 import { callNamespace } from '../service/callNamespace';
 import { CameraPermissionDialog } from './CameraPermissionDialog';
@@ -20,6 +20,7 @@ import {
   NO_CAMERA_TEXT,
   shareErrorText,
 } from './roomCallMediaErrors';
+import { mergeCallParticipants } from './roomCallParticipants';
 import { useCallPresenter } from './useCallPresenter';
 import type { RoomCallControl } from './useRoomCallControl';
 
@@ -155,6 +156,24 @@ function RoomCallSession({
       )
       .finally(() => setRecordingPending(false));
   };
+  const participants = control.roster
+    ? mergeCallParticipants({
+        ...control.roster,
+        callId: session.callId,
+        localIdentity,
+        localDisplayName: session.participant.displayName,
+        local: { microphone: control.microphone, camera: control.camera, share: sharing },
+        participants: engineState.participants,
+        videoTracks: engineState.remoteVideoTracks,
+      })
+    : engineState.participants;
+  // the videos go under the merged identities
+  const videoTracks = control.roster
+    ? engineState.remoteVideoTracks.map((track) => ({
+        ...track,
+        displayIdentity: displayIdentity(track.participantIdentity, localIdentity),
+      }))
+    : engineState.remoteVideoTracks;
   const customerShown = control.customerRoom && !control.hiddenCallMode;
   const backToRoom = control.hiddenCallMode && control.customerRoom;
 
@@ -176,8 +195,8 @@ function RoomCallSession({
         elapsedSeconds={0}
         startedAtMs={control.startedAtMs}
         minimized={control.minimized}
-        participants={engineState.participants}
-        remoteVideoTracks={engineState.remoteVideoTracks}
+        participants={participants}
+        remoteVideoTracks={videoTracks}
         selectedMicrophoneId={engineState.selectedAudioDeviceIds.audioinput}
         selectedSpeakerId={engineState.selectedAudioDeviceIds.audiooutput}
         audioOutputDeviceSelectionSupported={engineState.audioOutputDeviceSelectionSupported}

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { chatRepository } from '@/chat/chatRepository';
 import { useChatStore } from '@/chat/chatStore';
+import type { RoomMember } from '@/chat/chatTypes';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { callsEnabled } from '../callConfig';
@@ -44,6 +45,7 @@ import {
   isHeaderCallRoom,
   switchedAwayText,
 } from './roomCallRules';
+import type { MemberProfile } from './roomCallParticipants';
 import { useRoomCallNotices } from './useRoomCallNotices';
 
 const log = createLogger('[ChatWindow]');
@@ -128,7 +130,11 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   const joining = useRef(new Set<string>());
   const answered = useRef(new Set<string>());
   const refreshGeneration = useRef(0);
-  const refreshed = useRef<{ id: string; call: RoomCall | null } | null>(null);
+  const refreshed = useRef<{
+    id: string;
+    call: RoomCall | null;
+    members?: readonly RoomMember[];
+  } | null>(null);
   const noticesRef = useRef(notices);
   noticesRef.current = notices;
   const hiddenRef = useRef(hiddenCallMode);
@@ -347,7 +353,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
           }),
         ]);
         if (generation === refreshGeneration.current && fresh?.call?.callSessionId === callId)
-          refreshed.current = { id: fresh.id, call: fresh.call };
+          refreshed.current = { id: fresh.id, call: fresh.call, members: fresh.members };
         const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
         const offer = noticesRef.current.pending;
         const invitationId = [
@@ -518,7 +524,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
         toast.error('此通話已結束或狀態已更新');
         return;
       }
-      refreshed.current = { id: fresh.id, call };
+      refreshed.current = { id: fresh.id, call, members: fresh.members };
       const device = await readDeviceType('error resolving current device before global answer');
       setDeviceType(device);
       const memberId = myCallIdentity(null).memberId;
@@ -599,6 +605,25 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
       ? recordingState === 'active'
       : recordOfCall?.enableRecording === true;
 
+  // who is who in the call: the room's member profiles, the refreshed ones first
+  const profiles = new Map<string, MemberProfile>();
+  for (const member of [...(room?.members ?? []), ...(refreshed.current?.members ?? [])]) {
+    const memberId = member.memberId?.trim();
+    if (!memberId) continue;
+    const name = member.userInfo?.name?.trim() || memberId;
+    profiles.set(memberId, { name, avatarId: member.userInfo?.avatarId });
+  }
+  const roster =
+    activeIdHere === null
+      ? null
+      : {
+          myIds: me.ids,
+          profiles,
+          memberRecords: membersOf(notices, activeIdHere),
+          roomCallMembers: recordOfCall?.members ?? [],
+          initiator: notices.initiators[activeIdHere],
+        };
+
   const dialogConflict =
     joinDialogCallId !== null &&
     conflictWith(
@@ -632,6 +657,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     invitationAvailable: customerRoom && enabled && room?.sessionStatus === 'AgentActive',
     invitationOpen,
     setInvitationOpen,
+    roster,
     recordingActive,
     setMinimized,
     setMicrophone,
