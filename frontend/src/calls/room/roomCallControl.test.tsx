@@ -716,3 +716,25 @@ describe('screen shares in a call', { timeout: 40000 }, () => {
     await within(frame).findByText('示範擁有者 正在共享螢幕');
   });
 });
+
+describe('the call line of the messages', { timeout: 40000 }, () => {
+  it('asks how to join an offered call, and brings back the minimised call', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    const line = await within(frame).findByTestId('call-join', undefined, { timeout: 10000 });
+    const createsBefore = await countOf('CreateCall');
+    fireEvent.click(line);
+    const dialog = await screen.findByRole('dialog', { name: '加入通話' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '加入' }));
+    await inCall(frame, TEAM_ROOM);
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(await countOf('CreateCall')).toBe(createsBefore);
+
+    fireEvent.click(within(frame).getByRole('button', { name: '縮小通話窗口' }));
+    await waitFor(() => expect(minimizedBar()).not.toBeNull());
+    fireEvent.click(within(frame).getByTestId('call-join'));
+    await waitFor(() => expect(minimizedBar()).toBeNull());
+    expect(callWindowShown(frame)).toBe(true);
+  });
+});

@@ -23,6 +23,7 @@ import {
   isIncomingCallAnswer,
   takePendingIncomingCallAnswer,
 } from '../toast/incomingCallAnswer';
+import { onCallEventClick } from './callEventClicks';
 import { isOwnCallNotice, myCallIdentity, nonBlank, readDeviceType } from './myCallIdentity';
 import {
   EMPTY_NOTICE_STATE,
@@ -447,6 +448,18 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
       starting.current = false;
     }
   }, [holdsActive, hiddenCallMode, busy, offeredId, roomId, engine, connectSession, resetLocal]);
+
+  // a click on the room's call line starts or restores the call, as the header does
+  const startRef = useRef(start);
+  startRef.current = start;
+  useEffect(
+    () =>
+      onCallEventClick(roomId, (message) => {
+        if (message.event?.eventName === 'CallCreate' && !isCustomerRoom(roomType))
+          void startRef.current();
+      }),
+    [roomId, roomType],
+  );
 
   const hangUp = useCallback(async () => {
     const session = useCallStore.getState().activeCall;
