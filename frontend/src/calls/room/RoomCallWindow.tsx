@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import type { NativeCallScreenShareSource } from '@/shell';
 import type { CallSession } from '../callTypes';
 import type { CallAudioDeviceKind, ScreenShareSourceChoice } from '../engine/callEngineTypes';
-import { isNativeKind } from '../engine/callEngineTypes';
+import { drawsNativeStages, isNativeKind } from '../engine/callEngineTypes';
 import { useCallEngineState } from '../engine/useCallEngineState';
 import { displayIdentity, unwrapIdentity } from '../notices/callIdentity';
 import { CallMeetingPanel } from '../panel/CallMeetingPanel';
@@ -22,6 +22,7 @@ import {
 } from './roomCallMediaErrors';
 import { mergeCallParticipants } from './roomCallParticipants';
 import { useCallPresenter } from './useCallPresenter';
+import { useShareOverlays } from './useShareOverlays';
 import type { RoomCallControl } from './useRoomCallControl';
 
 /** Whether the page sees any camera; a page that cannot tell is let try. */
@@ -174,6 +175,23 @@ function RoomCallSession({
         displayIdentity: displayIdentity(track.participantIdentity, localIdentity),
       }))
     : engineState.remoteVideoTracks;
+  const remotePresenting = presenting.presenter !== null && presenting.presenter !== localIdentity;
+  const overlayDetached = useShareOverlays({
+    used: sharing && !sharePending && !control.customerRoom && !remotePresenting,
+    localIdentity,
+    microphone: control.microphone,
+    camera: control.camera,
+    startedAtMs: control.startedAtMs,
+    nativeCameraRendering: drawsNativeStages(kind),
+    participants,
+    videoTracks,
+    onAction: (action) => {
+      if (action === 'toggle-microphone') toggleMicrophone();
+      else if (action === 'toggle-camera') void toggleCamera();
+      else if (action === 'stop-share') changeShare(false);
+      else control.hangUp();
+    },
+  });
   const customerShown = control.customerRoom && !control.hiddenCallMode;
   const backToRoom = control.hiddenCallMode && control.customerRoom;
 
@@ -188,7 +206,7 @@ function RoomCallSession({
         cameraEnabled={control.camera}
         screenShareEnabled={sharing}
         screenSharePending={sharePending}
-        overlayDetached={false}
+        overlayDetached={overlayDetached}
         screenShareSources={sources}
         screenShareSourcesLoading={sourcesLoading}
         screenShareSourcesError={sourcesError}

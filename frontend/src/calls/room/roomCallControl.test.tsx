@@ -28,6 +28,7 @@ import {
   resetIncomingCallAnswersForTests,
 } from '../toast/incomingCallAnswer';
 import { recordingContext, type RecordingContext } from '../toast/testAudio';
+import { scriptTestWindows } from '../panel/overlay/testWindows';
 
 const devPlatform = withDevPlatform();
 const TEAM_ROOM = 'room-demo-members';
@@ -686,6 +687,51 @@ describe('screen shares in a call', { timeout: 40000 }, () => {
     shell
       .commandCalls('native_call_set_screen_share_enabled')
       .map((call) => (call.args as { enabled?: boolean }).enabled);
+
+  async function shareDesktop(frame: HTMLElement): Promise<void> {
+    shell.on('native_call_list_screen_share_sources', () => [
+      { id: 'screen:0', kind: 'display', name: '桌面', detail: null, previewUrl: null },
+    ]);
+    fireEvent.click(within(frame).getByRole('button', { name: '開始螢幕共享' }));
+    fireEvent.click(await screen.findByText('桌面'));
+    fireEvent.click(screen.getByRole('button', { name: '開始共享' }));
+    await waitFor(() => expect(shareCommands().at(-1)).toBe(true));
+  }
+
+  it('sharing in a team call puts up the call-share windows, whose buttons act on the call', async () => {
+    const windows = scriptTestWindows(shell);
+    const frame = await openRoom(TEAM_ROOM);
+    await startTeamCall(frame);
+    await shareDesktop(frame);
+    await waitFor(() =>
+      expect([...windows.open.keys()].sort()).toEqual([
+        'call-share-controls',
+        'call-share-members',
+      ]),
+    );
+    // the windows stand in for the in-page call window
+    await waitFor(() => expect(screen.queryByText('共享中')).toBeNull());
+    const members = windows.delivered.filter((entry) => entry.target === 'call-share-members');
+    expect(members.at(-1)?.payload).toMatchObject({
+      microphoneEnabled: true,
+      participants: [expect.objectContaining({ identity: SECRETARY_MEMBER, isLocal: true })],
+    });
+
+    windows.shell.emit('call-share-overlay-action', { action: 'toggle-microphone' });
+    await waitFor(() =>
+      expect(
+        shell
+          .commandCalls('native_call_set_microphone_enabled')
+          .map((call) => (call.args as { enabled?: boolean }).enabled)
+          .at(-1),
+      ).toBe(false),
+    );
+    windows.shell.emit('call-share-overlay-action', { action: 'stop-share' });
+    await waitFor(() => expect(shareCommands().at(-1)).toBe(false));
+    await waitFor(() => expect(windows.open.size).toBe(0));
+    expect(isRoomCallConnected(TEAM_ROOM)(useCallStore.getState())).toBe(true);
+    expect(within(frame).getByRole('button', { name: '開啟麥克風' })).toBeTruthy();
+  });
 
   it('a remote share while I share stops mine and presents theirs', async () => {
     const frame = await openRoom(TEAM_ROOM);
