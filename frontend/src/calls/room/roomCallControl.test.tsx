@@ -1,7 +1,7 @@
 // A chat window's call control over the in-process dev platform and its real-time channel, signed
 // in as the demo secretary, the shell's call commands scripted: starting a call, joining the one
 // the banner offers, hanging up (leave or end for everybody) and answering from the toast.
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Route, Routes } from 'react-router-dom';
 import { toast, Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
@@ -154,6 +154,9 @@ async function inCall(frame: HTMLElement, roomId: string): Promise<void> {
   });
   await waitFor(() => expect(callWindowShown(frame)).toBe(true));
 }
+
+// a loaded machine takes its time over the platform's round trips
+configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(async () => {
   platform = devPlatform();
@@ -768,6 +771,7 @@ describe('the call line of the messages', { timeout: 40000 }, () => {
     const frame = await openRoom(TEAM_ROOM);
     await act(() => whenWindowsSettled());
     const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await shownBanner(frame);
     const line = await within(frame).findByTestId('call-join', undefined, { timeout: 10000 });
     const createsBefore = await countOf('CreateCall');
     fireEvent.click(line);

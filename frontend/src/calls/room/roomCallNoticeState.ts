@@ -2,6 +2,7 @@
 // banner offers, the latest "create" record of each call, the member records and the recording
 // state. Every change gives a new state; nothing here talks to the platform.
 import type { CallCreateNotice, CallMemberNotice, RoomCall } from '../callTypes';
+import { CALLER_NAME_KEYS, firstText, type Raw } from '../notices/noticeFields';
 import { isRoomCallRunning } from '../roomCall';
 
 export interface RoomCallNoticeState {
@@ -22,23 +23,9 @@ export const EMPTY_NOTICE_STATE: RoomCallNoticeState = {
   recording: {},
 };
 
-const CALLER_FIELDS = [
-  'creatorName',
-  'initiatorName',
-  'operatorName',
-  'principalName',
-  'creatorDisplayName',
-  'initiatorDisplayName',
-] as const;
-
 /** The first caller name a room's call record gives. */
 export function roomCallInitiatorName(call: RoomCall): string | undefined {
-  const record = call as unknown as Record<string, unknown>;
-  for (const key of CALLER_FIELDS) {
-    const value = record[key];
-    if (typeof value === 'string' && value.trim()) return value.trim();
-  }
-  return undefined;
+  return firstText(call as unknown as Raw, CALLER_NAME_KEYS)?.trim();
 }
 
 /** The call id, then the participant identity, else the member id and its device type. */
