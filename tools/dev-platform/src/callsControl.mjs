@@ -61,12 +61,14 @@ export function handleCallsControl(path, method, input, { store, realtime }) {
     return ok({ schemaEnabled: calls.schemaEnabled });
   }
   if (path === '/__control/calls/start' && method === 'POST') {
-    // another member starts a call: { roomId, accountId?|memberId?, form: "message"|"notice", calleeId?, join?, members? }
+    // another member starts a call: { roomId, accountId?|memberId?, form: "message"|"notice", calleeId?, join?, members?, invitationId? }
     const room = store.chat.roomById(input.roomId);
     if (!room) return bad(`no such room: ${input.roomId}`);
     const caller = memberFrom(store, input, room.tenantId);
     if (!caller) return bad('start needs an accountId or a memberId');
     const call = createCall(store, { room, caller, calleeId: input.calleeId ?? null });
+    // a call the customer joins through an invitation link
+    if (input.invitationId) call.invitationId = String(input.invitationId);
     if (input.join !== false) setMember(call, { memberId: caller.memberId, event: 'Join', osType: input.osType ?? 'pc' });
     // members already in the call when the offer goes out
     for (const memberId of input.members ?? []) setMember(call, { memberId: String(memberId), event: 'Join' });

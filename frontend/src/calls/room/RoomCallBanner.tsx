@@ -56,42 +56,59 @@ export function RoomCallBanner({ control }: { control: RoomCallControl }) {
 
 export function RoomCallJoinDialog({ control }: { control: RoomCallControl }) {
   const { t } = useTranslation('chat');
-  const [running, setRunning] = useState(false);
+  const [running, setRunning] = useState<'join' | 'switch' | null>(null);
   const callId = control.joinDialogCallId;
   if (!callId) return null;
-  const join = () => {
-    setRunning(true);
-    void control.joinFromDialog(callId).finally(() => setRunning(false));
+  const conflict = control.dialogConflict;
+  const run = (kind: 'join' | 'switch') => {
+    setRunning(kind);
+    const action = kind === 'join' ? control.joinFromDialog : control.switchFromDialog;
+    void action(callId).finally(() => setRunning(null));
   };
+  const title = conflict ? t('calls.room.chooseDeviceTitle') : t('calls.room.joinTitle');
   return (
     <div
       role="dialog"
       aria-modal="true"
-      aria-label={t('calls.room.joinTitle')}
+      aria-label={title}
       className="absolute inset-0 z-30 flex items-center justify-center bg-black/30"
       onKeyDown={(event) => {
         if (event.key === 'Escape' && !running) control.closeJoinDialog();
       }}
     >
       <div className="w-72 rounded bg-white p-4 shadow">
-        <h3 className="text-sm font-medium">{t('calls.room.joinTitle')}</h3>
+        <h3 className="text-sm font-medium">{title}</h3>
         <p className="mt-2 text-xs text-slate-600">{t('calls.room.joinDescription')}</p>
         <div className="mt-4 flex justify-end gap-2">
           <button
             type="button"
             className="rounded px-3 py-1 text-xs hover:bg-slate-100"
-            disabled={running}
+            disabled={running !== null}
             onClick={control.closeJoinDialog}
           >
             {t('calls.room.cancel')}
           </button>
+          {conflict && (
+            <button
+              type="button"
+              className="rounded border px-3 py-1 text-xs disabled:opacity-50"
+              disabled={running !== null}
+              onClick={() => run('switch')}
+            >
+              {running === 'switch' ? t('calls.room.switching') : t('calls.room.switchDevice')}
+            </button>
+          )}
           <button
             type="button"
             className="rounded bg-emerald-600 px-3 py-1 text-xs text-white disabled:opacity-50"
-            disabled={running}
-            onClick={join}
+            disabled={running !== null}
+            onClick={() => run('join')}
           >
-            {running ? t('calls.room.joining') : t('calls.room.joinConfirm')}
+            {running === 'join'
+              ? t('calls.room.joining')
+              : conflict
+                ? t('calls.room.joinHere')
+                : t('calls.room.joinConfirm')}
           </button>
         </div>
       </div>

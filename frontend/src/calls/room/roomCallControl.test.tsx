@@ -1,10 +1,10 @@
 // A chat window's call control over the in-process dev platform and its real-time channel, signed
 // in as the demo secretary, the shell's call commands scripted: starting a call, joining the one
 // the banner offers, hanging up (leave or end for everybody) and answering from the toast.
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Route, Routes } from 'react-router-dom';
-import { Toaster } from 'sonner';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { toast, Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
@@ -18,12 +18,17 @@ import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { renderWithProviders } from '@/test/render';
+import { syncTenantCallConfig } from '@/tenant/callConfigSync';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { registerCallNamespace } from '../service/callNamespace';
 import { isRoomCallConnected, resetCallStoreForTests, useCallStore } from '../store/callStore';
+import { JOIN_CUE, LEAVE_CUE, RING_TONES } from '../toast/callTones';
 import {
   announceIncomingCallAnswer,
   resetIncomingCallAnswersForTests,
 } from '../toast/incomingCallAnswer';
+import { recordingContext, type RecordingContext } from '../toast/testAudio';
+import { scriptTestWindows } from '../panel/overlay/testWindows';
 
 const devPlatform = withDevPlatform();
 const TEAM_ROOM = 'room-demo-members';
@@ -34,6 +39,33 @@ let platform: DevPlatform;
 let shell: FakeShell;
 let client: SocketClient;
 let events: NativeCallEvent[];
+/** Every audio context the page made, in order. */
+let audio: RecordingContext[];
+
+function recordPageAudio(): void {
+  audio = [];
+  vi.stubGlobal(
+    'AudioContext',
+    class {
+      constructor() {
+        const context = recordingContext();
+        audio.push(context);
+        return context;
+      }
+    },
+  );
+}
+
+const frequencies = (context: RecordingContext | undefined) =>
+  context?.tones.map((tone) => tone.frequency);
+const toneFrequencies = (tones: ReadonlyArray<readonly number[]>) => tones.map((tone) => tone[0]);
+/** The contexts that played `tones` (a ring plays its tones once before repeating). */
+const played = (tones: ReadonlyArray<readonly number[]>) =>
+  audio.filter(
+    (context) =>
+      JSON.stringify(frequencies(context)?.slice(0, tones.length)) ===
+      JSON.stringify(toneFrequencies(tones)),
+  );
 
 interface PlatformCall {
   callSessionId: string;
@@ -123,6 +155,9 @@ async function inCall(frame: HTMLElement, roomId: string): Promise<void> {
   await waitFor(() => expect(callWindowShown(frame)).toBe(true));
 }
 
+// a loaded machine takes its time over the platform's round trips
+configure({ asyncUtilTimeout: 5000 });
+
 beforeEach(async () => {
   platform = devPlatform();
   shell = await platformPage(platform, () => {
@@ -132,6 +167,7 @@ beforeEach(async () => {
     registerCallNamespace();
   });
   scriptCallCommands();
+  recordPageAudio();
   resetChatStore();
   resetChatInstallForTests();
   installChat();
@@ -143,7 +179,12 @@ beforeEach(async () => {
   await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
 }, 30000);
 
-afterEach(() => client.disconnect());
+afterEach(() => {
+  client.disconnect();
+  // the toasts of one case must not show in the next
+  toast.dismiss();
+  vi.unstubAllGlobals();
+});
 
 describe('the call control of a chat window', { timeout: 40000 }, () => {
   it('starts a team call from the header, shows the call window first below the header, and leaving offers rejoining', async () => {
@@ -313,5 +354,437 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     await screen.findByText('此通話已結束或狀態已更新', undefined, { timeout: 10000 });
     expect((await requestsOf(platform, 'JoinCall')).length).toBe(joinsBefore);
     expect(useCallStore.getState().activeCall).toBeNull();
+  });
+});
+
+const pushDisconnect = (reason: string) => events.push({ type: 'disconnected', reason });
+
+async function joinFromBanner(frame: HTMLElement, roomId: string, button = '加入通話') {
+  const offer = await shownBanner(frame);
+  fireEvent.click(within(offer).getByRole('button', { name: button }));
+  await inCall(frame, roomId);
+}
+
+describe('the call control following the room', { timeout: 40000 }, () => {
+  it('offers and rings a call announced by a notice, stops ringing when closed, and a pushed end ends it here with the leave cue', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    const offer = await shownBanner(frame);
+    expect(offer.dataset.callSessionId).toBe(callId);
+    expect(within(offer).getByTestId('room-call-banner-text').textContent).toBe(
+      '示範擁有者正在語音通話',
+    );
+    await waitFor(() => expect(played(RING_TONES)).toHaveLength(1));
+    const ring = played(RING_TONES)[0]!;
+    expect(ring.closed).toBe(false);
+
+    // joining stops the ring and plays the join cue once
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    await waitFor(() => expect(ring.closed).toBe(true));
+    await waitFor(() => expect(played(JOIN_CUE)).toHaveLength(1));
+    expect(played(LEAVE_CUE)).toHaveLength(0);
+
+    const endsBefore = await countOf('EndCall');
+    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(played(LEAVE_CUE)).toHaveLength(1);
+    expect(shell.commandCalls('native_call_leave').length).toBeGreaterThan(0);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+    expect(banner(frame)).toBeNull();
+    expect(played(RING_TONES)).toHaveLength(1);
+
+    // another offer rings again; closing the banner silences it
+    const next = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    await waitFor(() => expect(banner(frame)?.dataset.callSessionId).toBe(next));
+    await waitFor(() => expect(played(RING_TONES)).toHaveLength(2));
+    fireEvent.click(within(banner(frame)!).getByRole('button', { name: '關閉通話提示' }));
+    await waitFor(() => expect(played(RING_TONES)[1]!.closed).toBe(true));
+  });
+
+  it('a switch of my call to my phone ends it here with the device named; a later takeover of that call is silent, of another call it says so', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    const endsBefore = await countOf('EndCall');
+    await control(platform, 'calls/device-switch', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      sourceOsType: 'pc',
+      targetOsType: 'ios',
+    });
+    await screen.findByText('通話已切換至iPhone', undefined, { timeout: 10000 });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+
+    // back on this device, the media server drops me for a duplicate identity: no word of it
+    await joinFromBanner(frame, TEAM_ROOM);
+    pushDisconnect('DUPLICATE_IDENTITY');
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull(), { timeout: 5000 });
+    expect(screen.queryByText('通話已在其他設備接通')).toBeNull();
+
+    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
+    await waitFor(() => expect(banner(frame)).toBeNull());
+    await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    pushDisconnect('DUPLICATE_IDENTITY');
+    await screen.findByText('通話已在其他設備接通', undefined, { timeout: 5000 });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+  });
+
+  it('a switch naming another member, or to this kind of device, leaves my call running', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await joinFromBanner(frame, TEAM_ROOM);
+    for (const body of [
+      { accountId: 'acc-demo-owner', sourceOsType: 'pc', targetOsType: 'ios' },
+      { accountId: SECRETARY, sourceOsType: 'ios', targetOsType: 'pc' },
+    ])
+      await control(platform, 'calls/device-switch', 'POST', { callSessionId: callId, ...body });
+    // a pushed member notice goes after them on the same channel
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: 'acc-demo-owner',
+      event: 'Leave',
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(screen.queryByText(/通話已切換至/)).toBeNull();
+  });
+
+  it('a toast answer while my account is in the call on a phone asks, and switching moves the call here', async () => {
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      event: 'Join',
+      osType: 'ios',
+    });
+    const frame = await openRoom(TEAM_ROOM);
+    const joinsBefore = await countOf('JoinCall');
+    act(() => announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: callId }));
+    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' }, { timeout: 10000 });
+    expect(within(dialog).getByRole('button', { name: '加入當前設備' })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '切換設備' }));
+    await inCall(frame, TEAM_ROOM);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect((await requestsOf(platform, 'SwitchCallDevice')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
+    expect(await countOf('JoinCall')).toBe(joinsBefore);
+    expect(useCallStore.getState().activeCall).toMatchObject({ callId, roomId: TEAM_ROOM });
+    expect(joins().at(-1)?.livekitUrl).toBe(`sim://${callId}`);
+  });
+
+  it('the banner of a call my account is in on a phone says so and its join asks first', async () => {
+    const callId = await startFromOther({ roomId: TEAM_ROOM, form: 'notice' });
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    await control(platform, 'calls/member', 'POST', {
+      callSessionId: callId,
+      accountId: SECRETARY,
+      event: 'Join',
+      osType: 'ios',
+    });
+    const offer = await shownBanner(frame);
+    await waitFor(() =>
+      expect(within(offer).getByTestId('room-call-banner-text').textContent).toBe(
+        '目前帳號已有其他設備正在通話',
+      ),
+    );
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '加入當前設備' }));
+    await inCall(frame, TEAM_ROOM);
+    expect((await requestsOf(platform, 'JoinCall')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
+  });
+});
+
+async function startTeamCall(frame: HTMLElement): Promise<string> {
+  fireEvent.click(await within(frame).findByTestId('room-call-action'));
+  await inCall(frame, TEAM_ROOM);
+  return useCallStore.getState().activeCall!.callId;
+}
+
+function closeChatWindow(frame: HTMLElement): void {
+  const header = within(frame).getByTestId('chat-window-header');
+  fireEvent.click(within(header).getByRole('button', { name: '更多' }));
+  fireEvent.click(within(frame).getByRole('menuitem', { name: '關閉聊天室' }));
+}
+
+const minimizedBar = () => document.querySelector<HTMLElement>('[data-call-minimized]');
+
+describe('the call window beyond the chat window', { timeout: 40000 }, () => {
+  it('closing the window of a running call keeps the call, minimised, until I hang up', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    const leavesBefore = shell.commandCalls('native_call_leave').length;
+    closeChatWindow(frame);
+    await waitFor(() => expect(useChatStore.getState().openWindows).not.toContain(TEAM_ROOM));
+    expect(
+      screen.queryAllByTestId('chat-window').filter((shown) => shown.dataset.roomId === TEAM_ROOM),
+    ).toEqual([]);
+    const bar = await waitFor(() => {
+      const shown = minimizedBar();
+      expect(shown).not.toBeNull();
+      return shown!;
+    });
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(shell.commandCalls('native_call_leave').length).toBe(leavesBefore);
+
+    fireEvent.click(within(bar).getByRole('button', { name: '還原通話窗口' }));
+    await waitFor(() => expect(minimizedBar()).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(shell.commandCalls('native_call_leave').length).toBeGreaterThan(leavesBefore);
+    await waitFor(() => expect(screen.queryByRole('button', { name: '離開通話' })).toBeNull());
+  });
+
+  it('the minimised call of a closed customer room leads back to its chat window', async () => {
+    await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    await joinFromBanner(frame, CUSTOMER_ROOM, '接聽');
+    closeChatWindow(frame);
+    const bar = await waitFor(() => {
+      const shown = minimizedBar();
+      expect(shown).not.toBeNull();
+      return shown!;
+    });
+    fireEvent.click(within(bar).getByRole('button', { name: '返回聊天室' }));
+    await waitFor(() => expect(useChatStore.getState().openWindows).toContain(CUSTOMER_ROOM));
+    const reopened = await waitFor(() => windowOf(CUSTOMER_ROOM));
+    // the same call control, now in its window again
+    await waitFor(() => expect(callWindowShown(reopened)).toBe(true));
+    expect(minimizedBar()).toBeNull();
+    expect(isRoomCallConnected(CUSTOMER_ROOM)(useCallStore.getState())).toBe(true);
+  });
+
+  it('a camera the system refuses opens the permission dialog; a busy camera says so', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await startTeamCall(frame);
+    const failures = ['Permission denied by system', 'Could not start video source'];
+    shell.on('native_call_set_camera_enabled', () => {
+      throw new Error(failures.shift() ?? 'unexpected');
+    });
+    fireEvent.click(within(frame).getByRole('button', { name: '開啟攝影機' }));
+    const dialog = await screen.findByRole('dialog', { name: '攝像頭權限提示' });
+    expect(within(dialog).getByText('LumoDesktop 需要攝影機權限')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    fireEvent.click(within(frame).getByRole('button', { name: '開啟攝影機' }));
+    await screen.findByText('攝像頭暫時不可用，請確認設備未被其他應用佔用後重試');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(within(frame).getByRole('button', { name: '開啟攝影機' })).toBeTruthy();
+  });
+
+  it('records a team call as the recording notices say, and shows a refused start', async () => {
+    const before = await control<{ callConfig: { enableRecording: boolean } }>(
+      platform,
+      'calls/config',
+      'POST',
+      {},
+    );
+    onTestFinished(async () => {
+      await control(platform, 'calls/config', 'POST', {
+        enableRecording: before.callConfig.enableRecording,
+      });
+    });
+    await control(platform, 'calls/config', 'POST', { enableRecording: true });
+    await act(() =>
+      syncTenantCallConfig(useTenantStore.getState().context!.currentTenantId!, { force: true }),
+    );
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    // the platform stops offering recording before the client hears of it
+    await control(platform, 'calls/config', 'POST', { enableRecording: false });
+    fireEvent.click(await within(frame).findByRole('button', { name: '開始錄音' }));
+    await screen.findByText('此團隊未開通通話錄音');
+    expect(within(frame).queryByText('錄音中')).toBeNull();
+
+    await control(platform, 'calls/config', 'POST', { enableRecording: true });
+    fireEvent.click(await within(frame).findByRole('button', { name: '開始錄音' }));
+    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
+    expect((await requestsOf(platform, 'StartCallRecording')).at(-1)?.variables).toEqual({
+      request: { callSessionId: callId },
+    });
+    fireEvent.click(within(frame).getByRole('button', { name: '結束錄音' }));
+    await within(frame).findByRole('button', { name: '開始錄音' }, { timeout: 10000 });
+    expect(within(frame).queryByText('錄音中')).toBeNull();
+    // a recording started elsewhere shows here too
+    await control(platform, 'calls/recording', 'POST', { callSessionId: callId, event: 'Start' });
+    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
+  });
+});
+
+describe('calls with the customer', { timeout: 40000 }, () => {
+  it('invites the customer from the composer, and shows a refused invitation', async () => {
+    const frame = await openRoom(CUSTOMER_ROOM);
+    const openInvitation = async () => {
+      const composer = within(frame).getByTestId('composer');
+      fireEvent.click(within(composer).getByRole('button', { name: '更多' }));
+      fireEvent.click(await within(composer).findByRole('button', { name: '邀請通話' }));
+      return within(frame).findByRole('dialog', { name: '發送通話邀請' });
+    };
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'SendCallInvitation',
+      msg: '客戶暫時無法接收邀請',
+      times: 1,
+    });
+    let dialog = await openInvitation();
+    expect(
+      within(dialog).getByText('確定要向此客戶發送通話邀請嗎？邀請連結有效期限為 7 天。'),
+    ).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: '確認發送' }));
+    await screen.findByText('客戶暫時無法接收邀請');
+    expect(within(frame).getByRole('dialog', { name: '發送通話邀請' })).toBe(dialog);
+    fireEvent.click(within(dialog).getByRole('button', { name: '取消' }));
+    expect(within(frame).queryByRole('dialog')).toBeNull();
+
+    const before = (await control<{ invitations: unknown[] }>(platform, 'calls')).invitations;
+    dialog = await openInvitation();
+    fireEvent.click(within(dialog).getByRole('button', { name: '確認發送' }));
+    await screen.findByText('通話邀請已發送');
+    await waitFor(() => expect(within(frame).queryByRole('dialog')).toBeNull());
+    expect(within(frame).queryByTestId('more-panel')).toBeNull();
+    const after = (await control<{ invitations: Array<{ roomId: string }> }>(platform, 'calls'))
+      .invitations;
+    expect(after.length).toBe(before.length + 1);
+    expect(after.at(-1)?.roomId).toBe(CUSTOMER_ROOM);
+  });
+
+  it('a team room offers no invitation', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const composer = await within(frame).findByTestId('composer');
+    fireEvent.click(within(composer).getByRole('button', { name: '更多' }));
+    await within(frame).findByTestId('more-panel');
+    expect(within(frame).queryByRole('button', { name: '邀請通話' })).toBeNull();
+  });
+
+  it.each([
+    ['joined through an invitation, without camera and share', 'invite-77', false],
+    ['joined without one, with both', undefined, true],
+  ])('a customer call %s', async (_name, invitationId, media) => {
+    await startFromOther({ roomId: CUSTOMER_ROOM, calleeId: SECRETARY, invitationId });
+    const frame = await openRoom(CUSTOMER_ROOM);
+    await joinFromBanner(frame, CUSTOMER_ROOM, '接聽');
+    const capabilities = useCallStore.getState().activeCall!.capabilities;
+    expect([capabilities.canPublishVideo, capabilities.canShareScreen]).toEqual([media, media]);
+    expect(within(frame).queryByRole('button', { name: '開啟攝影機' }) !== null).toBe(media);
+    expect(within(frame).queryByRole('button', { name: '開始螢幕共享' }) !== null).toBe(media);
+    expect(within(frame).getByRole('button', { name: '關閉麥克風' })).toBeTruthy();
+  });
+});
+
+describe('screen shares in a call', { timeout: 40000 }, () => {
+  const shareCommands = () =>
+    shell
+      .commandCalls('native_call_set_screen_share_enabled')
+      .map((call) => (call.args as { enabled?: boolean }).enabled);
+
+  async function shareDesktop(frame: HTMLElement): Promise<void> {
+    shell.on('native_call_list_screen_share_sources', () => [
+      { id: 'screen:0', kind: 'display', name: '桌面', detail: null, previewUrl: null },
+    ]);
+    fireEvent.click(within(frame).getByRole('button', { name: '開始螢幕共享' }));
+    fireEvent.click(await screen.findByText('桌面'));
+    fireEvent.click(screen.getByRole('button', { name: '開始共享' }));
+    await waitFor(() => expect(shareCommands().at(-1)).toBe(true));
+  }
+
+  it('sharing in a team call puts up the call-share windows, whose buttons act on the call', async () => {
+    const windows = scriptTestWindows(shell);
+    const frame = await openRoom(TEAM_ROOM);
+    await startTeamCall(frame);
+    await shareDesktop(frame);
+    await waitFor(() =>
+      expect([...windows.open.keys()].sort()).toEqual([
+        'call-share-controls',
+        'call-share-members',
+      ]),
+    );
+    // the windows stand in for the in-page call window
+    await waitFor(() => expect(screen.queryByText('共享中')).toBeNull());
+    const members = windows.delivered.filter((entry) => entry.target === 'call-share-members');
+    expect(members.at(-1)?.payload).toMatchObject({
+      microphoneEnabled: true,
+      participants: [expect.objectContaining({ identity: SECRETARY_MEMBER, isLocal: true })],
+    });
+
+    windows.shell.emit('call-share-overlay-action', { action: 'toggle-microphone' });
+    await waitFor(() =>
+      expect(
+        shell
+          .commandCalls('native_call_set_microphone_enabled')
+          .map((call) => (call.args as { enabled?: boolean }).enabled)
+          .at(-1),
+      ).toBe(false),
+    );
+    windows.shell.emit('call-share-overlay-action', { action: 'stop-share' });
+    await waitFor(() => expect(shareCommands().at(-1)).toBe(false));
+    await waitFor(() => expect(windows.open.size).toBe(0));
+    expect(isRoomCallConnected(TEAM_ROOM)(useCallStore.getState())).toBe(true);
+    expect(within(frame).getByRole('button', { name: '開啟麥克風' })).toBeTruthy();
+  });
+
+  it('a remote share while I share stops mine and presents theirs', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    const callId = await startTeamCall(frame);
+    shell.on('native_call_list_screen_share_sources', () => [
+      { id: 'screen:0', kind: 'display', name: '桌面', detail: null, previewUrl: null },
+    ]);
+    fireEvent.click(within(frame).getByRole('button', { name: '開始螢幕共享' }));
+    fireEvent.click(await screen.findByText('桌面'));
+    fireEvent.click(screen.getByRole('button', { name: '開始共享' }));
+    await waitFor(() => expect(shareCommands()).toEqual([true]));
+    await screen.findByText('共享中');
+
+    const owner = `tenant_tenant-demo_participant_${callId}_emp-demo-owner-pc`;
+    events.push(
+      { type: 'participantConnected', participantIdentity: owner, participantName: '示範擁有者' },
+      {
+        type: 'trackSubscribed',
+        participantIdentity: owner,
+        trackSid: 'TR_share',
+        trackKind: 'video',
+        source: 'screen_share',
+      },
+    );
+    await waitFor(() => expect(shareCommands()).toEqual([true, false]), { timeout: 5000 });
+    await within(frame).findByRole('button', { name: '開始螢幕共享' });
+    expect(screen.queryByText('共享中')).toBeNull();
+    await within(frame).findByText('示範擁有者 正在共享螢幕');
+  });
+});
+
+describe('the call line of the messages', { timeout: 40000 }, () => {
+  it('asks how to join an offered call, and brings back the minimised call', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    await act(() => whenWindowsSettled());
+    const callId = await startFromOther({ roomId: TEAM_ROOM });
+    await shownBanner(frame);
+    const line = await within(frame).findByTestId('call-join', undefined, { timeout: 10000 });
+    const createsBefore = await countOf('CreateCall');
+    fireEvent.click(line);
+    const dialog = await screen.findByRole('dialog', { name: '加入通話' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '加入' }));
+    await inCall(frame, TEAM_ROOM);
+    expect(useCallStore.getState().activeCall?.callId).toBe(callId);
+    expect(await countOf('CreateCall')).toBe(createsBefore);
+
+    fireEvent.click(within(frame).getByRole('button', { name: '縮小通話窗口' }));
+    await waitFor(() => expect(minimizedBar()).not.toBeNull());
+    fireEvent.click(within(frame).getByTestId('call-join'));
+    await waitFor(() => expect(minimizedBar()).toBeNull());
+    expect(callWindowShown(frame)).toBe(true);
   });
 });

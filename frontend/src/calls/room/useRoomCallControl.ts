@@ -1,25 +1,42 @@
-// A chat window's call control: starts its room's call, offers a running one in the banner,
-// joins it (also when answered from the incoming-call toast) and hangs up, driving one engine.
+// A chat window's call control: starts its room's call, follows the room's call notices, offers
+// and rings a running call in the banner, joins it (also when answered from the incoming-call
+// toast), moves it to this device, and hangs up, driving one engine.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import { getDeviceData } from '@/api/deviceData';
 import { chatRepository } from '@/chat/chatRepository';
 import { useChatStore } from '@/chat/chatStore';
+import type { RoomMember } from '@/chat/chatTypes';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { callsEnabled } from '../callConfig';
-import type { CallSession, RoomCall } from '../callTypes';
+import type { CallCreateNotice, CallNotice, CallSession, RoomCall } from '../callTypes';
+import { CALL_DISCONNECT_REASON } from '../callTypes';
 import { CallEngine } from '../engine/callEngine';
 import { useCallEngineState } from '../engine/useCallEngineState';
 import { displayIdentity, isSamePerson } from '../notices/callIdentity';
 import { isRoomCallMemberPresent, isRoomCallRunning } from '../roomCall';
 import { callNamespace } from '../service/callNamespace';
 import { useCallStore } from '../store/callStore';
+import { callTones } from '../toast/callTones';
 import {
   INCOMING_CALL_ANSWER_EVENT,
   isIncomingCallAnswer,
   takePendingIncomingCallAnswer,
 } from '../toast/incomingCallAnswer';
+import { onCallEventClick } from './callEventClicks';
+import { isOwnCallNotice, myCallIdentity, nonBlank, readDeviceType } from './myCallIdentity';
+import {
+  EMPTY_NOTICE_STATE,
+  membersOf,
+  roomCallInitiatorName,
+  withCreate,
+  withMember,
+  withMembersOf,
+  withoutCall,
+  withRecording,
+  withRoomCall,
+  type RoomCallNoticeState,
+} from './roomCallNoticeState';
 import {
   callErrorText,
   hangUpEndsCall,
@@ -27,14 +44,14 @@ import {
   isCallRoom,
   isCustomerRoom,
   isHeaderCallRoom,
+  switchedAwayText,
 } from './roomCallRules';
+import type { MemberProfile } from './roomCallParticipants';
+import { useRoomCallNotices } from './useRoomCallNotices';
 
 const log = createLogger('[ChatWindow]');
 
-const nonBlank = (value: string | null | undefined): value is string =>
-  typeof value === 'string' && value.trim() !== '';
-
-/** The running call the room's record offers. */
+/** The running call the banner offers. */
 export interface OfferedCall {
   callId: string;
   invitationId: string | null;
@@ -42,21 +59,10 @@ export interface OfferedCall {
   joinedCount: number;
 }
 
-function initiatorNameOf(call: RoomCall): string {
-  const record = call as unknown as Record<string, unknown>;
-  for (const key of [
-    'creatorName',
-    'initiatorName',
-    'operatorName',
-    'principalName',
-    'creatorDisplayName',
-    'initiatorDisplayName',
-  ]) {
-    const value = record[key];
-    if (typeof value === 'string' && value.trim()) return value.trim();
-  }
-  return '';
-}
+const REASONS_ANSWERED_ELSEWHERE = new Set<number>([
+  CALL_DISCONNECT_REASON.duplicateIdentity,
+  CALL_DISCONNECT_REASON.participantRemoved,
+]);
 
 function joinedCountOf(call: RoomCall): number {
   return (call.members ?? []).filter((member) => {
@@ -65,60 +71,82 @@ function joinedCountOf(call: RoomCall): number {
   }).length;
 }
 
-function myIdentities(session: CallSession | null): { ids: Set<string>; memberId: string | null } {
-  const context = useTenantStore.getState().context;
-  const employee = context?.currentEmployee ?? context?.currentTenantInfo?.employeeInfo ?? null;
-  const ids = [employee?.id, employee?.accountId, context?.accountId, session?.participant.identity]
-    .filter(nonBlank)
-    .map((id) => id.trim());
-  return { ids: new Set(ids), memberId: nonBlank(employee?.id) ? employee.id.trim() : null };
+/**
+ * A room call rings its callee, else the members present in it; a call without members is
+ * addressed only when `emptyCounts`.
+ */
+function addressedTo(call: RoomCall, myIds: ReadonlySet<string>, emptyCounts: boolean): boolean {
+  const callee = call.calleeId?.trim();
+  if (callee) return myIds.has(callee);
+  const members = call.members ?? [];
+  if (members.length === 0) return emptyCounts;
+  return members.some(
+    (member) => isRoomCallMemberPresent(member) && myIds.has(member.memberId.trim()),
+  );
 }
 
-function myDisplayName(): string {
-  const context = useTenantStore.getState().context;
-  const name = context?.currentEmployee?.name ?? context?.currentTenantInfo?.employeeInfo?.name;
-  return nonBlank(name) ? name.trim() : '我';
+const added = (set: ReadonlySet<string>, id: string): ReadonlySet<string> =>
+  set.has(id) ? set : new Set(set).add(id);
+
+function without(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
+  if (!set.has(id)) return set;
+  const next = new Set(set);
+  next.delete(id);
+  return next;
 }
 
-async function readDeviceType(): Promise<string | null> {
-  try {
-    return (await getDeviceData()).osType.toLowerCase();
-  } catch (error) {
-    log.warn('error resolving current device', { error: String(error) });
-    return null;
-  }
-}
-
-export function useRoomCallControl(roomId: string) {
+export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
   const roomType = room?.roomType;
+  const roomCall = room?.call;
+  const customerRoom = isCustomerRoom(roomType);
+  const customerName = customerRoom && nonBlank(room?.name) ? room.name.trim() : undefined;
   const enabled = useTenantStore((state) =>
     callsEnabled(state.context?.currentTenantInfo?.callConfig),
+  );
+  const noticesApply = enabled && isCallRoom(roomType);
+  const tenantRecords = useTenantStore(
+    (state) => state.context?.currentTenantInfo?.callConfig?.enableRecording === true,
   );
   const activeCall = useCallStore((state) => state.activeCall);
   const businessStatus = useCallStore((state) => state.businessStatus);
   const [engine] = useState(() => new CallEngine());
   const connection = useCallEngineState(engine, (state) => state.connectionState);
+  const disconnectReason = useCallEngineState(engine, (state) => state.lastDisconnectReason);
   const participants = useCallEngineState(engine, (state) => state.participants);
   const [microphone, setMicrophone] = useState(true);
   const [camera, setCamera] = useState(false);
-  const [minimized, setMinimized] = useState(false);
+  const [minimized, setMinimized] = useState(hiddenCallMode);
+  const [notices, setNotices] = useState<RoomCallNoticeState>(EMPTY_NOTICE_STATE);
   const [dismissed, setDismissed] = useState<ReadonlySet<string>>(new Set());
-  const [createdByMe, setCreatedByMe] = useState<ReadonlySet<string>>(new Set());
-  // a call I left here, offered again until it ends
-  const [leftCall, setLeftCall] = useState<OfferedCall | null>(null);
+  const [leftByMe, setLeftByMe] = useState<ReadonlySet<string>>(new Set());
   const [joinDialogCallId, setJoinDialogCallId] = useState<string | null>(null);
   const [deviceType, setDeviceType] = useState<string | null>(null);
+  const [invitationOpen, setInvitationOpen] = useState(false);
+  const createdByMe = useRef(new Set<string>());
+  const joinCuePlayed = useRef(new Set<string>());
+  const switchedAway = useRef(new Set<string>());
+  const reasonsHandled = useRef(new Set<string>());
   const starting = useRef(false);
   const joining = useRef(new Set<string>());
   const answered = useRef(new Set<string>());
   const refreshGeneration = useRef(0);
+  const refreshed = useRef<{
+    id: string;
+    call: RoomCall | null;
+    members?: readonly RoomMember[];
+  } | null>(null);
+  const noticesRef = useRef(notices);
+  noticesRef.current = notices;
+  const hiddenRef = useRef(hiddenCallMode);
+  hiddenRef.current = hiddenCallMode;
 
   const holdsActive = activeCall !== null && activeCall.roomId === roomId;
+  const activeIdHere = holdsActive ? activeCall.callId : null;
   const busy = businessStatus === 'creating' || businessStatus === 'joining';
 
   useEffect(() => {
-    void readDeviceType().then(setDeviceType);
+    void readDeviceType('error resolving current device').then(setDeviceType);
   }, []);
   useEffect(
     () => () => {
@@ -130,9 +158,10 @@ export function useRoomCallControl(roomId: string) {
   const resetLocal = useCallback(() => {
     setMicrophone(true);
     setCamera(false);
-    setMinimized(false);
+    setMinimized(hiddenRef.current);
   }, []);
 
+  /** Ends the call this room holds on this device only. */
   const endHere = useCallback(async () => {
     await engine.disconnect();
     if (useCallStore.getState().activeCall?.roomId === roomId)
@@ -140,14 +169,94 @@ export function useRoomCallControl(roomId: string) {
     resetLocal();
   }, [engine, roomId, resetLocal]);
 
-  // the engine dropping the call ends it here
+  const mine = useCallback(
+    (notice: CallCreateNotice) => {
+      if (createdByMe.current.has(notice.callSessionId)) return true;
+      const session = useCallStore.getState().activeCall;
+      const here = session?.roomId === roomId ? session.callId : null;
+      return isOwnCallNotice(notice, myCallIdentity(session), here);
+    },
+    [roomId],
+  );
+
+  /** Forgets a call that is over; when it is the one held here, ends it on this device. */
+  const terminalCleanup = useCallback(
+    async (callId: string) => {
+      setNotices((state) => withoutCall(state, callId));
+      setDismissed((known) => added(known, callId));
+      setLeftByMe((known) => without(known, callId));
+      setJoinDialogCallId((shown) => (shown === callId ? null : shown));
+      if (refreshed.current?.call?.callSessionId === callId) refreshed.current = null;
+      createdByMe.current.delete(callId);
+      joinCuePlayed.current.delete(callId);
+      if (useCallStore.getState().activeCall?.callId !== callId) return;
+      if (useCallStore.getState().activeCall?.roomId !== roomId) return;
+      callTones.playCue('leave');
+      await endHere();
+    },
+    [roomId, endHere],
+  );
+
+  // the room record's call, whenever it changes, updates the offer
   useEffect(() => {
-    if (holdsActive && (connection === 'closed' || connection === 'error')) void endHere();
-  }, [holdsActive, connection, endHere]);
+    if (!noticesApply) return;
+    setNotices((state) =>
+      withRoomCall(state, roomCall, { roomId, customerRoom, customerName, mine }),
+    );
+  }, [noticesApply, roomCall, roomId, customerRoom, customerName, mine]);
+
+  // member records of calls other than the one held here are dropped
+  useEffect(() => {
+    if (activeIdHere !== null) setNotices((state) => withMembersOf(state, activeIdHere));
+  }, [activeIdHere]);
+
+  const onNotice = (notice: CallNotice) => {
+    const forActive = notice.callSessionId === activeIdHere;
+    if (!noticesApply && activeIdHere === null) return;
+    switch (notice.type) {
+      case 'create':
+        if (noticesApply) setNotices((state) => withCreate(state, notice, mine(notice)));
+        return;
+      case 'member':
+        if (noticesApply || forActive) setNotices((state) => withMember(state, notice));
+        return;
+      case 'recording':
+        setNotices((state) => withRecording(state, notice.callSessionId, notice.state));
+        return;
+      case 'device_switch': {
+        if (!forActive) return;
+        const me = myCallIdentity(activeCall);
+        if (notice.memberId && !me.ids.has(notice.memberId.trim())) return;
+        const source = notice.sourceOsType?.trim().toLowerCase();
+        const target = notice.targetOsType?.trim().toLowerCase();
+        if (source !== deviceType && target === deviceType) return;
+        switchedAway.current.add(notice.callSessionId);
+        toast(switchedAwayText(target));
+        void endHere();
+        return;
+      }
+      case 'terminal':
+        void terminalCleanup(notice.callSessionId);
+        return;
+    }
+  };
+  useRoomCallNotices(roomId, onNotice);
+
+  // the engine dropping the call ends it here; taken over by another device, it says so
+  useEffect(() => {
+    if (activeIdHere === null || (connection !== 'closed' && connection !== 'error')) return;
+    if (disconnectReason !== null && REASONS_ANSWERED_ELSEWHERE.has(disconnectReason)) {
+      const key = `${activeIdHere}:${disconnectReason}`;
+      if (!reasonsHandled.current.has(key) && !switchedAway.current.has(activeIdHere))
+        toast('通話已在其他設備接通');
+      reasonsHandled.current.add(key);
+    }
+    void endHere();
+  }, [activeIdHere, connection, disconnectReason, endHere]);
 
   const connectSession = useCallback(
     async (session: CallSession, narrow: boolean): Promise<void> => {
-      const identity = myIdentities(null).memberId ?? session.participant.identity;
+      const identity = myCallIdentity(null).memberId ?? session.participant.identity;
       await engine.connect(session.livekitUrl, session.token.token, {
         microphoneEnabled: microphone,
         cameraEnabled: camera,
@@ -156,47 +265,69 @@ export function useRoomCallControl(roomId: string) {
       const capabilities = narrow
         ? { ...session.capabilities, canPublishVideo: false, canShareScreen: false }
         : session.capabilities;
+      setLeftByMe((known) => without(known, session.callId));
       useCallStore.getState().setActiveCall({
         ...session,
+        roomId,
         participant: { ...session.participant, identity },
         capabilities,
       });
-      setMinimized(false);
     },
-    [engine, microphone, camera],
+    [engine, microphone, camera, roomId],
   );
 
-  const roomCall = room?.call;
-  const leftCallRef = useRef(leftCall);
-  leftCallRef.current = leftCall;
-  useEffect(() => {
-    // a new record of the room saying the left call is over (or no call) ends its offer
-    const left = leftCallRef.current;
-    if (!left) return;
-    if (
-      roomCall === null ||
-      (roomCall?.callSessionId === left.callId && !isRoomCallRunning(roomCall))
-    )
-      setLeftCall(null);
-  }, [roomCall]);
-  // the caller's name, once a record of the call gave it, outlives records without it
-  const initiatorNames = useRef(new Map<string, string>());
-  const fromRecord = offeredCall(roomCall, roomType, {
-    enabled,
-    dismissed,
-    createdByMe,
-    activeHere: holdsActive,
-    myIds: myIdentities(activeCall).ids,
-  });
-  if (fromRecord?.initiatorName)
-    initiatorNames.current.set(fromRecord.callId, fromRecord.initiatorName);
-  const offered: OfferedCall | null = fromRecord
-    ? { ...fromRecord, initiatorName: initiatorNames.current.get(fromRecord.callId) ?? '' }
-    : leftCall && !holdsActive && !dismissed.has(leftCall.callId)
-      ? leftCall
+  const me = myCallIdentity(activeCall);
+  const pending = notices.pending;
+  const roomCallKnown = roomCall !== null && roomCall !== undefined;
+  const addressed = (emptyCounts: boolean) =>
+    !customerRoom || !roomCallKnown || addressedTo(roomCall, me.ids, emptyCounts);
+  const offered: OfferedCall | null =
+    noticesApply &&
+    pending &&
+    !holdsActive &&
+    !dismissed.has(pending.callSessionId) &&
+    addressed(false)
+      ? {
+          callId: pending.callSessionId,
+          invitationId: pending.invitationId?.trim() || null,
+          initiatorName: customerName ?? pending.initiatorName?.trim() ?? '',
+          joinedCount:
+            pending.joinedCount ??
+            (roomCall?.callSessionId === pending.callSessionId ? joinedCountOf(roomCall) : 0),
+        }
       : null;
-
   const offeredId = offered?.callId ?? null;
+
+  const conflictWith = useCallback(
+    (callId: string, device: string | null, call: RoomCall | null | undefined) =>
+      hasDeviceConflict({
+        myMemberId: myCallIdentity(null).memberId,
+        myDeviceType: device,
+        memberRecords: membersOf(noticesRef.current, callId),
+        roomCallMembers: call?.callSessionId === callId ? (call.members ?? []) : [],
+      }),
+    [],
+  );
+  const conflict =
+    offered !== null &&
+    conflictWith(
+      offered.callId,
+      deviceType,
+      refreshed.current?.call?.callSessionId === offered.callId ? refreshed.current.call : roomCall,
+    );
+
+  // the banner's call rings while nothing else is going on
+  const ringing =
+    offered !== null &&
+    activeCall === null &&
+    !busy &&
+    !leftByMe.has(offered.callId) &&
+    (!customerRoom || !roomCallKnown || addressedTo(roomCall, me.ids, true));
+  useEffect(() => {
+    if (!ringing) return;
+    callTones.startRing('incoming');
+    return () => callTones.stopRing();
+  }, [ringing]);
 
   const join = useCallback(
     async (callId: string): Promise<void> => {
@@ -208,7 +339,7 @@ export function useRoomCallControl(roomId: string) {
       joining.current.add(callId);
       const generation = ++refreshGeneration.current;
       try {
-        const [refreshed, session] = await Promise.all([
+        const [fresh, session] = await Promise.all([
           chatRepository()
             .getRoomById(roomId, { refresh: true })
             .catch((error: unknown) => {
@@ -219,16 +350,20 @@ export function useRoomCallControl(roomId: string) {
             callSessionId: callId,
             roomId,
             tenantId,
-            displayName: myDisplayName(),
+            displayName: myCallIdentity(null).displayName,
           }),
         ]);
-        const current = generation === refreshGeneration.current;
-        const roomCall = useChatStore.getState().roomSnapshotsById[roomId]?.call;
-        const refreshedCall = current ? refreshed?.call : null;
-        const invitationId = [roomCall, refreshedCall]
-          .filter((call) => call?.callSessionId === callId)
-          .map((call) => call?.invitationId)
-          .find(nonBlank);
+        if (generation === refreshGeneration.current && fresh?.call?.callSessionId === callId)
+          refreshed.current = { id: fresh.id, call: fresh.call, members: fresh.members };
+        const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
+        const offer = noticesRef.current.pending;
+        const invitationId = [
+          offer?.callSessionId === callId ? offer.invitationId : undefined,
+          known?.callSessionId === callId ? known.invitationId : undefined,
+          refreshed.current?.call?.callSessionId === callId
+            ? refreshed.current.call.invitationId
+            : undefined,
+        ].find(nonBlank);
         try {
           await connectSession(session, isCustomerRoom(roomType) && invitationId !== undefined);
         } catch (error) {
@@ -246,10 +381,7 @@ export function useRoomCallControl(roomId: string) {
   const joinWithToast = useCallback(
     (callId: string) =>
       join(callId).then(
-        () => {
-          setJoinDialogCallId(null);
-          setLeftCall(null);
-        },
+        () => setJoinDialogCallId(null),
         (error: unknown) => {
           answered.current.delete(callId);
           toast.error(callErrorText(error, '加入通話失敗'));
@@ -258,9 +390,28 @@ export function useRoomCallControl(roomId: string) {
     [join],
   );
 
+  /** Moves the call to this device: the other device of my account drops out of it. */
+  const switchDevice = useCallback(
+    async (callId: string): Promise<void> => {
+      try {
+        if (useCallStore.getState().activeCall?.roomId === roomId) await endHere();
+        const session = await callNamespace().switchCallDevice({ callSessionId: callId });
+        await connectSession(session, false);
+        setJoinDialogCallId(null);
+        setNotices((state) => ({ ...state, pending: null }));
+      } catch (error) {
+        await engine.disconnect();
+        if (useCallStore.getState().activeCall?.roomId === roomId)
+          useCallStore.getState().endLocalCall();
+        toast.error(callErrorText(error, '切換通話設備失敗'));
+      }
+    },
+    [roomId, engine, endHere, connectSession],
+  );
+
   const start = useCallback(async () => {
     if (holdsActive) {
-      setMinimized(false);
+      setMinimized(hiddenCallMode);
       return;
     }
     if (starting.current || busy) return;
@@ -282,25 +433,33 @@ export function useRoomCallControl(roomId: string) {
           roomId,
           tenantId,
           conversationId: roomId,
-          displayName: myDisplayName(),
+          displayName: myCallIdentity(null).displayName,
         });
       createdId = session.callId;
-      const id = createdId;
-      setCreatedByMe((known) => new Set(known).add(id));
+      createdByMe.current.add(createdId);
       await connectSession(session, false);
     } catch (error) {
       await engine.disconnect();
       resetLocal();
-      if (createdId !== null) {
-        const id = createdId;
-        setCreatedByMe((known) => without(known, id));
-      }
+      if (createdId !== null) createdByMe.current.delete(createdId);
       useCallStore.getState().endLocalCall();
       toast.error(callErrorText(error, '建立通話失敗'));
     } finally {
       starting.current = false;
     }
-  }, [holdsActive, busy, offeredId, roomId, engine, connectSession, resetLocal]);
+  }, [holdsActive, hiddenCallMode, busy, offeredId, roomId, engine, connectSession, resetLocal]);
+
+  // a click on the room's call line starts or restores the call, as the header does
+  const startRef = useRef(start);
+  startRef.current = start;
+  useEffect(
+    () =>
+      onCallEventClick(roomId, (message) => {
+        if (message.event?.eventName === 'CallCreate' && !isCustomerRoom(roomType))
+          void startRef.current();
+      }),
+    [roomId, roomType],
+  );
 
   const hangUp = useCallback(async () => {
     const session = useCallStore.getState().activeCall;
@@ -309,86 +468,88 @@ export function useRoomCallControl(roomId: string) {
       return;
     }
     const callId = session.callId;
+    const local = session.participant.identity;
     const endsForAll = hangUpEndsCall({
       customerRoom: isCustomerRoom(roomType),
-      localIdentity: session.participant.identity,
+      localIdentity: local,
       participants: engine.state.participants,
     });
-    setCreatedByMe((known) => without(known, callId));
-    if (!endsForAll) {
-      setDismissed((known) => without(known, callId));
-      const other = engine.state.participants.find(
-        (participant) =>
-          participant.state === 'joined' &&
-          !isSamePerson(participant.identity, session.participant.identity),
-      );
-      const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
-      const recordName =
-        known?.callSessionId === callId
-          ? known.initiatorName?.trim() || initiatorNameOf(known)
-          : '';
-      setLeftCall({
-        callId,
-        invitationId: null,
-        initiatorName:
-          recordName ||
-          other?.displayName?.trim() ||
-          (other ? displayIdentity(other.identity) : '') ||
-          myDisplayName(),
-        joinedCount: 0,
-      });
-      await endHere();
+    setLeftByMe((known) => added(known, callId));
+    if (endsForAll) {
+      await terminalCleanup(callId);
+      await callNamespace()
+        .endCall({ callSessionId: callId })
+        .catch((error: unknown) =>
+          log.error('error end customer room call', { error: String(error) }),
+        );
       return;
     }
-    setDismissed((known) => new Set(known).add(callId));
+    // only I leave: the banner offers the call again
+    setDismissed((known) => without(known, callId));
+    const other = engine.state.participants.find(
+      (participant) => participant.state === 'joined' && !isSamePerson(participant.identity, local),
+    );
+    const initiator = noticesRef.current.initiators[callId];
+    const offer: CallCreateNotice = initiator ?? {
+      type: 'create',
+      callSessionId: callId,
+      roomId,
+      initiatorName:
+        other?.displayName?.trim() ||
+        (other ? displayIdentity(other.identity) : '') ||
+        myCallIdentity(session).displayName,
+    };
+    setNotices((state) => ({ ...state, pending: offer }));
+    callTones.playCue('leave');
     await endHere();
-    await callNamespace()
-      .endCall({ callSessionId: callId })
-      .catch((error: unknown) =>
-        log.error('error end customer room call', { error: String(error) }),
-      );
-  }, [roomId, roomType, engine, endHere]);
+  }, [roomId, roomType, engine, endHere, terminalCleanup]);
+
+  /** The room record's call as the call the banner and the join dialog offer. */
+  const offer = useCallback(
+    (callId: string, call: RoomCall) => {
+      const initiatorName = roomCallInitiatorName(call);
+      const notice: CallCreateNotice = { type: 'create', callSessionId: callId, roomId };
+      if (initiatorName) notice.initiatorName = initiatorName;
+      setNotices((state) => ({ ...state, pending: notice }));
+    },
+    [roomId],
+  );
 
   // an answer from the incoming-call toast joins here, once per call
   const answer = useCallback(
     async (callId: string) => {
       if (answered.current.has(callId)) return;
       answered.current.add(callId);
-      let refreshed;
+      let fresh;
       try {
-        refreshed = await chatRepository().getRoomById(roomId, { refresh: true });
+        fresh = await chatRepository().getRoomById(roomId, { refresh: true });
       } catch (error) {
         log.warn('error checking call devices before global answer', { error: String(error) });
+        const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
+        if (known?.callSessionId === callId) offer(callId, known);
         setJoinDialogCallId(callId);
         toast.error('無法確認其他設備的通話狀態，請選擇是否繼續加入');
         return;
       }
-      const call = refreshed?.call;
-      if (refreshed?.id !== roomId || call?.callSessionId !== callId || !isRoomCallRunning(call)) {
+      const call = fresh?.call;
+      if (fresh?.id !== roomId || call?.callSessionId !== callId || !isRoomCallRunning(call)) {
         answered.current.delete(callId);
         toast.error('此通話已結束或狀態已更新');
         return;
       }
-      const device = await readDeviceType();
+      refreshed.current = { id: fresh.id, call, members: fresh.members };
+      const device = await readDeviceType('error resolving current device before global answer');
       setDeviceType(device);
-      const memberId = myIdentities(null).memberId;
-      if (
-        !memberId ||
-        !device ||
-        hasDeviceConflict({
-          myMemberId: memberId,
-          myDeviceType: device,
-          memberRecords: [],
-          roomCallMembers: call.members ?? [],
-        })
-      ) {
+      const memberId = myCallIdentity(null).memberId;
+      if (!memberId || !device || conflictWith(callId, device, call)) {
         if (!memberId || !device) toast.error('無法確認目前設備資訊，請選擇是否繼續加入');
+        offer(callId, call);
         setJoinDialogCallId(callId);
         return;
       }
       await joinWithToast(callId);
     },
-    [roomId, joinWithToast],
+    [roomId, joinWithToast, conflictWith, offer],
   );
 
   useEffect(() => {
@@ -404,27 +565,33 @@ export function useRoomCallControl(roomId: string) {
     return () => window.removeEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
   }, [roomId, answer]);
 
-  // the call's start: the room record's start time of this call when it is sound, else now
+  // the call's start: the first sound start time the records give, else now; the join cue once
   const [startedAtMs, setStartedAtMs] = useState<number | undefined>(undefined);
-  const sessionCallId = holdsActive ? activeCall.callId : null;
-  const recordStart = room?.call?.callSessionId === sessionCallId ? room?.call?.activeTime : null;
+  const recordStart = roomCall?.callSessionId === activeIdHere ? roomCall?.activeTime : null;
+  const initiatorStart =
+    activeIdHere !== null ? notices.initiators[activeIdHere]?.activeTime : undefined;
   useEffect(() => {
-    if (sessionCallId === null || connection !== 'connected') {
-      if (sessionCallId === null) setStartedAtMs(undefined);
-      return;
-    }
+    setMinimized(activeIdHere === null ? hiddenRef.current : false);
+    setStartedAtMs(undefined);
+  }, [activeIdHere]);
+  useEffect(() => {
+    if (activeIdHere === null || connection !== 'connected') return;
     const now = Date.now();
-    const known =
-      typeof recordStart === 'number' &&
-      Number.isFinite(recordStart) &&
-      recordStart > 0 &&
-      recordStart <= now
-        ? recordStart
-        : null;
+    const sound = (value: number | null | undefined): value is number =>
+      typeof value === 'number' && Number.isFinite(value) && value > 0 && value <= now;
+    const known = [recordStart, initiatorStart].find(sound) ?? null;
     setStartedAtMs((started) =>
       started === undefined ? (known ?? now) : known !== null && known < started ? known : started,
     );
-  }, [sessionCallId, connection, recordStart]);
+    if (!joinCuePlayed.current.has(activeIdHere)) {
+      joinCuePlayed.current.add(activeIdHere);
+      callTones.playCue('join');
+    }
+  }, [activeIdHere, connection, recordStart, initiatorStart]);
+  // leaving the room's window during the call keeps it running, minimised
+  useEffect(() => {
+    if (hiddenCallMode && activeIdHere !== null) setMinimized(true);
+  }, [hiddenCallMode, activeIdHere]);
 
   const joinedCount = participants.filter((participant) => participant.state === 'joined').length;
   const status = holdsActive ? businessStatus : 'idle';
@@ -441,22 +608,54 @@ export function useRoomCallControl(roomId: string) {
         }
       : null;
 
-  const conflict =
-    offered !== null &&
-    hasDeviceConflict({
-      myMemberId: myIdentities(activeCall).memberId,
-      myDeviceType: deviceType,
-      memberRecords: [],
-      roomCallMembers: room?.call?.members ?? [],
-    });
+  // recording shows as the notices say; before any, as the call's record says
+  const recordingState = activeIdHere !== null ? notices.recording[activeIdHere] : undefined;
+  const recordOfCall = [refreshed.current?.call, roomCall].find(
+    (call) => activeIdHere !== null && call?.callSessionId === activeIdHere,
+  );
+  const recordingActive =
+    recordingState !== undefined
+      ? recordingState === 'active'
+      : recordOfCall?.enableRecording === true;
+
+  // who is who in the call: the room's member profiles, the refreshed ones first
+  const profiles = new Map<string, MemberProfile>();
+  for (const member of [...(room?.members ?? []), ...(refreshed.current?.members ?? [])]) {
+    const memberId = member.memberId?.trim();
+    if (!memberId) continue;
+    const name = member.userInfo?.name?.trim() || memberId;
+    profiles.set(memberId, { name, avatarId: member.userInfo?.avatarId });
+  }
+  const roster =
+    activeIdHere === null
+      ? null
+      : {
+          myIds: me.ids,
+          profiles,
+          memberRecords: membersOf(notices, activeIdHere),
+          roomCallMembers: recordOfCall?.members ?? [],
+          initiator: notices.initiators[activeIdHere],
+        };
+
+  const dialogConflict =
+    joinDialogCallId !== null &&
+    conflictWith(
+      joinDialogCallId,
+      deviceType,
+      refreshed.current?.call?.callSessionId === joinDialogCallId
+        ? refreshed.current.call
+        : roomCall,
+    );
 
   return {
     engine,
     header,
     offered,
     conflict,
-    customerRoom: isCustomerRoom(roomType),
+    ringing,
+    customerRoom,
     busy,
+    hiddenCallMode,
     session: holdsActive ? activeCall : null,
     connection,
     microphone,
@@ -464,6 +663,15 @@ export function useRoomCallControl(roomId: string) {
     minimized,
     startedAtMs,
     joinDialogCallId,
+    dialogConflict,
+    notices,
+    recordingAllowed: tenantRecords && isHeaderCallRoom(roomType),
+    /** A customer served by an agent can be invited to a call (when the composer is writable). */
+    invitationAvailable: customerRoom && enabled && room?.sessionStatus === 'AgentActive',
+    invitationOpen,
+    setInvitationOpen,
+    roster,
+    recordingActive,
     setMinimized,
     setMicrophone,
     setCamera,
@@ -472,6 +680,7 @@ export function useRoomCallControl(roomId: string) {
       else void joinWithToast(callId);
     },
     joinFromDialog: (callId: string) => joinWithToast(callId),
+    switchFromDialog: (callId: string) => switchDevice(callId),
     closeJoinDialog: () => {
       if (joinDialogCallId) answered.current.delete(joinDialogCallId);
       setJoinDialogCallId(null);
@@ -481,55 +690,14 @@ export function useRoomCallControl(roomId: string) {
         .rejectCall({ callSessionId: callId })
         .then(
           () => {
-            setLeftCall(null);
-            setDismissed((known) => new Set(known).add(callId));
+            setNotices((state) => ({ ...state, pending: null }));
+            setDismissed((known) => added(known, callId));
           },
           (error: unknown) => toast.error(callErrorText(error, '拒絕通話失敗')),
         ),
-    dismiss: (callId: string) => setDismissed((known) => new Set(known).add(callId)),
+    dismiss: (callId: string) => setDismissed((known) => added(known, callId)),
     hangUp: () => void hangUp(),
   };
 }
 
 export type RoomCallControl = ReturnType<typeof useRoomCallControl>;
-
-function without(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
-  if (!set.has(id)) return set;
-  const next = new Set(set);
-  next.delete(id);
-  return next;
-}
-
-/** The running call of the room's record that the banner offers, if any. */
-function offeredCall(
-  call: RoomCall | null | undefined,
-  roomType: string | null | undefined,
-  state: {
-    enabled: boolean;
-    dismissed: ReadonlySet<string>;
-    createdByMe: ReadonlySet<string>;
-    activeHere: boolean;
-    myIds: ReadonlySet<string>;
-  },
-): OfferedCall | null {
-  if (!state.enabled || !isCallRoom(roomType) || state.activeHere) return null;
-  if (!isRoomCallRunning(call)) return null;
-  if (state.dismissed.has(call.callSessionId) || state.createdByMe.has(call.callSessionId))
-    return null;
-  if (isCustomerRoom(roomType) && !addressedTo(call, state.myIds)) return null;
-  return {
-    callId: call.callSessionId,
-    invitationId: call.invitationId?.trim() || null,
-    initiatorName: call.initiatorName?.trim() || initiatorNameOf(call),
-    joinedCount: joinedCountOf(call),
-  };
-}
-
-/** A customer's call rings its callee, else the agents present in it; without members, nobody. */
-function addressedTo(call: RoomCall, myIds: ReadonlySet<string>): boolean {
-  const callee = call.calleeId?.trim();
-  if (callee) return myIds.has(callee);
-  return (call.members ?? []).some(
-    (member) => isRoomCallMemberPresent(member) && myIds.has(member.memberId.trim()),
-  );
-}

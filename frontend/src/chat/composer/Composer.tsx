@@ -48,6 +48,8 @@ export interface ComposerProps {
   sendHandler?: RoomSendHandler;
   /** The task's member list, authoritative for mentions in task rooms. */
   taskMembers?: readonly RoomMember[];
+  /** Offers "invite to a call" among the extra actions. */
+  onInviteCall?: () => void;
 }
 
 type Panel = 'emoji' | 'more' | 'cards' | null;
@@ -68,6 +70,7 @@ export function Composer({
   placeholder,
   sendHandler,
   taskMembers,
+  onInviteCall,
 }: ComposerProps) {
   const { t } = useTranslation('chat');
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
@@ -170,6 +173,7 @@ export function Composer({
     { key: 'attachment', run: closeAnd(media.pickAttachment) },
     ...(room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : []),
   ];
+  const inviteCall = onInviteCall;
 
   return (
     <div className="relative border-t bg-white p-2" data-testid="composer">
@@ -222,6 +226,15 @@ export function Composer({
               {t(`composer.morePanel.${entry.key}`)}
             </button>
           ))}
+          {inviteCall && (
+            <button
+              type="button"
+              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+              onClick={closeAnd(inviteCall)}
+            >
+              {t('calls.invitation.entry')}
+            </button>
+          )}
         </div>
       )}
       {panel === 'cards' && room && (

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { RoomCallBanner, RoomCallJoinDialog } from '@/calls/room/RoomCallBanner';
 import { RoomCallHeaderButton } from '@/calls/room/RoomCallHeaderButton';
+import { RoomCallInvitationDialog } from '@/calls/room/RoomCallInvitationDialog';
 import { RoomCallWindow } from '@/calls/room/RoomCallWindow';
 import { useRoomCallControl } from '@/calls/room/useRoomCallControl';
 import { createLogger } from '@/lib/logger';
@@ -44,6 +45,8 @@ export interface ChatWindowProps {
   /** Ids of the windows shown, among which the locks are counted. */
   shownIds: readonly string[];
   onOpenRoom(roomId: string): Promise<void>;
+  /** Closed during its room's call: only the call goes on showing. */
+  hiddenCallMode?: boolean;
 }
 
 const EMPTY: never[] = [];
@@ -73,7 +76,7 @@ export function ChatWindow(props: ChatWindowProps) {
   const panelOpen = useWindowPanelStore((state) => state.panelRoomId === roomId);
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
-  const call = useRoomCallControl(roomId);
+  const call = useRoomCallControl(roomId, props.hiddenCallMode);
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
@@ -99,6 +102,8 @@ export function ChatWindow(props: ChatWindowProps) {
   }, [isLineGroup, tenantId, allowLineGroupSend]);
 
   if (!room) return null;
+  const openCallRoom = () => void props.onOpenRoom(roomId);
+  if (props.hiddenCallMode) return <RoomCallWindow control={call} onOpenRoom={openCallRoom} />;
   const panel = roomPanelOf(room);
   const notice = readOnlyNoticeOf(room, { allowLineGroupSend });
 
@@ -141,10 +146,11 @@ export function ChatWindow(props: ChatWindowProps) {
         callAction={<RoomCallHeaderButton control={call} />}
         pexoActions={<PexoHeaderActions room={room} placements={pexo} />}
       />
-      <RoomCallWindow control={call} />
+      <RoomCallWindow control={call} onOpenRoom={openCallRoom} />
       <WindowServiceBar room={room} onOpenRoom={(id) => void props.onOpenRoom(id)} />
       <RoomCallBanner control={call} />
       <RoomCallJoinDialog control={call} />
+      <RoomCallInvitationDialog control={call} roomId={roomId} writable={!notice} />
       <div className="relative flex min-h-0 flex-1">
         <div
           className="flex min-h-0 min-w-0 flex-1 flex-col"
@@ -173,7 +179,12 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           {isServiceRoom(room) && <ConsultPanel room={room} />}
           {isServiceRoom(room) && <AiSuggestions room={room} />}
-          <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
+          <WindowFooter
+            room={room}
+            notice={notice}
+            onOpenRoom={props.onOpenRoom}
+            onInviteCall={call.invitationAvailable ? () => call.setInvitationOpen(true) : undefined}
+          />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (
           <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />

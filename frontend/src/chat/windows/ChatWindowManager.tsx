@@ -1,6 +1,8 @@
 // The chat windows side by side: the shown rooms laid out right to left with equal widths, the
-// compact header from three windows on, and the empty state when no room is open.
+// compact header from three windows on, and the empty state when no room is open. The room of
+// the client's call stays mounted, hidden, after its window is closed, so the call goes on.
 import { useTranslation } from 'react-i18next';
+import { useCallStore } from '@/calls/store/callStore';
 import { ChatWindow } from './ChatWindow';
 
 export interface ChatWindowManagerProps {
@@ -10,8 +12,10 @@ export interface ChatWindowManagerProps {
 
 export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerProps) {
   const { t } = useTranslation('chat');
-  if (shownIds.length === 0) {
-    return (
+  const callRoomId = useCallStore((state) => state.activeCall?.roomId ?? null);
+  const hiddenId = callRoomId !== null && !shownIds.includes(callRoomId) ? callRoomId : null;
+  const empty =
+    shownIds.length === 0 ? (
       <div
         className="flex h-full flex-col items-center justify-center gap-2 text-center text-slate-500"
         data-testid="chat-windows-empty"
@@ -20,15 +24,16 @@ export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerPro
         <p className="text-sm">{t('windows.empty.hint')}</p>
         <p className="text-xs text-slate-400">{t('windows.empty.multi')}</p>
       </div>
-    );
-  }
+    ) : null;
+  if (empty && hiddenId === null) return empty;
   const width = 100 / shownIds.length;
   // right to left in reverse order; the elements keep one order (a moved element would lose its
   // scroll position) and CSS places them
   const place = (roomId: string) => shownIds.length - 1 - shownIds.indexOf(roomId);
   return (
     <div className="flex h-full min-w-0" data-testid="chat-windows">
-      {[...shownIds].sort().map((roomId) => (
+      {empty}
+      {[...shownIds, ...(hiddenId === null ? [] : [hiddenId])].sort().map((roomId) => (
         <ChatWindow
           key={roomId}
           roomId={roomId}
@@ -37,6 +42,7 @@ export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerPro
           compact={shownIds.length >= 3}
           shownIds={shownIds}
           onOpenRoom={onOpenRoom}
+          hiddenCallMode={roomId === hiddenId}
         />
       ))}
     </div>

@@ -13,11 +13,13 @@ export interface WindowFooterProps {
   room: ChatRoom;
   notice: ReadOnlyNotice | null;
   onOpenRoom(roomId: string): Promise<void>;
+  /** Offers a call invitation to the room's customer. */
+  onInviteCall?: () => void;
 }
 
-export function WindowFooter({ room, notice, onOpenRoom }: WindowFooterProps) {
+export function WindowFooter({ room, notice, onOpenRoom, onInviteCall }: WindowFooterProps) {
   const { t } = useTranslation('chat');
-  if (!notice) return <Composer roomId={room.id} />;
+  if (!notice) return <Composer roomId={room.id} onInviteCall={onInviteCall} />;
   const text = t(`windows.readOnly.${notice}`);
   if (notice === 'merged') {
     const openTarget = () => {
