@@ -35,7 +35,8 @@ MemoryApp::~MemoryApp() {
 
 bool MemoryApp::run_until(const std::function<bool()>& done,
                           std::chrono::milliseconds limit) const {
-  const auto end = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(limit, std::chrono::hours(24));
+  const auto end = std::chrono::steady_clock::now() +
+                   std::min<std::chrono::milliseconds>(limit, std::chrono::hours(24));
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end)
       return false;
