@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "gtk/gtk_window_system.h"
 #include "gtk/webkit_host.h"
 #include "ipc/ipc_script.h"
 
@@ -15,7 +16,10 @@ std::size_t worker_count() {
 }
 }  // namespace
 
-AppCore::AppCore() : pools(worker_count(), 4), webview_host(gtk::make_webkit_host()) {}
+AppCore::AppCore()
+    : pools(worker_count(), 4),
+      webview_host(gtk::make_webkit_host()),
+      window_system(gtk::make_gtk_window_system(*this)) {}
 
 AppCore::~AppCore() {
   pools.shutdown();

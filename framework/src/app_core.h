@@ -25,6 +25,7 @@
 #include "lumo/framework/context.h"
 #include "lumo/framework/events.h"
 #include "lumo/framework/plugin.h"
+#include "lumo/framework/window_system.h"
 #include "runtime/main_thread.h"
 #include "runtime/thread_pools.h"
 
@@ -79,6 +80,14 @@ struct WindowEntry {
   int last_layer_width = 0, last_layer_height = 0;
 };
 
+// Someone waiting for a window to report a geometry (see gtk/geometry_waits.h).
+struct GeometryWait {
+  std::string label;
+  PhysicalPosition position;
+  std::optional<PhysicalSize> size;
+  std::function<void()> then;
+};
+
 struct NativeListener {
   std::uint64_t id = 0;
   std::string event;
@@ -113,6 +122,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   runtime::ThreadPools pools;
   // The web-view calls of routing and event delivery (WebKit; in memory in the tests).
   std::unique_ptr<ipc::WebviewHost> webview_host;
+  // The window operations of Window and the window lookup (GTK; in memory in the tests).
+  std::shared_ptr<WindowSystem> window_system;
   std::atomic<bool> running{false};
   std::atomic<int> exit_code{0};
 
@@ -124,6 +135,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::string automation_webview;  // label of the web view automation sessions drive
   // Window options this platform cannot honour that have been logged already.
   std::set<std::string> logged_unsupported_options;
+  std::map<std::uint64_t, GeometryWait> geometry_waits;
+  std::uint64_t next_geometry_wait = 1;
   bool started = false;
 
   [[nodiscard]] AppHandle handle() { return AppHandle(shared_from_this()); }

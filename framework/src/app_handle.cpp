@@ -10,7 +10,7 @@ namespace lumo::framework {
 
 std::optional<Window> AppHandle::get_window(const std::string& label) const {
   auto exists = m_core->on_main(
-      [core = m_core, label]() -> Result<bool> { return core->find_window(label) != nullptr; });
+      [core = m_core, label]() -> Result<bool> { return core->window_system->has_window(label); });
   if (!exists || !*exists)
     return std::nullopt;
   return Window(m_core, label);
@@ -18,10 +18,7 @@ std::optional<Window> AppHandle::get_window(const std::string& label) const {
 
 std::vector<std::string> AppHandle::window_labels() const {
   auto labels = m_core->on_main([core = m_core]() -> Result<std::vector<std::string>> {
-    std::vector<std::string> out;
-    for (const auto& [label, entry] : core->windows)
-      out.push_back(label);
-    return out;
+    return core->window_system->window_labels();
   });
   return labels ? *labels : std::vector<std::string>{};
 }

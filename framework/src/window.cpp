@@ -11,12 +11,12 @@ Window::Window(std::shared_ptr<AppCore> core, std::string label)
 
 Result<void> Window::show() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_show(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->show(label); });
 }
 
 Result<void> Window::hide() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_hide(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->hide(label); });
 }
 
 Result<void> Window::close() const {
@@ -26,23 +26,23 @@ Result<void> Window::close() const {
 
 Result<void> Window::unminimize() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_unminimize(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->unminimize(label); });
 }
 
 Result<void> Window::set_focus() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_set_focus(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->set_focus(label); });
 }
 
 Result<void> Window::set_skip_taskbar(bool skip) const {
   return m_core->on_main([core = m_core, label = m_label, skip]() {
-    return gtk::window_set_skip_taskbar(*core, label, skip);
+    return core->window_system->set_skip_taskbar(label, skip);
   });
 }
 
 Result<bool> Window::is_skip_taskbar() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_is_skip_taskbar(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->is_skip_taskbar(label); });
 }
 
 Result<void> Window::set_always_on_top(bool on_top) const {
@@ -53,7 +53,7 @@ Result<void> Window::set_always_on_top(bool on_top) const {
 
 Result<void> Window::set_min_size(std::optional<LogicalSize> size) const {
   return m_core->on_main([core = m_core, label = m_label, size]() {
-    return gtk::window_set_min_size(*core, label, size);
+    return core->window_system->set_min_size(label, size);
   });
 }
 
@@ -78,13 +78,13 @@ Result<ContentInset> Window::content_inset() const {
 
 Result<void> Window::set_size(LogicalSize size) const {
   return m_core->on_main([core = m_core, label = m_label, size]() {
-    return gtk::window_set_size(*core, label, size);
+    return core->window_system->set_size(label, size);
   });
 }
 
 Result<void> Window::set_position(PhysicalPosition position) const {
   return m_core->on_main([core = m_core, label = m_label, position]() {
-    return gtk::window_set_position(*core, label, position);
+    return core->window_system->set_position(label, position);
   });
 }
 
@@ -96,12 +96,25 @@ Result<void> Window::set_outer_bounds(PhysicalPosition position, PhysicalSize si
 
 Result<void> Window::start_dragging() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_start_dragging(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->start_dragging(label); });
+}
+
+void Window::when_outer_geometry(PhysicalPosition position, std::optional<PhysicalSize> size,
+                                 std::chrono::milliseconds limit,
+                                 std::function<void()> then) const {
+  if (!m_core->running) {
+    then();
+    return;
+  }
+  runtime::run_or_post_to_main(
+      [core = m_core, label = m_label, position, size, limit, then = std::move(then)]() mutable {
+        core->window_system->when_outer_geometry(label, position, size, limit, std::move(then));
+      });
 }
 
 Result<PhysicalPosition> Window::outer_position() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_outer_position(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->outer_position(label); });
 }
 
 Result<PhysicalPosition> Window::inner_position() const {
@@ -111,52 +124,47 @@ Result<PhysicalPosition> Window::inner_position() const {
 
 Result<PhysicalSize> Window::outer_size() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_outer_size(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->outer_size(label); });
 }
 
 Result<PhysicalSize> Window::inner_size() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_inner_size(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->inner_size(label); });
 }
 
 Result<bool> Window::is_visible() const {
-  return m_core->on_main([core = m_core, label = m_label]() {
-    return gtk::window_flag(*core, label, gtk::WindowFlag::Visible);
-  });
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return core->window_system->is_visible(label); });
 }
 
 Result<bool> Window::is_minimized() const {
-  return m_core->on_main([core = m_core, label = m_label]() {
-    return gtk::window_flag(*core, label, gtk::WindowFlag::Minimized);
-  });
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return core->window_system->is_minimized(label); });
 }
 
 Result<bool> Window::is_maximized() const {
-  return m_core->on_main([core = m_core, label = m_label]() {
-    return gtk::window_flag(*core, label, gtk::WindowFlag::Maximized);
-  });
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return core->window_system->is_maximized(label); });
 }
 
 Result<bool> Window::is_fullscreen() const {
-  return m_core->on_main([core = m_core, label = m_label]() {
-    return gtk::window_flag(*core, label, gtk::WindowFlag::Fullscreen);
-  });
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return core->window_system->is_fullscreen(label); });
 }
 
 Result<bool> Window::is_focused() const {
-  return m_core->on_main([core = m_core, label = m_label]() {
-    return gtk::window_flag(*core, label, gtk::WindowFlag::Focused);
-  });
+  return m_core->on_main(
+      [core = m_core, label = m_label]() { return core->window_system->is_focused(label); });
 }
 
 Result<double> Window::scale_factor() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_scale_factor(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->scale_factor(label); });
 }
 
 Result<std::optional<Monitor>> Window::current_monitor() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_current_monitor(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->current_monitor(label); });
 }
 
 Result<void> Window::open_devtools() const {
@@ -170,7 +178,7 @@ Result<std::uintptr_t> Window::native_handle() const {
 }
 
 Result<std::optional<Monitor>> Window::primary_monitor() const {
-  return m_core->on_main([]() -> Result<std::optional<Monitor>> { return gtk::primary_monitor(); });
+  return m_core->on_main([core = m_core]() { return core->window_system->primary_monitor(); });
 }
 
 Result<std::vector<Monitor>> Window::available_monitors() const {

@@ -102,7 +102,7 @@ Result<void> sync_main_window_min_size(const AppHandle& app) {
 }
 
 Result<void> fit_main_window_to_work_area(const AppHandle& app) {
-  (void)native::window::fit_main_window_to_work_area(app);
+  native::window::fit_main_window_to_work_area(app);
   return {};
 }
 

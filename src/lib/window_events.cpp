@@ -22,13 +22,14 @@ void start_hide_on_close_task(const framework::AppHandle& app) {
 }
 
 void start_work_area_fit_task(const framework::AppHandle& app) {
-  app.spawn([app] { (void)native::window::fit_main_window_to_work_area(app); });
+  app.spawn([app] { native::window::fit_main_window_to_work_area(app); });
 }
 
 void start_restore_repair_task(const framework::AppHandle& app) {
   app.spawn([app] {
-    (void)native::window::repair_main_window_after_restore(app);
-    (void)native::window::sync_widget_visibility_for_main_window_state(app);
+    native::window::repair_main_window_after_restore(app, [app](Result<void>) {
+      (void)native::window::sync_widget_visibility_for_main_window_state(app);
+    });
   });
 }
 
@@ -86,7 +87,7 @@ void schedule_widget_visibility_sync(const framework::AppHandle& app) {
 }
 
 void start_show_main_task(const framework::AppHandle& app) {
-  app.spawn([app] { (void)native::window::show_main_window(app); });
+  app.spawn([app] { native::window::show_main_window(app); });
 }
 
 void handle_window_event(const framework::AppHandle& app, const framework::Window& window,

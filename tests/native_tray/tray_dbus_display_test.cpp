@@ -112,7 +112,7 @@ class TestWatcher {
 class RecordingTrayApp final : public TrayApp {
  public:
   void exit(int code) override { exit_codes.push_back(code); }
-  void spawn_window_task(std::function<Result<void>(window::AppPort&)>) override { ++tasks; }
+  void spawn_window_task(WindowTask) override { ++tasks; }
   void open_main_devtools() override { ++devtools; }
   std::vector<int> exit_codes;
   int tasks = 0;

@@ -15,7 +15,7 @@
 #include "native/window/unread_projection.h"
 #include "native/window/widget_preference.h"
 #include "native/window/window_visibility.h"
-#include "native_window/fake_window_port.h"
+#include "native_window/fake_app_port.h"
 #include "native_window/log_capture.h"
 
 namespace lumo::native::tray {
@@ -180,9 +180,10 @@ class FakeTrayApp final : public TrayApp {
   explicit FakeTrayApp(FakeApp& windows) : m_windows(windows) {}
 
   void exit(int code) override { exit_codes.push_back(code); }
-  void spawn_window_task(std::function<Result<void>(window::AppPort&)> operation) override {
+  // Runs to the operation's end (the main loop turns while it waits).
+  void spawn_window_task(WindowTask operation) override {
     ++tasks;
-    (void)operation(m_windows);
+    (void)m_windows.finished([&](window::Done done) { operation(m_windows, std::move(done)); });
   }
   void open_main_devtools() override { ++devtools_opened; }
 
@@ -205,8 +206,8 @@ class TrayHandlers : public ::testing::Test {
 
   TempDir dir;
   FakeApp windows{dir.path()};
-  std::shared_ptr<window::testing::FakeWindowState> main;
-  std::shared_ptr<window::testing::FakeWindowState> widget;
+  window::testing::MemoryWindow* main = nullptr;
+  window::testing::MemoryWindow* widget = nullptr;
   FakeTrayApp app{windows};
 };
 

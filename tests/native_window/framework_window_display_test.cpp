@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "finished.h"
 #include "lumo/framework/app.h"
 #include "native/window/framework_window_port.h"
 #include "native/window/launcher_entry.h"
@@ -28,7 +29,11 @@
 namespace lumo::native::window {
 namespace {
 
+using testing::finished;
+
 framework::AppHandle g_app;
+// How long an operation that waits for the window manager may take to answer.
+constexpr std::chrono::milliseconds kLimit{10000};
 
 std::string run(const std::string& command) {
   std::string out;
@@ -104,7 +109,7 @@ class FrameworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     window_state(g_app).widget_session_enabled = true;
-    ASSERT_TRUE(show_main_window(g_app));
+    ASSERT_TRUE(finished([](Done done) { show_main_window(g_app, std::move(done)); }, kLimit));
     ASSERT_TRUE(eventually([] { return is_mapped("main") && !is_mapped("widget"); }));
   }
   void TearDown() override { window_state(g_app).widget_session_enabled = false; }
@@ -127,7 +132,7 @@ TEST_F(FrameworkWindows, HideToWidgetUnmapsMainSkipsTaskbarAndMapsWidget) {
   ASSERT_TRUE(hidden);
   EXPECT_EQ(*hidden, (Json{{"hidden", true}}));
   // And back: main in the task bar again, the widget gone.
-  ASSERT_TRUE(show_main_window(g_app));
+  ASSERT_TRUE(finished([](Done done) { show_main_window(g_app, std::move(done)); }, kLimit));
   EXPECT_TRUE(eventually([] { return is_mapped("main") && !is_mapped("widget"); }));
   EXPECT_TRUE(eventually(
       [] { return net_wm_state("main").find("_NET_WM_STATE_SKIP_TASKBAR") == std::string::npos; }));
@@ -166,7 +171,8 @@ TEST_F(FrameworkWindows, FitPullsAHalfOffScreenWindowInside) {
   ASSERT_TRUE(monitor && monitor->has_value());
   const auto area = (*monitor)->work_area_position;
   const auto area_size = (*monitor)->work_area_size;
-  ASSERT_TRUE(fit_main_window_to_work_area(g_app));
+  ASSERT_TRUE(
+      finished([](Done done) { fit_main_window_to_work_area(g_app, std::move(done)); }, kLimit));
   auto position = main->outer_position();
   auto size = main->outer_size();
   ASSERT_TRUE(position && size);
@@ -186,11 +192,15 @@ TEST_F(FrameworkWindows, SetWidgetPositionLandsWhereTheServerSays) {
   const std::pair<std::pair<double, double>, std::pair<int, int>> rows[] = {
       {{300.5, 220.4}, {301, 220}}, {{40, 60}, {40, 60}}};
   for (const auto& [request, expected] : rows) {
-    ASSERT_TRUE(set_widget_position(*port, request.first, request.second));
+    ASSERT_TRUE(finished(
+        [&](Done done) {
+          set_widget_position(*port, request.first, request.second, std::move(done));
+        },
+        kLimit));
     EXPECT_TRUE(eventually([&] { return xdotool_position("widget") == expected; }))
         << request.first;
   }
-  ASSERT_TRUE(move_widget_by(*port, 10, -5));
+  ASSERT_TRUE(finished([&](Done done) { move_widget_by(*port, 10, -5, std::move(done)); }, kLimit));
   EXPECT_TRUE(eventually([] { return xdotool_position("widget") == std::pair{50, 55}; }));
 }
 
@@ -230,7 +240,7 @@ TEST_F(FrameworkWindows, MainComesBackWhereTheUserLeftIt) {
   ASSERT_TRUE(before);
   ASSERT_TRUE(hide_to_widget(g_app));
   ASSERT_TRUE(eventually([] { return !is_mapped("main"); }));
-  ASSERT_TRUE(show_main_window(g_app));
+  ASSERT_TRUE(finished([](Done done) { show_main_window(g_app, std::move(done)); }, kLimit));
   ASSERT_TRUE(eventually([] { return is_mapped("main"); }));
   EXPECT_TRUE(eventually([&] { return xdotool_position("main") == moved; }))
       << moved->first << "," << moved->second << " came back at "
@@ -246,9 +256,11 @@ TEST_F(FrameworkWindows, WidgetPositionBeyondTheX11RangeIsClamped) {
   ASSERT_TRUE(hide_to_widget(g_app));
   ASSERT_TRUE(eventually([] { return is_mapped("widget"); }));
   auto port = make_framework_app_port(g_app);
-  ASSERT_TRUE(set_widget_position(*port, 40, 60));
+  ASSERT_TRUE(
+      finished([&](Done done) { set_widget_position(*port, 40, 60, std::move(done)); }, kLimit));
   ASSERT_TRUE(eventually([] { return xdotool_position("widget") == std::pair{40, 60}; }));
-  ASSERT_TRUE(set_widget_position(*port, 3e9, 60));
+  ASSERT_TRUE(
+      finished([&](Done done) { set_widget_position(*port, 3e9, 60, std::move(done)); }, kLimit));
   auto monitor = g_app.get_window("widget")->primary_monitor();
   ASSERT_TRUE(monitor && monitor->has_value());
   const int screen_width = static_cast<int>((*monitor)->size.width);

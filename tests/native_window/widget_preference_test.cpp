@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "fake_window_port.h"
+#include "fake_app_port.h"
 #include "log_capture.h"
 
 namespace lumo::native::window {

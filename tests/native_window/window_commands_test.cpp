@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_window_port.h"
+#include "fake_app_port.h"
 #include "lib/dispatcher.h"
 #include "log_capture.h"
 #include "native/window/unread_projection.h"
@@ -61,10 +61,11 @@ class WindowCommands : public ::testing::Test {
     const lib::Command& c = command(name);
     if (!c.deferred)
       return c.body({payload}, lib::CommandContext{});
-    // The fake's pauses are over at once, so a deferred command has answered on return.
-    std::optional<lib::CommandResult> answered;
-    c.deferred({payload}, lib::CommandContext{},
-               lib::Responder(name, [&](lib::CommandResult r) { answered = std::move(r); }));
+    // The fake's pauses are over at once and its window manager answers at once: the main loop
+    // turns until the steps that hop to a worker are done.
+    testing::Answer<lib::CommandResult> answer;
+    c.deferred({payload}, lib::CommandContext{}, lib::Responder(name, answer.callback()));
+    auto answered = app.wait(answer);
     if (!answered)
       return fail(lib::CommandError("no answer"));
     return std::move(*answered);
@@ -132,10 +133,12 @@ TEST_F(WindowCommands, UnreadCountOutsideU32IsRejectedBeforeTheBody) {
 TEST_F(WindowCommands, AnswersAndErrors) {
   EXPECT_EQ(*call("get_main_window_taskbar_hidden_state", Json::object()),
             (Json{{"hidden", false}}));
+  // The window manager focuses a widget that is on screen.
+  app.window_state("widget").visible = true;
   EXPECT_EQ(*call("focus_widget_window", Json::object()), Json(true));
   ASSERT_TRUE(call("set_widget_session_enabled", Json{{"enabled", true}}));
   EXPECT_TRUE(app.state().widget_session_enabled.load());
-  app.live.erase("main");
+  app.windows().remove("main");
   app.configured.erase("main");
   auto missing = call("show_main_window", Json::object());
   ASSERT_FALSE(missing);

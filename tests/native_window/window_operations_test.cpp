@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "fake_window_port.h"
+#include "fake_app_port.h"
 #include "log_capture.h"
 #include "native/window/main_window_request.h"
 #include "native/window/main_window_size.h"
@@ -19,15 +19,20 @@
 namespace lumo::native::window {
 namespace {
 
+using testing::Answer;
 using testing::FakeApp;
+
+// Long enough for work posted between the workers and the main thread to have run.
+constexpr std::chrono::milliseconds kSettle{100};
 using testing::LogCapture;
+using testing::MemoryWindow;
 using testing::TempDir;
 
 // Requests that change something; the queries the diagnostics lines make are left out.
 std::vector<std::string> actions(const FakeApp& app) {
-  static const char* const queries[] = {
-      ".is_",          ".outer_position",  ".outer_size",     ".inner_size",
-      ".scale_factor", ".current_monitor", ".primary_monitor"};
+  static const char* const queries[] = {".is_",           ".outer_position", ".outer_size",
+                                        ".inner_size",    ".scale_factor",   ".current_monitor",
+                                        "primary_monitor"};
   std::vector<std::string> out;
   for (const auto& entry : app.journal->entries) {
     bool query = false;
@@ -66,8 +71,8 @@ class WindowOperations : public ::testing::Test {
 
   TempDir dir;
   FakeApp app{dir.path()};
-  std::shared_ptr<testing::FakeWindowState> main;
-  std::shared_ptr<testing::FakeWindowState> widget;
+  MemoryWindow* main = nullptr;
+  MemoryWindow* widget = nullptr;
 };
 
 TEST_F(WindowOperations, HideToWidgetRequestsInOrder) {
@@ -100,9 +105,9 @@ TEST_F(WindowOperations, ShowMainWindowRequestsInOrder) {
   main->skip_taskbar = true;
   widget->visible = true;
   app.state().set_last_unread_count(7);
-  ASSERT_TRUE(show_main_window(app));
+  ASSERT_TRUE(app.finished([&](Done done) { show_main_window(app, std::move(done)); }));
   EXPECT_EQ(actions(app), (std::vector<std::string>{
-                              "main.set_min_inner_size(892x800)",
+                              "main.set_min_size(892x800)",
                               "app.set_app_taskbar_visible(true)",
                               "main.set_skip_taskbar(false)",
                               "main.show",
@@ -124,7 +129,7 @@ TEST_F(WindowOperations, ShowMainWindowRequestsInOrder) {
 // focus and the event never fail it.
 struct OperationCase {
   std::string name;
-  std::function<void(FakeApp&, testing::FakeWindowState& main, testing::FakeWindowState& widget,
+  std::function<void(FakeApp&, MemoryWindow& main, MemoryWindow& widget,
                      const std::filesystem::path& preference)>
       arrange;
   std::function<Result<void>(FakeApp&)> run;
@@ -169,10 +174,8 @@ TEST_P(OperationFailures, StopAtTheFailingRequest) {
   }
 }
 
-void visible_main(FakeApp&, testing::FakeWindowState&, testing::FakeWindowState&,
-                  const std::filesystem::path&) {}
-void hidden_main(FakeApp&, testing::FakeWindowState& main, testing::FakeWindowState& widget,
-                 const std::filesystem::path&) {
+void visible_main(FakeApp&, MemoryWindow&, MemoryWindow&, const std::filesystem::path&) {}
+void hidden_main(FakeApp&, MemoryWindow& main, MemoryWindow& widget, const std::filesystem::path&) {
   main.visible = false;
   widget.visible = true;
 }
@@ -184,10 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"hide_on_close", visible_main,
                       [](FakeApp& a) { return hide_main_window_respecting_widget_preference(a); }},
         OperationCase{"show_main_window", hidden_main,
-                      [](FakeApp& a) { return show_main_window(a); }},
+                      [](FakeApp& a) {
+                        return a.finished([&](Done done) { show_main_window(a, std::move(done)); });
+                      }},
         OperationCase{"toggle_hide", visible_main,
-                      [](FakeApp& a) { return toggle_main_window(a); }},
-        OperationCase{"toggle_show", hidden_main, [](FakeApp& a) { return toggle_main_window(a); }},
+                      [](FakeApp& a) {
+                        return a.finished(
+                            [&](Done done) { toggle_main_window(a, std::move(done)); });
+                      }},
+        OperationCase{"toggle_show", hidden_main,
+                      [](FakeApp& a) {
+                        return a.finished(
+                            [&](Done done) { toggle_main_window(a, std::move(done)); });
+                      }},
         OperationCase{"show_widget_window", hidden_main,
                       [](FakeApp& a) { return show_widget_window(a); }},
         OperationCase{"hide_widget_window", hidden_main,
@@ -197,7 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"update_unread_count", visible_main,
                       [](FakeApp& a) { return update_unread_count(a, 120); }},
         OperationCase{"set_widget_position", visible_main,
-                      [](FakeApp& a) { return set_widget_position(a, 10, 20); }},
+                      [](FakeApp& a) {
+                        return a.finished(
+                            [&](Done done) { set_widget_position(a, 10, 20, std::move(done)); });
+                      }},
         OperationCase{"ensure_main_window_size", visible_main,
                       [](FakeApp& a) {
                         return ensure_main_window_size(a, {900, 810, 1200, 900});
@@ -223,7 +238,7 @@ TEST_F(WindowOperations, QueryFailuresStopTheSync) {
     auto result = sync_widget_visibility_for_main_window_state(faulty);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), std::string(query) + " failed");
-    EXPECT_TRUE(faulty.states["widget"]->visible);
+    EXPECT_TRUE(faulty.window_state("widget").visible);
   }
 }
 
@@ -245,12 +260,21 @@ TEST_F(WindowOperations, EffectsOfEachOperation) {
        false, true},
       {"close", true, [](FakeApp& a) { return hide_main_window_respecting_widget_preference(a); },
        false, false, true, true, false},
-      {"toggle_hide", true, [](FakeApp& a) { return toggle_main_window(a); }, false, false, true,
-       false, true},
-      {"show_main", false, [](FakeApp& a) { return show_main_window(a); }, true, true, false, true,
-       false},
-      {"toggle_show", false, [](FakeApp& a) { return toggle_main_window(a); }, true, true, false,
-       true, false},
+      {"toggle_hide", true,
+       [](FakeApp& a) {
+         return a.finished([&](Done done) { toggle_main_window(a, std::move(done)); });
+       },
+       false, false, true, false, true},
+      {"show_main", false,
+       [](FakeApp& a) {
+         return a.finished([&](Done done) { show_main_window(a, std::move(done)); });
+       },
+       true, true, false, true, false},
+      {"toggle_show", false,
+       [](FakeApp& a) {
+         return a.finished([&](Done done) { toggle_main_window(a, std::move(done)); });
+       },
+       true, true, false, true, false},
       {"show_widget_main_hidden", false, [](FakeApp& a) { return show_widget_window(a); }, false,
        std::nullopt, std::nullopt, false, true},
       {"show_widget_main_visible", true, [](FakeApp& a) { return show_widget_window(a); }, true,
@@ -300,17 +324,17 @@ TEST_F(WindowOperations, MainIsShownWhereItWasHidden) {
     m->position = row.left_at;
     ASSERT_TRUE(hide_to_widget(fake));
     m->position = {10, 10};  // where a window manager would map it
-    ASSERT_TRUE(show_main_window(fake));
+    ASSERT_TRUE(fake.finished([&](Done done) { show_main_window(fake, std::move(done)); }));
     EXPECT_EQ(m->position, row.shown_at) << row.left_at.x;
     const auto requests = fake.requests();
     const auto move =
         std::find(requests.begin(), requests.end(),
-                  fmt::format("main.set_outer_position({}, {})", row.left_at.x, row.left_at.y));
+                  fmt::format("main.set_position({}, {})", row.left_at.x, row.left_at.y));
     const auto show = std::find(requests.begin(), requests.end(), "main.show");
     EXPECT_LT(move, show) << row.left_at.x;
     // Taken once: a later show without a hide leaves the window where it is.
     m->position = {40, 40};
-    ASSERT_TRUE(show_main_window(fake));
+    ASSERT_TRUE(fake.finished([&](Done done) { show_main_window(fake, std::move(done)); }));
     EXPECT_EQ(m->position, (PhysicalPosition{40, 40}));
   }
 }
@@ -325,7 +349,7 @@ TEST_F(WindowOperations, SessionOffHidesTheWidgetEverywhere) {
 }
 
 TEST_F(WindowOperations, HideWidgetWithoutWidgetCreatesNothing) {
-  app.live.erase("widget");
+  app.windows().remove("widget");
   ASSERT_TRUE(hide_widget_window(app));
   EXPECT_TRUE(read_widget_manually_hidden(preference_path()));
   EXPECT_EQ(actions(app), std::vector<std::string>{});
@@ -339,19 +363,18 @@ TEST_F(WindowOperations, TaskbarHiddenStateAnswersAnObject) {
 
 TEST_F(WindowOperations, GetWindowRebuildsAMissingMainWindow) {
   LogCapture log;
-  app.live.erase("main");
-  main->visible = false;
-  ASSERT_TRUE(show_main_window(app));
+  app.windows().remove("main");
+  ASSERT_TRUE(app.finished([&](Done done) { show_main_window(app, std::move(done)); }));
   const auto acts = actions(app);
   ASSERT_GE(acts.size(), 2u);
   EXPECT_EQ(acts[0], "app.build(main, accept_first_mouse=false)");
-  EXPECT_EQ(acts[1], "main.set_min_inner_size(892x800)");
+  EXPECT_EQ(acts[1], "main.set_min_size(892x800)");
   EXPECT_EQ(log.with_prefix("[window-min-size] phase=ensure_window"),
             (std::vector<std::string>{
                 "[window-min-size] phase=ensure_window label=main already_exists=false",
             }));
   EXPECT_EQ(log.with_prefix("[window-min-size] phase=after_build_main_window").size(), 1u);
-  EXPECT_TRUE(app.states["main"]->visible);
+  EXPECT_TRUE(app.window_state("main").visible);
 }
 
 TEST_F(WindowOperations, GetWindowFailures) {
@@ -382,7 +405,7 @@ TEST_F(WindowOperations, GetWindowFailures) {
 TEST_F(WindowOperations, ShowMainLogsEnsureWindowOnceForMain) {
   LogCapture log;
   main->visible = false;
-  ASSERT_TRUE(show_main_window(app));
+  ASSERT_TRUE(app.finished([&](Done done) { show_main_window(app, std::move(done)); }));
   EXPECT_EQ(log.with_prefix("[window-min-size] phase=ensure_window"),
             (std::vector<std::string>{
                 "[window-min-size] phase=ensure_window label=main already_exists=true"}));
@@ -461,23 +484,23 @@ TEST_F(WindowOperations, EnsureMainWindowSize) {
   const Row rows[] = {
       {{600, 500, 0, 0},
        {1000, 850},
-       {"main.set_min_inner_size(892x800)"},
+       {"main.set_min_size(892x800)"},
        "active_min_width=892 active_min_height=800"},
       {{892, 800, 0, 900},
        {1000, 850},
-       {"main.set_min_inner_size(892x800)", "main.set_inner_size(1000x900)"},
+       {"main.set_min_size(892x800)", "main.set_size(1000x900)"},
        "active_min_width=892 active_min_height=800"},
       {{892, 800, 500, 0},
        {1000, 850},
-       {"main.set_min_inner_size(892x800)", "main.set_inner_size(892x850)"},
+       {"main.set_min_size(892x800)", "main.set_size(892x850)"},
        "active_min_width=892 active_min_height=800"},
       {{1200, 900, 0, 0},
        {1300, 950},
-       {"main.set_min_inner_size(1200x900)"},
+       {"main.set_min_size(1200x900)"},
        "active_min_width=1200 active_min_height=900"},
       {{900, 800, 0, 0},
        {1300, 950},
-       {"main.set_min_inner_size(900x800)"},
+       {"main.set_min_size(900x800)"},
        "active_min_width=900 active_min_height=800"},
   };
   for (const Row& row : rows) {
@@ -497,15 +520,15 @@ TEST_F(WindowOperations, EnsureMainWindowSize) {
 
 TEST_F(WindowOperations, RepairWithScaleTwoUsesPhysicalOuterSize) {
   LogCapture log;
-  main->scale = 2;
+  app.windows().monitors = {Monitor{"hidpi", {0, 0}, {5120, 2880}, 2, {0, 0}, {5120, 2800}}};
   main->inner = {1600, 1400};
-  main->chrome = {0, 56};
-  main->monitor = Monitor{"hidpi", {0, 0}, {5120, 2880}, 2, {0, 0}, {5120, 2800}};
-  ASSERT_TRUE(repair_main_window_after_restore(*app.window("main")));
+  main->frame = {0, 56};
+  ASSERT_TRUE(app.finished(
+      [&](Done done) { repair_main_window_after_restore(app.window("main"), std::move(done)); }));
   const auto acts = actions(app);
   ASSERT_GE(acts.size(), 2u);
-  EXPECT_EQ(acts[0], "main.set_min_inner_size(892x800)");
-  EXPECT_EQ(acts[1], "main.set_inner_size(1280x772)");
+  EXPECT_EQ(acts[0], "main.set_min_size(892x800)");
+  EXPECT_EQ(acts[1], "main.set_size(1280x772)");
   EXPECT_EQ(main->inner, (PhysicalSize{2560, 1544}));
   EXPECT_EQ(
       log.with_prefix("[window-resize] phase=repair_main_window_restore_size"),
@@ -518,8 +541,9 @@ TEST_F(WindowOperations, RepairWithScaleTwoUsesPhysicalOuterSize) {
 TEST_F(WindowOperations, RepairSkipsMaximizedWindows) {
   LogCapture log;
   main->maximized = true;
-  ASSERT_TRUE(repair_main_window_after_restore(*app.window("main")));
-  EXPECT_EQ(actions(app), std::vector<std::string>{"main.set_min_inner_size(892x800)"});
+  ASSERT_TRUE(app.finished(
+      [&](Done done) { repair_main_window_after_restore(app.window("main"), std::move(done)); }));
+  EXPECT_EQ(actions(app), std::vector<std::string>{"main.set_min_size(892x800)"});
   EXPECT_EQ(log.with_prefix("[window-state] phase=repair_main_window_after_restore_skipped"),
             std::vector<std::string>{
                 "[window-state] phase=repair_main_window_after_restore_skipped label=main "
@@ -529,60 +553,60 @@ TEST_F(WindowOperations, RepairSkipsMaximizedWindows) {
 TEST_F(WindowOperations, FitToWorkArea) {
   struct Row {
     std::string name;
-    std::function<void(testing::FakeWindowState&)> arrange;
+    std::function<void(framework::MemoryWindowSystem&, MemoryWindow&)> arrange;
     bool moved;
     std::vector<std::string> actions;
     std::string line;  // a line the fit writes
   };
   const Row rows[] = {
       {"frame_28",
-       [](testing::FakeWindowState& w) {
+       [](framework::MemoryWindowSystem& windows, MemoryWindow& w) {
          w.position = {10, 50};
          w.inner = {1200, 972};
-         w.chrome = {0, 28};
-         w.monitor = Monitor{"m", {0, 0}, {1440, 900}, 1, {0, 0}, {1440, 900}};
+         w.frame = {0, 28};
+         windows.monitors = {Monitor{"m", {0, 0}, {1440, 900}, 1, {0, 0}, {1440, 900}}};
        },
        true,
-       {"main.set_inner_size_physical(1200x872)", "main.set_outer_position(10, 0)"},
+       {"main.set_size(1200x872)", "main.set_position(10, 0)"},
        "[WindowDiagnostics] after fit main window: outer_position=(10, 0), outer_size=1200x900, "
        "inner_size=1200x872"},
       {"half_off_screen",
-       [](testing::FakeWindowState& w) {
+       [](framework::MemoryWindowSystem&, MemoryWindow& w) {
          w.position = {-500, 100};
        },
        true,
-       {"main.set_inner_size_physical(1000x800)", "main.set_outer_position(0, 100)"},
+       {"main.set_size(1000x800)", "main.set_position(0, 100)"},
        "[WindowDiagnostics] before fit main window: outer_position=(-500, 100), "
        "outer_size=1000x828, inner_size=1000x800, scale_factor=1, work_area_position=(0, 0), "
        "work_area_size=1920x1050"},
       {"unchanged",
-       [](testing::FakeWindowState&) {},
+       [](framework::MemoryWindowSystem&, MemoryWindow&) {},
        false,
        {},
        "[WindowDiagnostics] fit main window unchanged: fitted_position=(100, 100), "
        "fitted_size=1000x828"},
       {"minimized",
-       [](testing::FakeWindowState& w) { w.minimized = true; },
+       [](framework::MemoryWindowSystem&, MemoryWindow& w) { w.minimized = true; },
        false,
        {},
        "[window-state] phase=fit_main_window_to_work_area_skipped label=main is_fullscreen=false "
        "is_maximized=false is_minimized=true"},
       {"fullscreen",
-       [](testing::FakeWindowState& w) { w.fullscreen = true; },
+       [](framework::MemoryWindowSystem&, MemoryWindow& w) { w.fullscreen = true; },
        false,
        {},
        "[window-state] phase=fit_main_window_to_work_area_skipped label=main is_fullscreen=true "
        "is_maximized=false is_minimized=false"},
       {"empty_work_area",
-       [](testing::FakeWindowState& w) {
-         w.monitor = Monitor{"m", {0, 0}, {0, 0}, 1, {0, 0}, {0, 900}};
+       [](framework::MemoryWindowSystem& windows, MemoryWindow&) {
+         windows.monitors = {Monitor{"m", {0, 0}, {0, 0}, 1, {0, 0}, {0, 900}}};
        },
        false,
        {},
        "[window-state] phase=fit_main_window_to_work_area_skipped label=main "
        "reason=empty_work_area"},
       {"no_monitor",
-       [](testing::FakeWindowState& w) { w.monitor.reset(); },
+       [](framework::MemoryWindowSystem& windows, MemoryWindow&) { windows.monitors.clear(); },
        false,
        {},
        "[window-state] phase=fit_main_window_to_work_area_before label=main is_fullscreen=false "
@@ -594,10 +618,12 @@ TEST_F(WindowOperations, FitToWorkArea) {
     LogCapture log;
     FakeApp fake(dir.path());
     auto state = fake.add("main");
-    row.arrange(*state);
-    auto moved = fit_main_window_to_work_area(*fake.window("main"));
-    ASSERT_TRUE(moved) << row.name;
-    EXPECT_EQ(*moved, row.moved) << row.name;
+    row.arrange(fake.windows(), *state);
+    Answer<Result<bool>> fitted;
+    fit_main_window_to_work_area(fake.window("main"), fitted.callback());
+    auto moved = fake.wait(fitted);
+    ASSERT_TRUE(moved && *moved) << row.name;
+    EXPECT_EQ(**moved, row.moved) << row.name;
     EXPECT_EQ(actions(fake), row.actions) << row.name;
     const auto messages = log.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), row.line), messages.end()) << row.name;
@@ -606,9 +632,10 @@ TEST_F(WindowOperations, FitToWorkArea) {
 
 TEST_F(WindowOperations, WidgetPositionRoundsAndLogs) {
   LogCapture log;
-  ASSERT_TRUE(set_widget_position(app, 100.5, -20.5));
+  ASSERT_TRUE(
+      app.finished([&](Done done) { set_widget_position(app, 100.5, -20.5, std::move(done)); }));
   EXPECT_EQ(widget->position, (PhysicalPosition{101, -21}));
-  ASSERT_TRUE(set_widget_position(app, 3e9, 0));
+  ASSERT_TRUE(app.finished([&](Done done) { set_widget_position(app, 3e9, 0, std::move(done)); }));
   EXPECT_EQ(widget->position.x, 2147483647);
   EXPECT_EQ(log.with_prefix("[WidgetPosition] phase=set_widget_position_request"),
             (std::vector<std::string>{
@@ -621,8 +648,8 @@ TEST_F(WindowOperations, WidgetPositionRoundsAndLogs) {
 
 TEST_F(WindowOperations, WidgetPositionFailureSkipsTheAfterLine) {
   LogCapture log;
-  app.journal->failing["widget.set_outer_position(5, 6)"] = 1;
-  ASSERT_FALSE(set_widget_position(app, 5, 6));
+  app.journal->failing["widget.set_position(5, 6)"] = 1;
+  ASSERT_FALSE(app.finished([&](Done done) { set_widget_position(app, 5, 6, std::move(done)); }));
   EXPECT_EQ(log.with_prefix("[WidgetPosition] phase=set_widget_position_request").size(), 1u);
   EXPECT_TRUE(log.with_prefix("[WidgetPosition] phase=set_widget_position_after").empty());
 }
@@ -641,26 +668,70 @@ TEST_F(WindowOperations, MoveWidgetByScalesAndRounds) {
   for (const Row& row : rows) {
     FakeApp fake(dir.path());
     auto state = fake.add("widget");
-    state->scale = row.scale;
-    ASSERT_TRUE(move_widget_by(fake, row.dx, row.dy));
+    fake.windows().monitors.front().scale_factor = row.scale;
+    ASSERT_TRUE(
+        fake.finished([&](Done done) { move_widget_by(fake, row.dx, row.dy, std::move(done)); }));
     EXPECT_EQ(state->position, row.expected) << row.dx;
   }
 }
 
 TEST_F(WindowOperations, FastDragAddsToTheRequestedPosition) {
-  app.hold_moves = true;  // the window manager has not reported the first move yet
-  ASSERT_TRUE(move_widget_by(app, 10, 0));
-  ASSERT_TRUE(move_widget_by(app, 10, 0));
-  ASSERT_TRUE(move_widget_by(app, 5, 5));
-  EXPECT_EQ(actions(app), (std::vector<std::string>{"widget.set_outer_position(110, 100)",
-                                                    "widget.set_outer_position(120, 100)",
-                                                    "widget.set_outer_position(125, 105)"}));
+  // The window manager has not reported the first move yet: each move answers once its wait has
+  // run out, and the next one adds to what was requested.
+  app.windows().late_configures = true;
+  Answer<Result<void>> first;
+  move_widget_by(app, 10, 0, first.callback());
+  EXPECT_FALSE(first.has_value());
+  app.windows().expire_geometry_waits();
+  auto moved = app.wait(first);
+  ASSERT_TRUE(moved && *moved);
+  auto move_and_expire = [&](double dx, double dy) {
+    return app.finished([&](Done done) {
+      move_widget_by(app, dx, dy, std::move(done));
+      app.windows().expire_geometry_waits();
+    });
+  };
+  ASSERT_TRUE(move_and_expire(10, 0));
+  ASSERT_TRUE(move_and_expire(5, 5));
+  EXPECT_EQ(actions(app), (std::vector<std::string>{"widget.set_position(110, 100)",
+                                                    "widget.set_position(120, 100)",
+                                                    "widget.set_position(125, 105)"}));
+  EXPECT_EQ(widget->position, (PhysicalPosition{100, 100}));
   // Moved elsewhere by the window manager (a drag): the reported position counts again.
-  app.hold_moves = false;
+  app.windows().late_configures = false;
   ASSERT_TRUE(start_widget_drag(app));
   widget->position = {500, 500};
-  ASSERT_TRUE(move_widget_by(app, 1, 1));
+  ASSERT_TRUE(app.finished([&](Done done) { move_widget_by(app, 1, 1, std::move(done)); }));
   EXPECT_EQ(widget->position, (PhysicalPosition{501, 501}));
+}
+
+// Showing main fits it into the work area; the answer, the event and the focus wait until the
+// window manager has carried the fit out.
+TEST_F(WindowOperations, ShowMainWindowAnswersOnceTheFitIsCarriedOut) {
+  LogCapture log;
+  main->visible = false;
+  main->position = {-500, 100};
+  app.windows().late_configures = true;
+  Answer<Result<void>> shown;
+  show_main_window(app, shown.callback());
+  EXPECT_FALSE(app.memory.run_until([&] { return shown.has_value(); }, kSettle));
+  EXPECT_TRUE(app.events.empty());
+  EXPECT_EQ(main->position, (PhysicalPosition{-500, 100}));
+  EXPECT_EQ(app.windows().open_geometry_waits(), 1u);
+  app.windows().deliver_configures();
+  auto answered = app.wait(shown);
+  ASSERT_TRUE(answered && *answered);
+  EXPECT_EQ(main->position, (PhysicalPosition{0, 100}));
+  ASSERT_FALSE(app.events.empty());
+  EXPECT_EQ(app.events[0].event, "main-window-taskbar-hidden-changed");
+  EXPECT_EQ(log.with_prefix("[WindowDiagnostics] after fit main window"),
+            std::vector<std::string>{"[WindowDiagnostics] after fit main window: "
+                                     "outer_position=(0, 100), outer_size=1000x828, "
+                                     "inner_size=1000x800"});
+  const auto acts = actions(app);
+  const auto move = std::find(acts.begin(), acts.end(), "main.set_position(0, 100)");
+  const auto focus = std::find(acts.begin(), acts.end(), "main.set_focus");
+  EXPECT_LT(move, focus);
 }
 
 TEST(WidgetMoveOrigin, Rule) {
@@ -708,7 +779,7 @@ TEST_F(WindowOperations, DiagnosticsWithFailingQueries) {
             "is_maximized=false is_minimized=false is_visible=true outer_position=(100, 100) "
             "inner_size=1000x800 outer_size=1000x828 scale_factor=unavailable "
             "work_area_position=(0, 0) work_area_size=1920x1050");
-  app.live.erase("widget");
+  app.windows().remove("widget");
   log_widget_window_state("show_widget_window", app);
   EXPECT_EQ(log.messages().back(), "[WidgetPosition] phase=show_widget_window window=missing");
   EXPECT_EQ(actions(app), std::vector<std::string>{});
@@ -717,8 +788,8 @@ TEST_F(WindowOperations, DiagnosticsWithFailingQueries) {
 TEST_F(WindowOperations, SyncExistingMinSize) {
   LogCapture log;
   ASSERT_TRUE(sync_existing_main_window_min_size(app));
-  EXPECT_EQ(actions(app), std::vector<std::string>{"main.set_min_inner_size(892x800)"});
-  app.live.erase("main");
+  EXPECT_EQ(actions(app), std::vector<std::string>{"main.set_min_size(892x800)"});
+  app.windows().remove("main");
   ASSERT_TRUE(sync_existing_main_window_min_size(app));
   EXPECT_EQ(log.with_prefix("[window-min-size] phase=sync_existing_main_window"),
             (std::vector<std::string>{

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fake_app_port.h"
 #include "fake_display_source.h"
-#include "fake_window_port.h"
 #include "screenshot/screenshot_sessions.h"
 
 namespace lumo::screenshot {
@@ -127,14 +127,14 @@ TEST_F(SessionFixture, HideAndRestoreGoThroughTheWindowPorts) {
   auto hidden = hide_window_for_capture(*window);
   ASSERT_TRUE(hidden);
   EXPECT_EQ(*hidden, std::vector<std::string>{"main"});
-  EXPECT_FALSE(app.states["main"]->visible);
+  EXPECT_FALSE(app.window_state("main").visible);
 
   auto created = create_screenshot_session(store, source, fixed_clock(3), *hidden);
   ASSERT_TRUE(created);
   // The window stays hidden while the session lives and comes back when it is removed.
-  EXPECT_FALSE(app.states["main"]->visible);
+  EXPECT_FALSE(app.window_state("main").visible);
   ASSERT_TRUE(remove_session(store, app, created->session_id));
-  EXPECT_TRUE(app.states["main"]->visible);
+  EXPECT_TRUE(app.window_state("main").visible);
   EXPECT_EQ(app.requests(), (std::vector<std::string>{"main.hide", "main.show", "main.set_focus"}));
 
   auto again = remove_session(store, app, created->session_id);

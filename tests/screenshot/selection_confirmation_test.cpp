@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "fake_app_port.h"
 #include "fake_display_source.h"
-#include "fake_window_port.h"
 #include "lumo/base64.h"
 #include "screenshot/selection_confirmation.h"
 #include "screenshot_capture/png_codec.h"
@@ -94,7 +94,7 @@ TEST_F(ConfirmFixture, WithoutAnnotationsAnswersTheCropsPngAndEndsTheSession) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixel(0, 0)[1], 99);
 
-  EXPECT_TRUE(app.states["main"]->visible);  // shown again with the session's end
+  EXPECT_TRUE(app.window_state("main").visible);  // shown again with the session's end
   auto again = confirm_now(store, app, request(), kInline);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(),
@@ -106,7 +106,7 @@ TEST_F(ConfirmFixture, AFailedConfirmationKeepsTheSessionForAnotherTry) {
   auto failed = confirm_now(store, app, request({bad}), kInline);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "invalidAnnotation");
-  EXPECT_FALSE(app.states["main"]->visible);
+  EXPECT_FALSE(app.window_state("main").visible);
 
   auto rect = request();
   rect.rect = {0, 0, 65, 1};

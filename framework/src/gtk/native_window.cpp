@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gtk/child_webviews.h"
+#include "gtk/geometry_waits.h"
 #include "gtk/webview_factory.h"
 #include "log.h"
 
@@ -99,6 +100,13 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     event.kind = WindowEventKind::Moved;
     event.position = position;
     core->dispatch_window_event(label, event);
+  }
+  // GTK finishes its own handling of the event first; the waits read the geometry after it.
+  if (!core->geometry_waits.empty()) {
+    runtime::post_to_main([weak = core->weak_from_this(), label] {
+      if (auto alive = weak.lock())
+        check_geometry_waits(*alive, label);
+    });
   }
   return FALSE;
 }

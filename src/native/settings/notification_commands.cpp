@@ -26,14 +26,15 @@ void emit_message_notification_click(const framework::AppHandle& app,
   app.spawn([app, notification, payload = std::move(*payload)] {
     // The front end gets the event in a visible main window; a failure to show it is not ours
     // to report.
-    (void)window::show_main_window(app);
-    if (auto emitted = app.emit("message-notification-click", payload); !emitted) {
-      logging::warn(kLogTarget,
-                    "[message-notification] phase=emit_click_failed room_id={} message_id={} "
-                    "error={}",
-                    text_or_empty(notification.room_id), text_or_empty(notification.message_id),
-                    emitted.error());
-    }
+    window::show_main_window(app, [app, notification, payload](Result<void>) {
+      if (auto emitted = app.emit("message-notification-click", payload); !emitted) {
+        logging::warn(kLogTarget,
+                      "[message-notification] phase=emit_click_failed room_id={} message_id={} "
+                      "error={}",
+                      text_or_empty(notification.room_id), text_or_empty(notification.message_id),
+                      emitted.error());
+      }
+    });
   });
 }
 

@@ -23,7 +23,7 @@ ShortcutHandler handler_for(ShortcutKind kind, const framework::AppHandle& app) 
     const framework::AppHandle handle = std::move(*alive);
     switch (kind) {
       case ShortcutKind::ToggleMainWindow:
-        handle.spawn([handle] { (void)window::toggle_main_window(handle); });
+        handle.spawn([handle] { window::toggle_main_window(handle); });
         break;
       case ShortcutKind::Screenshot:
         (void)handle.emit("capture-screenshot-shortcut", nullptr);

@@ -38,20 +38,24 @@ void handle_tray_menu_event(TrayApp& app, std::string_view id) {
     return;
   }
   if (id == kShowMainItem) {
-    operation = window::show_main_window;
-  } else if (id == kHideToWidgetItem) {
+    app.spawn_window_task(window::show_main_window);
+    return;
+  }
+  if (id == kHideToWidgetItem) {
     operation = window::hide_to_widget;
   } else if (id == kShowWidgetItem) {
     operation = window::show_widget_window;
   } else if (id == kHideWidgetItem) {
     operation = window::hide_widget_window;
   }
-  if (operation != nullptr)
-    app.spawn_window_task(operation);
+  if (operation != nullptr) {
+    app.spawn_window_task(
+        [operation](window::AppPort& windows, window::Done done) { done(operation(windows)); });
+  }
 }
 
 void handle_tray_activate(TrayApp& app) {
-  app.spawn_window_task([](window::AppPort& windows) { return window::show_main_window(windows); });
+  app.spawn_window_task(window::show_main_window);
 }
 
 TrayUnreadCountCell& tray_unread_count_cell() {

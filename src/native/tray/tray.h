@@ -61,9 +61,11 @@ class TrayApp {
 
   // Ends the application with this exit code.
   virtual void exit(int code) = 0;
-  // Runs a window operation on the asynchronous runtime; nobody waits for it and its result,
-  // an error text included, is dropped.
-  virtual void spawn_window_task(std::function<Result<void>(window::AppPort&)> operation) = 0;
+  // Runs a window operation on the asynchronous runtime, with a port that lives until the
+  // operation calls its `done`; nobody waits for it and its result, an error text included, is
+  // dropped.
+  using WindowTask = std::function<void(window::AppPort&, window::Done)>;
+  virtual void spawn_window_task(WindowTask operation) = 0;
   // Opens the developer tools of the web view window "main"; nothing when it does not exist.
   virtual void open_main_devtools() = 0;
 };

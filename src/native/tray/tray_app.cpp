@@ -34,9 +34,11 @@ class FrameworkTrayApp final : public TrayApp {
 
   void exit(int code) override { m_app.exit(code); }
 
-  void spawn_window_task(std::function<Result<void>(window::AppPort&)> operation) override {
+  void spawn_window_task(WindowTask operation) override {
     m_app.spawn([app = m_app, operation = std::move(operation)] {
-      (void)operation(*window::make_framework_app_port(app));
+      std::shared_ptr<window::AppPort> port = window::make_framework_app_port(app);
+      window::AppPort& windows = *port;
+      operation(windows, [port](Result<void>) {});
     });
   }
 

@@ -1,11 +1,12 @@
 #include "native/window/framework_window_port.h"
 
+#include "native/window/framework_window.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "logging/logging.h"
 #include "native/window/launcher_entry.h"
@@ -19,71 +20,6 @@ namespace {
 
 using framework::AppHandle;
 using framework::Window;
-
-// How long a worker waits for the window manager to carry out a move or resize.
-constexpr int kGeometryPolls = 50;
-constexpr std::chrono::milliseconds kGeometryPollInterval{10};
-
-class FrameworkWindowPort final : public WindowPort {
- public:
-  FrameworkWindowPort(std::shared_ptr<WindowState> state, Window window)
-      : m_state(std::move(state)), m_window(std::move(window)) {}
-
-  [[nodiscard]] const std::string& label() const override { return m_window.label(); }
-  [[nodiscard]] WindowState& state() override { return *m_state; }
-
-  Result<void> show() override { return m_window.show(); }
-  Result<void> hide() override { return m_window.hide(); }
-  Result<void> unminimize() override { return m_window.unminimize(); }
-  Result<void> set_focus() override { return m_window.set_focus(); }
-  Result<void> set_skip_taskbar(bool skip) override { return m_window.set_skip_taskbar(skip); }
-  Result<void> start_dragging() override { return m_window.start_dragging(); }
-
-  Result<bool> is_visible() override { return m_window.is_visible(); }
-  Result<bool> is_minimized() override { return m_window.is_minimized(); }
-  Result<bool> is_maximized() override { return m_window.is_maximized(); }
-  Result<bool> is_fullscreen() override { return m_window.is_fullscreen(); }
-  Result<bool> is_focused() override { return m_window.is_focused(); }
-
-  Result<PhysicalPosition> outer_position() override { return m_window.outer_position(); }
-  Result<PhysicalSize> outer_size() override { return m_window.outer_size(); }
-  Result<PhysicalSize> inner_size() override { return m_window.inner_size(); }
-  Result<double> scale_factor() override { return m_window.scale_factor(); }
-  Result<std::optional<Monitor>> current_monitor() override { return m_window.current_monitor(); }
-  Result<std::optional<Monitor>> primary_monitor() override { return m_window.primary_monitor(); }
-
-  Result<void> set_min_inner_size(LogicalSize size) override { return m_window.set_min_size(size); }
-  Result<void> set_inner_size(LogicalSize size) override { return m_window.set_size(size); }
-  Result<void> set_inner_size_physical(PhysicalSize size) override {
-    auto scale = m_window.scale_factor();
-    if (!scale)
-      return fail(scale.error());
-    return m_window.set_size({size.width / *scale, size.height / *scale});
-  }
-  Result<void> set_outer_position(PhysicalPosition position) override {
-    return m_window.set_position(position);
-  }
-
-  void await_outer_geometry(PhysicalPosition position, std::optional<PhysicalSize> size) override {
-    // The main thread cannot wait for events it has to process itself.
-    if (AppHandle::is_main_thread())
-      return;
-    for (int poll = 0; poll < kGeometryPolls; ++poll) {
-      // Each query is a round trip through the main loop, which handles the configure events.
-      auto reported_position = m_window.outer_position();
-      auto reported_size = m_window.outer_size();
-      if (!reported_position || !reported_size)
-        return;
-      if (*reported_position == position && (!size || *reported_size == *size))
-        return;
-      std::this_thread::sleep_for(kGeometryPollInterval);
-    }
-  }
-
- private:
-  std::shared_ptr<WindowState> m_state;
-  Window m_window;
-};
 
 // The application's task-bar presence: what each window had before it was taken out.
 struct TaskbarPresence {
@@ -119,7 +55,7 @@ class FrameworkAppPort final : public AppPort {
     auto window = m_app.get_window(label);
     if (!window)
       return nullptr;
-    return std::make_shared<FrameworkWindowPort>(m_state, std::move(*window));
+    return make_framework_window_port(m_app, m_state, std::move(*window));
   }
 
   // X11 has no "accept the first click while inactive" switch, so that flag has no effect here.
@@ -208,24 +144,39 @@ std::unique_ptr<AppPort> make_framework_app_port(const AppHandle& app) {
   return std::make_unique<FrameworkAppPort>(app);
 }
 
-std::shared_ptr<WindowPort> make_framework_window_port(const AppHandle& app, Window window) {
-  return std::make_shared<FrameworkWindowPort>(app.manage<WindowState>(), std::move(window));
-}
-
 WindowState& window_state(const AppHandle& app) {
   return *app.manage<WindowState>();
 }
 
-Result<void> show_main_window(const AppHandle& app) {
-  return show_main_window(*make_framework_app_port(app));
+namespace {
+
+// Runs a waiting operation on a port of its own, which lives until the operation is done.
+template <class Operation>
+void run_waiting(const AppHandle& app, Operation operation, Done done) {
+  std::shared_ptr<AppPort> port = make_framework_app_port(app);
+  AppPort& windows = *port;
+  operation(windows, [port, done = std::move(done)](Result<void> result) {
+    if (done)
+      done(std::move(result));
+  });
+}
+
+}  // namespace
+
+void show_main_window(const AppHandle& app, Done done) {
+  run_waiting(
+      app, [](AppPort& windows, Done then) { show_main_window(windows, std::move(then)); },
+      std::move(done));
 }
 
 Result<void> hide_to_widget(const AppHandle& app) {
   return hide_to_widget(*make_framework_app_port(app));
 }
 
-Result<void> toggle_main_window(const AppHandle& app) {
-  return toggle_main_window(*make_framework_app_port(app));
+void toggle_main_window(const AppHandle& app, Done done) {
+  run_waiting(
+      app, [](AppPort& windows, Done then) { toggle_main_window(windows, std::move(then)); },
+      std::move(done));
 }
 
 Result<void> show_widget_window(const AppHandle& app) {
@@ -252,31 +203,43 @@ Result<void> update_unread_count(const AppHandle& app, std::uint32_t count) {
   return update_unread_count(*make_framework_app_port(app), count);
 }
 
-Result<void> fit_main_window_to_work_area(const AppHandle& app) {
+void fit_main_window_to_work_area(const AppHandle& app, Done done) {
   auto main = make_framework_app_port(app)->find_window("main");
-  if (!main)
-    return {};
-  auto fitted = fit_main_window_to_work_area(*main);
-  if (!fitted)
-    return fail(fitted.error());
-  return {};
+  if (!main) {
+    if (done)
+      done({});
+    return;
+  }
+  fit_main_window_to_work_area(main, [done = std::move(done)](Result<bool> fitted) {
+    if (!done)
+      return;
+    if (!fitted) {
+      done(fail(fitted.error()));
+      return;
+    }
+    done({});
+  });
 }
 
-Result<void> repair_main_window_after_restore(const AppHandle& app) {
+void repair_main_window_after_restore(const AppHandle& app, Done done) {
   auto main = make_framework_app_port(app)->find_window("main");
-  if (!main)
-    return {};
-  return repair_main_window_after_restore(*main);
+  if (!main) {
+    if (done)
+      done({});
+    return;
+  }
+  repair_main_window_after_restore(main, [done = std::move(done)](Result<void> repaired) {
+    if (done)
+      done(std::move(repaired));
+  });
 }
 
 void log_window_state(std::string_view phase, const AppHandle& app, const Window& window) {
-  FrameworkWindowPort port(app.manage<WindowState>(), window);
-  log_window_state(phase, port);
+  log_window_state(phase, *make_framework_window_port(app, window));
 }
 
 void log_window_diagnostics(std::string_view phase, const AppHandle& app, const Window& window) {
-  FrameworkWindowPort port(app.manage<WindowState>(), window);
-  log_window_diagnostics(phase, port);
+  log_window_diagnostics(phase, *make_framework_window_port(app, window));
 }
 
 }  // namespace lumo::native::window

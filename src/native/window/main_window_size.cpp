@@ -96,11 +96,14 @@ Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_ar
                                                 monitor->work_area_size.height / scale_factor});
 }
 
-Result<void> repair_main_window_after_restore(WindowPort& window) {
+namespace {
+
+// The restore-size repair before the fit: false when the window is in a state it leaves alone.
+Result<bool> repair_restore_size(WindowPort& window) {
   const std::string& label = window.label();
   log_window_state("repair_main_window_after_restore_before", window);
   if (auto done = apply_main_window_min_size(window); !done)
-    return done;
+    return fail(done.error());
   auto fullscreen = window.is_fullscreen();
   if (!fullscreen)
     return fail(fullscreen.error());
@@ -116,7 +119,7 @@ Result<void> repair_main_window_after_restore(WindowPort& window) {
                   "is_fullscreen={} is_maximized={} is_minimized={}",
                   label, *fullscreen, *maximized, *minimized);
     log_window_state("repair_main_window_after_restore_after", window);
-    return {};
+    return false;
   }
   auto outer = window.outer_size();
   if (!outer)
@@ -148,16 +151,58 @@ Result<void> repair_main_window_after_restore(WindowPort& window) {
     if (auto done =
             window.set_inner_size({target_inner.width / *scale, target_inner.height / *scale});
         !done) {
-      return done;
+      return fail(done.error());
     }
   }
-  if (auto fitted = fit_main_window_to_work_area(window); !fitted)
-    return fail(fitted.error());
-  log_window_state("repair_main_window_after_restore_after", window);
+  return true;
+}
+
+}  // namespace
+
+void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done done) {
+  auto repaired = repair_restore_size(*window);
+  if (!repaired) {
+    done(fail(repaired.error()));
+    return;
+  }
+  if (!*repaired) {
+    done({});
+    return;
+  }
+  fit_main_window_to_work_area(window, [window, done = std::move(done)](Result<bool> fitted) {
+    if (!fitted) {
+      done(fail(fitted.error()));
+      return;
+    }
+    log_window_state("repair_main_window_after_restore_after", *window);
+    done({});
+  });
+}
+
+namespace {
+
+// The geometry after a fit, once the window manager has carried it out.
+Result<void> log_fitted_geometry(WindowPort& window) {
+  auto after_position = window.outer_position();
+  if (!after_position)
+    return fail(after_position.error());
+  auto after_outer = window.outer_size();
+  if (!after_outer)
+    return fail(after_outer.error());
+  auto after_inner = window.inner_size();
+  if (!after_inner)
+    return fail(after_inner.error());
+  logging::info(kLogTarget,
+                "[WindowDiagnostics] after fit main window: outer_position=({}, {}), "
+                "outer_size={}x{}, inner_size={}x{}",
+                after_position->x, after_position->y, after_outer->width, after_outer->height,
+                after_inner->width, after_inner->height);
+  log_window_state("fit_main_window_to_work_area_after", window);
   return {};
 }
 
-Result<bool> fit_main_window_to_work_area(WindowPort& window) {
+// Everything before the wait: the target bounds, or none when the window stays as it is.
+Result<std::optional<FittedBounds>> request_fit(WindowPort& window) {
   const std::string& label = window.label();
   auto fullscreen = window.is_fullscreen();
   if (!fullscreen)
@@ -174,7 +219,7 @@ Result<bool> fit_main_window_to_work_area(WindowPort& window) {
                   "[window-state] phase=fit_main_window_to_work_area_skipped label={} "
                   "is_fullscreen={} is_maximized={} is_minimized={}",
                   label, *fullscreen, *maximized, *minimized);
-    return false;
+    return std::optional<FittedBounds>{};
   }
   auto current = window.current_monitor();
   if (!current)
@@ -187,14 +232,14 @@ Result<bool> fit_main_window_to_work_area(WindowPort& window) {
     monitor = *primary;
   }
   if (!monitor)
-    return false;
+    return std::optional<FittedBounds>{};
   const WorkArea area{monitor->work_area_position, monitor->work_area_size};
   if (area.size.width == 0 || area.size.height == 0) {
     logging::info(kLogTarget,
                   "[window-state] phase=fit_main_window_to_work_area_skipped label={} "
                   "reason=empty_work_area",
                   label);
-    return false;
+    return std::optional<FittedBounds>{};
   }
   auto position = window.outer_position();
   if (!position)
@@ -223,7 +268,7 @@ Result<bool> fit_main_window_to_work_area(WindowPort& window) {
                   "fitted_size={}x{}",
                   fitted.x, fitted.y, fitted.width, fitted.height);
     log_window_state("fit_main_window_to_work_area_unchanged", window);
-    return false;
+    return std::optional<FittedBounds>{};
   }
   const PhysicalSize fitted_size{fitted.width, fitted.height};
   const PhysicalSize new_inner = inner_size_for_outer(fitted_size, *outer, *inner);
@@ -231,23 +276,31 @@ Result<bool> fit_main_window_to_work_area(WindowPort& window) {
     return fail(done.error());
   if (auto done = window.set_outer_position({fitted.x, fitted.y}); !done)
     return fail(done.error());
-  window.await_outer_geometry({fitted.x, fitted.y}, fitted_size);
-  auto after_position = window.outer_position();
-  if (!after_position)
-    return fail(after_position.error());
-  auto after_outer = window.outer_size();
-  if (!after_outer)
-    return fail(after_outer.error());
-  auto after_inner = window.inner_size();
-  if (!after_inner)
-    return fail(after_inner.error());
-  logging::info(kLogTarget,
-                "[WindowDiagnostics] after fit main window: outer_position=({}, {}), "
-                "outer_size={}x{}, inner_size={}x{}",
-                after_position->x, after_position->y, after_outer->width, after_outer->height,
-                after_inner->width, after_inner->height);
-  log_window_state("fit_main_window_to_work_area_after", window);
-  return true;
+  return std::optional<FittedBounds>(fitted);
+}
+
+}  // namespace
+
+void fit_main_window_to_work_area(std::shared_ptr<WindowPort> window, FitDone done) {
+  auto requested = request_fit(*window);
+  if (!requested) {
+    done(fail(requested.error()));
+    return;
+  }
+  if (!*requested) {
+    done(false);
+    return;
+  }
+  const FittedBounds& fitted = **requested;
+  WindowPort& moved = *window;
+  moved.when_outer_geometry({fitted.x, fitted.y}, PhysicalSize{fitted.width, fitted.height},
+                            [window = std::move(window), done = std::move(done)] {
+                              if (auto logged = log_fitted_geometry(*window); !logged) {
+                                done(fail(logged.error()));
+                                return;
+                              }
+                              done(true);
+                            });
 }
 
 }  // namespace lumo::native::window

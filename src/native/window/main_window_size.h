@@ -2,6 +2,8 @@
 // request, the restore-size repair and the fit into the monitor's work area.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "native/window/window_geometry.h"
@@ -24,9 +26,14 @@ Result<void> ensure_main_window_logical_size(WindowPort& window, double min_widt
 // The monitor's work area in the window's logical units, or none without a monitor.
 Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_area_size(
     WindowPort& window, double scale_factor);
-Result<void> repair_main_window_after_restore(WindowPort& window);
+// The restore-size repair, then the fit below; `done` runs once the window manager carried out
+// what was asked (or the wait ran out).
+void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done done);
 
-// True when the window was moved or resized.
-Result<bool> fit_main_window_to_work_area(WindowPort& window);
+// Keeps the window inside its monitor's work area. `done` gets true when the window was moved
+// or resized, once it reports the new bounds (or the wait ran out); it runs on the calling
+// thread when nothing had to move.
+using FitDone = std::function<void(Result<bool>)>;
+void fit_main_window_to_work_area(std::shared_ptr<WindowPort> window, FitDone done);
 
 }  // namespace lumo::native::window

@@ -13,15 +13,23 @@ namespace {
 constexpr int kFocusAttempts = 4;
 constexpr std::chrono::milliseconds kFocusPause{16};
 
-// Sets the outer position, remembers the request and waits for the window to report it.
-Result<void> place_widget(WindowPort& widget, PhysicalPosition target,
-                          std::optional<PhysicalPosition> reported_before) {
-  if (auto done = widget.set_outer_position(target); !done)
-    return done;
-  widget.state().set_last_widget_request(
+// Sets the outer position, remembers the request and waits for the window to report it; then
+// the line with what it reports.
+void place_widget(AppPort& app, std::shared_ptr<WindowPort> widget, PhysicalPosition target,
+                  std::optional<PhysicalPosition> reported_before, std::string_view phase,
+                  Done done) {
+  if (auto requested = widget->set_outer_position(target); !requested) {
+    done(requested);
+    return;
+  }
+  widget->state().set_last_widget_request(
       WidgetRequestedPosition{target, reported_before.value_or(target)});
-  widget.await_outer_geometry(target, std::nullopt);
-  return {};
+  WindowPort& moved = *widget;
+  moved.when_outer_geometry(target, std::nullopt,
+                            [&app, widget = std::move(widget), phase, done = std::move(done)] {
+                              log_widget_window_state(phase, app);
+                              done({});
+                            });
 }
 
 void focus_attempt(AppPort& app, std::shared_ptr<WindowPort> widget, int attempt, FocusDone done) {
@@ -57,10 +65,12 @@ void forget_widget_requested_position(WindowState& state) {
   state.set_last_widget_request(std::nullopt);
 }
 
-Result<void> set_widget_position(AppPort& app, double x, double y) {
+void set_widget_position(AppPort& app, double x, double y, Done done) {
   auto widget = get_window(app, "widget");
-  if (!widget)
-    return fail(widget.error());
+  if (!widget) {
+    done(fail(widget.error()));
+    return;
+  }
   const PhysicalPosition target{to_position_coordinate(x), to_position_coordinate(y)};
   logging::info(kLogTarget,
                 "[WidgetPosition] phase=set_widget_position_request x={} y={} rounded_x={} "
@@ -69,29 +79,30 @@ Result<void> set_widget_position(AppPort& app, double x, double y) {
   std::optional<PhysicalPosition> before;
   if (auto reported = (*widget)->outer_position())
     before = *reported;
-  if (auto done = place_widget(**widget, target, before); !done)
-    return done;
-  log_widget_window_state("set_widget_position_after", app);
-  return {};
+  place_widget(app, std::move(*widget), target, before, "set_widget_position_after",
+               std::move(done));
 }
 
-Result<void> move_widget_by(AppPort& app, double dx, double dy) {
+void move_widget_by(AppPort& app, double dx, double dy, Done done) {
   auto widget = get_window(app, "widget");
-  if (!widget)
-    return fail(widget.error());
+  if (!widget) {
+    done(fail(widget.error()));
+    return;
+  }
   auto position = (*widget)->outer_position();
-  if (!position)
-    return fail(position.error());
+  if (!position) {
+    done(fail(position.error()));
+    return;
+  }
   auto scale = (*widget)->scale_factor();
-  if (!scale)
-    return fail(scale.error());
+  if (!scale) {
+    done(fail(scale.error()));
+    return;
+  }
   const PhysicalPosition origin = widget_move_origin(*position, app.state().last_widget_request());
   const PhysicalPosition target{saturating_add(origin.x, to_position_coordinate(dx * *scale)),
                                 saturating_add(origin.y, to_position_coordinate(dy * *scale))};
-  if (auto done = place_widget(**widget, target, *position); !done)
-    return done;
-  log_widget_window_state("move_widget_by_after", app);
-  return {};
+  place_widget(app, std::move(*widget), target, *position, "move_widget_by_after", std::move(done));
 }
 
 Result<void> start_widget_drag(AppPort& app) {

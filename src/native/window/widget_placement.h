@@ -17,8 +17,10 @@ namespace lumo::native::window {
 // Forgets the last request (a new widget window, or a drag by the window manager).
 void forget_widget_requested_position(WindowState& state);
 
-Result<void> set_widget_position(AppPort& app, double x, double y);
-Result<void> move_widget_by(AppPort& app, double dx, double dy);
+// Both wait for the widget to report the new position (boundedly): `done` runs then, once;
+// `app` stays alive until it has.
+void set_widget_position(AppPort& app, double x, double y, Done done);
+void move_widget_by(AppPort& app, double dx, double dy, Done done);
 Result<void> start_widget_drag(AppPort& app);
 
 // Asks for the widget's focus until the window reports it (true) or the attempts run out (false),

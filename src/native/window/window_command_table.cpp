@@ -85,17 +85,36 @@ Command port_command(std::string name, const AppPortFactory& make_port, Body bod
                             });
 }
 
+// A command whose body may wait for the window manager and answers through `done`:
+//   void body(AppPort& app, const Args& args, Done done)
+// The worker is free while it waits; the port lives until the answer.
+template <class Args, class Body>
+Command waiting_port_command(std::string name, const AppPortFactory& make_port, Body body) {
+  return lib::deferred_command<Args>(
+      std::move(name), CommandMode::Async,
+      [make_port, body = std::move(body)](const Args& args, const CommandContext& context,
+                                          lib::Responder responder) {
+        std::shared_ptr<AppPort> port = make_port(context.app);
+        AppPort& app = *port;
+        body(app, args, [port = std::move(port), responder](Result<void> done) {
+          responder.answer(answer(std::move(done)));
+        });
+      });
+}
+
 }  // namespace
 
 std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
   std::vector<Command> commands;
   auto add = [&](Command command) { commands.push_back(std::move(command)); };
-  add(port_command<NoArgs>("show_main_window", make_port,
-                           [](AppPort& app, NoArgs) { return answer(show_main_window(app)); }));
+  add(waiting_port_command<NoArgs>(
+      "show_main_window", make_port,
+      [](AppPort& app, NoArgs, Done done) { show_main_window(app, std::move(done)); }));
   add(port_command<NoArgs>("hide_to_widget", make_port,
                            [](AppPort& app, NoArgs) { return answer(hide_to_widget(app)); }));
-  add(port_command<NoArgs>("toggle_main_window", make_port,
-                           [](AppPort& app, NoArgs) { return answer(toggle_main_window(app)); }));
+  add(waiting_port_command<NoArgs>(
+      "toggle_main_window", make_port,
+      [](AppPort& app, NoArgs, Done done) { toggle_main_window(app, std::move(done)); }));
   add(port_command<NoArgs>("show_widget_window", make_port,
                            [](AppPort& app, NoArgs) { return answer(show_widget_window(app)); }));
   add(port_command<NoArgs>("hide_widget_window", make_port,
@@ -118,14 +137,14 @@ std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
                                                     .target_width = args.target_width,
                                                     .target_height = args.target_height}));
       }));
-  add(port_command<PositionArgs>("set_widget_position", make_port,
-                                 [](AppPort& app, const PositionArgs& args) {
-                                   return answer(set_widget_position(app, args.x, args.y));
-                                 }));
-  add(port_command<OffsetArgs>("move_widget_by", make_port,
-                               [](AppPort& app, const OffsetArgs& args) {
-                                 return answer(move_widget_by(app, args.dx, args.dy));
-                               }));
+  add(waiting_port_command<PositionArgs>(
+      "set_widget_position", make_port, [](AppPort& app, const PositionArgs& args, Done done) {
+        set_widget_position(app, args.x, args.y, std::move(done));
+      }));
+  add(waiting_port_command<OffsetArgs>("move_widget_by", make_port,
+                                       [](AppPort& app, const OffsetArgs& args, Done done) {
+                                         move_widget_by(app, args.dx, args.dy, std::move(done));
+                                       }));
   add(port_command<NoArgs>("start_widget_drag", make_port,
                            [](AppPort& app, NoArgs) { return answer(start_widget_drag(app)); }));
   // The pauses between focus attempts leave the worker free; the port lives until the answer.

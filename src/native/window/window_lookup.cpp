@@ -29,7 +29,8 @@ Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& 
       log_window_diagnostics("after_build_main_window", *created);
       if (auto done = apply_main_window_min_size(*created); !done)
         return fail(done.error());
-      (void)fit_main_window_to_work_area(*created);
+      // The show that follows does not wait for the window manager to carry this fit out.
+      fit_main_window_to_work_area(created, [](Result<bool>) {});
     } else if (is_widget) {
       // A new widget: no move of the old one is on its way.
       app.state().set_last_widget_request(std::nullopt);

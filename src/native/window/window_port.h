@@ -62,12 +62,16 @@ class WindowPort {
   virtual Result<void> set_outer_position(PhysicalPosition position) = 0;
 
   // X11 geometry is asynchronous: a move or resize is only a request to the window manager.
-  // Waits (boundedly) until the window reports the given outer position and, when given, outer
-  // size, so that the reads that follow see the new geometry. Never fails: a window manager that
-  // placed the window elsewhere simply leaves the reads with what it chose.
-  virtual void await_outer_geometry(PhysicalPosition position,
-                                    std::optional<PhysicalSize> size) = 0;
+  // Runs `then` once the window reports the given outer position and, when given, outer size,
+  // so that the reads that follow see the new geometry; or once a bounded wait has passed (a
+  // window manager that placed the window elsewhere leaves the reads with what it chose). No
+  // thread waits meanwhile. `then` runs exactly once, off the main thread's event handling.
+  virtual void when_outer_geometry(PhysicalPosition position, std::optional<PhysicalSize> size,
+                                   std::function<void()> then) = 0;
 };
+
+// The end of an operation that may wait for the window manager: called exactly once.
+using Done = std::function<void(Result<void>)>;
 
 // Why building a window from its configuration entry failed.
 struct BuildWindowError {

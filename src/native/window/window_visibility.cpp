@@ -32,9 +32,7 @@ Result<void> hide_main_to_widget_steps(AppPort& app, WindowPort& main) {
   return {};
 }
 
-// The application back in the dock, main in the task bar, shown and fitted, then the event,
-// the focus and the widget out of the way.
-Result<void> show_main_steps(AppPort& app, WindowPort& main, std::string_view reapply_reason) {
+Result<void> show_main_before_fit(AppPort& app, WindowPort& main) {
   if (auto done = app.set_app_taskbar_visible(true); !done)
     return done;
   if (auto done = main.set_skip_taskbar(false); !done)
@@ -49,13 +47,31 @@ Result<void> show_main_steps(AppPort& app, WindowPort& main, std::string_view re
   if (auto done = main.show(); !done)
     return done;
   (void)main.unminimize();
-  if (auto fitted = fit_main_window_to_work_area(main); !fitted)
-    return fail(fitted.error());
-  emit_main_window_taskbar_hidden_changed(app, false);
-  (void)main.set_focus();
-  if (auto done = hide_widget_window_internal(app); !done)
-    return done;
-  return reapply_last_unread_projection(app, reapply_reason);
+  return {};
+}
+
+// The application back in the dock, main in the task bar, shown and fitted, then the event,
+// the focus and the widget out of the way. The fit may wait for the window manager.
+void show_main_steps(AppPort& app, std::shared_ptr<WindowPort> main, std::string reapply_reason,
+                     Done done) {
+  if (auto shown = show_main_before_fit(app, *main); !shown) {
+    done(shown);
+    return;
+  }
+  fit_main_window_to_work_area(main, [&app, main, reapply_reason = std::move(reapply_reason),
+                                      done = std::move(done)](Result<bool> fitted) {
+    if (!fitted) {
+      done(fail(fitted.error()));
+      return;
+    }
+    emit_main_window_taskbar_hidden_changed(app, false);
+    (void)main->set_focus();
+    if (auto hidden = hide_widget_window_internal(app); !hidden) {
+      done(hidden);
+      return;
+    }
+    done(reapply_last_unread_projection(app, reapply_reason));
+  });
 }
 
 Result<void> hide_main_window_to_widget(AppPort& app, WidgetManualPreference preference) {
@@ -124,46 +140,65 @@ Result<void> hide_main_window_respecting_widget_preference(AppPort& app) {
   return hide_main_window_to_widget(app, WidgetManualPreference::Keep);
 }
 
-Result<void> show_main_window(AppPort& app) {
+void show_main_window(AppPort& app, Done done) {
   auto found = get_window(app, "main");
-  if (!found)
-    return fail(found.error());
-  WindowPort& main = **found;
-  log_window_state("show_main_window_before", main);
-  log_window_diagnostics("show_main_window_before_apply", main);
-  if (auto done = apply_main_window_min_size(main); !done)
-    return done;
-  log_window_diagnostics("show_main_window_after_apply", main);
-  if (auto done = show_main_steps(app, main, "show_main_window_after_show"); !done)
-    return done;
-  log_window_state("show_main_window_after", main);
-  return {};
+  if (!found) {
+    done(fail(found.error()));
+    return;
+  }
+  std::shared_ptr<WindowPort> main = std::move(*found);
+  log_window_state("show_main_window_before", *main);
+  log_window_diagnostics("show_main_window_before_apply", *main);
+  if (auto applied = apply_main_window_min_size(*main); !applied) {
+    done(applied);
+    return;
+  }
+  log_window_diagnostics("show_main_window_after_apply", *main);
+  show_main_steps(app, main, "show_main_window_after_show",
+                  [main, done = std::move(done)](Result<void> shown) {
+                    if (shown)
+                      log_window_state("show_main_window_after", *main);
+                    done(std::move(shown));
+                  });
 }
 
-Result<void> toggle_main_window(AppPort& app) {
+void toggle_main_window(AppPort& app, Done done) {
   auto found = get_window(app, "main");
-  if (!found)
-    return fail(found.error());
-  WindowPort& main = **found;
-  log_window_state("toggle_main_window_before", main);
-  auto visible = main.is_visible();
-  if (!visible)
-    return fail(visible.error());
-  auto minimized = main.is_minimized();
-  if (!minimized)
-    return fail(minimized.error());
-  if (*visible && !*minimized) {
-    if (auto done = hide_main_to_widget_steps(app, main); !done)
-      return done;
-    if (auto done = show_widget_window(app); !done)
-      return done;
-    log_window_state("toggle_main_window_after_hide", main);
-    return {};
+  if (!found) {
+    done(fail(found.error()));
+    return;
   }
-  if (auto done = show_main_steps(app, main, "toggle_main_window_after_show"); !done)
-    return done;
-  log_window_state("toggle_main_window_after_show", main);
-  return {};
+  std::shared_ptr<WindowPort> main = std::move(*found);
+  log_window_state("toggle_main_window_before", *main);
+  auto visible = main->is_visible();
+  if (!visible) {
+    done(fail(visible.error()));
+    return;
+  }
+  auto minimized = main->is_minimized();
+  if (!minimized) {
+    done(fail(minimized.error()));
+    return;
+  }
+  if (*visible && !*minimized) {
+    if (auto hidden = hide_main_to_widget_steps(app, *main); !hidden) {
+      done(hidden);
+      return;
+    }
+    if (auto shown = show_widget_window(app); !shown) {
+      done(shown);
+      return;
+    }
+    log_window_state("toggle_main_window_after_hide", *main);
+    done({});
+    return;
+  }
+  show_main_steps(app, main, "toggle_main_window_after_show",
+                  [main, done = std::move(done)](Result<void> shown) {
+                    if (shown)
+                      log_window_state("toggle_main_window_after_show", *main);
+                    done(std::move(shown));
+                  });
 }
 
 Result<void> show_widget_window(AppPort& app) {

@@ -26,8 +26,10 @@ void emit_main_window_taskbar_hidden_changed(AppPort& app, bool hidden);
 Result<void> hide_to_widget(AppPort& app);
 // Closing the main window: hides it to the widget and leaves the user's widget choice alone.
 Result<void> hide_main_window_respecting_widget_preference(AppPort& app);
-Result<void> show_main_window(AppPort& app);
-Result<void> toggle_main_window(AppPort& app);
+// These two fit the main window into the work area and may wait for the window manager: `done`
+// runs once they end (on the calling thread when nothing waited); `app` stays alive until then.
+void show_main_window(AppPort& app, Done done);
+void toggle_main_window(AppPort& app, Done done);
 Result<void> show_widget_window(AppPort& app);
 Result<void> hide_widget_window(AppPort& app);
 Result<void> set_widget_session_enabled(AppPort& app, bool enabled);

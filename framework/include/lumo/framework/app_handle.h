@@ -4,6 +4,7 @@
 // main thread are marshalled to it and the caller waits for the result.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -104,6 +105,13 @@ class Window {
   Result<void> set_position(PhysicalPosition position) const;
   Result<void> set_outer_bounds(PhysicalPosition position, PhysicalSize size) const;
   Result<void> start_dragging() const;
+  // X11 geometry is asynchronous: a move or resize is only a request to the window manager.
+  // Runs `then` on the main thread once the window reports this outer position (and, when
+  // given, this outer size), or once `limit` has passed (the window manager placed it
+  // elsewhere), or at once when it already does or the window is gone. Holds no thread
+  // meanwhile; outside a running application `then` runs at once on the calling thread.
+  void when_outer_geometry(PhysicalPosition position, std::optional<PhysicalSize> size,
+                           std::chrono::milliseconds limit, std::function<void()> then) const;
   Result<PhysicalPosition> outer_position() const;
   Result<PhysicalPosition> inner_position() const;
   Result<PhysicalSize> outer_size() const;
