@@ -55,8 +55,7 @@ struct Fixture {
         });
     struct NoApp final : TrayApp {
       void exit(int) override {}
-      void spawn_window_task(
-          std::function<lumo::Result<void>(lumo::native::window::AppPort&)>) override {}
+      void spawn_window_task(WindowTask) override {}
       void open_main_devtools() override {}
     };
     (void)setup_tray(host, std::make_shared<NoApp>(), "prod");
