@@ -47,6 +47,8 @@ export interface ComposerProps {
   sendHandler?: RoomSendHandler;
   /** The task's member list, authoritative for mentions in task rooms. */
   taskMembers?: readonly RoomMember[];
+  /** Pasted media is not taken (a task completed elsewhere). */
+  pasteMediaDisabled?: boolean;
 }
 
 type Panel = 'emoji' | 'more' | 'cards' | null;
@@ -67,6 +69,7 @@ export function Composer({
   placeholder,
   sendHandler,
   taskMembers,
+  pasteMediaDisabled = false,
 }: ComposerProps) {
   const { t } = useTranslation('chat');
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
@@ -278,7 +281,7 @@ export function Composer({
             }}
             onClick={() => merged && openMergeTarget(roomId)}
             onKeyDown={onKeyDown}
-            onPaste={media.onPaste}
+            onPaste={pasteMediaDisabled ? undefined : media.onPaste}
           />
         )}
         {!readOnly && !voice && (

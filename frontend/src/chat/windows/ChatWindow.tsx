@@ -25,6 +25,7 @@ import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } fr
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
 import { roomPanelOf } from './roomPanel';
+import type { TaskRoomView } from './taskRoomView';
 import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
 import { WindowFooter } from './WindowFooter';
 import { WindowHeader } from './WindowHeader';
@@ -39,6 +40,8 @@ export interface ChatWindowProps {
   /** Ids of the windows shown, among which the locks are counted. */
   shownIds: readonly string[];
   onOpenRoom(roomId: string): Promise<void>;
+  /** A task room's summary, remote-change state and send (the tasks screen). */
+  task?: TaskRoomView;
 }
 
 const EMPTY: never[] = [];
@@ -53,7 +56,7 @@ function useAllowLineGroupSend(tenantId: string | undefined): boolean | undefine
 
 export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
-  const { roomId } = props;
+  const { roomId, task } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
   const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
   const messages = useWindowMessages(room, storedMessages);
@@ -94,7 +97,7 @@ export function ChatWindow(props: ChatWindowProps) {
 
   if (!room) return null;
   const panel = roomPanelOf(room);
-  const notice = readOnlyNoticeOf(room, { allowLineGroupSend });
+  const notice = readOnlyNoticeOf(room, { allowLineGroupSend, taskClosed: task?.closed });
 
   const activate = (event: MouseEvent) => {
     if ((event.target as HTMLElement).closest('button, a, [role="menuitem"], [role="separator"]'))
@@ -143,6 +146,16 @@ export function ChatWindow(props: ChatWindowProps) {
           className="flex min-h-0 min-w-0 flex-1 flex-col"
           style={{ minWidth: overlay ? 0 : MIN_WINDOW_WIDTH }}
         >
+          {task?.summary}
+          {task?.remoteNotice && (
+            <p
+              role="status"
+              className="shrink-0 bg-amber-50 px-3 py-2 text-sm text-amber-800"
+              data-testid="task-remote-notice"
+            >
+              {task.remoteNotice}
+            </p>
+          )}
           {openStatus === 'failed' && messages.length === 0 ? (
             <p className="flex flex-1 items-center justify-center text-sm text-red-500">
               {t('windows.openFailed')}
@@ -165,7 +178,18 @@ export function ChatWindow(props: ChatWindowProps) {
           )}
           {isServiceRoom(room) && <ConsultPanel room={room} />}
           {isServiceRoom(room) && <AiSuggestions room={room} />}
-          <WindowFooter room={room} notice={notice} onOpenRoom={props.onOpenRoom} />
+          <WindowFooter
+            room={room}
+            notice={notice}
+            onOpenRoom={props.onOpenRoom}
+            composer={
+              task && {
+                sendHandler: task.sendHandler,
+                placeholder: task.placeholder,
+                pasteMediaDisabled: task.pasteMediaDisabled,
+              }
+            }
+          />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (
           <TransferReminders room={room} onOpenRoom={props.onOpenRoom} />

@@ -2,13 +2,16 @@
 // compact header from three windows on, and the empty state when no room is open.
 import { useTranslation } from 'react-i18next';
 import { ChatWindow } from './ChatWindow';
+import type { TaskRoomView } from './taskRoomView';
 
 export interface ChatWindowManagerProps {
   shownIds: readonly string[];
   onOpenRoom(roomId: string): Promise<void>;
+  /** The task view of a task room's window, when the page shows tasks. */
+  taskOf?(roomId: string): TaskRoomView | undefined;
 }
 
-export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerProps) {
+export function ChatWindowManager({ shownIds, onOpenRoom, taskOf }: ChatWindowManagerProps) {
   const { t } = useTranslation('chat');
   if (shownIds.length === 0) {
     return (
@@ -37,6 +40,7 @@ export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerPro
           compact={shownIds.length >= 3}
           shownIds={shownIds}
           onOpenRoom={onOpenRoom}
+          task={taskOf?.(roomId)}
         />
       ))}
     </div>

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
 import type { ChatRoom } from '../chatTypes';
-import { Composer } from '../composer/Composer';
+import { Composer, type ComposerProps } from '../composer/Composer';
 import type { ReadOnlyNotice } from './readOnlyNotice';
 
 const log = createLogger('ChatWindowFooter');
@@ -13,11 +13,13 @@ export interface WindowFooterProps {
   room: ChatRoom;
   notice: ReadOnlyNotice | null;
   onOpenRoom(roomId: string): Promise<void>;
+  /** What the embedding page changes in the composer (a task room's send and placeholder). */
+  composer?: Omit<ComposerProps, 'roomId'>;
 }
 
-export function WindowFooter({ room, notice, onOpenRoom }: WindowFooterProps) {
+export function WindowFooter({ room, notice, onOpenRoom, composer }: WindowFooterProps) {
   const { t } = useTranslation('chat');
-  if (!notice) return <Composer roomId={room.id} />;
+  if (!notice) return <Composer roomId={room.id} {...composer} />;
   const text = t(`windows.readOnly.${notice}`);
   if (notice === 'merged') {
     const openTarget = () => {
