@@ -1,16 +1,26 @@
 // The customer profile in a service room's right panel: the room's customer, from the local
-// customer data.
+// customer data, with the customer's tasks.
 import { useTranslation } from 'react-i18next';
 import { CustomerProfilePanel } from '@/crm/ui/CustomerProfilePanel';
+import { CustomerTaskList } from '@/tasks/ui/CustomerTasks';
 import { useChatStore } from '../chatStore';
+import { useWindowPanelStore } from '../windows/panelStore';
 import { customerData, customerIdOf } from './endFacts';
 
 export function ServiceRoomProfile({ roomId }: { roomId: string }) {
   const { t } = useTranslation('chat');
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const requestedTab = useWindowPanelStore((state) => state.requestedTab);
   const customerId = room ? customerIdOf(room) : null;
   const crm = customerId ? customerData() : null;
   if (!crm || !customerId)
     return <p className="p-3 text-sm text-slate-500">{t('serviceWindow.noCustomer')}</p>;
-  return <CustomerProfilePanel crm={crm} customerId={customerId} />;
+  return (
+    <CustomerProfilePanel
+      crm={crm}
+      customerId={customerId}
+      requestedTab={requestedTab ?? undefined}
+      tasks={<CustomerTaskList roomId={roomId} customerId={customerId} />}
+    />
+  );
 }

@@ -7,12 +7,14 @@ import { RoomCallHeaderButton } from '@/calls/room/RoomCallHeaderButton';
 import { RoomCallWindow } from '@/calls/room/RoomCallWindow';
 import { useRoomCallControl } from '@/calls/room/useRoomCallControl';
 import { createLogger } from '@/lib/logger';
+import { CARD_OFFSET, CustomerTaskCard, useCustomerTasks } from '@/tasks/ui/CustomerTasks';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
 import { AiSuggestions } from '../service/AiSuggestions';
+import { customerIdOf } from '../service/endFacts';
 import { ConsultPanel } from '../service/ConsultPanel';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
@@ -72,6 +74,11 @@ export function ChatWindow(props: ChatWindowProps) {
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const call = useRoomCallControl(roomId);
+  const serviceRoom = room && isServiceRoom(room) ? room : null;
+  const customerTasks = useCustomerTasks({
+    roomId: serviceRoom?.id,
+    customerId: serviceRoom ? customerIdOf(serviceRoom) : null,
+  });
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
@@ -143,9 +150,18 @@ export function ChatWindow(props: ChatWindowProps) {
       <RoomCallJoinDialog control={call} />
       <div className="relative flex min-h-0 flex-1">
         <div
-          className="flex min-h-0 min-w-0 flex-1 flex-col"
+          className="relative flex min-h-0 min-w-0 flex-1 flex-col"
           style={{ minWidth: overlay ? 0 : MIN_WINDOW_WIDTH }}
         >
+          {customerTasks.length > 0 && (
+            <>
+              <CustomerTaskCard
+                tasks={customerTasks}
+                onShowAll={() => void openRightPanel(roomId, 'tasks')}
+              />
+              <div className="shrink-0" style={{ height: CARD_OFFSET }} />
+            </>
+          )}
           {task?.summary}
           {task?.remoteNotice && (
             <p
