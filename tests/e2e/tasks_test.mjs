@@ -105,15 +105,21 @@ it('sends in the task room as a SendMessage, then completes and archives it: the
   // the new task's room opens as a chat window with the task's summary above its messages
   const taskWindow = '[data-testid="chat-window"]:has([data-testid="task-summary"])';
   await waitFor(() => run(`return document.querySelector(${JSON.stringify(taskWindow)})?.textContent.includes('端到端任務') ?? false;`), 'the opened task room', 200);
-  await type(`${taskWindow} [data-testid="composer"] textarea`, '任務房間的第一則');
+  // the room's draft is restored once it has opened: type until the text stays
+  const composer = `${taskWindow} [data-testid="composer"] textarea`;
+  await waitFor(async () => {
+    await type(composer, '任務房間的第一則');
+    await sleep(500);
+    return (await run(`return document.querySelector(${JSON.stringify(composer)}).value;`)) === '任務房間的第一則';
+  }, 'the typed message');
   assert.ok(await clickText('發送', `${taskWindow} [data-testid="composer"] button`));
   await waitFor(async () => (await requests('SendMessage')).some((r) => r.variables.request.roomId.startsWith('task-room-')), 'SendMessage to the task room');
   assert.ok(await clickText('標記完成'));
-  assert.ok(await clickText('確定'));
+  assert.ok(await waitFor(() => clickText('確定'), 'the completion confirmation'));
   await waitFor(async () => (await requests('CompleteBusiness')).length === 1, 'CompleteBusiness');
   assert.ok(await clickText('成員', '[role="tab"]'));
-  assert.ok(await clickText('歸檔任務'));
-  assert.ok(await clickText('確定'));
+  assert.ok(await waitFor(() => clickText('歸檔任務'), 'the archive action'));
+  assert.ok(await waitFor(() => clickText('確定'), 'the archive confirmation'));
   await waitFor(async () => (await requests('DeleteBusiness')).length === 1, 'DeleteBusiness');
   await waitFor(async () => !(await cardNames()).includes('端到端任務'), 'the card gone');
   await waitFor(() => run(`return document.querySelector(${JSON.stringify(`${taskWindow} [data-testid="read-only-notice"]`)})?.textContent ?? null;`), 'the read-only task room');
