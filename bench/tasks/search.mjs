@@ -41,39 +41,47 @@ const T0 = Date.UTC(2026, 9, 1, 8, 0, 0);
 const named = (plain, every) =>
   `CASE WHEN i % ${every} = 0 THEN '${SHORT}' || ${plain} WHEN i % ${every * 50} = 7 THEN '${LONG}' || ${plain} ELSE ${plain} END`;
 
+// each statement writes the rows from..to; written in chunks, as one WebDriver request is bounded
+const CHUNK = 50_000;
 const SEED = [
   {
-    sql: `INSERT OR REPLACE INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, status, session_status, room_type, unread_count, is_read, update_time)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${ROOMS})
+    total: ROOMS,
+    sql: (upTo) => `INSERT OR REPLACE INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, status, session_status, room_type, unread_count, is_read, update_time)
+          ${upTo}
           SELECT 'bench-search-room-' || i, '搜尋客戶 ' || i, 'bench-search-client-' || i, '${TENANT}', '${SERVICE_NUMBER}',
                  'completed', 'AgentStop', 'SERVICES', 0, 1, strftime('%Y-%m-%dT%H:%M:%fZ', ${T0} / 1000.0, 'unixepoch') FROM n`,
   },
   {
-    sql: `INSERT OR IGNORE INTO messages (id, room_id, tenant_id, sender_id, sender_name, content, content_type, sequence, send_time, status, source, source_type, created_at)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${MESSAGES})
+    total: MESSAGES,
+    sql: (upTo) => `INSERT OR IGNORE INTO messages (id, room_id, tenant_id, sender_id, sender_name, content, content_type, sequence, send_time, status, source, source_type, created_at)
+          ${upTo}
           SELECT 'bench-search-msg-' || i, 'bench-search-room-' || (i % ${ROOMS} + 1), '${TENANT}', 'contact-bench', '壓測客戶',
                  json_object('text', ${named(`'第 ' || i || ' 則訊息'`, 100)}), 'text', i, ${T0} + i * 1000, 'sent',
                  'customer', 'Customer', 0 FROM n`,
   },
   {
-    sql: `INSERT OR REPLACE INTO clients (id, name, service_number_id, joined_at, last_interaction, updated_at, is_deleted)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${CUSTOMERS})
+    total: CUSTOMERS,
+    sql: (upTo) => `INSERT OR REPLACE INTO clients (id, name, service_number_id, joined_at, last_interaction, updated_at, is_deleted)
+          ${upTo}
           SELECT 'bench-search-client-' || i, ${named(`'客戶 ' || i`, 1000)}, '${SERVICE_NUMBER}', ${T0}, ${T0}, ${T0} + i, 0 FROM n`,
   },
   {
-    sql: `INSERT OR REPLACE INTO tasks (id, task_number, task_name, status, task_room_id, customer_room_id, created_at, last_update_time, updated_at, is_deleted)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${TASKS})
+    total: TASKS,
+    sql: (upTo) => `INSERT OR REPLACE INTO tasks (id, task_number, task_name, status, task_room_id, customer_room_id, created_at, last_update_time, updated_at, is_deleted)
+          ${upTo}
           SELECT 'bench-search-task-' || i, 100000 + i, ${named(`'任務 ' || i`, 100)}, 'in_progress', 'bench-search-task-' || i,
                  'bench-search-room-' || (i % ${ROOMS} + 1), ${T0}, ${T0} + i, ${T0}, 0 FROM n`,
   },
   {
-    sql: `INSERT OR REPLACE INTO task_members (task_id, member_id, member_name, role)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${TASKS})
+    total: TASKS,
+    sql: (upTo) => `INSERT OR REPLACE INTO task_members (task_id, member_id, member_name, role)
+          ${upTo}
           SELECT 'bench-search-task-' || i, '${SECRETARY_EMPLOYEE}', '示範秘書', 'owner' FROM n`,
   },
   {
-    sql: `INSERT OR REPLACE INTO todos (id, create_time, update_time, title, status, account_id, tenant_id)
-          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${MEMOS})
+    total: MEMOS,
+    sql: (upTo) => `INSERT OR REPLACE INTO todos (id, create_time, update_time, title, status, account_id, tenant_id)
+          ${upTo}
           SELECT 'bench-search-todo-' || i, ${T0} + i, ${T0} + i, ${named(`'備忘 ' || i`, 100)}, 'Progress',
                  '${SECRETARY_ACCOUNT}', '${TENANT}' FROM n`,
   },
@@ -194,7 +202,12 @@ let session;
 try {
   session = await signedInApp(appBinary, repoRoot);
   const { app, waitFor } = session;
-  for (const statement of SEED) await app.value('db_execute', { sql: statement.sql, params: [] });
+  for (const { total, sql } of SEED)
+    for (let from = 1; from <= total; from += CHUNK) {
+      const to = Math.min(total, from + CHUNK - 1);
+      const upTo = `WITH RECURSIVE n(i) AS (SELECT ${from} UNION ALL SELECT i + 1 FROM n WHERE i < ${to})`;
+      await app.value('db_execute', { sql: sql(upTo), params: [] });
+    }
 
   for (const [name, keyword] of [
     ['2', SHORT],
@@ -213,7 +226,12 @@ try {
   let fts = { ms: -1, rows: 0 };
   try {
     await app.value('db_execute', { sql: "CREATE VIRTUAL TABLE bench_search_fts USING fts5(content, tokenize = 'trigram')", params: [] });
-    await app.value('db_execute', { sql: 'INSERT INTO bench_search_fts (rowid, content) SELECT rowid, content FROM messages', params: [] });
+    const [{ top }] = await app.value('db_query', { sql: 'SELECT MAX(rowid) AS top FROM messages', params: [] });
+    for (let from = 0; from <= top; from += CHUNK * 4)
+      await app.value('db_execute', {
+        sql: 'INSERT INTO bench_search_fts (rowid, content) SELECT rowid, content FROM messages WHERE rowid BETWEEN ? AND ?',
+        params: [from, from + CHUNK * 4 - 1],
+      });
     fts = await inPage(
       app,
       waitFor,
