@@ -117,6 +117,8 @@ it('sends in the task room as a SendMessage, then completes and archives it: the
   assert.ok(await clickText('標記完成'));
   assert.ok(await waitFor(() => clickText('確定'), 'the completion confirmation'));
   await waitFor(async () => (await requests('CompleteBusiness')).length === 1, 'CompleteBusiness');
+  // only a completed task can be archived: the details show it completed first
+  await waitFor(() => run(`return document.querySelector('aside[aria-label="任務詳情"]')?.textContent.includes('已完成') ?? false;`), 'the completed task');
   assert.ok(await clickText('成員', '[role="tab"]'));
   assert.ok(await waitFor(() => clickText('歸檔任務'), 'the archive action'));
   assert.ok(await waitFor(() => clickText('確定'), 'the archive confirmation'));
