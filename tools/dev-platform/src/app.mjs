@@ -19,6 +19,7 @@ import { handleCustomerControl } from './handlers/serviceSessions.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
+import { handleMemberControl } from './handlers/admin.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
 import { handleIntegrationAppsControl } from './handlers/integrationApps.mjs';
 import { handleCallsControl } from './callsControl.mjs';
@@ -112,6 +113,8 @@ async function handleControl(req, res, body, state) {
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
   const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
   if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
+  const memberAnswer = handleMemberControl(path, req.method, input, state.store);
+  if (memberAnswer) return sendJson(res, memberAnswer.status, memberAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aiAnswer = handleServiceAiControl(path, req.method, input, state);

@@ -11,7 +11,7 @@ import { tenantRoleOf } from '../roomListRules';
 import type { ChatRoom } from '../chatTypes';
 import { readForwardHistory } from './forwardHistory';
 import { closeForwardDialog, useForwardDialogStore } from './forwardDialogStore';
-import { forwardMessageTo, type ForwardTarget } from './forwardMessage';
+import { forwardAttachmentsTo, forwardMessageTo, type ForwardTarget } from './forwardMessage';
 import {
   forwardTargetsOf,
   forwardTaskTargetsOf,
@@ -72,6 +72,9 @@ const sameTarget = (a: ForwardTarget, b: ForwardTarget) => a.type === b.type && 
 export function ForwardDialog() {
   const { t } = useTranslation('chat');
   const message = useForwardDialogStore((state) => state.message);
+  const attachments = useForwardDialogStore((state) => state.attachments);
+  // what the dialog is open for: a message, or the filter panel's attachments
+  const subject = message ?? attachments;
   const rooms = useChatStore((state) => state.rooms);
   const tasks = useTaskStore((state) => state.tasks);
   const [tab, setTab] = useState<ForwardTab>('chatroom');
@@ -80,7 +83,7 @@ export function ForwardDialog() {
   const [sending, setSending] = useState(false);
   const [expanded, setExpanded] = useState(false);
   // The scope is read again each time the dialog opens for a message.
-  const scope = useMemo(targetScope, [message]);
+  const scope = useMemo(targetScope, [subject]);
   const listed = useMemo(
     () =>
       tab === 'task'
@@ -96,12 +99,12 @@ export function ForwardDialog() {
   );
   // the tasks are read from the account's database when their tab is chosen
   useEffect(() => {
-    if (message && tab === 'task')
+    if (subject && tab === 'task')
       useTaskStore
         .getState()
         .loadTasks()
         .catch(() => undefined);
-  }, [message, tab]);
+  }, [subject, tab]);
   const recent = useMemo(() => {
     const byId = new Map(rooms.map((room) => [room.id, room]));
     return readForwardHistory()
@@ -111,8 +114,8 @@ export function ForwardDialog() {
       .slice(0, RECENT_MAX);
     // The history is read again each time the dialog opens for a message.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [rooms, scope, message]);
-  if (!message) return null;
+  }, [rooms, scope, subject]);
+  if (!subject) return null;
 
   const isChosen = (target: ForwardTarget) => selected.some((entry) => sameTarget(entry, target));
   const toggle = (target: ForwardTarget) =>
@@ -130,7 +133,9 @@ export function ForwardDialog() {
   const send = async () => {
     setSending(true);
     try {
-      const outcome = await forwardMessageTo(message, selected);
+      const outcome = message
+        ? await forwardMessageTo(message, selected)
+        : await forwardAttachmentsTo(attachments ?? [], selected);
       if (outcome === 'sent') close();
     } finally {
       setSending(false);
