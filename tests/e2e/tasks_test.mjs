@@ -1,7 +1,8 @@
 // Tasks, memos and global search in the real shell against the dev platform, as the demo owner:
 // the board in its order, a new task sent with its day's 23:59 and stored, a message in its task
-// room, complete and archive; a memo "+1 hour"; Ctrl+K over tasks and memos with the keyword kept
-// in the history; a pushed message counted on the card and in the sidebar.
+// room's chat window, complete and archive (the window turns read-only); a memo "+1 hour"; Ctrl+K
+// over tasks and memos with the keyword kept in the history; a pushed message counted on the card
+// and in the sidebar.
 //   node tasks_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -101,18 +102,29 @@ it('creates a task due on a chosen day: CreateBusiness gets 23:59 of it and a ro
 });
 
 it('sends in the task room as a SendMessage, then completes and archives it: the card leaves', async () => {
-  await waitFor(() => run(`return Boolean(document.querySelector('[data-testid="task-summary"]'));`), 'the opened task room');
-  await type('input[name="taskMessage"]', '任務房間的第一則');
-  assert.ok(await clickText('傳送'));
+  // the new task's room opens as a chat window with the task's summary above its messages
+  const taskWindow = '[data-testid="chat-window"]:has([data-testid="task-summary"])';
+  await waitFor(() => run(`return document.querySelector(${JSON.stringify(taskWindow)})?.textContent.includes('端到端任務') ?? false;`), 'the opened task room', 200);
+  // the room's draft is restored once it has opened: type until the text stays
+  const composer = `${taskWindow} [data-testid="composer"] textarea`;
+  await waitFor(async () => {
+    await type(composer, '任務房間的第一則');
+    await sleep(500);
+    return (await run(`return document.querySelector(${JSON.stringify(composer)}).value;`)) === '任務房間的第一則';
+  }, 'the typed message');
+  assert.ok(await clickText('發送', `${taskWindow} [data-testid="composer"] button`));
   await waitFor(async () => (await requests('SendMessage')).some((r) => r.variables.request.roomId.startsWith('task-room-')), 'SendMessage to the task room');
   assert.ok(await clickText('標記完成'));
-  assert.ok(await clickText('確定'));
+  assert.ok(await waitFor(() => clickText('確定'), 'the completion confirmation'));
   await waitFor(async () => (await requests('CompleteBusiness')).length === 1, 'CompleteBusiness');
+  // only a completed task can be archived: the details show it completed first
+  await waitFor(() => run(`return document.querySelector('aside[aria-label="任務詳情"]')?.textContent.includes('已完成') ?? false;`), 'the completed task');
   assert.ok(await clickText('成員', '[role="tab"]'));
-  assert.ok(await clickText('歸檔任務'));
-  assert.ok(await clickText('確定'));
+  assert.ok(await waitFor(() => clickText('歸檔任務'), 'the archive action'));
+  assert.ok(await waitFor(() => clickText('確定'), 'the archive confirmation'));
   await waitFor(async () => (await requests('DeleteBusiness')).length === 1, 'DeleteBusiness');
   await waitFor(async () => !(await cardNames()).includes('端到端任務'), 'the card gone');
+  await waitFor(() => run(`return document.querySelector(${JSON.stringify(`${taskWindow} [data-testid="read-only-notice"]`)})?.textContent ?? null;`), 'the read-only task room');
   await sleep(300);
   const done = await run(`return [...document.querySelectorAll('[data-testid="task-name"]')].map((n) => n.textContent);`);
   assert.ok(!done.includes('端到端任務'));

@@ -488,6 +488,22 @@ export class TaskRepository {
     };
   }
 
+  /**
+   * A message the chat sent to a task's room (the task room window's own send): stored with the
+   * task's messages and made its preview.
+   */
+  async recordRoomMessage(taskId: string, sent: ChatMessage): Promise<TaskMessage> {
+    const task = await this.requireTask(taskId);
+    const message = { ...taskMessageOf(sent, this.deps.scope.identities()), isSelf: true };
+    await this.storeSent(task, message, {
+      taskId,
+      type: message.type,
+      text: message.text,
+      attachment: message.attachment,
+    });
+    return message;
+  }
+
   async sendMessage(input: SendTaskMessageInput): Promise<TaskMessage> {
     const task = await this.requireTask(input.taskId);
     const now = this.now();
@@ -518,6 +534,18 @@ export class TaskRepository {
         attachment: input.attachment,
       };
     }
+    await this.storeSent(task, message, input);
+    return message;
+  }
+
+  private async storeSent(
+    task: TaskRecord,
+    message: TaskMessage,
+    input: SendTaskMessageInput,
+  ): Promise<void> {
+    const now = this.now();
+    const type = input.type ?? 'text';
+    const text = input.text ?? input.content ?? '';
     const createdAt = Date.parse(message.createdAt) || now;
     await this.local.run([
       messageStatement(
@@ -542,7 +570,6 @@ export class TaskRepository {
         now,
       ),
     ]);
-    return message;
   }
 
   /** The member rows replaced from the server (dropped members stay as removed). */

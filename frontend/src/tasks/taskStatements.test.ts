@@ -117,6 +117,23 @@ describe('reads', () => {
     expect((await statements.listTasks()).map((t) => t.id)).toEqual(['pin', 'arch', 'new', 'old']);
   });
 
+  it('shows the newest stored message of a task without a preview, never over a preview', async () => {
+    await insert(task('bare'), task('previewed', { lastMessage: '已存的預覽' }));
+    await db.executeBatch(
+      [
+        ['bare', 'm1', '較早', 10],
+        ['bare', 'm2', '最新', 30],
+        ['bare', 'm3', '中間', 20],
+        ['previewed', 'm4', '訊息', 40],
+      ].map(([taskId, id, content, at]) => ({
+        sql: 'INSERT INTO task_messages (id, task_id, content, created_at) VALUES (?, ?, ?, ?)',
+        params: [id, taskId, content, at],
+      })),
+    );
+    const shown = new Map((await statements.listTasks()).map((t) => [t.id, t.lastMessage]));
+    expect(Object.fromEntries(shown)).toEqual({ bare: '最新', previewed: '已存的預覽' });
+  });
+
   it('takes %, _ and \\ in search text literally', async () => {
     await insert(
       task('pct', { taskName: '折扣 100% 確認' }),

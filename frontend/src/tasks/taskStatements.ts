@@ -97,19 +97,25 @@ async function withMembersAndMessages(db: DbClient, tasks: TaskRecord[]): Promis
     `SELECT * FROM task_members WHERE task_id IN (${placeholders(ids.length)})`,
     ids,
   );
-  const latest = await db.query(
-    `SELECT task_id, content, created_at FROM task_messages WHERE task_id IN (${placeholders(ids.length)}) ORDER BY created_at DESC`,
-    ids,
-  );
+  // the newest stored message stands in for a preview only where a task has none
+  const unpreviewed = tasks.filter((task) => !task.lastMessage).map((task) => task.id);
+  const latest = unpreviewed.length
+    ? await db.query(
+        `SELECT task_id, content, MAX(created_at) AS created_at FROM task_messages WHERE task_id IN (${placeholders(unpreviewed.length)}) GROUP BY task_id`,
+        unpreviewed,
+      )
+    : [];
   const byTask = new Map<string, TaskMember[]>();
   for (const row of members) {
     const taskId = readText(row.task_id) ?? '';
-    byTask.set(taskId, [...(byTask.get(taskId) ?? []), memberFromRow(row)]);
+    const list = byTask.get(taskId);
+    if (list) list.push(memberFromRow(row));
+    else byTask.set(taskId, [memberFromRow(row)]);
   }
   const latestByTask = new Map<string, string>();
   for (const row of latest) {
     const taskId = readText(row.task_id) ?? '';
-    if (!latestByTask.has(taskId)) latestByTask.set(taskId, readText(row.content) ?? '');
+    latestByTask.set(taskId, readText(row.content) ?? '');
   }
   return tasks.map((task) => ({
     ...task,

@@ -1,8 +1,9 @@
 // The forward dialog: rooms by tab with a name search, the recent targets and multi-selection.
 import * as Dialog from '@radix-ui/react-dialog';
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAuthStore } from '@/auth/authStore';
+import { useTaskStore } from '@/tasks/taskStore';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { currentEmployeeId, currentServiceNumberId, currentTenantId } from '../chatScope';
@@ -10,9 +11,10 @@ import { tenantRoleOf } from '../roomListRules';
 import type { ChatRoom } from '../chatTypes';
 import { readForwardHistory } from './forwardHistory';
 import { closeForwardDialog, useForwardDialogStore } from './forwardDialogStore';
-import { forwardAttachmentsTo, forwardMessageTo } from './forwardMessage';
+import { forwardAttachmentsTo, forwardMessageTo, type ForwardTarget } from './forwardMessage';
 import {
   forwardTargetsOf,
+  forwardTaskTargetsOf,
   isForwardableRoom,
   type ForwardTab,
   type TargetScope,
@@ -78,22 +80,40 @@ export function SelectionFooter(props: {
   );
 }
 
-export function RoomOption({
-  room,
+function TargetOption({
+  name,
   checked,
   onToggle,
 }: {
-  room: ChatRoom;
+  name: string;
   checked: boolean;
   onToggle: () => void;
 }) {
   return (
     <label className="flex cursor-pointer items-center gap-2 rounded px-2 py-1 text-sm hover:bg-slate-100">
       <input type="checkbox" checked={checked} onChange={onToggle} />
-      <span className="truncate">{room.name ?? room.id}</span>
+      <span className="truncate">{name}</span>
     </label>
   );
 }
+
+/** A room to pick, by its name. */
+export function RoomOption(props: { room: ChatRoom; checked: boolean; onToggle(): void }) {
+  return (
+    <TargetOption
+      name={props.room.name ?? props.room.id}
+      checked={props.checked}
+      onToggle={props.onToggle}
+    />
+  );
+}
+
+const roomTarget = (room: ChatRoom): ForwardTarget => ({
+  id: room.id,
+  type: 'chatroom',
+  roomId: room.id,
+});
+const sameTarget = (a: ForwardTarget, b: ForwardTarget) => a.type === b.type && a.id === b.id;
 
 export function ForwardDialog() {
   const { t } = useTranslation('chat');
@@ -102,17 +122,35 @@ export function ForwardDialog() {
   // what the dialog is open for: a message, or the filter panel's attachments
   const subject = message ?? attachments;
   const rooms = useChatStore((state) => state.rooms);
+  const tasks = useTaskStore((state) => state.tasks);
   const [tab, setTab] = useState<ForwardTab>('chatroom');
   const [keyword, setKeyword] = useState('');
-  const [selected, setSelected] = useState<string[]>([]);
+  const [selected, setSelected] = useState<ForwardTarget[]>([]);
   const [sending, setSending] = useState(false);
   const [expanded, setExpanded] = useState(false);
   // The scope is read again each time the dialog opens for a message.
   const scope = useMemo(targetScope, [subject]);
   const listed = useMemo(
-    () => (tab === 'task' ? [] : forwardTargetsOf(rooms, tab, scope, keyword)),
-    [rooms, tab, scope, keyword],
+    () =>
+      tab === 'task'
+        ? forwardTaskTargetsOf(tasks, rooms, scope, keyword).map((task) => ({
+            target: { id: task.id, type: 'task' as const, roomId: task.taskRoomId },
+            name: task.taskName,
+          }))
+        : forwardTargetsOf(rooms, tab, scope, keyword).map((room) => ({
+            target: roomTarget(room),
+            name: room.name ?? room.id,
+          })),
+    [rooms, tasks, tab, scope, keyword],
   );
+  // the tasks are read from the account's database when their tab is chosen
+  useEffect(() => {
+    if (subject && tab === 'task')
+      useTaskStore
+        .getState()
+        .loadTasks()
+        .catch(() => undefined);
+  }, [subject, tab]);
   const recent = useMemo(() => {
     const byId = new Map(rooms.map((room) => [room.id, room]));
     return readForwardHistory()
@@ -125,9 +163,12 @@ export function ForwardDialog() {
   }, [rooms, scope, subject]);
   if (!subject) return null;
 
-  const toggle = (id: string) =>
+  const isChosen = (target: ForwardTarget) => selected.some((entry) => sameTarget(entry, target));
+  const toggle = (target: ForwardTarget) =>
     setSelected((current) =>
-      current.includes(id) ? current.filter((entry) => entry !== id) : [...current, id],
+      current.some((entry) => sameTarget(entry, target))
+        ? current.filter((entry) => !sameTarget(entry, target))
+        : [...current, target],
     );
   const close = () => {
     setSelected([]);
@@ -138,10 +179,9 @@ export function ForwardDialog() {
   const send = async () => {
     setSending(true);
     try {
-      const targets = selected.map((id) => ({ id, type: 'chatroom' as const, roomId: id }));
       const outcome = message
-        ? await forwardMessageTo(message, targets)
-        : await forwardAttachmentsTo(attachments ?? [], targets);
+        ? await forwardMessageTo(message, selected)
+        : await forwardAttachmentsTo(attachments ?? [], selected);
       if (outcome === 'sent') close();
     } finally {
       setSending(false);
@@ -187,11 +227,11 @@ export function ForwardDialog() {
               <section data-testid="forward-recent" className="mb-2">
                 <div className="px-2 text-xs text-slate-500">{t('actions.recent')}</div>
                 {shownRecent.map((room) => (
-                  <RoomOption
+                  <TargetOption
                     key={`recent-${room.id}`}
-                    room={room}
-                    checked={selected.includes(room.id)}
-                    onToggle={() => toggle(room.id)}
+                    name={room.name ?? room.id}
+                    checked={isChosen(roomTarget(room))}
+                    onToggle={() => toggle(roomTarget(room))}
                   />
                 ))}
                 {recent.length > RECENT_FOLDED && (
@@ -207,12 +247,12 @@ export function ForwardDialog() {
                 )}
               </section>
             )}
-            {listed.map((room) => (
-              <RoomOption
-                key={room.id}
-                room={room}
-                checked={selected.includes(room.id)}
-                onToggle={() => toggle(room.id)}
+            {listed.map(({ target, name }) => (
+              <TargetOption
+                key={`${target.type}-${target.id}`}
+                name={name}
+                checked={isChosen(target)}
+                onToggle={() => toggle(target)}
               />
             ))}
             {listed.length === 0 && (

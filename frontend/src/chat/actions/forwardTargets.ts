@@ -52,3 +52,33 @@ export function forwardTargetsOf(
     return !needle || (room.name ?? '').toLowerCase().includes(needle);
   });
 }
+
+/** A task as the forward dialog lists it. */
+export interface ForwardTask {
+  id: string;
+  taskName: string;
+  taskRoomId: string;
+  status: string;
+  relatedChatRoomId?: string;
+  customerRoomId?: string;
+}
+
+/**
+ * The tasks a message can go to: not archived, and whose related room, when it is one of the
+ * known rooms, is a room the message could be forwarded to; by name.
+ */
+export function forwardTaskTargetsOf<T extends ForwardTask>(
+  tasks: readonly T[],
+  rooms: readonly ChatRoom[],
+  scope: TargetScope,
+  keyword = '',
+): T[] {
+  const needle = keyword.trim().toLowerCase();
+  const byId = new Map(rooms.map((room) => [room.id, room]));
+  return tasks.filter((task) => {
+    if (task.status === 'Delete') return false;
+    const related = byId.get(task.relatedChatRoomId ?? task.customerRoomId ?? '');
+    if (related && !isForwardableRoom(related, scope)) return false;
+    return !needle || task.taskName.toLowerCase().includes(needle);
+  });
+}

@@ -50,6 +50,8 @@ export interface ComposerProps {
   taskMembers?: readonly RoomMember[];
   /** Offers "invite to a call" among the extra actions. */
   onInviteCall?: () => void;
+  /** Pasted media is not taken (a task completed elsewhere). */
+  pasteMediaDisabled?: boolean;
 }
 
 type Panel = 'emoji' | 'more' | 'cards' | null;
@@ -71,6 +73,7 @@ export function Composer({
   sendHandler,
   taskMembers,
   onInviteCall,
+  pasteMediaDisabled = false,
 }: ComposerProps) {
   const { t } = useTranslation('chat');
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
@@ -293,7 +296,7 @@ export function Composer({
             }}
             onClick={() => merged && openMergeTarget(roomId)}
             onKeyDown={onKeyDown}
-            onPaste={media.onPaste}
+            onPaste={pasteMediaDisabled ? undefined : media.onPaste}
           />
         )}
         <ScreenshotButton target={{ roomId, readOnly, send: mediaSend, sendHandler }} />

@@ -13,12 +13,14 @@ import { PexoHeaderActions } from '@/pexo/chat/PexoHeaderActions';
 import { PexoSidePanel } from '@/pexo/chat/PexoSidePanel';
 import { SharePickerDialog } from '@/pexo/chat/SharePickerDialog';
 import { usePexoRoom } from '@/pexo/chat/usePexoRoom';
+import { CARD_OFFSET, CustomerTaskCard, useCustomerTasks } from '@/tasks/ui/CustomerTasks';
 import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
 import { AiSuggestions } from '../service/AiSuggestions';
+import { customerIdOf } from '../service/endFacts';
 import { ConsultPanel } from '../service/ConsultPanel';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
@@ -31,6 +33,7 @@ import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } fr
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
 import { roomPanelOf } from './roomPanel';
+import type { TaskRoomView } from './taskRoomView';
 import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
 import { WindowFooter } from './WindowFooter';
 import { WindowHeader } from './WindowHeader';
@@ -47,6 +50,8 @@ export interface ChatWindowProps {
   onOpenRoom(roomId: string): Promise<void>;
   /** Closed during its room's call: only the call goes on showing. */
   hiddenCallMode?: boolean;
+  /** A task room's summary, remote-change state and send (the tasks screen). */
+  task?: TaskRoomView;
 }
 
 const EMPTY: never[] = [];
@@ -61,7 +66,7 @@ function useAllowLineGroupSend(tenantId: string | undefined): boolean | undefine
 
 export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
-  const { roomId } = props;
+  const { roomId, task } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
   const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
   const messages = useWindowMessages(room, storedMessages);
@@ -77,6 +82,11 @@ export function ChatWindow(props: ChatWindowProps) {
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const call = useRoomCallControl(roomId, props.hiddenCallMode);
+  const serviceRoom = room && isServiceRoom(room) ? room : null;
+  const customerTasks = useCustomerTasks({
+    roomId: serviceRoom?.id,
+    customerId: serviceRoom ? customerIdOf(serviceRoom) : null,
+  });
   const frameRef = useRef<HTMLElement>(null);
   const [frameWidth, setFrameWidth] = useState(0);
   const [filterOpen, setFilterOpen] = useState(false);
@@ -105,7 +115,7 @@ export function ChatWindow(props: ChatWindowProps) {
   const openCallRoom = () => void props.onOpenRoom(roomId);
   if (props.hiddenCallMode) return <RoomCallWindow control={call} onOpenRoom={openCallRoom} />;
   const panel = roomPanelOf(room);
-  const notice = readOnlyNoticeOf(room, { allowLineGroupSend });
+  const notice = readOnlyNoticeOf(room, { allowLineGroupSend, taskClosed: task?.closed });
 
   const activate = (event: MouseEvent) => {
     if ((event.target as HTMLElement).closest('button, a, [role="menuitem"], [role="separator"]'))
@@ -153,10 +163,29 @@ export function ChatWindow(props: ChatWindowProps) {
       <RoomCallInvitationDialog control={call} roomId={roomId} writable={!notice} />
       <div className="relative flex min-h-0 flex-1">
         <div
-          className="flex min-h-0 min-w-0 flex-1 flex-col"
+          className="relative flex min-h-0 min-w-0 flex-1 flex-col"
           style={{ minWidth: overlay ? 0 : MIN_WINDOW_WIDTH }}
         >
           <PexoEmbedPanel room={room} items={pexo.embed} />
+          {customerTasks.length > 0 && (
+            <>
+              <CustomerTaskCard
+                tasks={customerTasks}
+                onShowAll={() => void openRightPanel(roomId, 'tasks')}
+              />
+              <div className="shrink-0" style={{ height: CARD_OFFSET }} />
+            </>
+          )}
+          {task?.summary}
+          {task?.remoteNotice && (
+            <p
+              role="status"
+              className="shrink-0 bg-amber-50 px-3 py-2 text-sm text-amber-800"
+              data-testid="task-remote-notice"
+            >
+              {task.remoteNotice}
+            </p>
+          )}
           {openStatus === 'failed' && messages.length === 0 ? (
             <p className="flex flex-1 items-center justify-center text-sm text-red-500">
               {t('windows.openFailed')}
@@ -184,6 +213,13 @@ export function ChatWindow(props: ChatWindowProps) {
             notice={notice}
             onOpenRoom={props.onOpenRoom}
             onInviteCall={call.invitationAvailable ? () => call.setInvitationOpen(true) : undefined}
+            composer={
+              task && {
+                sendHandler: task.sendHandler,
+                placeholder: task.placeholder,
+                pasteMediaDisabled: task.pasteMediaDisabled,
+              }
+            }
           />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (

@@ -4,13 +4,16 @@
 import { useTranslation } from 'react-i18next';
 import { useCallStore } from '@/calls/store/callStore';
 import { ChatWindow } from './ChatWindow';
+import type { TaskRoomView } from './taskRoomView';
 
 export interface ChatWindowManagerProps {
   shownIds: readonly string[];
   onOpenRoom(roomId: string): Promise<void>;
+  /** The task view of a task room's window, when the page shows tasks. */
+  taskOf?(roomId: string): TaskRoomView | undefined;
 }
 
-export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerProps) {
+export function ChatWindowManager({ shownIds, onOpenRoom, taskOf }: ChatWindowManagerProps) {
   const { t } = useTranslation('chat');
   const callRoomId = useCallStore((state) => state.activeCall?.roomId ?? null);
   const hiddenId = callRoomId !== null && !shownIds.includes(callRoomId) ? callRoomId : null;
@@ -43,6 +46,7 @@ export function ChatWindowManager({ shownIds, onOpenRoom }: ChatWindowManagerPro
           shownIds={shownIds}
           onOpenRoom={onOpenRoom}
           hiddenCallMode={roomId === hiddenId}
+          task={taskOf?.(roomId)}
         />
       ))}
     </div>

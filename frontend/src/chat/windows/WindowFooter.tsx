@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
 import type { ChatRoom } from '../chatTypes';
-import { Composer } from '../composer/Composer';
+import { Composer, type ComposerProps } from '../composer/Composer';
 import type { ReadOnlyNotice } from './readOnlyNotice';
 
 const log = createLogger('ChatWindowFooter');
@@ -15,11 +15,19 @@ export interface WindowFooterProps {
   onOpenRoom(roomId: string): Promise<void>;
   /** Offers a call invitation to the room's customer. */
   onInviteCall?: () => void;
+  /** What the embedding page changes in the composer (a task room's send and placeholder). */
+  composer?: Omit<ComposerProps, 'roomId'>;
 }
 
-export function WindowFooter({ room, notice, onOpenRoom, onInviteCall }: WindowFooterProps) {
+export function WindowFooter({
+  room,
+  notice,
+  onOpenRoom,
+  onInviteCall,
+  composer,
+}: WindowFooterProps) {
   const { t } = useTranslation('chat');
-  if (!notice) return <Composer roomId={room.id} onInviteCall={onInviteCall} />;
+  if (!notice) return <Composer roomId={room.id} onInviteCall={onInviteCall} {...composer} />;
   const text = t(`windows.readOnly.${notice}`);
   if (notice === 'merged') {
     const openTarget = () => {

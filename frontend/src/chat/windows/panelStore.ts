@@ -25,11 +25,18 @@ interface RememberedLayout {
 
 export interface WindowPanelState {
   panelRoomId: string | null;
+  /** The tab the panel was asked to show (the customer profile's tasks). */
+  requestedTab: string | null;
   shareByRoom: Record<string, number>;
   remembered: RememberedLayout | null;
 }
 
-const INITIAL: WindowPanelState = { panelRoomId: null, shareByRoom: {}, remembered: null };
+const INITIAL: WindowPanelState = {
+  panelRoomId: null,
+  requestedTab: null,
+  shareByRoom: {},
+  remembered: null,
+};
 
 export const useWindowPanelStore = create<WindowPanelState>(() => ({ ...INITIAL }));
 
@@ -51,8 +58,11 @@ export function setPanelShare(roomId: string, share: number): void {
   });
 }
 
-/** Opens a room's panel exclusively: the layout is remembered and every other window closes. */
-export async function openRightPanel(roomId: string): Promise<void> {
+/**
+ * Opens a room's panel exclusively (at `tab` when given): the layout is remembered and every other
+ * window closes.
+ */
+export async function openRightPanel(roomId: string, tab?: string): Promise<void> {
   const chat = useChatStore.getState();
   const panel = useWindowPanelStore.getState();
   const remembered = panel.remembered ?? {
@@ -61,7 +71,7 @@ export async function openRightPanel(roomId: string): Promise<void> {
     layout: chat.layoutMode,
     locks: [...chat.lockedWindowIds],
   };
-  useWindowPanelStore.setState({ panelRoomId: roomId, remembered });
+  useWindowPanelStore.setState({ panelRoomId: roomId, requestedTab: tab ?? null, remembered });
   setLayoutMode('single');
   await replaceWindows([roomId]);
   setActiveWindow(roomId);
@@ -70,7 +80,7 @@ export async function openRightPanel(roomId: string): Promise<void> {
 /** Closes the panel and restores the remembered layout, open set, locks and active room. */
 export async function closeRightPanel(): Promise<void> {
   const { remembered, panelRoomId } = useWindowPanelStore.getState();
-  useWindowPanelStore.setState({ panelRoomId: null, remembered: null });
+  useWindowPanelStore.setState({ panelRoomId: null, requestedTab: null, remembered: null });
   if (!remembered) return;
   const open = remembered.open.includes(panelRoomId ?? '')
     ? remembered.open

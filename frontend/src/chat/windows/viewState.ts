@@ -1,4 +1,5 @@
-// The messages view's state kept by the page between visits of the route.
+// The messages view's state, and the tasks route's task rooms, kept by the page between visits
+// of the routes.
 import type { LayoutMode } from './windowRules';
 
 export interface MessagesViewState {
@@ -8,6 +9,8 @@ export interface MessagesViewState {
 }
 
 let kept: MessagesViewState | null = null;
+// the task rooms the tasks route had open when it was left
+let keptTaskRooms: string[] = [];
 
 export function keepMessagesViewState(state: MessagesViewState): void {
   kept = { ...state, openRoomIds: [...state.openRoomIds] };
@@ -20,6 +23,18 @@ export function takeMessagesViewState(): MessagesViewState | null {
   return state;
 }
 
+export function keepTaskRoomIds(ids: readonly string[]): void {
+  keptTaskRooms = [...ids];
+}
+
+/** The task rooms the tasks route left open; handed back once. */
+export function takeTaskRoomIds(): string[] {
+  const ids = keptTaskRooms;
+  keptTaskRooms = [];
+  return ids;
+}
+
 export function clearMessagesViewState(): void {
   kept = null;
+  keptTaskRooms = [];
 }

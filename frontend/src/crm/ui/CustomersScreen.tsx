@@ -21,6 +21,7 @@ import {
   type Categories,
   type Category,
 } from './customerViewCache';
+import { CustomerTaskList } from '@/tasks/ui/CustomerTasks';
 import { useCustomerDirectory } from './useCustomerDirectory';
 import { WindowedList } from './WindowedList';
 
@@ -239,6 +240,7 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
               crm={crm}
               customerId={selectedId}
               client={selected}
+              tasks={<CustomerTaskList customerId={selectedId} />}
               isFavorite={selected ? favoriteOf(selected) : false}
               onToggleFavorite={() => void toggleFavorite(selectedId)}
               onToggleVip={() => {

@@ -1,6 +1,5 @@
-// The task room (summary, remote-change state, messages and the composer) and the details panel
-// (fields, timeline, actions, members with the picker).
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+// The details panel of a task: fields, timeline, actions, members with the picker.
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -8,9 +7,8 @@ import { buildViewPath } from '@/app/views';
 import { SmallDialog } from '@/tenant/ui/TenantPanel';
 import { dateTimeText, isOverdue } from '../boardRules';
 import { pickerCandidates, type PickerKind } from '../memberPicker';
-import { taskRepository } from '../taskNamespace';
 import { useTaskStore } from '../taskStore';
-import { isAssistantId, type TaskMember, type TaskMessage, type TaskRecord } from '../taskTypes';
+import { isAssistantId, type TaskMember, type TaskRecord } from '../taskTypes';
 
 const errorText = (error: unknown, fallback: string) =>
   error instanceof Error && error.message ? error.message : fallback;
@@ -44,89 +42,6 @@ function Confirm({
         </button>
       </div>
     </SmallDialog>
-  );
-}
-
-export function TaskRoom({ task }: { task: TaskRecord }) {
-  const { t } = useTranslation('tasks');
-  const notice = useTaskStore((s) => s.remoteSyncNotices[task.id]);
-  const [messages, setMessages] = useState<TaskMessage[]>([]);
-  const [text, setText] = useState('');
-  const reload = useCallback(async () => {
-    const page = await taskRepository().listMessages(task.id, { pageSize: 100 });
-    setMessages(page.messages);
-  }, [task.id]);
-  useEffect(() => {
-    reload().catch((error: unknown) => toast.error(errorText(error, t('room.noMessages'))));
-  }, [reload, task.lastUpdateTime, t]);
-
-  const send = async (event: FormEvent) => {
-    event.preventDefault();
-    const body = text.trim();
-    if (!body) return;
-    try {
-      await taskRepository().sendMessage({ taskId: task.id, text: body });
-      setText('');
-      await reload();
-      await useTaskStore.getState().loadTasks();
-    } catch (error) {
-      toast.error(errorText(error, t('room.sendFailed')));
-    }
-  };
-
-  return (
-    <section aria-label={task.taskName} className="flex min-w-0 flex-1 flex-col">
-      <header className="border-b p-2" data-testid="task-summary">
-        <h2 className="font-semibold">
-          {t('room.summary', { number: task.taskNumber, name: task.taskName })}
-        </h2>
-        <p className="text-xs text-slate-500">{task.customerName || t('card.unknownCustomer')}</p>
-      </header>
-      {notice && (
-        <div
-          role="status"
-          className="flex items-center gap-2 bg-amber-50 p-2 text-sm text-amber-800"
-        >
-          {t(`room.remoteChange.${notice.kind}`)}
-          <button
-            type="button"
-            className="ml-auto underline"
-            onClick={() => useTaskStore.getState().clearRemoteSyncNotice(task.id)}
-          >
-            {t('room.remoteChange.dismiss')}
-          </button>
-        </div>
-      )}
-      <ol className="flex flex-1 flex-col gap-1 overflow-y-auto p-2" data-testid="task-messages">
-        {messages.length === 0 && (
-          <li className="text-sm text-slate-500">{t('room.noMessages')}</li>
-        )}
-        {messages.map((m) => (
-          <li
-            key={m.id}
-            className={`max-w-[80%] rounded p-1 text-sm ${m.isSelf ? 'self-end bg-blue-100' : 'bg-slate-100'}`}
-          >
-            {!m.isSelf && <span className="block text-xs text-slate-500">{m.senderName}</span>}
-            {m.text || m.content}
-          </li>
-        ))}
-      </ol>
-      {task.status !== 'Delete' && (
-        <form onSubmit={send} className="flex gap-2 border-t p-2">
-          <input
-            aria-label={t('room.placeholder')}
-            name="taskMessage"
-            value={text}
-            onChange={(e) => setText(e.target.value)}
-            placeholder={t('room.placeholder')}
-            className="flex-1 rounded border px-2"
-          />
-          <button type="submit" className="rounded bg-blue-600 px-3 text-white">
-            {t('room.send')}
-          </button>
-        </form>
-      )}
-    </section>
   );
 }
 

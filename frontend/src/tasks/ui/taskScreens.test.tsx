@@ -11,6 +11,10 @@ import { renderWithProviders } from '@/test/render';
 import { resetTodoRepositoryForTests } from '@/todos/todoNamespace';
 import { useTodoStore } from '@/todos/todoStore';
 import { TodosScreen } from '@/todos/ui/TodosScreen';
+import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
+import { clearMessagesViewState } from '@/chat/windows/viewState';
+import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { useTaskStore } from '../taskStore';
 import { signedInOwnerWithTasks } from '../testSupport';
 import { TasksScreen } from './TasksScreen';
@@ -24,9 +28,18 @@ beforeEach(async () => {
   useTodoStore.getState().resetForScopeChange();
   resetTodoRepositoryForTests();
   await signedInOwnerWithTasks(platform);
+  resetChatStore();
+  clearMessagesViewState();
+  resetChatInstallForTests();
+  installChat();
   await control(platform, 'memo/reseed', 'POST', {});
   await refreshTodos(await getDbClient(), { forceFullSync: true });
 }, 30000);
+
+const windowOf = (roomId: string) =>
+  document.querySelector<HTMLElement>(`[data-testid="chat-window"][data-room-id="${roomId}"]`);
+const taskRow = async (id: string) =>
+  (await (await getDbClient()).query('SELECT * FROM tasks WHERE id = ?', [id]))[0];
 
 const cardNames = (list: HTMLElement) =>
   within(list)
@@ -52,13 +65,73 @@ describe('the tasks route', { timeout: 30000 }, () => {
     expect(screen.queryByTestId('done-tasks')).toBeNull();
 
     fireEvent.click(screen.getByText('沒有業務編號'));
-    await screen.findByTestId('task-summary');
-    fireEvent.change(screen.getByRole('textbox', { name: '輸入訊息' }), {
-      target: { value: '請回覆' },
+    await waitFor(() => expect(windowOf('task-room-1006')).not.toBeNull());
+    const room = windowOf('task-room-1006')!;
+    await act(() => whenWindowsSettled());
+    within(room).getByTestId('task-summary');
+    const box = within(room).getByPlaceholderText('輸入訊息');
+    fireEvent.change(box, { target: { value: '請回覆' } });
+    fireEvent.click(within(room).getByRole('button', { name: '發送' }));
+    await waitFor(async () => {
+      const sent = await requestsOf(platform, 'SendMessage');
+      expect(
+        sent.map((r) => (r.variables?.request as { roomId?: string } | undefined)?.roomId),
+      ).toEqual(['task-room-1006']);
     });
-    fireEvent.click(screen.getByRole('button', { name: '傳送' }));
-    await waitFor(async () => expect(await requestsOf(platform, 'SendMessage')).toHaveLength(1));
-    await screen.findByText('請回覆', { selector: 'li' });
+    await within(room).findByText('請回覆');
+    // the sent message is the task's preview, on its card and in its row
+    await waitFor(async () =>
+      expect(await taskRow('task-room-1006')).toMatchObject({ last_message: '請回覆' }),
+    );
+    const card = open.querySelector<HTMLElement>('[data-task-id="task-room-1006"]')!;
+    await within(card).findByText('請回覆');
+  });
+
+  it('opens task rooms side by side, the details following the active one', async () => {
+    renderWithProviders(<TasksScreen />, { route: '/tasks' });
+    const open = await screen.findByTestId('open-tasks');
+    await waitFor(() => expect(cardNames(open).length).toBe(5));
+    fireEvent.click(within(open).getByText('確認報價單'));
+    await waitFor(() => expect(windowOf('task-room-1001')).not.toBeNull());
+    fireEvent.click(within(open).getByText('安排出貨'));
+    await waitFor(() => expect(windowOf('task-room-1002')).not.toBeNull());
+    await act(() => whenWindowsSettled());
+    expect(windowOf('task-room-1001')).not.toBeNull();
+    expect(screen.getAllByTestId('chat-window')).toHaveLength(2);
+    const details = () => screen.getByRole('complementary', { name: '任務詳情' });
+    expect(within(details()).getByText('安排出貨')).toBeTruthy();
+    // the room's own messages come from the server into its window
+    await waitFor(() =>
+      expect(useChatStore.getState().messagesByRoom['task-room-1001']?.at(-1)?.text).toBe(
+        '確認報價單 第 120 則',
+      ),
+    );
+    fireEvent.mouseDown(within(windowOf('task-room-1001')!).getByTestId('task-summary'));
+    await waitFor(() => expect(within(details()).getByText('確認報價單')).toBeTruthy());
+  });
+
+  it('shows a remote completion above the messages and an archived task read-only', async () => {
+    renderWithProviders(<TasksScreen />, { route: '/tasks?taskId=task-room-1007' });
+    await waitFor(() => expect(windowOf('task-room-1007')).not.toBeNull());
+    const room = windowOf('task-room-1007')!;
+    await act(() => whenWindowsSettled());
+    act(() =>
+      useTaskStore.setState({
+        remoteSyncNotices: { 'task-room-1007': { kind: 'completed', updatedAt: Date.now() } },
+      }),
+    );
+    expect(within(room).getByTestId('task-remote-notice').textContent).toBe(
+      '此任務已由遠端完成，僅可查看內容。',
+    );
+    act(() =>
+      useTaskStore.setState({
+        remoteSyncNotices: { 'task-room-1007': { kind: 'deleted', updatedAt: Date.now() } },
+      }),
+    );
+    expect(within(room).getByTestId('read-only-notice').textContent).toBe(
+      '任務已歸檔，僅可查看本地歷史消息',
+    );
+    expect(within(room).queryByPlaceholderText('輸入訊息')).toBeNull();
   });
 
   it('counts the name in code points and cannot save a blank name', async () => {
