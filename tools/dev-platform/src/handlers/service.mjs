@@ -14,10 +14,10 @@ function requireServiceRoom(chat, session, roomId) {
   return room;
 }
 
-const channelOf = (room) => String(room.contactInfo?.contactType ?? 'line').toLowerCase();
+export const channelOf = (room) => String(room.contactInfo?.contactType ?? 'line').toLowerCase();
 
 /** The channels a room's customer can be reached on; `room.channels` overrides the one it came on. */
-const channelsOf = (room) => room.channels ?? [{ channel: channelOf(room), isAvailable: true }];
+export const channelsOf = (room) => room.channels ?? [{ channel: channelOf(room), isAvailable: true }];
 
 export function serviceCheckOf(room) {
   return {
