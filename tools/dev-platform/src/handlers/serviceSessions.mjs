@@ -66,6 +66,29 @@ export function postHandoverCard(chat, hooks, room, sponsor) {
   return append(chat, hooks, team, fields, (message, run) => pushCard(chat, message, run));
 }
 
+/**
+ * The team room's open handover card of `roomId` takes its outcome (`fields`: status, acceptorId,
+ * displayStatus...). The stored message is replaced, not changed, so a push still waiting carries
+ * the card as it was posted.
+ */
+export function settleHandoverCard(chat, roomId, fields) {
+  const list = chat.messagesOf(TEAM_ROOM_ID);
+  for (let index = list.length - 1; index >= 0; index -= 1) {
+    const message = list[index];
+    if (message.content?.type !== 'Process') continue;
+    let card;
+    try {
+      card = JSON.parse(message.content.text);
+    } catch {
+      continue;
+    }
+    if (card.roomId !== roomId || card.status !== 'Start') continue;
+    list[index] = { ...message, content: { ...message.content, text: JSON.stringify({ ...card, ...fields }) } };
+    return list[index];
+  }
+  return null;
+}
+
 export function handleCustomerControl(path, method, input, state) {
   if (method !== 'POST' || path !== '/__control/customer/message') return null;
   const { chat, chatHooks } = state.store;
