@@ -14,6 +14,7 @@ import type { CrmRepository } from '../crmNamespace';
 import type { CrmClient } from '../crmTypes';
 import { CustomerCard, type CardActions } from './CustomerCard';
 import { CustomerProfilePanel } from './CustomerProfilePanel';
+import { CustomerTasks } from './CustomerTasks';
 import {
   CATEGORIES,
   storeCategory,
@@ -246,6 +247,7 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
                 else toast.error(t('feedback.vipMarkFailed'));
               }}
               onSendMessage={() => void open(selectedId, selected?.chatRoomId ?? null, false)}
+              tasks={<CustomerTasks customerId={selectedId} />}
               businessCards={({ accountId }) => (
                 <CustomerAicardSection
                   accountId={accountId}

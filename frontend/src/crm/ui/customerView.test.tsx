@@ -41,6 +41,7 @@ function mount(route = '/customers') {
         <Routes>
           <Route path="/customers" element={<CustomerView crm={crm} />} />
           <Route path="/messages" element={<Location />} />
+          <Route path="/tasks" element={<Location />} />
         </Routes>
       </MemoryRouter>
     </I18nextProvider>,
@@ -174,6 +175,37 @@ describe('customer view', () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByPlaceholderText('輸入備註名')).toHaveValue('老朋友');
+  });
+
+  it("lists the customer's own tasks, latest change first, and opens one", async () => {
+    const db = await getDbClient();
+    const tasks: Array<[string, string, string, number, string]> = [
+      ['task-old', '寄送報價單', 'cust-090', NOW - 3000, 'completed'],
+      ['task-new', '回覆保固問題', 'cust-090', NOW - 1000, 'in_progress'],
+      ['task-other', '別人的任務', 'cust-091', NOW - 500, 'in_progress'],
+      ['task-gone', '已刪除的任務', 'cust-090', NOW - 200, 'Delete'],
+    ];
+    for (const [id, name, customerId, at, status] of tasks) {
+      await db.execute(
+        'INSERT INTO tasks (id, task_number, task_name, status, customer_id, task_room_id, created_at, last_update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
+        [id, 1, name, status, customerId, `task-room-${id}`, at, at],
+      );
+      // the signed-in owner is a member of each
+      await db.execute(
+        'INSERT INTO task_members (task_id, member_id, member_name) VALUES (?, ?, ?)',
+        [id, 'emp-demo-owner', '示範擁有者'],
+      );
+    }
+    mount('/customers?customerId=cust-090');
+    fireEvent.click(await screen.findByRole('tab', { name: '任務' }));
+    const list = await screen.findByTestId('customer-tasks');
+    expect(
+      within(list)
+        .getAllByRole('button')
+        .map((row) => row.textContent),
+    ).toEqual(['回覆保固問題進行中', '寄送報價單已完成']);
+    fireEvent.click(within(list).getByText('回覆保固問題'));
+    expect(await screen.findByTestId('location')).toHaveTextContent('/tasks?taskId=task-new');
   });
 
   it('stops at the 50-label limit before creating any label', async () => {
