@@ -2,11 +2,10 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
-import { DEMO_OTP } from '../src/store.mjs';
 import { platformClient } from './graphqlLogin.mjs';
 
 let platform;
-const { post, login } = platformClient(() => platform.url);
+const { login, loginToken } = platformClient(() => platform.url);
 const control = async (path, body) => {
   const response = await fetch(`${platform.url}/__control/${path}`, {
     method: 'POST',
@@ -22,22 +21,9 @@ const IDENTITIES = 'query($r: IdentityListRequest!) { identityList(request: $r) 
 const OWNER_MOBILE = '912345678';
 const AGENT_MOBILE = '912000111';
 
-// an OTP login's token
-async function tokenOf(mobile) {
-  const otp = await post('/graphql', {
-    query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
-    variables: { r: { countryCode: '+886', mobile } },
-  });
-  const answer = await post('/graphql', {
-    query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
-    variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
-  });
-  return answer.data.loginWithOtp.data.tokenId;
-}
-
 /** The pushes an account's socket receives until `close`. */
 async function pushesOf(mobile) {
-  const token = await tokenOf(mobile);
+  const token = await loginToken(mobile);
   const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
   const pushes = [];
   socket.on('message', (payload, ack) => {
