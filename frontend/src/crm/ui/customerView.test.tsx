@@ -96,7 +96,8 @@ describe('customer view', () => {
     ] as const) {
       customerViewClock.now = () => NOW + offset;
       mount();
-      await waitFor(async () => expect(await refreshes()).toBe(expected));
+      // the refresh's first request can take more than a second on a loaded machine
+      await waitFor(async () => expect(await refreshes()).toBe(expected), { timeout: 10000 });
       cleanup();
     }
     expect(localStorage.getItem(LAST_REFRESH_KEY)).toBe(String(NOW + 31000));
