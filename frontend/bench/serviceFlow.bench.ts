@@ -107,6 +107,8 @@ describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms`, () =>
   // a third of the families is in service, a third processed, a third with the robot
   const perFamily = Math.ceil(SERVICE_ROOMS / 3);
   let roomIds: string[] = [];
+  /** The open session of each room: notices of other sessions are not the room's. */
+  const sessionOf: Record<string, string | null | undefined> = {};
   const lastRoom = () => roomIds[(NOTICES - 1) % roomIds.length]!;
   const notices = () =>
     Array.from({ length: NOTICES }, (_, i) => {
@@ -120,7 +122,7 @@ describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms`, () =>
         content: {
           roomId,
           status: final ? 'DistributeActive' : 'AgentStart',
-          sessionId: `session-bench-${i}`,
+          sessionId: sessionOf[roomId] ?? null,
           agentId: final ? null : i % 2 === 0 ? 'emp-demo-owner' : 'emp-demo-agent',
         },
       };
@@ -160,8 +162,11 @@ describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms`, () =>
         roomIds = useChatStore
           .getState()
           .rooms.filter((room) => room.roomType === 'SERVICES')
-          .map((room) => room.id)
-          .slice(0, SERVICE_ROOMS);
+          .slice(0, SERVICE_ROOMS)
+          .map((room) => {
+            sessionOf[room.id] = room.sessionId;
+            return room.id;
+          });
         console.info(`session notices over ${roomIds.length} service rooms of the list`);
         const client = testSocketClient(platform);
         installSocketClient(client);
