@@ -19,7 +19,9 @@
 #include "db/db_schema_sql.h"
 #include "db/db_sqlite.h"
 #include "db/db_values.h"
+#include "ipc/message.h"
 #include "lumo/framework/app.h"
+#include "lumo/record/bounded_parse.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -105,14 +107,30 @@ const lumo::lib::Command& command(const std::string& name) {
   throw std::runtime_error("no command " + name);
 }
 
-// Parse, read the argument record, run the body and serialise the answer: the command's whole
-// road apart from the IPC transport.
-std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
-  const Json payload = Json::parse(payload_text);
-  auto result = c.body({payload}, lumo::lib::CommandContext{bench_app().handle(), {}});
+// The command's whole road apart from the transport: the IPC message the page posts is parsed
+// as the framework parses it on arrival, then the command reads its arguments, runs and its
+// answer is serialised.
+std::string message_of(const lumo::lib::Command& c, const std::string& payload_text) {
+  return R"({"cmd":")" + c.name + R"(","payload":)" + payload_text + "}";
+}
+
+std::string run_message(const lumo::lib::Command& c, const std::string& message) {
+  lumo::framework::ipc::TextPayloadCommands text_payloads;
+  if (c.takes_payload_text)
+    text_payloads.insert(c.name);
+  auto parsed = lumo::framework::ipc::parse_message(message, text_payloads);
+  if (!parsed)
+    throw std::runtime_error(parsed.error());
+  const lumo::lib::CallPayload payload{parsed->payload, false, &parsed->repeated_fields,
+                                       parsed->payload_text ? &*parsed->payload_text : nullptr};
+  auto result = c.body(payload, lumo::lib::CommandContext{bench_app().handle(), {}});
   if (!result)
     throw std::runtime_error(result.error().value.dump());
   return result->dump();
+}
+
+std::string run_command(const lumo::lib::Command& c, const std::string& payload_text) {
+  return run_message(c, message_of(c, payload_text));
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -142,11 +160,30 @@ void bind_row(sqlite3_stmt* stmt, int i, const std::string& name, const std::str
 
 void BM_CommandExecuteBatch(benchmark::State& state) {
   bench_db();
-  const std::string payload = batch_payload_text();
   const auto& c = command("db_execute_batch");
+  const std::string message = message_of(c, batch_payload_text());
   for (auto _ : state)
-    benchmark::DoNotOptimize(run_command(c, payload));
+    benchmark::DoNotOptimize(run_message(c, message));
   state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The part of the road on the main thread: the batch's IPC message checked as it arrives, beside
+// the tree-building bounded parse that did this before.
+void BM_BatchMessageOnArrival(benchmark::State& state) {
+  const auto& c = command("db_execute_batch");
+  const std::string message = message_of(c, batch_payload_text());
+  const lumo::framework::ipc::TextPayloadCommands text_payloads = {c.name};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lumo::framework::ipc::parse_message(message, text_payloads));
+}
+
+void BM_BatchMessageBoundedParse(benchmark::State& state) {
+  const std::string message = message_of(command("db_execute_batch"), batch_payload_text());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lumo::record::parse_bounded(
+        message, {.max_bytes = lumo::framework::ipc::kMaxMessageBytes,
+                  .max_depth = lumo::framework::ipc::kMaxMessageDepth}));
+  }
 }
 
 // The same 10 000 statements, each prepared afresh like the command does, in one transaction.
@@ -196,10 +233,11 @@ void BM_RawExecuteBatchOnePrepared(benchmark::State& state) {
 
 void BM_CommandQuery(benchmark::State& state) {
   fill_rows();
-  const std::string payload = Json{{"sql", kSelect}, {"params", Json::array()}}.dump();
   const auto& c = command("db_query");
+  const std::string message =
+      message_of(c, Json{{"sql", kSelect}, {"params", Json::array()}}.dump());
   for (auto _ : state)
-    benchmark::DoNotOptimize(run_command(c, payload));
+    benchmark::DoNotOptimize(run_message(c, message));
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -406,6 +444,8 @@ void BM_RawOutdatedFileOneTransaction(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CommandExecuteBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchMessageOnArrival)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchMessageBoundedParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawExecuteBatchOnePrepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandQuery)->Unit(benchmark::kMillisecond);

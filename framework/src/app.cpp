@@ -201,6 +201,11 @@ App& App::on_run_event(RunEventHandler handler) {
   return *this;
 }
 
+App& App::text_payload_commands(std::vector<std::string> names) {
+  m_core->text_payload_commands.insert(names.begin(), names.end());
+  return *this;
+}
+
 App& App::invoke_handler(InvokeHandler handler) {
   m_core->invoke_handler = std::move(handler);
   return *this;

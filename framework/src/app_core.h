@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gtk/gobject_ptr.h"
+#include "ipc/message.h"
 #include "ipc/webview_host.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/app_handle.h"
@@ -99,6 +100,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<WindowEventHandler> window_event_handlers;
   RunEventHandler run_event_handler;
   InvokeHandler invoke_handler;
+  // Application commands whose payload stays JSON text (names without "plugin:").
+  ipc::TextPayloadCommands text_payload_commands;
 
   // Fixed once run() starts.
   AppContext context;

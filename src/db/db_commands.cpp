@@ -1,6 +1,7 @@
 #include "db/db_commands.h"
 
 #include "db/db_batch_statement.h"
+#include "db/db_batch_text.h"
 #include "db/db_connection.h"
 #include "db/db_text.h"
 
@@ -81,6 +82,13 @@ CommandResult db_execute_batch(const BatchArgs& args, const CommandContext& cont
   return Json(nullptr);
 }
 
+// The same batch read straight from the payload text.
+CommandResult db_execute_text_batch(const TextBatch& batch, const CommandContext& context) {
+  if (auto done = database(context).execute_batch(batch, "db_execute_batch"); !done)
+    return fail(lib::CommandError(done.error()));
+  return Json(nullptr);
+}
+
 }  // namespace
 
 // The database commands run on the blocking pool, one call after another for each page: a page
@@ -94,8 +102,10 @@ std::vector<Command> db_commands() {
   commands.push_back(
       lib::command<StatementArgs>("db_query_one", CommandMode::Blocking, db_query_one));
   commands.push_back(lib::command<StatementArgs>("db_execute", CommandMode::Blocking, db_execute));
-  commands.push_back(
-      lib::command<BatchArgs>("db_execute_batch", CommandMode::Blocking, db_execute_batch));
+  // A batch of thousands of rows is read from its text without a JSON tree.
+  commands.push_back(lib::text_command<BatchArgs>("db_execute_batch", CommandMode::Blocking,
+                                                  read_text_batch, db_execute_text_batch,
+                                                  db_execute_batch));
   for (auto& command : commands)
     command.order_group = kOrderGroup;
   return commands;

@@ -33,8 +33,9 @@ std::optional<Lock> take(Mutex& mutex) {
 
 // Binds and runs a prepared statement that must yield no rows; answers the change count. The
 // statement is reset first and after, so one statement serves any number of runs.
-Result<std::int64_t> run_prepared(sqlite3* db, sqlite3_stmt* stmt,
-                                  const std::vector<Json>& params) {
+// `Params` is a JSON array's values or a text batch's mapped ones.
+template <class Params>
+Result<std::int64_t> run_prepared(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   if (auto bound = bind_params(stmt, params); !bound)
@@ -69,17 +70,18 @@ class BatchStatements {
  public:
   explicit BatchStatements(sqlite3* db) : m_db(db) {}
 
-  Result<std::int64_t> run(const BatchStatementView& statement) {
-    for (auto& [sql, stmt] : m_prepared) {
-      if (sql == statement.sql)
-        return run_prepared(m_db, stmt.get(), *statement.params);
+  template <class Params>
+  Result<std::int64_t> run(std::string_view sql, const Params& params) {
+    for (auto& [text, stmt] : m_prepared) {
+      if (text == sql)
+        return run_prepared(m_db, stmt.get(), params);
     }
-    auto stmt = prepare_single(m_db, statement.sql);
+    auto stmt = prepare_single(m_db, sql);
     if (!stmt)
       return fail(std::move(stmt.error()));
-    auto ran = run_prepared(m_db, stmt->get(), *statement.params);
+    auto ran = run_prepared(m_db, stmt->get(), params);
     if (m_prepared.size() < kKept)
-      m_prepared.emplace_back(statement.sql, std::move(*stmt));
+      m_prepared.emplace_back(sql, std::move(*stmt));
     return ran;
   }
 
@@ -315,8 +317,9 @@ Result<std::int64_t> Database::execute(std::string_view sql, const std::vector<J
   return changed;
 }
 
-Result<void> Database::execute_batch(std::span<const BatchStatementView> statements,
-                                     std::string_view command) const {
+// Runs `count` statements inside one transaction; `run(prepared, i)` runs the i-th.
+template <class Run>
+Result<void> Database::run_batch(std::size_t count, std::string_view command, Run run) const {
   auto connection = statement_connection(command);
   if (!connection)
     return fail(std::move(connection.error()));
@@ -324,8 +327,8 @@ Result<void> Database::execute_batch(std::span<const BatchStatementView> stateme
   if (auto begun = exec_batch(db, "BEGIN DEFERRED"); !begun)
     return fail(fmt::format("Transaction start failed: {}", begun.error()));
   BatchStatements prepared(db);
-  for (const auto& statement : statements) {
-    if (auto ran = prepared.run(statement); !ran) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (auto ran = run(prepared, i); !ran) {
       (void)exec_batch(db, "ROLLBACK");
       return fail(fmt::format("Batch execute failed: {}", ran.error()));
     }
@@ -336,6 +339,20 @@ Result<void> Database::execute_batch(std::span<const BatchStatementView> stateme
     return fail(fmt::format("Transaction commit failed: {}", committed.error()));
   }
   return {};
+}
+
+Result<void> Database::execute_batch(std::span<const BatchStatementView> statements,
+                                     std::string_view command) const {
+  return run_batch(statements.size(), command, [&](BatchStatements& prepared, std::size_t i) {
+    return prepared.run(statements[i].sql, *statements[i].params);
+  });
+}
+
+Result<void> Database::execute_batch(const TextBatch& batch, std::string_view command) const {
+  return run_batch(batch.statements.size(), command, [&](BatchStatements& prepared, std::size_t i) {
+    const TextStatement& statement = batch.statements[i];
+    return prepared.run(statement.sql, batch.params_of(statement));
+  });
 }
 
 }  // namespace lumo::db

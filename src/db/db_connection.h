@@ -20,6 +20,7 @@
 #include "lumo/json.h"
 
 #include "db/db_batch_statement.h"
+#include "db/db_batch_text.h"
 #include "db/db_pool.h"
 #include "lumo/result.h"
 
@@ -70,10 +71,14 @@ class Database {
   // Runs the statements in order inside one transaction: all of them apply, or none.
   Result<void> execute_batch(std::span<const BatchStatementView> statements,
                              std::string_view command) const;
+  // The same for a batch read straight from its payload text, with the same answers.
+  Result<void> execute_batch(const TextBatch& batch, std::string_view command) const;
 
  private:
   // Connection and foreign-keys pragma: what every statement call does first.
   Result<PooledConnection> statement_connection(std::string_view command) const;
+  template <class Run>
+  Result<void> run_batch(std::size_t count, std::string_view command, Run run) const;
 
   mutable std::shared_mutex m_pool_lock;
   std::shared_ptr<ConnectionPool> m_pool;

@@ -71,12 +71,51 @@ Result<SqlValue> json_to_sql(const Json& value) {
   return SqlValue{SqlNull{}};
 }
 
-Result<void> bind_params(sqlite3_stmt* stmt, const std::vector<Json>& params) {
+namespace {
+
+Result<void> check_count(sqlite3_stmt* stmt, std::size_t given) {
   const int expected = sqlite3_bind_parameter_count(stmt);
-  if (params.size() != static_cast<std::size_t>(expected)) {
-    return fail(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
-                            params.size(), expected));
+  if (given != static_cast<std::size_t>(expected)) {
+    return fail(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", given,
+                            expected));
   }
+  return {};
+}
+
+}  // namespace
+
+Result<void> bind_params(sqlite3_stmt* stmt, std::span<const TextParam> params) {
+  if (auto counted = check_count(stmt, params.size()); !counted)
+    return counted;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    const TextParam& param = params[i];
+    int rc = SQLITE_OK;
+    switch (param.kind) {
+      case TextParam::Kind::Null:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+      case TextParam::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt, index, param.integer);
+        break;
+      case TextParam::Kind::Real:
+        rc = sqlite3_bind_double(stmt, index, param.real);
+        break;
+      case TextParam::Kind::Text:
+        // Bound in place: the payload text outlives the statement's run.
+        rc = sqlite3_bind_text64(stmt, index, param.text.data(), param.text.size(), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+        break;
+    }
+    if (rc != SQLITE_OK)
+      return fail(std::string(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+  }
+  return {};
+}
+
+Result<void> bind_params(sqlite3_stmt* stmt, const std::vector<Json>& params) {
+  if (auto counted = check_count(stmt, params.size()); !counted)
+    return counted;
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     if (params[i].is_string()) {

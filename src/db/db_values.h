@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 #include "lumo/json.h"
 
+#include "db/db_batch_text.h"
 #include "lumo/result.h"
 
 namespace lumo::db {
@@ -33,6 +35,8 @@ Result<SqlValue> json_to_sql(const Json& value);
 // Maps and binds `params` to ?1, ?2, ... of `stmt`. The statement must take exactly as many
 // parameters as given. Texts are bound without a copy: `params` must outlive the statement's run.
 Result<void> bind_params(sqlite3_stmt* stmt, const std::vector<Json>& params);
+// The same for parameters read from a payload's text, already mapped; with the same errors.
+Result<void> bind_params(sqlite3_stmt* stmt, std::span<const TextParam> params);
 
 // Reads the result columns of a prepared statement once, so every row reuses them.
 class RowMapper {

@@ -111,6 +111,8 @@ struct Command {
   std::string order_group = {};
   // Set instead of `body` for a command that answers later; such a command joins no order group.
   DeferredBody deferred = {};
+  // The framework hands this command its payload as JSON text (CallPayload::text), unparsed.
+  bool takes_payload_text = false;
 };
 
 // A command whose body takes its arguments as the record `Args`:
@@ -124,6 +126,36 @@ Command command(std::string name, CommandMode mode, Body body) {
     if (!args)
       return fail(CommandError(std::move(args.error())));
     return body(std::move(*args), context);
+  };
+  return out;
+}
+
+// A command with a second, faster reader that takes its arguments straight from the payload
+// text, for payloads too large to be worth a JSON tree:
+//   std::optional<Fast> read_text(std::string_view payload_text)
+//   CommandResult fast_body(Fast args, const CommandContext& context)
+// `read_text` declines (nullopt) whatever it does not take. The payload then goes the value
+// road of `command<Args>`: parsed, read as `Args` with every refusal text, and run by `body`.
+// A payload with a repeated key always goes the value road, which refuses it.
+template <record::HasFields Args, class ReadText, class FastBody, class Body>
+Command text_command(std::string name, CommandMode mode, ReadText read_text, FastBody fast_body,
+                     Body body) {
+  Command out = command<Args>(std::move(name), mode, std::move(body));
+  out.takes_payload_text = true;
+  out.body = [value_road = std::move(out.body), read_text = std::move(read_text),
+              fast_body = std::move(fast_body)](const CallPayload& payload,
+                                                const CommandContext& context) -> CommandResult {
+    if (payload.text == nullptr)
+      return value_road(payload, context);
+    const bool repeats = payload.repeated_fields != nullptr && !payload.repeated_fields->empty();
+    if (!payload.bytes && !repeats) {
+      if (auto args = read_text(std::string_view(*payload.text)))
+        return fast_body(std::move(*args), context);
+    }
+    Json json = Json::parse(*payload.text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded())
+      json = nullptr;
+    return value_road(CallPayload{json, payload.bytes, payload.repeated_fields}, context);
   };
   return out;
 }

@@ -35,6 +35,9 @@ struct CallPayload {
   const Json& json;
   bool bytes = false;  // the page sent bytes, not a JSON value
   const RepeatedFields* repeated_fields = nullptr;
+  // For a command that reads its payload text itself (`text_command`): that text, valid JSON
+  // within the IPC bounds, with `json` null; nullptr when the call sent no payload.
+  const std::string* text = nullptr;
 };
 
 // One declared argument as the manifest shows it. `type` is the reader's name for the value

@@ -12,7 +12,8 @@ constexpr std::array<std::string_view, 4> kApplicationWindows = {
 
 void run_command(const Command& command, const DispatchRequest& request,
                  const CommandContext& context, Respond respond) {
-  const CallPayload payload{request.payload, request.bytes_payload, &request.repeated_fields};
+  const CallPayload payload{request.payload, request.bytes_payload, &request.repeated_fields,
+                            request.payload_text ? &*request.payload_text : nullptr};
   const auto thrown = [&](const std::exception& error) {
     return fail(CommandError(fmt::format("command {} failed: {}", command.name, error.what())));
   };

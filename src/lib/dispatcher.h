@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/command.h"
@@ -24,6 +25,8 @@ struct DispatchRequest {
   bool bytes_payload = false;
   framework::Caller caller;
   RepeatedFields repeated_fields = {};
+  // The payload's JSON text, for a command that takes it as text (`payload` is then null).
+  std::optional<std::string> payload_text = {};
 };
 
 // Runs a task on an executor: the asynchronous runtime or the blocking pool.

@@ -29,16 +29,16 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
         table, handle,
         {[handle](std::function<void()> task) { handle.spawn(std::move(task)); },
          [handle](std::function<void()> task) { handle.spawn_blocking(std::move(task)); }, lanes});
-    return dispatcher.handle(
-        {std::move(request.command), std::move(request.payload), request.is_bytes,
-         std::move(request.caller), std::move(request.repeated_fields)},
-        [resolver](lib::CommandResult result) {
-          if (result) {
-            resolver.resolve(std::move(*result));
-          } else {
-            resolver.reject(std::move(result.error().value));
-          }
-        });
+    return dispatcher.handle({std::move(request.command), std::move(request.payload),
+                              request.is_bytes, std::move(request.caller),
+                              std::move(request.repeated_fields), std::move(request.payload_text)},
+                             [resolver](lib::CommandResult result) {
+                               if (result) {
+                                 resolver.resolve(std::move(*result));
+                               } else {
+                                 resolver.reject(std::move(result.error().value));
+                               }
+                             });
   };
 }
 
@@ -83,6 +83,12 @@ int run(int argc, char** argv) {
           start_show_main_task(handle);
       })
       .invoke_handler(make_invoke_handler(table, app));
+  std::vector<std::string> text_payloads;
+  for (const auto* command : table->commands()) {
+    if (command->takes_payload_text)
+      text_payloads.push_back(command->name);
+  }
+  app.text_payload_commands(std::move(text_payloads));
 
   const native::tray::UnreadProjectionHook tray_unread_hook(app);
   framework::AppContext context = build_context_on_large_stack(lumo_generated_context);

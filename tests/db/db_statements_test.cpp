@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "db/db_batch_text.h"
 #include "db/db_connection.h"
 #include "db_test_support.h"
 
@@ -329,6 +330,109 @@ TEST_F(StatementsTest, ForeignKeysOfTheSchemaAreNotEnforced) {
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM tenant_messages"), "2");
   EXPECT_EQ(ok("db_query_one", {{"sql", "PRAGMA foreign_keys"}, {"params", Json::array()}}),
             Json::parse(R"({"foreign_keys":0})"));
+}
+
+// A batch read from its payload text answers as the same batch read as a JSON value: the same
+// rows stored with the same types, or the same refusal text.
+TEST_F(StatementsTest, ABatchReadFromItsTextAnswersAsFromItsValue) {
+  const std::string insert = "\"INSERT INTO probe (v) VALUES (?)\"";
+  const auto one = [&](const std::string& params) {
+    return R"({"statements":[{"sql":)" + insert + R"(,"params":[)" + params + "]}]}";
+  };
+  const std::vector<std::string> payloads = {
+      one(R"("plain")"),
+      one(R"("q\"b\\s\/\n\u00e9\ud83d\ude00", "\u5ba2\u6237")"),
+      one("0"),
+      one("-0"),
+      one("-7"),
+      one("9223372036854775807"),
+      one("9223372036854775808"),
+      one("18446744073709551616"),
+      one("-9223372036854775809"),
+      one("1.25"),
+      one("-2e-3"),
+      one("1e-400"),
+      one("1E2"),
+      one("true"),
+      one("false"),
+      one("null"),
+      one(R"({"b":1,"a":[2,{"c":null}]})"),
+      one("[1,\"x\"]"),
+      one(R"({"__lumoDbParam":"string","encoding":"base64","value":"aGk="})"),
+      one(R"({"__lumoDbParam":"string","encoding":"base64","value":"***"})"),
+      one(R"("a","b")"),
+      one(""),
+      R"({"other":[{"x":{}}],"statements":[[)" + insert +
+          R"(,["arr"]],)"
+          R"({"note":1,"params":["obj"],"sql":)" +
+          insert + "}]}",
+      " {\n\t\"statements\" : [ { \"sql\" : " + insert + " , \"params\" : [ 1 , \"s\" ] } ] }\n",
+      R"({"statements":[]})",
+      R"({})",
+      R"({"statements":null})",
+      R"({"statements":{}})",
+      R"({"statements":[5]})",
+      R"({"statements":[{"sql":5,"params":[]}]})",
+      R"({"statements":[{"sql":)" + insert + "}]}",
+      R"({"statements":[{"params":[1]}]})",
+      R"({"statements":[{"sql":)" + insert + R"(,"params":{}}]})",
+      R"({"statements":[[)" + insert + R"(,[1],2]]})",
+      R"({"statements":[[)" + insert + "]]}",
+      R"j({"statements":[{"sql":"INSERT INTO nowhere VALUES (?)","params":[1]}]})j",
+      R"({"statements":[{"sql":)" + insert + R"(,"params":[1]},{"sql":)" + insert +
+          R"(,"params":[2,3]}]})",
+  };
+  const std::string rows = "SELECT typeof(v), quote(v) FROM probe ORDER BY rowid";
+  for (const auto& payload : payloads) {
+    raw->exec("DELETE FROM probe");
+    const auto by_value = app.call_with_value("db_execute_batch", Json::parse(payload));
+    const auto stored_by_value = raw->rows(rows);
+    raw->exec("DELETE FROM probe");
+    const auto by_text = app.call_message(
+        "db_execute_batch", R"({"cmd":"db_execute_batch","payload":)" + payload + "}");
+    EXPECT_EQ(error_text(by_text), error_text(by_value)) << payload;
+    EXPECT_EQ(raw->rows(rows), stored_by_value) << payload;
+  }
+}
+
+TEST_F(StatementsTest, ARepeatedKeyInABatchIsRefusedOnTheTextRoad) {
+  for (const char* payload : {R"({"statements":[{"sql":"x","sql":"y","params":[]}]})",
+                              R"({"statements":[],"statements":[]})"}) {
+    const auto refused = app.call_message(
+        "db_execute_batch", std::string(R"({"cmd":"db_execute_batch","payload":)") + payload + "}");
+    EXPECT_TRUE(error_text(refused).starts_with(
+        "invalid args `statements` for command `db_execute_batch`: duplicate field `"))
+        << error_text(refused);
+  }
+  EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
+}
+
+TEST(TextBatchReaderTest, TakesScalarParametersAndDeclinesTheRest) {
+  const std::string text =
+      R"({"statements":[{"sql":"A","params":[1,-2,2.5,"t\u00e9",true,null]},["B",[]]]})";
+  const auto batch = read_text_batch(text);
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(batch->statements.size(), 2u);
+  EXPECT_EQ(batch->statements[0].sql, "A");
+  EXPECT_EQ(batch->statements[1].sql, "B");
+  EXPECT_EQ(batch->statements[1].param_count, 0u);
+  const auto params = batch->params_of(batch->statements[0]);
+  ASSERT_EQ(params.size(), 6u);
+  EXPECT_EQ(params[0].integer, 1);
+  EXPECT_EQ(params[1].integer, -2);
+  EXPECT_EQ(params[2].real, 2.5);
+  EXPECT_EQ(params[3].text, "t\xC3\xA9");
+  EXPECT_EQ(params[4].integer, 1);
+  EXPECT_EQ(params[5].kind, TextParam::Kind::Null);
+  // Plain texts point into the payload; only an escaped one is copied.
+  EXPECT_EQ(batch->statements[0].sql.data(), text.data() + text.find("\"A\"") + 1);
+  EXPECT_EQ(batch->decoded.size(), 1u);
+  for (const char* declined :
+       {R"({"statements":[{"sql":"A","params":[{}]}]})", R"({"statements":[["A",[[]]]]})",
+        R"({"statements":[{"sql":"A"}]})", R"({"statements":[["A",[],1]]})", R"({})", "[]",
+        R"({"statements":[]} x)"}) {
+    EXPECT_FALSE(read_text_batch(declined)) << declined;
+  }
 }
 
 struct ArgsCase {

@@ -16,6 +16,7 @@
 #include "db/db_commands.h"
 #include "db/db_connection.h"
 #include "db/db_sqlite.h"
+#include "ipc/message.h"
 #include "lib/dispatcher.h"
 #include "lumo/framework/app.h"
 
@@ -118,20 +119,48 @@ class TestApp {
   [[nodiscard]] framework::AppHandle handle() const { return m_app.handle(); }
   [[nodiscard]] Database& database() const { return *handle().manage<Database>(); }
 
-  // Calls a database command as the dispatcher does: its own argument reading first (a missing
-  // required key or a value its reader refuses rejects the call with the page's text), then the
-  // body.
+  // Calls a database command as a page's call reaches it: the IPC message is parsed as the
+  // framework parses it on arrival (a command that takes its payload as text gets the text),
+  // then the command reads its arguments (a missing required key or a value its reader refuses
+  // rejects the call with the page's text) and runs its body.
   lib::CommandResult call(const std::string& name, const Json& payload) const {
-    static const auto commands = db_commands();
-    for (const auto& command : commands) {
-      if (command.name != name)
-        continue;
-      return command.body({payload}, lib::CommandContext{handle(), {}});
-    }
-    return fail(lib::CommandError("no command " + name));
+    return call_message(name, Json{{"cmd", name}, {"payload", payload}}.dump());
+  }
+
+  // The same for the message text as the page posts it.
+  lib::CommandResult call_message(const std::string& name, const std::string& message) const {
+    const lib::Command* command = find(name);
+    if (command == nullptr)
+      return fail(lib::CommandError("no command " + name));
+    framework::ipc::TextPayloadCommands text_payloads;
+    if (command->takes_payload_text)
+      text_payloads.insert(name);
+    auto parsed = framework::ipc::parse_message(message, text_payloads);
+    if (!parsed)
+      return fail(lib::CommandError(parsed.error()));
+    const lib::CallPayload call{parsed->payload, parsed->is_bytes, &parsed->repeated_fields,
+                                parsed->payload_text ? &*parsed->payload_text : nullptr};
+    return command->body(call, lib::CommandContext{handle(), {}});
+  }
+
+  // The command given its payload as a parsed value, whether or not it takes text.
+  lib::CommandResult call_with_value(const std::string& name, const Json& payload) const {
+    const lib::Command* command = find(name);
+    if (command == nullptr)
+      return fail(lib::CommandError("no command " + name));
+    return command->body({payload}, lib::CommandContext{handle(), {}});
   }
 
  private:
+  static const lib::Command* find(const std::string& name) {
+    static const auto commands = db_commands();
+    for (const auto& command : commands) {
+      if (command.name == name)
+        return &command;
+    }
+    return nullptr;
+  }
+
   framework::App m_app;
 };
 

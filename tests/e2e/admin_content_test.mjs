@@ -1,6 +1,7 @@
-// The web chat and broadcast tabs of the team home in the real application against the dev
-// platform, as the demo owner: a badge colour saved and the share link's QR code downloaded and
-// read back, and a broadcast scheduled for a label with an entry-reason button.
+// The web chat, broadcast, quota and robot tabs of the team home in the real application against
+// the dev platform, as the demo owner: a badge colour saved and the share link's QR code
+// downloaded and read back, a broadcast scheduled for a label with an entry-reason button, and
+// message retention and a robot bought through the payment page shown in its frame.
 //   node admin_content_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -60,6 +61,50 @@ const setValue = (selector, value) =>
     [selector, value],
   );
 const panel = '[data-testid="right-panel"]';
+// Clicks the input of the first label under `scope` whose text includes `text`.
+const clickLabel = (scope, text) =>
+  page(
+    `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.textContent.includes(arguments[1]));
+     const input = label?.querySelector('input');
+     if (!input || input.disabled) return false;
+     input.click();
+     return true;`,
+    [scope, text],
+  );
+// Marks the input of the label under `scope` that starts with `text`, for setValue.
+const markLabelled = (scope, text, mark) =>
+  page(
+    `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.textContent.trim().startsWith(arguments[1]));
+     const input = label?.querySelector('input');
+     if (!input) return false;
+     input.setAttribute('data-e2e', arguments[2]);
+     return true;`,
+    [scope, text, mark],
+  );
+const textOf = (selector) => page(`return document.querySelector(arguments[0])?.textContent.trim() ?? null;`, [selector]);
+// Presses "付款" on the payment page inside the dialog's frame; answers the frame's address and text.
+async function payInFrame(dialog) {
+  const frame = await waitFor(async () => {
+    const found = await app.driver
+      .request('POST', app.driver.session('/element'), { using: 'css selector', value: `${dialog} iframe` })
+      .catch(() => null);
+    return found ? Object.values(found)[0] : null;
+  }, 'the payment frame');
+  const src = await page(`return document.querySelector(arguments[0] + ' iframe').src;`, [dialog]);
+  await app.driver.request('POST', app.driver.session('/frame'), { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } });
+  try {
+    await waitFor(
+      () => page(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '付款');`),
+      'the payment page inside the frame',
+    );
+    const shown = await page('return [location.href, document.body.textContent];');
+    await page(`document.querySelector('button[value="pay"]').click();`);
+    return { src, shown };
+  } finally {
+    await app.driver.request('POST', app.driver.session('/frame'), { id: null });
+  }
+}
+
 // A tab of the panel: in the bar, else in the "全部頁籤" menu.
 async function openPanelTab(name) {
   await waitFor(async () => {
@@ -235,4 +280,78 @@ it('schedules a broadcast to a label with an entry-reason button', async () => {
     },
   ]);
   await waitFor(() => page(`return document.querySelector(arguments[0])?.textContent.includes('週年慶通知') ?? false;`, [panel]), 'the new card');
+});
+
+it('buys message retention with points and the rest through the payment page', async () => {
+  await openPanelTab('我的配額');
+  const card = `${panel} section[aria-label="訊息保存天數"]`;
+  await waitFor(async () => (await textOf(`${card} [data-testid="retention-status"]`)) !== null, 'the retention card', 120);
+  assert.match(await textOf(`${card} [data-testid="retention-status"]`), /未購買/);
+  const balanceBefore = Number((await textOf(`${panel} [data-testid="quota-balance"]`)).replace(/[^0-9]/g, ''));
+  assert.ok(await clickText(`${card} button`, '購買延長包'));
+  const dialog = '[role="dialog"][aria-label="訊息保存天數"]';
+  assert.ok(await waitFor(() => clickLabel(dialog, '訊息延長 180 天'), 'the 180-day rule'));
+  assert.ok(await clickLabel(dialog, '我已清楚上述套餐規則、生效方式與退款說明'));
+  assert.ok(await waitFor(() => clickText(`${dialog} button`, '繼續支付'), 'the continue button'));
+  const confirm = '[role="dialog"][aria-label="Velnok 點加金支付"]';
+  assert.ok(await waitFor(() => setValue(`${confirm} input[inputmode="numeric"]`, '100'), 'the points field'));
+  await waitFor(async () => (await textOf(`${confirm} [data-testid="quota-payable"]`))?.includes('NTD 225'), 'the payable cash');
+  assert.ok(await clickText(`${confirm} button`, '前往付款'));
+
+  const payment = '[role="dialog"][aria-label="支付配額訂單"]';
+  await waitFor(async () => (await requests('PayQuotaOrder')).length === 1, 'PayQuotaOrder', 120);
+  const [created] = await requests('CreateQuotaOrder');
+  assert.equal(created.variables.request.deductDirvoPoints, 100);
+  assert.equal(created.variables.request.payableCash, 225);
+  assert.equal(created.variables.request.durationDays, 180);
+  const [paid] = await requests('PayQuotaOrder');
+  const { orderId } = paid.variables.request;
+  const { src, shown } = await payInFrame(payment);
+  assert.equal(new URL(src).origin, PLATFORM);
+  assert.equal(new URL(shown[0]).pathname, `/pay/${orderId}`);
+  assert.match(shown[1], /應付金額 NTD 225/);
+  // the page's completion message closes the dialog by itself
+  await waitFor(() => page(`return !document.querySelector(arguments[0]);`, [payment]), 'the payment dialog closing', 120);
+  await waitFor(async () => /已生效方案/.test((await textOf(`${card} [data-testid="retention-status"]`)) ?? ''), 'the bought plan', 120);
+  const balanceAfter = Number((await textOf(`${panel} [data-testid="quota-balance"]`)).replace(/[^0-9]/g, ''));
+  assert.equal(balanceAfter, balanceBefore - 100);
+  const state = await control('quota');
+  assert.equal(state.orders.find((order) => order.orderId === orderId)?.status, 'Paid');
+});
+
+it('buys a robot through the payment page and attaches it', async () => {
+  await openPanelTab('分身設定');
+  await waitFor(async () => (await textOf(`${panel} [data-testid="ai-status"]`))?.includes('服務中'), 'the AI service status', 120);
+  assert.ok(await waitFor(() => clickText(`${panel} button`, '選擇機器人'), 'the robot picker'));
+  const list = `${panel} section[aria-label="我的機器人"]`;
+  assert.ok(await waitFor(() => clickText(`${list} button`, '購買新的機器人'), 'the buy button'));
+  const purchase = `${panel} section[aria-label="購買新的機器人"]`;
+  assert.ok(await waitFor(() => clickLabel(purchase, '分身月方案'), 'the monthly plan'));
+  assert.ok(await clickText(`${purchase} button`, '下一步'));
+  assert.ok(await waitFor(() => markLabelled(purchase, '機器人名稱', 'robot-name'), 'the robot name'));
+  assert.ok(await setValue(`${purchase} [data-e2e="robot-name"]`, '新分身'));
+  assert.ok(await markLabelled(purchase, '抵扣點數', 'robot-points'));
+  assert.ok(await setValue(`${purchase} [data-e2e="robot-points"]`, '12'));
+  await waitFor(async () => (await textOf(`${purchase} [data-testid="robot-payable"]`))?.includes('CNY 7'), 'the payable cash');
+  assert.ok(await clickText(`${purchase} button`, '建立訂單'));
+
+  const payment = '[role="dialog"][aria-label="支付機器人訂單"]';
+  await waitFor(async () => (await requests('CreateRobotOrder')).length === 1, 'CreateRobotOrder', 120);
+  const [created] = await requests('CreateRobotOrder');
+  assert.equal(created.variables.request.name, '新分身');
+  assert.equal(created.variables.request.payableCash, 7);
+  const { shown } = await payInFrame(payment);
+  assert.match(new URL(shown[0]).pathname, /^\/pay\//);
+  await waitFor(() => page(`return !document.querySelector(arguments[0]);`, [payment]), 'the payment dialog closing', 120);
+  await waitFor(() => page(`return document.body.textContent.includes('支付成功');`), '"支付成功"', 60);
+
+  const bought = `${list} li[aria-label="新分身"]`;
+  await waitFor(async () => (await textOf(bought))?.includes('空閒・可掛接'), 'the bought robot ready', 120);
+  assert.ok(await clickText(`${bought} button`, '掛接'));
+  assert.ok(await waitFor(() => clickText(`${bought} button`, '確定'), 'the attach confirmation'));
+  await waitFor(async () => (await requests('SaveServiceNumberRobot')).length === 1, 'SaveServiceNumberRobot', 120);
+  const [saved] = await requests('SaveServiceNumberRobot');
+  assert.equal(saved.variables.request.useRobot, true);
+  assert.match(saved.variables.request.robotId, /^robot-bought-/);
+  await waitFor(() => page(`return /機器人ID: robot-bought-/.test(document.body.textContent);`), 'the attached robot id', 60);
 });

@@ -1,11 +1,11 @@
 // The team room's "團隊主頁" in the real shell against the dev platform, as the demo owner: promote
 // the secretary and rename the service number, read the invitation QR code from the window's
-// pixels and verify its code, bind LINE OA again after unbinding it, and edit the owner's brand
-// business card.
+// pixels and verify its code, bind LINE OA again after unbinding it, bind Facebook Messenger through
+// the Meta authorisation page the desktop's browser opens, and edit the owner's brand business card.
 //   node team_admin_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from 'node:assert/strict';
 import { createDecipheriv } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
@@ -202,6 +202,51 @@ it('binds LINE OA again after unbinding it in the channels tab', async () => {
     serviceNumberId: 'sn-demo-boss',
   });
   assert.equal(await app.driver.execute(`return document.body.innerHTML.includes('secret-e2e');`), false);
+});
+
+it('binds Facebook Messenger through the Meta page the desktop browser opens', async () => {
+  // The desktop's default browser for this HOME writes down what it opens.
+  const openedFile = path.join(app.home, 'opened.txt');
+  const script = path.join(app.home, 'fake-browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`);
+  chmodSync(script, 0o755);
+  const applications = path.join(app.home, '.local/share/applications');
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    path.join(applications, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  mkdirSync(path.join(app.home, '.config'), { recursive: true });
+  writeFileSync(
+    path.join(app.home, '.config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
+  );
+
+  const facebookCard = `${PANEL} li[aria-label="Facebook Messenger"]`;
+  await clickWhenThere(`${facebookCard} button`, '綁定');
+  await waitFor(async () => (await app.driver.execute("return document.querySelector('[role=dialog]')?.textContent ?? ''")).includes('綁定 Facebook Messenger'), 'the Facebook dialog');
+  await clickWhenThere('[role="dialog"] button', '開始授權');
+  const opened = await waitFor(
+    () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8').trim() || null : null),
+    'the Meta page in the desktop browser',
+    200,
+  );
+  const authorize = new URL(opened);
+  assert.equal(authorize.pathname, '/meta/authorize');
+  const state = authorize.searchParams.get('state');
+  assert.ok(state);
+  const page = await fetch(opened);
+  assert.equal(page.status, 200);
+  assert.match(await page.text(), /data-channel="facebook"/);
+  await waitFor(async () => (await requests('PollMetaOAuthSession')).length > 0, 'the client polling the session');
+  // the user grants access on the Meta page
+  await control('meta', 'POST', { state, outcome: 'complete' });
+  await waitFor(() => app.driver.execute(`return document.querySelector('${facebookCard}')?.dataset.bound === 'true';`), 'Facebook bound', 120);
+  const [bind] = await requests('BindFacebookChannel');
+  assert.equal(bind.variables.request.serviceNumberId, 'sn-demo-boss');
+  assert.equal(bind.variables.request.code, 'facebook-page-1');
+  assert.match(bind.variables.request.accessToken, /^meta-token-/);
+  assert.equal(await app.driver.execute(`return document.body.innerHTML.includes('meta-token-');`), false);
 });
 
 it('edits the owner’s brand card: UpdateAicard, and the new title shows', async () => {

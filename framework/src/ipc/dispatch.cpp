@@ -32,7 +32,7 @@ WebviewStanding standing_of(const AppCore& core, const WebviewEntry& entry) {
 
 void handle_message(AppCore& core, const WebviewEntry& entry, std::string_view text,
                     Resolver::Deliver deliver) {
-  auto message = parse_message(text);
+  auto message = parse_message(text, core.text_payload_commands);
   if (!message) {
     deliver(false, message.error());
     return;
@@ -40,6 +40,7 @@ void handle_message(AppCore& core, const WebviewEntry& entry, std::string_view t
   InvokeRequest request;
   request.command = std::move(message->command);
   request.payload = std::move(message->payload);
+  request.payload_text = std::move(message->payload_text);
   request.is_bytes = message->is_bytes;
   request.bytes = std::move(message->bytes);
   request.repeated_fields = std::move(message->repeated_fields);

@@ -2,24 +2,37 @@
 
 #include <glib.h>
 
-#include "lumo/record/bounded_parse.h"
+#include "lumo/record/json_scan.h"
 #include "lumo/record/reader.h"
 
 namespace lumo::framework::ipc {
+namespace {
 
-Result<IpcMessage> parse_message(std::string_view text) {
-  auto parsed = record::parse_bounded(
+// The member's value when it is a JSON string, decoded.
+std::optional<std::string> string_value(std::string_view value) {
+  std::string out;
+  record::JsonCursor cursor(value);
+  if (!cursor.string(out))
+    return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+Result<IpcMessage> parse_message(std::string_view text, const TextPayloadCommands& text_payloads) {
+  // Checked in one pass without building a tree; only the payload is parsed, and only when its
+  // command takes it as a value.
+  auto scanned = record::scan_bounded(
       text, {.max_bytes = kMaxMessageBytes, .max_depth = kMaxMessageDepth, .path_depth = 2});
-  if (!parsed) {
-    if (parsed.error().starts_with("invalid JSON"))
+  if (!scanned) {
+    if (scanned.error().starts_with("invalid JSON"))
       return fail(std::string("malformed IPC message"));
-    return fail("IPC message refused: " + parsed.error());
+    return fail("IPC message refused: " + scanned.error());
   }
-  lumo::Json& message = parsed->value;
-  if (!message.is_object())
+  if (!scanned->is_object)
     return fail(std::string("malformed IPC message"));
   IpcMessage out;
-  for (auto& repeated : parsed->repeated) {
+  for (auto& repeated : scanned->repeated) {
     if (repeated.path.empty())
       return fail("malformed IPC message: " + record::duplicate_field(repeated.name));
     if (repeated.path.front() != "payload")
@@ -27,30 +40,46 @@ Result<IpcMessage> parse_message(std::string_view text) {
     const std::string& key = repeated.path.size() == 1 ? repeated.name : repeated.path[1];
     out.repeated_fields.emplace(key, std::move(repeated.name));
   }
-  const auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+  // No member repeats past this point.
+  const auto member = [&](std::string_view name) -> const std::string_view* {
+    for (const auto& m : scanned->members) {
+      if (m.key == name)
+        return &m.value;
+    }
+    return nullptr;
+  };
+  std::optional<std::string> command;
+  if (const auto* cmd = member("cmd"))
+    command = string_value(*cmd);
+  if (!command || command->empty())
     return fail(std::string("malformed IPC message: no command name"));
-  }
-  out.command = cmd->get<std::string>();
-  if (const auto key = message.find("key"); key != message.end() && key->is_string())
-    out.key = key->get<std::string>();
-  if (const auto bytes = message.find("bytes"); bytes != message.end()) {
-    if (!bytes->is_string())
+  out.command = std::move(*command);
+  if (const auto* key = member("key"))
+    out.key = string_value(*key);
+  if (const auto* bytes = member("bytes")) {
+    auto encoded = string_value(*bytes);
+    if (!encoded)
       return fail(std::string("malformed IPC message: bytes are not Base64 text"));
-    const std::string& encoded = bytes->get_ref<const std::string&>();
     gsize length = 0;
-    guchar* decoded = g_base64_decode(encoded.c_str(), &length);
+    guchar* decoded = g_base64_decode(encoded->c_str(), &length);
     out.is_bytes = true;
     out.bytes.assign(decoded, decoded + length);
     g_free(decoded);
     out.repeated_fields.clear();
     return out;
   }
-  if (const auto payload = message.find("payload"); payload != message.end()) {
-    out.payload = std::move(*payload);
+  if (const auto* payload = member("payload")) {
     // Only an object payload has keys; elsewhere a repeat belongs to no argument.
-    if (!out.payload.is_object())
+    if (!payload->starts_with('{'))
       out.repeated_fields.clear();
+    if (text_payloads.contains(out.command)) {
+      out.payload_text.emplace(*payload);
+    } else {
+      out.payload = lumo::Json::parse(payload->begin(), payload->end(), nullptr,
+                                      /*allow_exceptions=*/false);
+      if (out.payload.is_discarded())
+        return fail(std::string("malformed IPC message"));
+    }
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,9 @@ inline constexpr std::size_t kMaxMessageDepth = 128;  // the message object itse
 
 struct IpcMessage {
   std::string command;
-  lumo::Json payload;  // null for a bytes payload
+  lumo::Json payload;  // null for a bytes payload, and for one kept as text
+  // The payload as the page wrote it, for a command that reads its own payload text.
+  std::optional<std::string> payload_text;
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> key;
@@ -29,9 +32,15 @@ struct IpcMessage {
   std::map<std::string, std::string, std::less<>> repeated_fields;
 };
 
+// The commands whose payload is handed on as its JSON text, checked within the message's bounds
+// but not parsed into a tree: a command that reads a large payload straight into its own types.
+using TextPayloadCommands = std::set<std::string, std::less<>>;
+
 // Fails with a text that starts "IPC message refused: " for a message over the bounds, and
-// "malformed IPC message" for anything else it cannot use.
-Result<IpcMessage> parse_message(std::string_view text);
+// "malformed IPC message" for anything else it cannot use. The whole message is checked before
+// any part of it is used, whether or not its payload is kept as text.
+Result<IpcMessage> parse_message(std::string_view text,
+                                 const TextPayloadCommands& text_payloads = {});
 
 // "plugin:<plugin>|<command>" split into its parts; empty when the name has not that form.
 struct PluginCommand {

@@ -4,7 +4,9 @@ import { apiClient, toHeaderRecord, type ApiClient } from './apiClient';
 import { appEnvironment } from './environment';
 import { SESSION_INVALID, ServerError } from './errors';
 import { buildMultipartForm } from './multipartForm';
+import { sessionToken } from './sessionAccess';
 import { handleSessionLoss, isSessionLossError } from './sessionLoss';
+import { carrySentToken, markSentWith } from './sentSession';
 
 export interface GraphqlRequestOptions {
   operationName: string;
@@ -48,13 +50,12 @@ async function checkRootEnvelopes(data: Record<string, unknown>): Promise<void> 
     if (SUPPRESSED_ROOT_FIELDS.has(field) || !isEnvelope(value) || value.success !== false) continue;
     if (!isSessionLossError(value)) continue;
     const text = [value.msg, value.message].find((item) => typeof item === 'string' && item) as string | undefined;
-    await handleSessionLoss(
-      new ServerError(text ?? SESSION_INVALID, {
-        status: typeof value.status === 'number' ? value.status : undefined,
-        code: typeof value.code === 'string' ? value.code : undefined,
-        msg: typeof value.msg === 'string' ? value.msg : undefined,
-      }),
-    );
+    const error = new ServerError(text ?? SESSION_INVALID, {
+      status: typeof value.status === 'number' ? value.status : undefined,
+      code: typeof value.code === 'string' ? value.code : undefined,
+      msg: typeof value.msg === 'string' ? value.msg : undefined,
+    });
+    await handleSessionLoss(carrySentToken(value, error));
   }
 }
 
@@ -83,13 +84,17 @@ export function createGraphqlClient(resolve: () => { bffUrl: string; api: ApiCli
 
   async function run<T>(options: GraphqlRequestOptions, send: () => Promise<GraphqlBody | string>): Promise<T> {
     const quiet = suppressed(options);
+    const token = sessionToken();
     let data: Record<string, unknown>;
     try {
       data = dataOf(await send());
     } catch (error) {
+      markSentWith(error, token);
       if (!quiet) await handleSessionLoss(error);
       throw error;
     }
+    // Each root field's envelope remembers the session it answers, for refusals judged later.
+    for (const value of Object.values(data)) markSentWith(value, token);
     if (!quiet) await checkRootEnvelopes(data);
     return data as T;
   }

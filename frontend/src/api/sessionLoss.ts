@@ -1,5 +1,6 @@
 import { ServerError, SESSION_INVALID } from './errors';
 import { logoutSession, teardownRealtime } from './sessionAccess';
+import { answersEarlierSession, carrySentToken } from './sentSession';
 
 export const FORCE_OFFLINE_REASON_KEY = 'lumo_force_offline_reason';
 
@@ -87,9 +88,12 @@ export function takeForceOfflineReason(): string | null {
   }
 }
 
-/** Forces the logout when the value is a session loss; true when it did. */
+/**
+ * Forces the logout when the value is a session loss; true when it did. A loss reported for a
+ * request sent under an earlier session (before a new sign-in) leaves the current session alone.
+ */
 export async function handleSessionLoss(value: unknown): Promise<boolean> {
-  if (!isSessionLossError(value)) return false;
+  if (!isSessionLossError(value) || answersEarlierSession(value)) return false;
   await forceLogout(messageOf(value));
   return true;
 }
@@ -110,7 +114,8 @@ function trimmedText(value: unknown): string {
 
 export function envelopeError(envelope: Envelope, fallbackText: string): ServerError {
   const message = trimmedText(envelope.msg) || trimmedText(envelope.message) || fallbackText;
-  return new ServerError(message, { status: envelope.status, code: envelope.code, msg: envelope.msg });
+  const error = new ServerError(message, { status: envelope.status, code: envelope.code, msg: envelope.msg });
+  return carrySentToken(envelope, error);
 }
 
 /** Throws the envelope's refusal, after the session-loss handling. */

@@ -159,8 +159,11 @@ function mergeProcessCard(
 }
 
 function attachmentStatements(messageId: string, attachment: MessageAttachment): DbStatement[] {
+  // the storage key and bucket travel with the file id: a forward sends all three
   const extra = {
     fileId: attachment.fileId,
+    fileKey: attachment.fileKey,
+    bucketName: attachment.bucketName,
     stickerId: attachment.stickerId,
     packageId: attachment.packageId,
     thumbnailUrl: attachment.thumbnailUrl,
@@ -195,6 +198,8 @@ function attachmentOf(row: DbRow): MessageAttachment {
     height: readNumber(row.height),
     duration: readNumber(row.duration),
     fileId: readText(extra.fileId),
+    fileKey: readText(extra.fileKey),
+    bucketName: readText(extra.bucketName),
     stickerId: readText(extra.stickerId),
     packageId: readText(extra.packageId),
     thumbnailUrl: readText(extra.thumbnailUrl),

@@ -17,6 +17,8 @@ export interface FilterItem {
   text?: string;
   url?: string;
   fileId?: string;
+  fileKey?: string;
+  bucketName?: string;
   fileName?: string;
   fileSize?: number;
   fileUrl?: string;
@@ -100,6 +102,8 @@ export function attachmentItemOf(
     text: message.text || undefined,
     url: attachment.fileUrl ?? attachment.thumbnailUrl,
     fileId: attachment.fileId,
+    fileKey: attachment.fileKey,
+    bucketName: attachment.bucketName,
     fileName: attachment.fileName,
     fileSize: attachment.fileSize,
     fileUrl: attachment.fileUrl,

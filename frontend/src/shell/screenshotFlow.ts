@@ -122,11 +122,12 @@ export async function runGlobalScreenshotCapture(
   }
 }
 
-/** A screenshot joining a composer's pending attachments. */
+/** A screenshot joining a composer's pending attachments, or one the composer already holds. */
 export interface ScreenshotAttachment {
   file: File;
-  type: 'image';
-  source: 'screenshot';
+  type: 'image' | 'video';
+  source: 'screenshot' | 'upload';
+  /** Pixels of a screenshot; 0 when not known. */
   width: number;
   height: number;
 }

@@ -20,6 +20,7 @@ import { handleServiceControl } from './serviceControl.mjs';
 import { handleServiceFlowControl } from './serviceFlowControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
+import { handleMemberControl } from './handlers/admin.mjs';
 import { handleAicardControl } from './handlers/aicard.mjs';
 import { handleIntegrationAppsControl } from './handlers/integrationApps.mjs';
 import { handleCallsControl } from './callsControl.mjs';
@@ -116,6 +117,8 @@ async function handleControl(req, res, body, state) {
   if (flowAnswer) return sendJson(res, flowAnswer.status, flowAnswer.body);
   const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
   if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
+  const memberAnswer = handleMemberControl(path, req.method, input, state.store);
+  if (memberAnswer) return sendJson(res, memberAnswer.status, memberAnswer.body);
   const channelAnswer = handleChannelControl(path, req.method, input, state);
   if (channelAnswer) return sendJson(res, channelAnswer.status, channelAnswer.body);
   const aiAnswer = handleServiceAiControl(path, req.method, input, state);

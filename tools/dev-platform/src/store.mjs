@@ -18,7 +18,8 @@ function demoData() {
     name: 'Lumo 示範商務號',
     avatarId: '',
     type: 'Boss',
-    ownerId: 'acc-demo-owner',
+    // the owner's employee id; accountId is the owning account
+    ownerId: 'emp-demo-owner',
     accountId: 'acc-demo-owner',
     memberRoomId: 'room-demo-members',
     description: '示範團隊的商務號',
@@ -94,7 +95,7 @@ function demoData() {
       name: 'Lumo 夥伴商務號',
       avatarId: '',
       type: 'Boss',
-      ownerId: 'acc-partner-owner',
+      ownerId: 'emp-partner-owner',
       accountId: 'acc-partner-owner',
       memberRoomId: 'room-partner-members',
       description: '夥伴團隊的商務號',

@@ -50,7 +50,12 @@ describe('service number members', () => {
       assert.equal(answer.data[field].success, false, JSON.stringify(request));
       assert.ok(answer.data[field].msg);
     }
-    assert.deepEqual(await privileges(owner), { 'emp-demo-owner': 'Owner', 'emp-demo-agent': 'Member' });
+    assert.deepEqual(await privileges(owner), {
+      'emp-demo-owner': 'Owner',
+      'emp-demo-agent': 'Member',
+      'emp-demo-manager': 'Manager',
+      'emp-demo-former': 'Common',
+    });
     // a manager may remove Common members only, never the owner
     await owner(SET, { r: { serviceNumberId: SN, memberId: 'emp-demo-agent', privilege: 'Manager' } });
     const refused = await agent(DELETE, { r: { serviceNumberId: SN, memberIds: ['emp-demo-owner'] } });
@@ -61,7 +66,30 @@ describe('service number members', () => {
     const owner = await login('912345678');
     const removed = await owner(DELETE, { r: { serviceNumberId: SN, memberIds: ['emp-demo-agent'] } });
     assert.equal(removed.data.deleteMembers.data, true);
-    assert.deepEqual(Object.keys(await privileges(owner)), ['emp-demo-owner']);
+    assert.deepEqual(Object.keys(await privileges(owner)), ['emp-demo-owner', 'emp-demo-manager', 'emp-demo-former']);
+  });
+
+  it('keeps the row of a member who left, which no write can target; a control drops the owner row', async () => {
+    const owner = await login('912345678');
+    const list = await owner('query($r: ServiceNumberMemberListRequest!) { serviceNumberMemberList(request: $r) { data { items { memberId status } } } }', {
+      r: { serviceNumberId: SN, refreshTime: 0, pageSize: 500 },
+    });
+    const former = list.data.serviceNumberMemberList.data.items.find((row) => row.memberId === 'emp-demo-former');
+    assert.equal(former.status, 'Removed');
+    const refused = await owner(DELETE, { r: { serviceNumberId: SN, memberIds: ['emp-demo-former'] } });
+    assert.equal(refused.data.deleteMembers.msg, '成員不存在');
+    const control = (body) =>
+      fetch(`${platform.url}/__control/members`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    await control({ dropOwner: true });
+    try {
+      assert.equal('emp-demo-owner' in (await privileges(owner)), false);
+      // the server still knows the owner: the owner's writes are allowed
+      const promoted = await owner(SET, { r: { serviceNumberId: SN, memberId: 'emp-demo-agent', privilege: 'Manager' } });
+      assert.equal(promoted.data.setMemberPrivilege.success, true);
+    } finally {
+      await control({ dropOwner: false });
+    }
+    assert.equal((await privileges(owner))['emp-demo-owner'], 'Owner');
   });
 
   it('answers the quota overview of the demo tenant', async () => {

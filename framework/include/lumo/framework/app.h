@@ -49,6 +49,9 @@ class App {
   App& on_window_event(WindowEventHandler handler);
   App& on_run_event(RunEventHandler handler);
   App& invoke_handler(InvokeHandler handler);
+  // Application commands that take their payload as JSON text (`InvokeRequest::payload_text`)
+  // instead of a parsed value: the text is checked but no tree is built for it.
+  App& text_payload_commands(std::vector<std::string> names);
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
   // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup

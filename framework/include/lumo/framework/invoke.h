@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ namespace lumo::framework {
 struct InvokeRequest {
   // The full name for application commands; for a plugin, the part after "plugin:<name>|".
   std::string command;
-  // The JSON arguments (an object, or null when the call sent raw bytes).
+  // The JSON arguments (an object, or null when the call sent raw bytes or its payload is kept
+  // as text).
   Json payload;
+  // For a command named by `App::text_payload_commands`: the payload's JSON text as the page
+  // wrote it (already checked to be valid JSON within the message's bounds), absent when the
+  // call sent none.
+  std::optional<std::string> payload_text;
   // The call sent raw bytes (Uint8Array or ArrayBuffer) instead of JSON.
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;

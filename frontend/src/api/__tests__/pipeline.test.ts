@@ -8,6 +8,7 @@ import { createGraphqlClient } from '../graphqlClient';
 import { SessionGuard } from '../sessionGuard';
 import { encodeForm } from '@/test/devPlatformShell';
 import { registerSessionAccess } from '../sessionAccess';
+import { throwEnvelopeError, type Envelope } from '../sessionLoss';
 
 interface LoggedRequest {
   kind: string;
@@ -230,6 +231,49 @@ describe('request pipeline against the dev platform', () => {
     );
     expect(loggedOut - before).toBe(logouts);
     if (logouts) token = await loginDemoOwner();
+  });
+});
+
+describe('a refusal that answers an earlier session', () => {
+  // The page signs in again while a request sent with the old token is still out; its refusal
+  // then speaks of the old session and must leave the new one signed in.
+  it.each([
+    ['an envelope refusal', { kind: 'refusal', msg: '登录状态已失效，请重新登录', code: 'TOKEN_EXPIRED', status: 401 }],
+    ['an HTTP 403', { kind: 'http403', msg: 'token rejected' }],
+  ])('%s after a new sign-in logs nobody out', async (_label, failure) => {
+    await control('failures', 'POST', { ...failure, operationName: 'AccountMe', times: 1 });
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const guard = new SessionGuard();
+    const heldFetch = async (input: string, init: RequestInit): Promise<Response> => {
+      const response = await pageFetch(input, init);
+      await held;
+      return response;
+    };
+    const api = new ApiClient({ baseUrl: platform.url, guard, fetch: heldFetch, trustedOrigins: new Set([platform.url]) });
+    const gql = createGraphqlClient(() => ({ bffUrl: `${platform.url}/graphql`, api }));
+    const before = loggedOut;
+    const answer = gql.graphqlRequest<{ accountMe: Envelope }>({ operationName: accountMe.operationName, query: accountMe.query });
+    await expect.poll(async () => (await logged('AccountMe')).length).toBe(1);
+    const oldToken = token;
+    token = await loginDemoOwner();
+    expect(token).not.toBe(oldToken);
+    release();
+    const settled = await answer.then(
+      async (data) => {
+        // the caller's own refusal handling sees the same envelope
+        await expect(throwEnvelopeError(data.accountMe, '讀取失敗')).rejects.toThrow('登录状态已失效，请重新登录');
+        return 'answered';
+      },
+      () => 'failed',
+    );
+    expect(settled).toBe(failure.kind === 'refusal' ? 'answered' : 'failed');
+    expect(loggedOut).toBe(before);
+    // the same refusal for a request of the current session still ends it
+    await control('failures', 'POST', { ...failure, operationName: 'AccountMe', times: 1 });
+    await gql.graphqlRequest({ operationName: accountMe.operationName, query: accountMe.query }).catch(() => undefined);
+    expect(loggedOut).toBe(before + 1);
+    token = await loginDemoOwner();
   });
 });
 

@@ -10,7 +10,7 @@ import { tenantRoleOf } from '../roomListRules';
 import type { ChatRoom } from '../chatTypes';
 import { readForwardHistory } from './forwardHistory';
 import { closeForwardDialog, useForwardDialogStore } from './forwardDialogStore';
-import { forwardMessageTo } from './forwardMessage';
+import { forwardAttachmentsTo, forwardMessageTo } from './forwardMessage';
 import {
   forwardTargetsOf,
   isForwardableRoom,
@@ -63,6 +63,9 @@ function RoomOption({
 export function ForwardDialog() {
   const { t } = useTranslation('chat');
   const message = useForwardDialogStore((state) => state.message);
+  const attachments = useForwardDialogStore((state) => state.attachments);
+  // what the dialog is open for: a message, or the filter panel's attachments
+  const subject = message ?? attachments;
   const rooms = useChatStore((state) => state.rooms);
   const [tab, setTab] = useState<ForwardTab>('chatroom');
   const [keyword, setKeyword] = useState('');
@@ -70,7 +73,7 @@ export function ForwardDialog() {
   const [sending, setSending] = useState(false);
   const [expanded, setExpanded] = useState(false);
   // The scope is read again each time the dialog opens for a message.
-  const scope = useMemo(targetScope, [message]);
+  const scope = useMemo(targetScope, [subject]);
   const listed = useMemo(
     () => (tab === 'task' ? [] : forwardTargetsOf(rooms, tab, scope, keyword)),
     [rooms, tab, scope, keyword],
@@ -84,8 +87,8 @@ export function ForwardDialog() {
       .slice(0, RECENT_MAX);
     // The history is read again each time the dialog opens for a message.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [rooms, scope, message]);
-  if (!message) return null;
+  }, [rooms, scope, subject]);
+  if (!subject) return null;
 
   const toggle = (id: string) =>
     setSelected((current) =>
@@ -100,10 +103,10 @@ export function ForwardDialog() {
   const send = async () => {
     setSending(true);
     try {
-      const outcome = await forwardMessageTo(
-        message,
-        selected.map((id) => ({ id, type: 'chatroom' as const, roomId: id })),
-      );
+      const targets = selected.map((id) => ({ id, type: 'chatroom' as const, roomId: id }));
+      const outcome = message
+        ? await forwardMessageTo(message, targets)
+        : await forwardAttachmentsTo(attachments ?? [], targets);
       if (outcome === 'sent') close();
     } finally {
       setSending(false);

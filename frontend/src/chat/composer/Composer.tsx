@@ -33,6 +33,7 @@ import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom'
 import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
 import { useComposerMedia } from '../uploads/useComposerMedia';
+import { ScreenshotButton } from './ScreenshotButton';
 import { VoiceError, VoicePanel } from '../uploads/voice/VoicePanel';
 import { cancelVoice, startVoice, useVoiceStore } from '../uploads/voice/voiceStore';
 
@@ -76,7 +77,8 @@ export function Composer({
   const [panel, setPanel] = useState<Panel>(null);
   const [cards, setCards] = useState<BusinessCard[]>([]);
   const stickers = useStickerPackageList(panel === 'emoji');
-  const media = useComposerMedia(roomId, { readOnly, send: sendHandler ?? sendMessage });
+  const mediaSend = sendHandler ?? sendMessage;
+  const media = useComposerMedia(roomId, { readOnly, send: mediaSend });
   const voice = useVoiceStore((state) => state.byRoom[roomId]);
   useEffect(() => () => cancelVoice(roomId), [roomId]);
 
@@ -281,6 +283,7 @@ export function Composer({
             onPaste={media.onPaste}
           />
         )}
+        <ScreenshotButton target={{ roomId, readOnly, send: mediaSend, sendHandler }} />
         {!readOnly && !voice && (
           <button
             type="button"

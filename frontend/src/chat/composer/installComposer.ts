@@ -2,6 +2,7 @@
 // bubbles served from the held images, and the composer's and stickers' memory dropped at logout.
 import { registerSessionHooks } from '@/auth/sessionHooks';
 import { registerSessionResetListener, type SessionResetReason } from '@/auth/sessionReset';
+import { installScreenshotRoute } from './composerScreenshot';
 import { resetComposerStore } from './composerStore';
 import { forgetStickerImages } from './stickers/stickerImages';
 import { installStickerMedia } from './stickers/stickerMedia';
@@ -18,4 +19,5 @@ export function installComposer(): void {
   registerSessionHooks({ loadStickerPackages: prefetchStickerPackages });
   registerSessionResetListener(onSessionReset);
   installStickerMedia();
+  installScreenshotRoute();
 }

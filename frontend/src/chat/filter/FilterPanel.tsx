@@ -9,7 +9,7 @@ import { RoomTodosTab } from '@/todos/ui/RoomTodos';
 import { chatRepository } from '../chatRepository';
 import type { ChatRoom } from '../chatTypes';
 import { messageMedia } from '../messages/mediaSeam';
-import { downloadSelected, openItem, openLink, viewInChat } from './filterActions';
+import { downloadSelected, forwardSelected, openItem, openLink, viewInChat } from './filterActions';
 import {
   FILTER_TABS,
   MAX_SELECTED,
@@ -267,6 +267,13 @@ export function FilterPanel({ room, onClose }: { room: ChatRoom; onClose(): void
           <span className="flex-1">
             {t('media.filter.selected', { count: selected.length, max: MAX_SELECTED })}
           </span>
+          <button
+            type="button"
+            className="rounded border px-2 py-0.5"
+            onClick={() => forwardSelected(selected)}
+          >
+            {t('media.filter.forward')}
+          </button>
           {tab === 'files' && (
             <button
               type="button"

@@ -1,5 +1,5 @@
-// What the filter panel does with its items: download the selected files one after another,
-// open a link, open a file or photo, and show an item's message in the chat.
+// What the filter panel does with its items: forward the selected ones, download the selected
+// files one after another, open a link, open a file or photo, and show an item's message in the chat.
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
@@ -10,7 +10,8 @@ import { enqueueDownload, waitForDownload } from '../media/downloadQueue';
 import { downloadKeyOfMessage, toastSaved } from '../media/messageMediaLayer';
 import { downloadAttachment } from '../media/saveAttachment';
 import { messageMedia } from '../messages/mediaSeam';
-import { messageOfItem, normalizeLink, type FilterItem } from './filterItems';
+import { openForwardDialogForAttachments } from '../actions/forwardDialogStore';
+import { hasSource, messageOfItem, normalizeLink, type FilterItem } from './filterItems';
 
 const log = createLogger('RoomFilter');
 const text = (key: string, options?: Record<string, unknown>) =>
@@ -57,6 +58,16 @@ export function openLink(url: string | undefined): void {
     return;
   }
   window.open(target, '_blank', 'noopener,noreferrer');
+}
+
+/** Opens the forward dialog for the selected items that have a source. */
+export function forwardSelected(items: readonly FilterItem[]): void {
+  const forwardable = items.filter(hasSource);
+  if (!forwardable.length) {
+    toast.error(text('nothingToForward'));
+    return;
+  }
+  openForwardDialogForAttachments(forwardable);
 }
 
 /** A photo or video opens its preview; a file its preview or download, as its bubble does. */

@@ -3,7 +3,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
-import { control, type DevPlatform } from '@/test/devPlatformShell';
+import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore, useChatStore } from '../chatStore';
@@ -69,7 +69,18 @@ beforeEach(async () => {
   await seed('m-broken', 'Image', {}, 2);
   const first = await addFile('minutes.txt', 'minutes of the meeting');
   const second = await addFile('plan.txt', 'the plan');
-  await seed('m-file-1', 'File', { fileId: first, name: 'minutes.txt', size: 22 }, 3);
+  await seed(
+    'm-file-1',
+    'File',
+    {
+      fileId: first,
+      name: 'minutes.txt',
+      size: 22,
+      fileKey: 'key-minutes',
+      bucketName: 'bucket-a',
+    },
+    3,
+  );
   await seed('m-file-2', 'File', { fileId: second, name: 'plan.txt', size: 8 }, 4);
 }, 30000);
 
@@ -110,6 +121,44 @@ describe('the room filter panel', { timeout: 40000 }, () => {
     fireEvent.click(within(panel()).getByRole('button', { name: '下載' }));
     expect(await screen.findByText('已開始下載 2 個附件', {}, { timeout: 10000 })).toBeTruthy();
     expect(saved.sort()).toEqual(['minutes.txt', 'plan.txt']);
+  });
+
+  it('forwards the selected files to two rooms with their file references and download addresses', async () => {
+    await openPanel();
+    tab('檔案');
+    await waitFor(() => expect(items()).toHaveLength(2));
+    within(panel())
+      .getAllByRole('checkbox')
+      .forEach((box) => fireEvent.click(box));
+    fireEvent.click(within(panel()).getByRole('button', { name: '轉發' }));
+    const dialog = await screen.findByTestId('forward-dialog');
+    const rooms = within(dialog).getAllByRole('checkbox');
+    expect(rooms.length).toBeGreaterThanOrEqual(2);
+    fireEvent.click(rooms[0]!);
+    fireEvent.click(rooms[1]!);
+    fireEvent.click(within(dialog).getByRole('button', { name: '轉發' }));
+    expect(
+      await screen.findByText('已將附件轉發給 2 個聊天室', {}, { timeout: 10000 }),
+    ).toBeTruthy();
+    const sent = (await requestsOf(platform, 'SendMessage')).map(
+      (entry) =>
+        entry.variables!.request as {
+          roomId: string;
+          type: string;
+          content: Record<string, unknown>;
+        },
+    );
+    expect(sent).toHaveLength(4);
+    expect(new Set(sent.map((request) => request.roomId)).size).toBe(2);
+    expect(sent.every((request) => request.type === 'File')).toBe(true);
+    const minutes = sent.filter((request) => request.content.name === 'minutes.txt');
+    expect(minutes).toHaveLength(2);
+    for (const request of minutes) {
+      expect(request.content).toMatchObject({ fileKey: 'key-minutes', bucketName: 'bucket-a' });
+      expect(request.content.url).toBe(
+        `${platform.url}/files/${encodeURIComponent(String(request.content.fileId))}`,
+      );
+    }
   });
 
   it('shows an item in the chat: the window highlights its message and the panel closes', async () => {

@@ -7,16 +7,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { FetchXhr } from '@/test/fetchXhr';
-import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore } from '../chatStore';
 import { roomMessagesOf } from '../sending/roomMessages';
-import { signedInSecretary } from '../testSupport';
 import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-support';
-import { usePendingMediaStore } from './pendingMedia';
 import { intakeDeps } from './pickMedia';
 import { uploadDeps } from './sendMedia';
-import { enqueueUploadTask, getUploadTasksSnapshot, resetUploadTaskStore } from './uploadTasks';
+import { signedInForUploads } from './uploadTestSupport';
+import { enqueueUploadTask, getUploadTasksSnapshot } from './uploadTasks';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-demo-members';
@@ -74,20 +70,9 @@ function openMore(entry: string) {
   fireEvent.click(within(composer()).getByRole('button', { name: entry }));
 }
 
-let objectUrls = 0;
 beforeEach(async () => {
   platform = devPlatform();
-  shell = await signedInSecretary(platform);
-  resetChatStore();
-  resetChatInstallForTests();
-  resetUploadTaskStore();
-  usePendingMediaStore.setState({ byRoom: {}, readingByRoom: {} });
-  installChat();
-  vi.stubGlobal('XMLHttpRequest', FetchXhr);
-  Object.assign(URL, {
-    createObjectURL: () => `blob:upload-${(objectUrls += 1)}`,
-    revokeObjectURL: () => undefined,
-  });
+  shell = await signedInForUploads(platform);
   // the runner has no image decoder: a PNG signature is what decodes, its header gives the size
   vi.spyOn(intakeDeps, 'decodable').mockImplementation(isPng);
   vi.spyOn(uploadDeps.imageCodec, 'decode').mockImplementation(async (file) => {

@@ -147,6 +147,36 @@ describe('tenant management panel', () => {
     expect(await requestsOf(platform, 'UpdateServiceNumber')).toHaveLength(0);
   }, 45000);
 
+  it('shows the Manager, drops the removed row, and patches the owner a snapshot lacks', async () => {
+    await signedIn(OWNER);
+    const view = renderWithProviders(<TenantManagementPanel host="home" />);
+    await screen.findByText('示範管理員', undefined, { timeout: 15000 });
+    expect(within(memberRow('示範管理員')).getByText('管理員')).toBeInTheDocument();
+    expect(screen.queryByText('已離開的成員')).toBeNull();
+    const names = () =>
+      screen
+        .getAllByRole('listitem')
+        .map((row) => row.textContent ?? '')
+        .filter((text) => /示範/.test(text));
+    expect(names()[0]).toContain('示範擁有者');
+    // the owner may demote the Manager
+    expect(screen.getByRole('button', { name: '設為成員 示範管理員' })).toBeInTheDocument();
+    view.unmount();
+
+    await control(platform, 'members', 'POST', { dropOwner: true });
+    try {
+      renderWithProviders(<TenantManagementPanel host="home" />);
+      await screen.findByText('示範管理員', undefined, { timeout: 15000 });
+      const owner = memberRow('示範擁有者');
+      expect(within(owner).getByText('擁有者')).toBeInTheDocument();
+      expect(within(owner).getByText('目前帳號')).toBeInTheDocument();
+      const tabs = within(screen.getByRole('tablist')).getAllByRole('tab');
+      expect(tabs.length).toBeGreaterThan(2);
+    } finally {
+      await control(platform, 'members', 'POST', { dropOwner: false });
+    }
+  }, 45000);
+
   it('removes a member after the confirmation; the list follows', async () => {
     await signedIn(OWNER);
     renderWithProviders(<TenantManagementPanel host="home" />);

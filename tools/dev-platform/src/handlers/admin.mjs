@@ -14,6 +14,8 @@ export function adminData(store) {
       configs: new Map(),
       robots: new Map(),
       removed: new Set(),
+      /** set by /__control/members: the member list answers without its Owner row */
+      dropOwner: false,
       quota: {
         snapshotTime: '2026-12-01T00:00:00.000Z',
         authorized: false,
@@ -40,13 +42,44 @@ export function adminData(store) {
 
 const key = (serviceNumberId, memberId) => `${serviceNumberId}\u0000${memberId}`;
 
-function memberRows(store, session, serviceNumberId) {
+/** Seeded beside the tenant's employees on the demo boss service number: a Manager, and a row the server keeps for a member who left. */
+function seededRows(session, serviceNumberId) {
+  if (session.tenantId !== 'tenant-demo' || serviceNumberId !== 'sn-demo-boss') return [];
+  const row = (memberId, name, privilege, status) => ({
+    id: `snm-${memberId}`,
+    memberId,
+    accountId: memberId.replace(/^emp-/, 'acc-'),
+    serviceNumberId,
+    tenantId: session.tenantId,
+    status,
+    privilege,
+    employeeInfo: { name, avatarId: '' },
+  });
+  return [row('emp-demo-manager', '示範管理員', 'Manager', 'Enable'), row('emp-demo-former', '已離開的成員', 'Common', 'Removed')];
+}
+
+const isRemovedRow = (row) => String(row.status ?? '').toLowerCase() === 'removed';
+
+/**
+ * The members the server holds. `answer` is what ServiceNumberMemberList answers: it keeps the
+ * removed rows (the client drops them) and leaves the Owner out while /__control/members says so;
+ * the privilege checks read the live rows only.
+ */
+function memberRows(store, session, serviceNumberId, answer = false) {
   const data = adminData(store);
   const page = taskHandlers.ServiceNumberMemberList({ request: { serviceNumberId } }, { store, session });
-  const items = page.items
+  const items = [...page.items, ...seededRows(session, serviceNumberId)]
     .filter((row) => !data.removed.has(key(serviceNumberId, row.memberId)))
+    .filter((row) => (answer ? !(data.dropOwner && privilegeOf(row) === 'Owner') : !isRemovedRow(row)))
     .map((row) => ({ ...row, privilege: data.privileges.get(key(serviceNumberId, row.memberId)) ?? row.privilege }));
   return { ...page, items, count: items.length, totalCount: items.length };
+}
+
+/** `/__control/members` POST { dropOwner }: the member list answers without (or again with) its Owner row. */
+export function handleMemberControl(path, method, input, store) {
+  if (path !== '/__control/members' || method !== 'POST') return null;
+  adminData(store).dropOwner = input?.dropOwner === true;
+  return { status: 200, body: { ok: true } };
 }
 
 const privilegeOf = (row) => {
@@ -85,7 +118,7 @@ const ROBOT_EXCLUDED = new Set(['aiServiceStatus', 'robotName']);
 
 export const adminHandlers = {
   ServiceNumberMemberList({ request }, { store, session }) {
-    return memberRows(store, session, request?.serviceNumberId ?? null);
+    return memberRows(store, session, request?.serviceNumberId ?? null, true);
   },
 
   /** The Owner promotes a Common member to Manager and demotes a Manager to Common. */

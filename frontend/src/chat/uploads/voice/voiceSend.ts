@@ -11,10 +11,14 @@ import type { VoiceRecording } from './voiceRecorder';
 const log = createLogger('VoiceTranscode');
 const text = (key: string) => translate(`chat:media.voice.${key}`);
 
-/** Turns a recording that is not AAC in MP4 into one; none is part of the page by default. */
+/** Turns a recording that is not AAC in MP4 into one. */
 export type VoiceTranscoder = (file: File, outputName: string) => Promise<File>;
 
-let transcoder: VoiceTranscoder | null = null;
+/** FFmpeg in the page, loaded with its chunk on the first recording that needs it. */
+const pageFfmpeg: VoiceTranscoder = async (file, outputName) =>
+  (await import('./ffmpegTranscoder')).transcodeWithFfmpeg(file, outputName);
+
+let transcoder: VoiceTranscoder | null = pageFfmpeg;
 
 export function registerVoiceTranscoder(next: VoiceTranscoder | null): void {
   transcoder = next;
@@ -30,7 +34,7 @@ export async function transcodeVoice(file: File): Promise<File> {
   const name = `${baseOf(file.name)}.m4a`;
   if (file.name.toLowerCase().endsWith('.m4a') && file.type.includes('audio/mp4')) return file;
   if (!transcoder) {
-    log.warn('[VoiceTranscode] no transcoder for this recording', { type: file.type });
+    log.warn('no transcoder for this recording', { type: file.type });
     throw new Error(text('transcodeFailed'));
   }
   try {
@@ -40,7 +44,7 @@ export async function transcodeVoice(file: File): Promise<File> {
       : new File([result], name, { type: 'audio/mp4' });
   } catch (error) {
     const message = error instanceof Error ? error.message : String(error);
-    log.warn('[VoiceTranscode] failed', message);
+    log.warn('failed', message);
     if (/ffmpeg/i.test(message) || message === 'VOICE_TRANSCODE_TIMEOUT')
       throw new Error(text('transcodeFailed'));
     throw error;

@@ -1,0 +1,35 @@
+// The composer's screenshot button: captures into this composer, and shows the stored screenshot
+// shortcut, read again when quick settings store a new one.
+import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
+import { onDesktopSettingsSignal, useDesktopSettingsStore } from '@/settings/desktopSettings';
+import {
+  captureIntoComposer,
+  registerScreenshotComposer,
+  type ComposerScreenshotTarget,
+} from './composerScreenshot';
+
+export function ScreenshotButton({ target }: { target: ComposerScreenshotTarget }) {
+  const { t } = useTranslation('chat');
+  const shortcut = useDesktopSettingsStore((state) => state.settings.screenshotShortcut.trim());
+  useEffect(() => onDesktopSettingsSignal(() => useDesktopSettingsStore.getState().reload()), []);
+  const { roomId, readOnly, send, sendHandler } = target;
+  useEffect(
+    () => registerScreenshotComposer({ roomId, readOnly, send, sendHandler }),
+    [roomId, readOnly, send, sendHandler],
+  );
+  const label = shortcut
+    ? t('composer.screenshotWithShortcut', { shortcut })
+    : t('composer.screenshot');
+  return (
+    <button
+      type="button"
+      aria-label={t('composer.screenshot')}
+      title={label}
+      className="px-1 text-xl"
+      onClick={() => void captureIntoComposer({ roomId, readOnly, send, sendHandler })}
+    >
+      ✂️
+    </button>
+  );
+}
