@@ -158,10 +158,12 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       const keyword = typeof text === 'string' ? text.trim() : '';
       if (!keyword) return [];
       const pattern = likePattern(keyword);
+      // the companies that match are read once, not joined to every client
       return clientsOf(
-        'SELECT clients.* FROM clients LEFT JOIN customers cu ON cu.id = clients.id AND cu.is_deleted = 0 ' +
+        'SELECT clients.* FROM clients ' +
           `WHERE ${LIVE_CLIENT} AND (clients.name LIKE ? ESCAPE '\\' OR clients.alias LIKE ? ESCAPE '\\' ` +
-          "OR cu.company LIKE ? ESCAPE '\\') AND NOT EXISTS (SELECT 1 FROM line_group_contact_relations r " +
+          'OR clients.id IN (SELECT cu.id FROM customers cu WHERE cu.is_deleted = 0 ' +
+          "AND cu.company LIKE ? ESCAPE '\\')) AND NOT EXISTS (SELECT 1 FROM line_group_contact_relations r " +
           'WHERE r.contact_id = clients.id AND r.service_number_id = clients.service_number_id ' +
           "AND LOWER(COALESCE(r.contact_type, '')) = 'independent' AND LOWER(COALESCE(r.status, 'enable')) = 'enable') " +
           'ORDER BY clients.updated_at DESC',

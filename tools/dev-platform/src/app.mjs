@@ -17,6 +17,7 @@ import { startPexoProbe } from './pexoProbe.mjs';
 import { handleServiceAiControl } from './handlers/serviceAi.mjs';
 import { handleCustomerControl } from './handlers/serviceSessions.mjs';
 import { handleServiceControl } from './serviceControl.mjs';
+import { handleServiceFlowControl } from './serviceFlowControl.mjs';
 import { handlePayment, handleQuotaControl } from './paymentPage.mjs';
 import { handleChannelControl, metaAuthorizePage } from './channelPages.mjs';
 import { handleMemberControl } from './handlers/admin.mjs';
@@ -83,6 +84,7 @@ async function handleControl(req, res, body, state) {
   if (handleMediaControl(path, req, res, input, state)) return;
   if (handleUploadControl(path, req, res, input, state)) return;
   if (path === '/__control/chat/reseed' && req.method === 'POST') {
+    state.store.serviceIdentities = [];
     return sendJson(res, 200, state.store.chat.reseed(input));
   }
   if (path === '/__control/crm/reseed' && req.method === 'POST') {
@@ -111,6 +113,8 @@ async function handleControl(req, res, body, state) {
   if (taskAnswer) return sendJson(res, taskAnswer.status, taskAnswer.body);
   const serviceAnswer = handleServiceControl(path, req.method, input, state);
   if (serviceAnswer) return sendJson(res, serviceAnswer.status, serviceAnswer.body);
+  const flowAnswer = handleServiceFlowControl(path, req.method, input, state);
+  if (flowAnswer) return sendJson(res, flowAnswer.status, flowAnswer.body);
   const quotaAnswer = handleQuotaControl(path, req.method, input, state.store);
   if (quotaAnswer) return sendJson(res, quotaAnswer.status, quotaAnswer.body);
   const memberAnswer = handleMemberControl(path, req.method, input, state.store);

@@ -1,5 +1,6 @@
 // The pushes chat operations cause: a send pushes a "Lumo.Message" Create to every account of
-// the room's tenant, a service operation a "Lumo.Notice" Session notice.
+// the room's tenant, a service operation a "Lumo.Notice" Session notice, a dismissed group a
+// "Room"/"Dismiss" notice.
 
 import { unreadOfCreate } from './unreadCounts.mjs';
 
@@ -22,6 +23,15 @@ export function chatPushes(store, realtime) {
           content: { message, unread: unreadOfCreate(store, account.accountId, room) },
         });
       }
+    },
+    roomDismiss(room) {
+      pushAll(room.tenantId, {
+        name: 'Lumo.Notice',
+        code: 'Room',
+        event: 'Dismiss',
+        tenantId: room.tenantId,
+        content: { roomId: room.id },
+      });
     },
     sessionNotice(room, status) {
       pushAll(room.tenantId, {

@@ -10,7 +10,8 @@ export function platformClient(platformUrl) {
     });
     return response.json();
   };
-  async function login(mobile) {
+  /** The token of an OTP login. */
+  async function loginToken(mobile) {
     const otp = await post('/graphql', {
       query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
       variables: { r: { countryCode: '+886', mobile } },
@@ -19,8 +20,11 @@ export function platformClient(platformUrl) {
       query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
       variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
     });
-    const token = answer.data.loginWithOtp.data.tokenId;
+    return answer.data.loginWithOtp.data.tokenId;
+  }
+  async function login(mobile) {
+    const token = await loginToken(mobile);
     return (query, variables) => post('/graphql', { query, variables }, { authorization: `Bearer ${token}` });
   }
-  return { post, login };
+  return { post, login, loginToken };
 }

@@ -1,7 +1,9 @@
 // The service flow inside the chat windows, against the in-process dev platform: opening a
 // distributed room claims it and its bar hands it over and cancels; a colleague's room shows the
 // agent and the customer's profile with its labels; a handover card's action from the team
-// room's window accepts on the server.
+// room's window accepts on the server; what the platform does to an open room: a session that
+// times out or that the customer leaves, LINE-group sending turned off, a dismissed group, and a
+// handover card pushed only after its answer.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -17,7 +19,9 @@ import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { openWindow } from '../windows/windowActions';
 import { chatWindowOf, clickRoomRow, renderMessagesScreen } from '../windows/windowTestSupport';
+import { chatRepository } from '../chatRepository';
 import { resetServiceCalls, setRoomCallConnected } from './callState';
+import { runServiceCardAction } from './cardActions';
 import { resetIdentities } from './identityStore';
 
 const devPlatform = withDevPlatform();
@@ -442,5 +446,141 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await user.click(within(panel).getByRole('button', { name: '发送到聊天室' }));
     expect(within(win).queryByRole('region', { name: 'AI咨询' })).toBeNull();
     await waitFor(async () => expect(await customerSends()).toBe(before + 1));
+  });
+});
+
+describe('what the platform does to a room while it is open', { timeout: 40000 }, () => {
+  afterEach(async () => {
+    await control(platform, 'service/line-group-send', 'POST', { allow: true });
+    await control(platform, 'service/hold-cards', 'POST', { hold: false });
+  });
+
+  it('leaves a service the customer left or that timed out without its actions', async () => {
+    await connectSocket();
+    await renderScreen();
+    for (const [roomId, status] of [
+      [MINE, 'Timeout'],
+      ['room-svc-active-05', 'CustomerStop'],
+    ] as const) {
+      await act(() => openWindow(roomId));
+      await waitFor(() => expect(windowOf(roomId)).not.toBeNull());
+      const bar = await within(windowOf(roomId)!).findByTestId(
+        'service-bar',
+        {},
+        { timeout: 10000 },
+      );
+      expect(within(bar).getByRole('button', { name: '換手' })).toBeEnabled();
+      expect(
+        (await control(platform, 'service/end', 'POST', { roomId, status })) as unknown,
+      ).toMatchObject({
+        sessionStatus: status,
+      });
+      await waitFor(
+        () => expect(storedRoom(roomId)).toMatchObject({ session_status: status, agent_id: null }),
+        {
+          timeout: 10000,
+        },
+      );
+      await waitFor(() =>
+        expect(within(windowOf(roomId)!).queryByRole('button', { name: '換手' })).toBeNull(),
+      );
+      expect(within(windowOf(roomId)!).queryByRole('button', { name: '結束服務' })).toBeNull();
+    }
+  });
+
+  it('makes a LINE group read-only while group sending is off, and the server refuses it too', async () => {
+    await control(platform, 'service/line-group-send', 'POST', { allow: false });
+    await renderScreen();
+    await act(() => openWindow(GROUP));
+    await waitFor(() => expect(windowOf(GROUP)).not.toBeNull());
+    const win = windowOf(GROUP)!;
+    expect(
+      await within(win).findByText('當前服務號已禁止向 LineGroup 主動推送', {}, { timeout: 10000 }),
+    ).toBeInTheDocument();
+    expect(within(win).queryByTestId('composer')).toBeNull();
+    await expect(
+      chatRepository().sendMessage({ roomId: GROUP, type: 'text', text: '大家好' }),
+    ).rejects.toThrow('未開啟 LINE 群組發送，無法發送訊息');
+    const serverRooms = await control<Array<{ id: string; lastMessage?: unknown }>>(
+      platform,
+      'chat/rooms',
+    );
+    expect(
+      JSON.stringify(serverRooms.find((room) => room.id === GROUP)?.lastMessage ?? null),
+    ).not.toContain('大家好');
+  });
+
+  it('shows a dismissed LINE group as left, with the dismissal in its messages', async () => {
+    await connectSocket();
+    await renderScreen();
+    await act(() => openWindow(GROUP));
+    await waitFor(() => expect(windowOf(GROUP)).not.toBeNull());
+    await waitFor(
+      () => expect(within(windowOf(GROUP)!).getByTestId('composer')).toBeInTheDocument(),
+      {
+        timeout: 10000,
+      },
+    );
+    await control(platform, 'service/dismiss', 'POST', { roomId: GROUP });
+    const win = windowOf(GROUP)!;
+    expect(await within(win).findByText('群組已解散', {}, { timeout: 10000 })).toBeInTheDocument();
+    expect(await within(win).findByText('群組已退出，僅可查看歷史消息')).toBeInTheDocument();
+    expect(within(win).queryByTestId('composer')).toBeNull();
+  });
+
+  it('applies an accepted handover to its card when the card arrives after the answer', async () => {
+    await connectSocket();
+    await control(platform, 'service/hold-cards', 'POST', { hold: true });
+    const started = await control<{ ok: boolean }>(platform, 'service/act', 'POST', {
+      accountId: OWNER_ACCOUNT,
+      operation: 'TransferStart',
+      request: { roomId: OWNERS, reason: 'too_busy' },
+    });
+    expect(started.ok).toBe(true);
+    const { held } = await control<{
+      held: Array<{
+        id: string;
+        roomId: string;
+        sendTime: number;
+        content: { type: string; text: string };
+      }>;
+    }>(platform, 'service/hold-cards', 'POST', { hold: true });
+    const [card] = held;
+    const postbackData = (
+      JSON.parse(card!.content.text) as { actions: Array<{ postbackData: string }> }
+    ).actions[0]!.postbackData;
+    const handled = await runServiceCardAction(
+      {
+        id: card!.id,
+        roomId: card!.roomId,
+        sender: 'system',
+        type: 'template',
+        text: '',
+        createdAt: card!.sendTime,
+        status: 'sent',
+        structuredContent: card!.content,
+      },
+      { code: 'EXECUTE_PROCESS_ACTION', data: { postbackData } },
+    );
+    expect(handled).toBe(true);
+    expect(await serverRoom(OWNERS)).toMatchObject({
+      agentId: 'emp-demo-agent',
+      isTransfer: false,
+    });
+    const storedCard = () =>
+      shell.database!.raw(
+        'SELECT status FROM messages WHERE id = ?',
+        [card!.id],
+        SECRETARY_DB,
+      )[0] as { status: string } | undefined;
+    expect(storedCard()).toBeUndefined();
+
+    await control(platform, 'service/hold-cards', 'POST', { hold: false });
+    await waitFor(() => expect(storedCard()).toEqual({ status: 'Complete' }), { timeout: 10000 });
+    await renderScreen();
+    const win = await openRoom(TEAM);
+    const shown = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    expect(within(shown).getByText('已接手')).toBeInTheDocument();
+    expect(within(shown).queryByRole('button', { name: '接續' })).toBeNull();
   });
 });

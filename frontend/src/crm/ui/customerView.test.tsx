@@ -9,12 +9,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { useChatStore } from '@/chat/chatStore';
 import type { ChatRoom } from '@/chat/chatTypes';
+import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { getDbClient } from '@/db/dbLayer';
 import { getI18n } from '@/i18n';
 import { platformPage } from '@/realtime/testSupport';
 import { refreshCrm } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { candidateRoomIds } from '../chatSeam';
+import { notifyClientChanges } from '../clientChanges';
 import { createCrmRepository, type CrmRepository } from '../crmNamespace';
 import type { CrmCustomerDetail } from '../crmTypes';
 import { CustomerView, percentOf } from './CustomersScreen';
@@ -93,7 +95,8 @@ describe('customer view', () => {
     ] as const) {
       customerViewClock.now = () => NOW + offset;
       mount();
-      await waitFor(async () => expect(await refreshes()).toBe(expected));
+      // the refresh's first request can take more than a second on a loaded machine
+      await waitFor(async () => expect(await refreshes()).toBe(expected), { timeout: 10000 });
       cleanup();
     }
     expect(localStorage.getItem(LAST_REFRESH_KEY)).toBe(String(NOW + 31000));
@@ -153,6 +156,25 @@ describe('customer view', () => {
       .filter((name) => name && writes.has(name));
     expect(sent).toEqual([]);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('keeps an open remark dialog and its text through background refreshes', async () => {
+    localStorage.removeItem(LAST_REFRESH_KEY);
+    mount();
+    const target = await card('cust-050');
+    fireEvent.click(within(target).getByRole('button', { name: '更多操作' }));
+    fireEvent.click(within(target).getByRole('menuitem', { name: '查看資料' }));
+    fireEvent.click(await screen.findByRole('button', { name: '＋ 設置備註名' }));
+    const input = within(await screen.findByRole('dialog')).getByPlaceholderText('輸入備註名');
+    fireEvent.change(input, { target: { value: '老朋友' } });
+    await act(async () => {
+      notifyClientChanges();
+      sendDataSyncComplete();
+      await refreshCrm();
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    const dialog = screen.getByRole('dialog');
+    expect(within(dialog).getByPlaceholderText('輸入備註名')).toHaveValue('老朋友');
   });
 
   it('stops at the 50-label limit before creating any label', async () => {

@@ -42,7 +42,7 @@ function channelData(store) {
   return byStore.get(store);
 }
 
-function channelsOf(store, tenantId) {
+export function channelsOf(store, tenantId) {
   const data = channelData(store);
   if (!data.tenants.has(tenantId)) data.tenants.set(tenantId, seededChannels(tenantId));
   return data.tenants.get(tenantId);

@@ -4,6 +4,7 @@
 import { Refusal } from '../refusal.mjs';
 import { readRoom } from '../unreadCounts.mjs';
 import { roomCallOf } from '../callsData.mjs';
+import { sendRefusalOf } from '../serviceFlowControl.mjs';
 
 const DEFAULT_PAGE = 15;
 
@@ -65,6 +66,8 @@ function messageRecord(message) {
 export function chatHandlers(chat, hooks = {}) {
   const send = (request, { store, session }, extra = {}) => {
     const room = requireRoom(chat, session, request?.roomId);
+    const refusal = sendRefusalOf(store, room);
+    if (refusal) throw new Refusal(refusal, { code: 'ROOM_READ_ONLY' });
     const list = chat.messagesOf(room.id);
     const sequence = (list[list.length - 1]?.sequence ?? 0) + 1;
     const account = store.accountById(session.accountId);

@@ -3,7 +3,7 @@
 // appointed channel. Every step refuses the states it does not start from and pushes its "Session"
 // notice. The service-room check (chatWindows.mjs) answers from `serviceCheckOf`.
 import { Refusal } from '../refusal.mjs';
-import { postHandoverCard } from './serviceSessions.mjs';
+import { postHandoverCard, settleHandoverCard } from './serviceSessions.mjs';
 
 const STOPPED = ['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop'];
 
@@ -14,10 +14,10 @@ function requireServiceRoom(chat, session, roomId) {
   return room;
 }
 
-const channelOf = (room) => String(room.contactInfo?.contactType ?? 'line').toLowerCase();
+export const channelOf = (room) => String(room.contactInfo?.contactType ?? 'line').toLowerCase();
 
 /** The channels a room's customer can be reached on; `room.channels` overrides the one it came on. */
-const channelsOf = (room) => room.channels ?? [{ channel: channelOf(room), isAvailable: true }];
+export const channelsOf = (room) => room.channels ?? [{ channel: channelOf(room), isAvailable: true }];
 
 export function serviceCheckOf(room) {
   return {
@@ -55,6 +55,12 @@ export function serviceHandlers(chat, hooks = {}) {
   const refuse = (msg) => {
     throw new Refusal(msg, { code: 'SESSION_STATE' });
   };
+  const accepted = (employee) => ({
+    status: 'Complete',
+    actionTime: Date.now(),
+    acceptorId: employee.id,
+    displayStatus: 'complete',
+  });
   const serveBy = (room, employee) => {
     room.sessionStatus = 'AgentActive';
     room.status = 'my_serving';
@@ -137,6 +143,7 @@ export function serviceHandlers(chat, hooks = {}) {
       room.isTransfer = false;
       room.sponsorId = null;
       room.transferReason = null;
+      settleHandoverCard(chat, room.id, { status: 'Cancel', displayStatus: 'cancel', actionTime: Date.now() });
       changed(room, 'TransferCancel');
       return true;
     },
@@ -146,6 +153,7 @@ export function serviceHandlers(chat, hooks = {}) {
       if (!room.isTransfer) refuse('目前沒有待接續的換手');
       if (room.sponsorId === employee.id) refuse('不能接續自己發起的換手');
       serveBy(room, employee);
+      settleHandoverCard(chat, room.id, accepted(employee));
       changed(room, 'TransferComplete');
       return true;
     },
@@ -164,15 +172,10 @@ export function serviceHandlers(chat, hooks = {}) {
       if (!room.isTransfer) refuse('目前沒有待接續的換手');
       if (room.sponsorId === employee.id) refuse('不能接續自己發起的換手');
       serveBy(room, employee);
+      const outcome = { ...accepted(employee), processCardId: postback.processCardId ?? `card-${room.id}` };
+      settleHandoverCard(chat, room.id, outcome);
       changed(room, 'TransferComplete');
-      return {
-        status: 'Complete',
-        processCardId: postback.processCardId ?? `card-${room.id}`,
-        actionTime: Date.now(),
-        acceptorId: employee.id,
-        displayStatus: 'complete',
-        roomId: room.id,
-      };
+      return { ...outcome, roomId: room.id };
     },
     TransferList({ request }, { session }) {
       return chat.rooms

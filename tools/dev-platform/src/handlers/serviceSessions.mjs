@@ -6,6 +6,7 @@
 // `postHandoverCard` puts the "Process" card of a started handover into the team room: its
 // "EXECUTE_CARD_ACTION" accepts it for anyone but the sponsor.
 import { becameLast } from './chat.mjs';
+import { pushCard } from '../serviceFlowControl.mjs';
 
 const STOPPED = new Set(['AgentStop', 'Timeout', 'CustomerStop', 'RobotStop', 'NoWorkTimeStop']);
 export const TEAM_ROOM_ID = 'room-demo-members';
@@ -13,7 +14,7 @@ let sessions = 0;
 
 const isOpen = (room) => room.sessionStatus && !STOPPED.has(room.sessionStatus) && room.status !== 'completed';
 
-function append(chat, hooks, room, fields) {
+function append(chat, hooks, room, fields, push = (_message, run) => run()) {
   const list = chat.messagesOf(room.id);
   const sequence = (list[list.length - 1]?.sequence ?? 0) + 1;
   const message = {
@@ -29,7 +30,7 @@ function append(chat, hooks, room, fields) {
   };
   list.push(message);
   becameLast(room, message);
-  hooks.push?.createMessage(room, message);
+  push(message, () => hooks.push?.createMessage(room, message));
   return message;
 }
 
@@ -54,13 +55,38 @@ export function postHandoverCard(chat, hooks, room, sponsor) {
       },
     ],
   };
-  return append(chat, hooks, team, {
+  const fields = {
     type: 'Template',
     sourceType: 'System',
     senderId: 'system',
     senderName: '',
     content: { type: 'Process', text: JSON.stringify(card) },
-  });
+  };
+  // a test can hold the card's push back (serviceFlowControl.mjs)
+  return append(chat, hooks, team, fields, (message, run) => pushCard(chat, message, run));
+}
+
+/**
+ * The team room's open handover card of `roomId` takes its outcome (`fields`: status, acceptorId,
+ * displayStatus...). The stored message is replaced, not changed, so a push still waiting carries
+ * the card as it was posted.
+ */
+export function settleHandoverCard(chat, roomId, fields) {
+  const list = chat.messagesOf(TEAM_ROOM_ID);
+  for (let index = list.length - 1; index >= 0; index -= 1) {
+    const message = list[index];
+    if (message.content?.type !== 'Process') continue;
+    let card;
+    try {
+      card = JSON.parse(message.content.text);
+    } catch {
+      continue;
+    }
+    if (card.roomId !== roomId || card.status !== 'Start') continue;
+    list[index] = { ...message, content: { ...message.content, text: JSON.stringify({ ...card, ...fields }) } };
+    return list[index];
+  }
+  return null;
 }
 
 export function handleCustomerControl(path, method, input, state) {

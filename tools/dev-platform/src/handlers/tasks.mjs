@@ -125,9 +125,10 @@ export const taskHandlers = {
     return [{ ...ASSISTANT, serviceNumberId: request?.serviceNumberId ?? null, status: 'Enable' }];
   },
 
-  IdentityList(_args, { session }) {
+  IdentityList(_args, { store, session }) {
     if (session.tenantId !== 'tenant-demo') return [];
-    return [{ id: ASSISTANT.id, name: ASSISTANT.name, avatarId: '', type: 'Assistant', status: 'Enable' }];
+    const assistant = { id: ASSISTANT.id, name: ASSISTANT.name, avatarId: '', type: 'Assistant', status: 'Enable' };
+    return [...(store.serviceIdentities ?? []), assistant];
   },
 
   TenantEmployee({ request }, { store, session }) {
