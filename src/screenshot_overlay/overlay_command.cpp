@@ -1,5 +1,6 @@
 #include "screenshot_overlay/overlay_command.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,17 @@ struct OverlayArgs {
                       record::field("labels", &OverlayArgs::labels),
                       record::field("allowSend", &OverlayArgs::allow_send)};
   }
+};
+
+// A call's displays on their way to the main thread, with their captures as cairo surfaces. Each
+// surface is made on the blocking pool, one display a task (a capture is megabytes of pixels),
+// so the main thread only creates and shows the windows; the last task done posts them.
+struct PreparedOverlay {
+  std::vector<ScreenshotSessionDisplay> displays;
+  NativeScreenshotOverlayLabels labels;
+  bool allow_send = true;
+  std::vector<CairoSurface> captures;
+  std::atomic<std::size_t> left{0};
 };
 
 lib::CommandResult failed(const ScreenshotCommandError& error) {
@@ -87,15 +99,32 @@ void open_native_overlay(const framework::AppHandle& app,
     deliver(std::move(*response));
   });
   auto sending_end = std::make_shared<std::optional<ResponseSender>>(std::move(sender));
-  auto posted = app.post_to_main_thread(
-      [sending_end, displays = std::move(displays), labels = std::move(labels), allow_send] {
-        if (std::optional<ResponseSender> end = std::exchange(*sending_end, std::nullopt))
-          show_overlay_windows(displays, labels, allow_send, std::move(*end));
-      });
-  if (!posted) {
-    // The closure was dropped unposted: only this call still holds the sender.
-    if (std::function<void(OverlayOutcome)> deliver = std::exchange(*pending, nullptr))
-      deliver(fail(capture_failed("open native overlay failed: " + posted.error())));
+  auto prepared = std::make_shared<PreparedOverlay>();
+  prepared->labels = std::move(labels);
+  prepared->allow_send = allow_send;
+  prepared->captures.resize(displays.size());
+  prepared->left = displays.size();
+  prepared->displays = std::move(displays);
+  auto show = [app, pending, sending_end, prepared] {
+    auto posted = app.post_to_main_thread([sending_end, prepared] {
+      if (std::optional<ResponseSender> end = std::exchange(*sending_end, std::nullopt))
+        show_overlay_windows(prepared->displays, std::move(prepared->captures), prepared->labels,
+                             prepared->allow_send, std::move(*end));
+    });
+    if (!posted) {
+      // The closure was dropped unposted: only this call still holds the sender.
+      if (std::function<void(OverlayOutcome)> deliver = std::exchange(*pending, nullptr))
+        deliver(fail(capture_failed("open native overlay failed: " + posted.error())));
+    }
+  };
+  // A task the stopping pool drops takes its share of the sender with it: the call then ends
+  // with "receiving on a closed channel".
+  for (std::size_t i = 0; i < prepared->displays.size(); ++i) {
+    app.spawn_blocking([prepared, i, show] {
+      prepared->captures[i] = capture_surface(prepared->displays[i].image);
+      if (prepared->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        show();
+    });
   }
 }
 

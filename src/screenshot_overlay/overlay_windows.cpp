@@ -381,6 +381,7 @@ GtkWidget* create_window(OverlayView* view, const Screen& screen) {
 }  // namespace
 
 void show_overlay_windows(const std::vector<ScreenshotSessionDisplay>& displays,
+                          std::vector<CairoSurface> captures,
                           const NativeScreenshotOverlayLabels& labels, bool allow_send,
                           ResponseSender sender) {
   auto shared = std::make_shared<OverlayShared>(std::move(sender));
@@ -392,9 +393,12 @@ void show_overlay_windows(const std::vector<ScreenshotSessionDisplay>& displays,
     if (!match)
       continue;
     const ScreenshotSessionDisplay& display = displays[*match];
+    CairoSurface capture = *match < captures.size() ? std::move(captures[*match]) : nullptr;
+    if (!capture)  // a display two screens show, or one not made beforehand
+      capture = capture_surface(display.image);
     auto* view = new OverlayView{
         initial_view_state(display, labels, allow_send, shared, screen.width, screen.height),
-        capture_surface(display.image),
+        std::move(capture),
         nullptr,
         nullptr,
         nullptr,

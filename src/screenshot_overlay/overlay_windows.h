@@ -4,14 +4,17 @@
 
 #include <vector>
 
+#include "screenshot_overlay/overlay_drawing.h"
 #include "screenshot_overlay/overlay_shared.h"
 #include "screenshot_overlay/overlay_state.h"
 
 namespace lumo::screenshot_overlay {
 
 // Main thread only. Creates, shows and grabs the windows and returns at once; when no screen
-// shows a display, the call finishes "cancelled" at once.
+// shows a display, the call finishes "cancelled" at once. `captures[i]` is the capture_surface
+// of `displays[i]` (made beforehand, off the main thread); a missing one paints black.
 void show_overlay_windows(const std::vector<screenshot::ScreenshotSessionDisplay>& displays,
+                          std::vector<CairoSurface> captures,
                           const NativeScreenshotOverlayLabels& labels, bool allow_send,
                           ResponseSender sender);
 

@@ -1,12 +1,20 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { MemoryRouter, useLocation } from 'react-router-dom';
-import { afterEach, describe, expect, it } from 'vitest';
+import { Component, Suspense, type ReactNode } from 'react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { getI18n } from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { App } from './App';
 import { bindAuthStatus } from './authStatus';
-import { AppRoutes, PENDING_ROUTES, loginScreen, viewScreens } from './routes';
+import {
+  AppRoutes,
+  PENDING_ROUTES,
+  lazyScreen,
+  loginScreen,
+  preloadSignedInViews,
+  viewScreens,
+} from './routes';
 import { activeViewFromPath, buildViewPath } from './views';
 import { setCurrentWindowLabel } from './windowLabel';
 
@@ -36,6 +44,9 @@ afterEach(() => {
 const signedIn = { isAuthenticated: () => true, subscribe: () => () => undefined };
 
 describe('route guard', () => {
+  // As after the login page is drawn: the shell is loaded ahead, so it draws in the first render.
+  beforeAll(() => preloadSignedInViews());
+
   it('sends a signed-out user from "/" to "/login"', () => {
     renderAt('/');
     expect(screen.getByTestId('where')).toHaveTextContent('/login');
@@ -147,5 +158,62 @@ describe('runtime effects', () => {
     await waitFor(() =>
       expect(shell.commandCalls('set_widget_session_enabled').map((c) => c.args)).toEqual(expected),
     );
+  });
+});
+
+class Caught extends Component<{ children: ReactNode }, { error: string | null }> {
+  override state = { error: null as string | null };
+  static getDerivedStateFromError(error: unknown) {
+    return { error: String(error) };
+  }
+  override render() {
+    return this.state.error ? <p>caught {this.state.error}</p> : this.props.children;
+  }
+}
+
+describe('lazyScreen', () => {
+  const inSuspense = (children: ReactNode) => (
+    <Caught>
+      <Suspense fallback={<p>loading</p>}>{children}</Suspense>
+    </Caught>
+  );
+
+  it('suspends on first use, and draws at once when loaded ahead', async () => {
+    let loads = 0;
+    const Screen = lazyScreen(async () => {
+      loads += 1;
+      return { default: ({ name }: { name: string }) => <p>screen {name}</p> };
+    });
+    const first = render(inSuspense(<Screen name="a" />));
+    expect(screen.getByText('loading')).toBeInTheDocument();
+    expect(await screen.findByText('screen a')).toBeInTheDocument();
+    first.unmount();
+
+    const Ahead = lazyScreen(async () => ({ default: () => <p>ahead</p> }));
+    await Ahead.preload();
+    render(inSuspense(<Ahead />));
+    expect(screen.queryByText('loading')).toBeNull();
+    expect(screen.getByText('ahead')).toBeInTheDocument();
+    await Screen.preload();
+    expect(loads).toBe(1);
+  });
+
+  it('hands a failed load to the error boundary until a load succeeds', async () => {
+    let attempt = 0;
+    const Screen = lazyScreen(async () => {
+      attempt += 1;
+      if (attempt === 1) throw new Error('chunk missing');
+      return { default: () => <p>second try</p> };
+    });
+    const failed = render(inSuspense(<Screen />));
+    expect(await screen.findByText('caught Error: chunk missing')).toBeInTheDocument();
+    failed.unmount();
+    const again = render(inSuspense(<Screen />));
+    expect(screen.getByText('caught Error: chunk missing')).toBeInTheDocument();
+    again.unmount();
+    await Screen.preload();
+    render(inSuspense(<Screen />));
+    expect(screen.getByText('second try')).toBeInTheDocument();
+    expect(attempt).toBe(2);
   });
 });

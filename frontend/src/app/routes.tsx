@@ -5,8 +5,6 @@ import { Navigate, Route, Routes } from 'react-router-dom';
 import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
 import { IncomingCallToastHost } from '@/calls/toast/IncomingCallToastHost';
 import { WidgetPage } from '@/widget/WidgetPage';
-import { Sidebar } from '@/tenant/ui/Sidebar';
-import { AppShell } from './AppShell';
 import { useIsAuthenticated } from './authStatus';
 import { CallShareWindow } from './callShareWindows';
 import { VIEW_PATHS, type AppView } from './views';
@@ -16,6 +14,53 @@ export const LOGIN_PATH = '/login';
 export const WIDGET_PATH = '/widget';
 
 const DbInspectorPage = lazy(() => import('@/devtools/DbInspectorPage'));
+
+/** A screen loaded on first use that can also be loaded ahead of it. */
+export type PreloadableScreen<P extends object = object> = ComponentType<P> & {
+  preload(): Promise<void>;
+};
+
+/**
+ * A screen whose code loads on first use, inside a Suspense boundary. Unlike `React.lazy`, a
+ * screen loaded ahead (`preload`) draws in the very first render instead of suspending once. A
+ * failed load reaches the error boundary on every use until `preload` succeeds.
+ */
+export function lazyScreen<P extends object = object>(
+  load: () => Promise<{ default: ComponentType<P> }>,
+): PreloadableScreen<P> {
+  let Loaded: ComponentType<P> | null = null;
+  let loading: Promise<void> | null = null;
+  let failure: { error: unknown } | null = null;
+  const preload = () => {
+    if (!loading) {
+      failure = null;
+      loading = load().then(
+        (module) => {
+          Loaded = module.default;
+        },
+        (error: unknown) => {
+          loading = null;
+          failure = { error };
+          throw error;
+        },
+      );
+    }
+    return loading;
+  };
+  function Screen(props: P) {
+    if (Loaded) return <Loaded {...props} />;
+    if (failure) throw failure.error;
+    // Suspense waits for the load; a failure is caught here and thrown by the next render.
+    throw preload().catch(() => undefined);
+  }
+  return Object.assign(Screen, { preload });
+}
+
+function isPreloadable(screen: ComponentType | undefined): screen is PreloadableScreen {
+  return typeof (screen as Partial<PreloadableScreen> | undefined)?.preload === 'function';
+}
+
+const SignedInView = lazyScreen(() => import('./SignedInView'));
 
 /** Screens of the guarded views, by view. */
 export const viewScreens: Partial<Record<AppView, ComponentType>> = {
@@ -28,6 +73,15 @@ export const PENDING_ROUTES: readonly string[] = (Object.keys(VIEW_PATHS) as App
 
 /** The login page, registered by the sign-in feature when the auth store starts. */
 export const loginScreen: { current: ComponentType | null } = { current: null };
+
+/**
+ * Loads the application shell and the first view's screen ahead of the login, so the shell shows
+ * at once after it.
+ */
+export async function preloadSignedInViews(): Promise<void> {
+  const first = viewScreens.messages;
+  await Promise.all([SignedInView.preload(), isPreloadable(first) ? first.preload() : null]);
+}
 
 /** Repeats the window-label test inside the router, then requires a signed-in user. */
 export function GuardedElement({ children }: { children: ReactNode }) {
@@ -44,24 +98,20 @@ export function AppRoutes() {
   const authenticated = useIsAuthenticated();
   // Links wait until a user is signed in in the main window.
   const handleLinks = authenticated && getCurrentWindowLabel() === 'main';
-  // Every view sits in the application shell with the sidebar; a view whose screen has not
-  // landed leaves its area empty.
-  const views = (Object.keys(VIEW_PATHS) as AppView[]).map((view) => {
-    const Screen = viewScreens[view];
-    return (
-      <Route
-        key={view}
-        path={`${VIEW_PATHS[view]}/*`}
-        element={
-          <GuardedElement>
-            <AppShell sidebar={<Sidebar />}>
-              <Suspense fallback={null}>{Screen ? <Screen /> : null}</Suspense>
-            </AppShell>
-          </GuardedElement>
-        }
-      />
-    );
-  });
+  // Every view sits in the application shell with the sidebar.
+  const views = (Object.keys(VIEW_PATHS) as AppView[]).map((view) => (
+    <Route
+      key={view}
+      path={`${VIEW_PATHS[view]}/*`}
+      element={
+        <GuardedElement>
+          <Suspense fallback={null}>
+            <SignedInView view={view} />
+          </Suspense>
+        </GuardedElement>
+      }
+    />
+  ));
   return (
     <>
       {handleLinks && <DeepLinkHandler />}

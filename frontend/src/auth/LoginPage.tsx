@@ -5,6 +5,7 @@ import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { appEnvironment } from '@/api/environment';
 import { takeForceOfflineReason } from '@/api/sessionLoss';
+import { preloadSignedInViews } from '@/app/routes';
 import { createLogger } from '@/lib/logger';
 import { PhoneLogin } from './PhoneLogin';
 import { useAuthStore } from './authStore';
@@ -18,9 +19,19 @@ type Notice = { key?: string; text?: string } | null;
 
 const log = createLogger('LoginPage');
 
-/** Logs `what` once the frame that shows it has been drawn (start-up timings read these lines). */
-function logWhenDrawn(what: string): void {
-  requestAnimationFrame(() => setTimeout(() => log.info(what), 0));
+/**
+ * Once the frame that shows `what` has been drawn: logs it (start-up timings read these lines),
+ * then loads the signed-in screens in the background, off the start's own path.
+ */
+function whenDrawn(what: string): void {
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      log.info(what);
+      preloadSignedInViews().catch((error: unknown) =>
+        log.warn('signed-in screens did not load ahead', error),
+      );
+    }, 0),
+  );
 }
 
 export const FORCED_LOGOUT_TEXT = '登入狀態已失效，請重新掃碼登入';
@@ -73,7 +84,7 @@ function ScanLogin({ notice }: { notice: Notice }) {
             height={QR_SIZE_PX}
             alt={t('scanLogin.qrAlt')}
             data-login-url={qr.url ?? ''}
-            onLoad={() => logWhenDrawn('QR code shown')}
+            onLoad={() => whenDrawn('QR code shown')}
           />
         ) : null}
       </div>
@@ -106,7 +117,7 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
   }, [account, onScan]);
   const shownAccount = account?.accountId ?? null;
   useEffect(() => {
-    if (shownAccount) logWhenDrawn('remembered account shown');
+    if (shownAccount) whenDrawn('remembered account shown');
   }, [shownAccount]);
   if (!account) return null;
   const busy = remembered.status === 'loading' || remembered.status === 'scan';

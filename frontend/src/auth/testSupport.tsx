@@ -28,8 +28,11 @@ import { resetSessionHooksForTests } from './sessionHooks';
 export function withDevPlatform(): () => DevPlatform {
   let platform: DevPlatform | null = null;
   beforeAll(async () => {
+    // The signed-in screens load apart from the start order. Compiled once here, their loads in
+    // a test take no longer than a chunk's in the built page.
+    await Promise.all([import('@/app/SignedInView'), import('@/chat/ui/MessagesScreen')]);
     platform = await startPlatform();
-  });
+  }, 60000);
   afterAll(async () => {
     await platform?.close();
   });

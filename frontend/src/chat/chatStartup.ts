@@ -1,6 +1,6 @@
 // Wires the chat feature into the application: the `chat` namespace, the messages screen, the
 // tenant switch and the reset at logout.
-import { viewScreens } from '@/app/routes';
+import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
@@ -18,7 +18,6 @@ import {
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
 import { installIncomingPipeline } from './incoming';
-import { MessagesScreen } from './ui/MessagesScreen';
 import { resetWindowPanels } from './windows/panelStore';
 import { clearMessagesViewState } from './windows/viewState';
 
@@ -41,7 +40,7 @@ export function installChat(): void {
   setRoomOpener((roomId) => openWindow(roomId));
   registerSearchMessageOpener(openRoomAtMessage);
   installServiceFlow();
-  viewScreens.messages = MessagesScreen;
+  viewScreens.messages = lazyScreen(() => import('./ui/MessagesScreen'));
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
     reinitializeChat: () => {

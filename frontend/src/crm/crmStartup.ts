@@ -1,11 +1,10 @@
 // Wires the customer directory into the application: the `crm` namespace, the customers view
 // and the reset at every session change.
-import { viewScreens } from '@/app/routes';
+import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerCrmNamespace } from './crmNamespace';
 import { resetCrmScopeCache } from './crmScope';
 import { resetCustomerViewCache } from './ui/customerViewCache';
-import { CustomersScreen } from './ui/CustomersScreen';
 
 let installed = false;
 
@@ -13,7 +12,9 @@ export function installCrm(): void {
   if (installed) return;
   installed = true;
   registerCrmNamespace();
-  viewScreens.customers = CustomersScreen;
+  viewScreens.customers = lazyScreen(() =>
+    import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
+  );
   registerSessionResetListener(() => {
     resetCrmScopeCache();
     resetCustomerViewCache();

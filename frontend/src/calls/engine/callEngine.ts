@@ -1,6 +1,6 @@
 // One call's media: joins a media room natively in the shell (polling its call commands) or with
 // livekit-client in the page, and keeps the uniform state the call screens read.
-import { Room, Track, type RoomOptions } from 'livekit-client';
+import type { Room, RoomOptions } from 'livekit-client';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { createLogger } from '@/lib/logger';
 import type { NativeCallEvent, NativeCallScreenShareSource } from '@/shell';
@@ -26,9 +26,12 @@ import {
 } from './nativeModel';
 import { shellCallCommands, type NativeCallCommands } from './nativeCommands';
 import { upsertParticipant } from './participants';
-import { attachWebRoomHandlers, participantFromRoom } from './webRoom';
 
 const log = createLogger('[LiveKitMeeting]');
+
+// livekit-client is most of the page's code and only a call joined in the page uses it, so it
+// loads with the first such call instead of with the application.
+const loadWebRoom = () => import('./webRoom');
 
 export const RECONNECT_TIMEOUT_MS = 15000;
 export const AUDIO_OUTPUT_UNSUPPORTED =
@@ -57,7 +60,7 @@ const LOCAL_USER = 'local-user';
 export class CallEngine {
   readonly store: StoreApi<CallEngineState>;
   private readonly commands: NativeCallCommands;
-  private readonly createRoom: (options: RoomOptions) => Room;
+  private readonly createRoom: ((options: RoomOptions) => Room) | undefined;
   private readonly detectKind: () => CallEngineKind;
   private readonly allowSimulated: boolean;
   private readonly canSelectOutput: () => boolean;
@@ -79,7 +82,7 @@ export class CallEngine {
 
   constructor(dependencies: CallEngineDependencies = {}) {
     this.commands = dependencies.commands ?? shellCallCommands;
-    this.createRoom = dependencies.createRoom ?? ((options) => new Room(options));
+    this.createRoom = dependencies.createRoom;
     this.detectKind = dependencies.detectKind ?? (() => detectCallEngineKind());
     this.allowSimulated = dependencies.allowSimulatedMedia ?? isDevPlatformBuild();
     this.canSelectOutput = dependencies.pageCanSelectAudioOutput ?? pageCanSelectAudioOutput;
@@ -307,9 +310,12 @@ export class CallEngine {
     token: string,
     options: CallConnectOptions,
   ): Promise<void> {
-    const room = this.createRoom({ adaptiveStream: true, dynacast: true });
+    const web = await loadWebRoom();
+    // A disconnect or a newer connect while the library loaded: this join no longer happens.
+    if (generation !== this.connectGeneration) return;
+    const room = (this.createRoom ?? web.createWebRoom)({ adaptiveStream: true, dynacast: true });
     this.room = room;
-    this.detachRoom = attachWebRoomHandlers(room, {
+    this.detachRoom = web.attachWebRoomHandlers(room, {
       read: () => this.state,
       write: (patch) => {
         if (this.room === room) this.patch(patch);
@@ -348,7 +354,7 @@ export class CallEngine {
             cameraEnabled,
             screenShareEnabled: false,
           },
-          ...[...room.remoteParticipants.values()].map(participantFromRoom),
+          ...[...room.remoteParticipants.values()].map(web.participantFromRoom),
         ],
       });
       log.info('initial participants resolved', { count: this.state.participants.length });
@@ -502,11 +508,7 @@ export class CallEngine {
     } else if (this.room) {
       const local = this.room.localParticipant;
       await local.setScreenShareEnabled(enabled);
-      if (!enabled) {
-        for (const name of [Track.Source.ScreenShare, Track.Source.ScreenShareAudio]) {
-          local.getTrackPublication(name)?.track?.stop();
-        }
-      }
+      if (!enabled) (await loadWebRoom()).stopScreenShareTracks(local);
     }
     this.setLocalFlag('screenShareEnabled', enabled);
     log.info('set screen share completed', { enabled });

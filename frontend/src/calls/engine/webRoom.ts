@@ -1,13 +1,16 @@
-// The page's own media room (livekit-client): how its events change the call state.
+// The page's own media room (livekit-client, loaded with the first call joined in the page):
+// creating it, and how its events change the call state.
 import {
+  Room,
   RoomEvent,
   Track,
+  type LocalParticipant,
   type LocalTrackPublication,
   type Participant,
   type RemoteParticipant,
   type RemoteTrack,
   type RemoteTrackPublication,
-  type Room,
+  type RoomOptions,
   type TrackPublication,
 } from 'livekit-client';
 import { createLogger } from '@/lib/logger';
@@ -22,6 +25,17 @@ import {
 } from './participants';
 
 const log = createLogger('[LiveKitMeeting]');
+
+export function createWebRoom(options: RoomOptions): Room {
+  return new Room(options);
+}
+
+/** Ends the local screen-share tracks once sharing is switched off. */
+export function stopScreenShareTracks(local: LocalParticipant): void {
+  for (const name of [Track.Source.ScreenShare, Track.Source.ScreenShareAudio]) {
+    local.getTrackPublication(name)?.track?.stop();
+  }
+}
 
 /** The parts of the engine state the room's events change. */
 export interface WebRoomView {
