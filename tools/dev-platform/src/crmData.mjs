@@ -38,9 +38,16 @@ function seedContacts(now) {
       ...fields,
     });
   };
-  // the customers of the seeded service rooms, with those rooms
+  // the customers of the seeded service rooms, with those rooms; the first two have accounts
+  // whose business-card profiles are authorised and not yet authorised (the rest have none)
+  const CARD_ACCOUNTS = ['acc-customer-authorized', 'acc-customer-unauthorized'];
   for (let i = 1; i <= 10; i += 1) {
-    add({ id: `contact-room-svc-active-${pad(i, 2)}`, name: `服務客戶 ${pad(i, 2)}`, roomId: `room-svc-active-${pad(i, 2)}` });
+    add({
+      id: `contact-room-svc-active-${pad(i, 2)}`,
+      name: `服務客戶 ${pad(i, 2)}`,
+      roomId: `room-svc-active-${pad(i, 2)}`,
+      accountId: CARD_ACCOUNTS[i - 1] ?? null,
+    });
   }
   // rooms known only from the detail or from a scope, and no room at all
   add({ id: 'cust-room-detail', name: '詳情才有聊天室', serviceRoomId: 'room-svc-active-11' });

@@ -65,6 +65,26 @@ describe('customers', () => {
     assert.deepEqual([full.success, full.code], [false, 'LABEL_OBJECT_LIMIT']);
   });
 
+  it('gives the first two service customers the accounts of an authorised and an unauthorised card profile', async () => {
+    const DETAIL =
+      'query($r: TenantContactDetailRequest!, $sn: String!) { tenantContactDetail(request: $r, serviceNumberId: $sn) { data { id accountId } } }';
+    const PROFILE =
+      'query($r: CustomerAicardProfileRequest!) { customerAicardProfile(request: $r) { data { state } } }';
+    const states = [];
+    for (const id of ['contact-room-svc-active-01', 'contact-room-svc-active-02', 'contact-room-svc-active-03']) {
+      const detail = (await gql(DETAIL, { r: { id }, sn: SN })).data.tenantContactDetail.data;
+      const profile = detail.accountId
+        ? (await gql(PROFILE, { r: { accountId: detail.accountId, tenantId: 'tenant-demo' } })).data.customerAicardProfile.data
+        : null;
+      states.push([detail.accountId, profile?.state ?? null]);
+    }
+    assert.deepEqual(states, [
+      ['acc-customer-authorized', 'AUTHORIZED'],
+      ['acc-customer-unauthorized', 'REGISTERED_UNAUTHORIZED'],
+      [null, null],
+    ]);
+  });
+
   it('answers FAVORITE_EXIST without data for a live favourite', async () => {
     const answer = (await gql(ADD_FAVORITE, { r: { objectId: 'cust-050', type: 'Contact' } })).data.addFavorite;
     assert.deepEqual([answer.success, answer.code, answer.data], [false, 'FAVORITE_EXIST', null]);
