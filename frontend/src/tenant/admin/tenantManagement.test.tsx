@@ -96,6 +96,8 @@ describe('tenant management panel', () => {
         privilege: 'Common',
       }),
     ).rejects.toThrow('只有擁有者可以調整角色');
+    // a refusal of what the member may not do is not a lost session
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
   }, 45000);
 
   it('the owner promotes the secretary (held by the server) and renames the service number', async () => {

@@ -92,8 +92,8 @@ function callerAndTarget(store, session, serviceNumberId, memberId) {
   const caller = items.find((row) => row.accountId === session.accountId);
   const target = items.find((row) => row.memberId === memberId);
   if (!target) throw new Refusal('成員不存在', { code: 'MEMBER_NOT_FOUND', status: 404 });
-  if (!caller) throw new Refusal('沒有權限管理此服務號成員', { code: 'FORBIDDEN', status: 403 });
-  if (caller.memberId === target.memberId) throw new Refusal('不能調整自己的角色', { code: 'FORBIDDEN', status: 403 });
+  if (!caller) throw new Refusal('沒有權限管理此服務號成員', { code: 'NO_PERMISSION', status: 403 });
+  if (caller.memberId === target.memberId) throw new Refusal('不能調整自己的角色', { code: 'NO_PERMISSION', status: 403 });
   return { caller: privilegeOf(caller), target: privilegeOf(target) };
 }
 
@@ -110,7 +110,7 @@ export function requireManager(store, session, serviceNumberId) {
   const { items } = memberRows(store, session, serviceNumberId);
   const caller = items.find((row) => row.accountId === session.accountId);
   if (!caller || privilegeOf(caller) === 'Common') {
-    throw new Refusal('只有擁有者或管理員可以修改服務號設定', { code: 'FORBIDDEN', status: 403 });
+    throw new Refusal('只有擁有者或管理員可以修改服務號設定', { code: 'NO_PERMISSION', status: 403 });
   }
 }
 
@@ -128,8 +128,8 @@ export const adminHandlers = {
       throw new Refusal('不支援的角色', { code: 'INVALID_PRIVILEGE' });
     }
     const roles = callerAndTarget(store, session, serviceNumberId, memberId);
-    if (roles.caller !== 'Owner') throw new Refusal('只有擁有者可以調整角色', { code: 'FORBIDDEN', status: 403 });
-    if (roles.target === 'Owner') throw new Refusal('不能調整擁有者的角色', { code: 'FORBIDDEN', status: 403 });
+    if (roles.caller !== 'Owner') throw new Refusal('只有擁有者可以調整角色', { code: 'NO_PERMISSION', status: 403 });
+    if (roles.target === 'Owner') throw new Refusal('不能調整擁有者的角色', { code: 'NO_PERMISSION', status: 403 });
     adminData(store).privileges.set(key(serviceNumberId, memberId), privilege);
     return true;
   },
@@ -141,7 +141,7 @@ export const adminHandlers = {
       const roles = callerAndTarget(store, session, serviceNumberId, memberId);
       const allowed =
         (roles.caller === 'Owner' && roles.target !== 'Owner') || (roles.caller === 'Manager' && roles.target === 'Common');
-      if (!allowed) throw new Refusal('沒有權限移除此成員', { code: 'FORBIDDEN', status: 403 });
+      if (!allowed) throw new Refusal('沒有權限移除此成員', { code: 'NO_PERMISSION', status: 403 });
     }
     for (const memberId of memberIds) adminData(store).removed.add(key(serviceNumberId, memberId));
     return true;

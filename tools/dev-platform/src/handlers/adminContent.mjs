@@ -162,12 +162,7 @@ const bossId = (store, session) => store.tenantById(session.tenantId)?.bossServi
  */
 function managedServiceNumber(store, session, serviceNumberId) {
   const id = serviceNumberId || bossId(store, session);
-  try {
-    requireManager(store, session, id);
-  } catch (error) {
-    if (error instanceof Refusal && error.code === 'FORBIDDEN') throw new Refusal(error.message, { code: 'NO_PERMISSION', status: 403 });
-    throw error;
-  }
+  requireManager(store, session, id);
   return id;
 }
 

@@ -101,7 +101,7 @@ export const aicardHandlers = {
   UpdateAicard({ request }, { store, session }) {
     const card = aicardData(store).cards.find((item) => item.id === request?.id);
     if (!card) throw new Refusal('名片不存在', { code: 'AICARD_NOT_FOUND', status: 404 });
-    if (card.ownerId !== session.accountId) throw new Refusal('只能編輯自己的名片', { code: 'FORBIDDEN', status: 403 });
+    if (card.ownerId !== session.accountId) throw new Refusal('只能編輯自己的名片', { code: 'NO_PERMISSION', status: 403 });
     if (!String(request.name ?? '').trim()) throw new Refusal('姓名不能為空', { code: 'NAME_REQUIRED' });
     for (const [key, value] of Object.entries(request)) if (UPDATABLE.has(key) && value !== undefined) card[key] = value;
     card.updateTime = Date.now();

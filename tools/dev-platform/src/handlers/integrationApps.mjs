@@ -88,7 +88,7 @@ function appsOf(store, tenantId) {
   return tenants.get(tenantId);
 }
 
-const notOwner = () => new Refusal('只有團隊擁有者可以管理集成應用', { code: 'FORBIDDEN', status: 403 });
+const notOwner = () => new Refusal('只有團隊擁有者可以管理集成應用', { code: 'NO_PERMISSION', status: 403 });
 
 function requireOwner(store, session, tenantId) {
   const tenant = store.tenants.find((item) => item.id === tenantId);

@@ -21,7 +21,7 @@ export function requirePrivilege(store, session, wanted) {
   const privilege = callerPrivilege(store, session);
   const allowed = wanted === 'Owner' ? privilege === 'Owner' : privilege !== 'Common';
   if (!allowed) {
-    throw new Refusal(wanted === 'Owner' ? '只有擁有者可以變更點數授權' : '只有擁有者或管理員可以購買或變更方案', { code: 'FORBIDDEN', status: 403 });
+    throw new Refusal(wanted === 'Owner' ? '只有擁有者可以變更點數授權' : '只有擁有者或管理員可以購買或變更方案', { code: 'NO_PERMISSION', status: 403 });
   }
 }
 

@@ -5,7 +5,7 @@ function ownKey(store, session, request) {
   const me = store.accountById(session.accountId);
   const key = String(request?.key ?? '');
   if (!me || (key !== me.onlineId && key !== me.accountId)) {
-    throw new Refusal('無權讀取此離線消息', { code: 'FORBIDDEN', status: 403 });
+    throw new Refusal('無權讀取此離線消息', { code: 'NO_PERMISSION', status: 403 });
   }
   return me.onlineId;
 }
