@@ -34,6 +34,8 @@ const STATUS_KEY = { Active: 'active', Inactive: 'inactive', Unopened: 'unopened
 
 export interface RobotSettingsViewProps {
   settings: RobotSettings;
+  /** The attached robot's identity type, from the tenant's robot list (null while unknown). */
+  identityType: string | null;
   busy: boolean;
   onOpenAi(): void;
   onSave(settings: RobotSettings): void;
@@ -89,6 +91,14 @@ export function RobotSettingsView(props: RobotSettingsViewProps) {
             <p>
               {t('adminRobots.attached.expire')}: {expireText(props.settings.expireTime)}
             </p>
+            {props.identityType && (
+              <p data-testid="attached-robot-type">
+                {t('adminRobots.attached.type')}:{' '}
+                {t(
+                  `adminRobots.identity.${props.identityType === 'VirtualEmployee' ? 'employee' : 'persona'}`,
+                )}
+              </p>
+            )}
             <div className="flex gap-2">
               <button type="button" onClick={props.onConfigure}>
                 {t('adminRobots.attached.configure')}

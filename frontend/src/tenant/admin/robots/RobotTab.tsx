@@ -148,6 +148,11 @@ export function RobotTab() {
         <RobotSettingsView
           key={formKey}
           settings={settings}
+          identityType={
+            robots.find(
+              (robot) => robot.robotId === settings.robotId || robot.id === settings.robotId,
+            )?.identityType ?? null
+          }
           busy={busy}
           onOpenAi={() =>
             void openAi(() => useRobotStore.getState().openAiService(serviceNumberId))

@@ -139,6 +139,9 @@ describe('robot tab', () => {
     await userEvent.click(within(bought).getByRole('button', { name: '掛接' }));
     await userEvent.click(within(bought).getByRole('button', { name: '確定' }));
     await screen.findByText(/機器人ID: robot-bought-/);
+    await waitFor(() =>
+      expect(screen.getByTestId('attached-robot-type')).toHaveTextContent('類型: 虛擬分身'),
+    );
     const [saved] = await requestsOf(platform, 'SaveServiceNumberRobot');
     const request = (saved!.variables as { request: Record<string, unknown> }).request;
     expect(request).toMatchObject({ useRobot: true, serviceNumberId: SN });
