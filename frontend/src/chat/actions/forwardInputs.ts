@@ -10,12 +10,13 @@ const numberOf = (value: unknown): number | undefined =>
   typeof value === 'number' && Number.isFinite(value) ? value : undefined;
 
 // Page-local addresses mean nothing to the receiver.
-const sharedUrl = (value: unknown) => {
+export const sharedUrl = (value: unknown) => {
   const url = nonBlank(value);
   return url && !/^(blob|data|file):/i.test(url) ? url : undefined;
 };
 
-function compact(attachment: MessageAttachment): MessageAttachment {
+/** The attachment without its absent fields. */
+export function compact(attachment: MessageAttachment): MessageAttachment {
   return Object.fromEntries(
     Object.entries(attachment).filter(([, value]) => value !== undefined),
   ) as MessageAttachment;

@@ -7,10 +7,10 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
-import type { ChatMessage, MessageAttachment } from '../chatTypes';
+import type { ChatMessage } from '../chatTypes';
 import type { FilterItem } from '../roomFilterItems';
 import { roomOpener } from '../sending/roomOpener';
-import { forwardInputOf } from './forwardInputs';
+import { compact, forwardInputOf, sharedUrl } from './forwardInputs';
 import { recordForward, type ForwardTargetType } from './forwardHistory';
 
 const log = createLogger('ChatForward');
@@ -96,10 +96,6 @@ export async function forwardMessageTo(
 
 const KIND_TYPES = { photo: 'image', video: 'video', file: 'file' } as const;
 
-// Page-local addresses mean nothing to the receiver.
-const sharedUrl = (value: string | undefined) =>
-  value && value.trim() && !/^(blob|data|file):/i.test(value.trim()) ? value.trim() : undefined;
-
 /** The file's download address; undefined when the server gives none. */
 async function addressOf(fileId: string): Promise<string | undefined> {
   try {
@@ -123,7 +119,7 @@ async function attachmentInputOf(item: FilterItem): Promise<Omit<SendInput, 'roo
   }
   const fileUrl = (item.fileId && (await addressOf(item.fileId))) || sharedUrl(item.fileUrl);
   if (!fileUrl) return null;
-  const attachment: MessageAttachment = {
+  const attachment = compact({
     fileId: item.fileId,
     fileKey: item.fileKey,
     bucketName: item.bucketName,
@@ -135,11 +131,8 @@ async function attachmentInputOf(item: FilterItem): Promise<Omit<SendInput, 'roo
     width: item.width,
     height: item.height,
     duration: item.duration,
-  };
-  const kept = Object.fromEntries(
-    Object.entries(attachment).filter(([, value]) => value !== undefined),
-  ) as MessageAttachment;
-  return { type: KIND_TYPES[item.kind], text: '', attachment: kept };
+  });
+  return { type: KIND_TYPES[item.kind], text: '', attachment };
 }
 
 /** Forwards the filter panel's attachments; any without a source sends nothing. */
