@@ -2,7 +2,7 @@
 // private HOME, calls through the page API of its main window, the X11 window pixels.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import http from 'node:http';
 import path from 'node:path';
@@ -28,6 +28,27 @@ export function freshHome() {
     dataDir: path.join(home, '.local/share/com.lumo.desktop'),
     logDir: path.join(home, '.local/state/com.lumo.desktop/logs'),
   };
+}
+
+// The desktop's default browser for http and https links in `home`: a script that writes each
+// address it is given, one per line, into the file whose path it answers.
+export function installRecordingBrowser(home) {
+  const openedFile = path.join(home, 'opened.txt');
+  const script = path.join(home, 'fake-browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`);
+  chmodSync(script, 0o755);
+  const applications = path.join(home, '.local/share/applications');
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    path.join(applications, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  mkdirSync(path.join(home, '.config'), { recursive: true });
+  writeFileSync(
+    path.join(home, '.config/mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
+  );
+  return openedFile;
 }
 
 // A page server for pages of other origins: `page(url)` gives the HTML answered for a request's

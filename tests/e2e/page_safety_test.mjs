@@ -3,11 +3,11 @@
 // origin, the clipboard), a link to another origin in the main window, a web process that dies.
 //   node page_safety_test.mjs <LumoDesktop>
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, appPids, pageServer, waitFor } from './app_driver.mjs';
+import { LumoApp, appPids, installRecordingBrowser, pageServer, waitFor } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: page_safety_test.mjs <LumoDesktop>');
@@ -94,18 +94,7 @@ it('gives a mini-app child web view none of the application: commands, clipboard
 
 it('opens a link to another origin with the desktop opener and keeps its own page', async () => {
   // The desktop's default browser for this HOME writes down what it opens.
-  const openedFile = path.join(app.home, 'opened.txt');
-  const script = path.join(app.home, 'fake-browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`);
-  chmodSync(script, 0o755);
-  const applications = path.join(app.home, '.local/share/applications');
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(
-    path.join(applications, 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;\n`,
-  );
-  mkdirSync(path.join(app.home, '.config'), { recursive: true });
-  writeFileSync(path.join(app.home, '.config/mimeapps.list'), '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n');
+  const openedFile = installRecordingBrowser(app.home);
 
   const before = await app.driver.currentUrl();
   const target = `http://127.0.0.1:${port}/elsewhere.html?q=1`;

@@ -5,13 +5,13 @@
 //   node team_admin_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from 'node:assert/strict';
 import { createDecipheriv } from 'node:crypto';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
 import jsQR from 'jsqr';
 
-import { LumoApp, captureWindow, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, installRecordingBrowser, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: team_admin_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -206,21 +206,7 @@ it('binds LINE OA again after unbinding it in the channels tab', async () => {
 
 it('binds Facebook Messenger through the Meta page the desktop browser opens', async () => {
   // The desktop's default browser for this HOME writes down what it opens.
-  const openedFile = path.join(app.home, 'opened.txt');
-  const script = path.join(app.home, 'fake-browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedFile}'\n`);
-  chmodSync(script, 0o755);
-  const applications = path.join(app.home, '.local/share/applications');
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(
-    path.join(applications, 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
-  );
-  mkdirSync(path.join(app.home, '.config'), { recursive: true });
-  writeFileSync(
-    path.join(app.home, '.config/mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
-  );
+  const openedFile = installRecordingBrowser(app.home);
 
   const facebookCard = `${PANEL} li[aria-label="Facebook Messenger"]`;
   await clickWhenThere(`${facebookCard} button`, '綁定');
