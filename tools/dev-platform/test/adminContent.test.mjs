@@ -1,24 +1,17 @@
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevPlatform } from '../src/app.mjs';
-import { DEMO_OTP } from '../src/store.mjs';
+import { platformClient } from './graphqlLogin.mjs';
 
 let platform;
 const SN = 'sn-demo-boss';
 
+const client = platformClient(() => platform.url);
+
+/** A GraphQL caller of the signed-in account; its token is `token`. */
 async function login(mobile) {
-  const post = async (body, headers = {}) =>
-    (await fetch(`${platform.url}/graphql`, { method: 'POST', headers: { 'content-type': 'application/json', ...headers }, body: JSON.stringify(body) })).json();
-  const otp = await post({
-    query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
-    variables: { r: { countryCode: '+886', mobile } },
-  });
-  const answer = await post({
-    query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
-    variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
-  });
-  const token = answer.data.loginWithOtp.data.tokenId;
-  const gql = (query, variables) => post({ query, variables }, { authorization: `Bearer ${token}` });
+  const token = await client.loginToken(mobile);
+  const gql = (query, variables) => client.post('/graphql', { query, variables }, { authorization: `Bearer ${token}` });
   gql.token = token;
   return gql;
 }

@@ -1,29 +1,15 @@
 import { afterEach, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevPlatform } from '../src/app.mjs';
-import { DEMO_OTP } from '../src/store.mjs';
+import { platformClient } from './graphqlLogin.mjs';
 
 let platform;
 
-const post = async (path, body = {}, headers = {}) => {
-  const response = await fetch(`${platform.url}${path}`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', ...headers },
-    body: JSON.stringify(body),
-  });
-  return response.json();
-};
+const { post, loginToken } = platformClient(() => platform.url);
 
+/** A GraphQL caller of the signed-in account answering the root field's envelope. */
 async function login(mobile) {
-  const otp = await post('/graphql', {
-    query: 'mutation($r: OtpInput) { requestLoginOtp(requestLoginOtpRequest2: $r) { data { onceToken } } }',
-    variables: { r: { countryCode: '+886', mobile } },
-  });
-  const answer = await post('/graphql', {
-    query: 'mutation($r: LoginWithOtpRequest!) { loginWithOtp(request: $r) { data { tokenId } } }',
-    variables: { r: { onceToken: otp.data.requestLoginOtp.data.onceToken, checkCode: DEMO_OTP } },
-  });
-  const token = answer.data.loginWithOtp.data.tokenId;
+  const token = await loginToken(mobile);
   return async (query, variables) => {
     const result = await post('/graphql', { query, variables }, { authorization: `Bearer ${token}` });
     if (result.errors) throw new Error(result.errors[0].message);
