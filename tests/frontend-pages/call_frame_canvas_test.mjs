@@ -2,11 +2,10 @@
 // (headless Chromium), and a newer frame replaces it.
 //   node call_frame_canvas_test.mjs <repository dir>
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { after, before, it } from 'node:test';
-import { buildPage, launchChromium, servePage } from './pageHarness.mjs';
+import { openPageHarness } from './pageHarness.mjs';
 
 const repo = path.resolve(process.argv[2] ?? '.');
 
@@ -49,18 +48,12 @@ const GREEN = [0, 255, 0, 255];
 const BLUE = [0, 0, 255, 255];
 const WHITE = [255, 255, 255, 255];
 
-let dist;
-let served;
-let browser;
+let harness;
 before(async () => {
-  dist = await buildPage(repo, path.join(repo, 'tests/frontend-pages/call_frame'));
-  served = await servePage(dist);
-  browser = await launchChromium(repo);
+  harness = await openPageHarness(repo, path.join(repo, 'tests/frontend-pages/call_frame'));
 });
 after(async () => {
-  await browser?.close();
-  served?.server.close();
-  if (dist) await rm(dist, { recursive: true, force: true });
+  await harness?.close();
 });
 
 const canvasPixels = () => {
@@ -75,10 +68,10 @@ const canvasPixels = () => {
 };
 
 it('draws a 2×2 frame into the tile canvas pixel for pixel, then the next frame over it', async () => {
-  const page = await browser.newPage();
+  const page = await harness.browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  await page.goto(`${served.origin}/index.html`);
+  await page.goto(`${harness.origin}/index.html`);
   await page.waitForFunction(() => typeof window.showFrame === 'function');
 
   const first = [

@@ -97,3 +97,22 @@ export function launchChromium(repo) {
     ],
   });
 }
+
+/**
+ * `pageDir` built, served and a Chromium launched: answers { origin, browser, close() }, where
+ * close ends the browser and the server and removes the build.
+ */
+export async function openPageHarness(repo, pageDir) {
+  const dist = await buildPage(repo, pageDir);
+  const served = await servePage(dist);
+  const browser = await launchChromium(repo);
+  return {
+    origin: served.origin,
+    browser,
+    async close() {
+      await browser.close();
+      served.server.close();
+      await rm(dist, { recursive: true, force: true });
+    },
+  };
+}

@@ -2,34 +2,27 @@
 // the page (WebAssembly), and the result plays back as the same tone, in headless Chromium.
 //   node voice_transcode_test.mjs <repository dir>
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
-import { buildPage, launchChromium, servePage } from './pageHarness.mjs';
+import { openPageHarness } from './pageHarness.mjs';
 
 const repo = path.resolve(process.argv[2] ?? '.');
 
-let dist;
-let served;
-let browser;
+let harness;
 before(async () => {
-  dist = await buildPage(repo, path.join(repo, 'tests/frontend-pages/voice_transcode'));
-  served = await servePage(dist);
-  browser = await launchChromium(repo);
+  harness = await openPageHarness(repo, path.join(repo, 'tests/frontend-pages/voice_transcode'));
 });
 after(async () => {
-  await browser?.close();
-  served?.server.close();
-  if (dist) await rm(dist, { recursive: true, force: true });
+  await harness?.close();
 });
 
 it('converts a recorded 440 Hz tone to an AAC .m4a that decodes to the same tone', async () => {
-  const page = await browser.newPage();
+  const page = await harness.browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   const requested = [];
   page.on('request', (request) => requested.push(request.url()));
-  await page.goto(`${served.origin}/index.html`);
+  await page.goto(`${harness.origin}/index.html`);
   await page.waitForFunction(() => typeof window.transcodeTone === 'function');
 
   const described = await page.evaluate(() => window.transcodeTone(440, 2));
@@ -44,7 +37,7 @@ it('converts a recorded 440 Hz tone to an AAC .m4a that decodes to the same tone
   assert.ok(Math.abs(described.frequency - 440) <= 440 * 0.02, `frequency ${described.frequency}`);
   // the engine comes from the page's own assets, never from elsewhere
   assert.deepEqual(
-    requested.filter((url) => !url.startsWith(served.origin) && !url.startsWith('blob:') && !url.startsWith('data:')),
+    requested.filter((url) => !url.startsWith(harness.origin) && !url.startsWith('blob:') && !url.startsWith('data:')),
     [],
   );
   assert.deepEqual(problems, []);
