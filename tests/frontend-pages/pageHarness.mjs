@@ -105,7 +105,14 @@ export function launchChromium(repo) {
 export async function openPageHarness(repo, pageDir) {
   const dist = await buildPage(repo, pageDir);
   const served = await servePage(dist);
-  const browser = await launchChromium(repo);
+  let browser;
+  try {
+    browser = await launchChromium(repo);
+  } catch (error) {
+    served.server.close();
+    await rm(dist, { recursive: true, force: true });
+    throw error;
+  }
   return {
     origin: served.origin,
     browser,
