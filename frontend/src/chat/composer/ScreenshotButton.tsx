@@ -1,8 +1,8 @@
 // The composer's screenshot button: captures into this composer, and shows the stored screenshot
-// shortcut, read again when quick settings store a new one.
+// shortcut (the settings store follows what quick settings save).
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
-import { onDesktopSettingsSignal, useDesktopSettingsStore } from '@/settings/desktopSettings';
+import { useDesktopSettingsStore } from '@/settings/desktopSettings';
 import {
   captureIntoComposer,
   registerScreenshotComposer,
@@ -12,7 +12,6 @@ import {
 export function ScreenshotButton({ target }: { target: ComposerScreenshotTarget }) {
   const { t } = useTranslation('chat');
   const shortcut = useDesktopSettingsStore((state) => state.settings.screenshotShortcut.trim());
-  useEffect(() => onDesktopSettingsSignal(() => useDesktopSettingsStore.getState().reload()), []);
   const { roomId, readOnly, send, sendHandler } = target;
   useEffect(
     () => registerScreenshotComposer({ roomId, readOnly, send, sendHandler }),
