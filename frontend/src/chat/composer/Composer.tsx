@@ -34,6 +34,7 @@ import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
 import { useComposerMedia } from '../uploads/useComposerMedia';
 import { ScreenshotButton } from './ScreenshotButton';
+import { Mic } from 'lucide-react';
 import { VoiceError, VoicePanel } from '../uploads/voice/VoicePanel';
 import { cancelVoice, startVoice, useVoiceStore } from '../uploads/voice/voiceStore';
 
@@ -307,7 +308,7 @@ export function Composer({
             className="px-1 text-xl"
             onClick={() => void startVoice(roomId)}
           >
-            🎤
+            <Mic size={18} aria-hidden />
           </button>
         )}
         {!readOnly && (

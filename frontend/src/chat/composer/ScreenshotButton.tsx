@@ -1,5 +1,6 @@
 // The composer's screenshot button: captures into this composer, and shows the stored screenshot
 // shortcut (the settings store follows what quick settings save).
+import { Scissors } from 'lucide-react';
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useDesktopSettingsStore } from '@/settings/desktopSettings';
@@ -28,7 +29,7 @@ export function ScreenshotButton({ target }: { target: ComposerScreenshotTarget 
       className="px-1 text-xl"
       onClick={() => void captureIntoComposer({ roomId, readOnly, send, sendHandler })}
     >
-      ✂️
+      <Scissors size={18} aria-hidden />
     </button>
   );
 }
