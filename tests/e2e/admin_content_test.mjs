@@ -81,6 +81,17 @@ const markLabelled = (scope, text, mark) =>
      return true;`,
     [scope, text, mark],
   );
+// Checks the input of the first label under `scope` whose text includes `text`, when it is not
+// checked yet; true once it is checked.
+const checkLabel = (scope, text) =>
+  page(
+    `const label = [...document.querySelectorAll(arguments[0] + ' label')].find((el) => el.textContent.includes(arguments[1]));
+     const input = label?.querySelector('input');
+     if (!input || input.disabled) return false;
+     if (!input.checked) input.click();
+     return input.checked;`,
+    [scope, text],
+  );
 const textOf = (selector) => page(`return document.querySelector(arguments[0])?.textContent.trim() ?? null;`, [selector]);
 // Presses "付款" on the payment page inside the dialog's frame; answers the frame's address and text.
 async function payInFrame(dialog) {
@@ -290,9 +301,16 @@ it('buys message retention with points and the rest through the payment page', a
   const balanceBefore = Number((await textOf(`${panel} [data-testid="quota-balance"]`)).replace(/[^0-9]/g, ''));
   assert.ok(await clickText(`${card} button`, '購買延長包'));
   const dialog = '[role="dialog"][aria-label="訊息保存天數"]';
-  assert.ok(await waitFor(() => clickLabel(dialog, '訊息延長 180 天'), 'the 180-day rule'));
-  assert.ok(await clickLabel(dialog, '我已清楚上述套餐規則、生效方式與退款說明'));
-  assert.ok(await waitFor(() => clickText(`${dialog} button`, '繼續支付'), 'the continue button'));
+  // the rules can load after the dialog shows and reset the choice: choose until the button takes it
+  assert.ok(
+    await waitFor(
+      async () =>
+        (await checkLabel(dialog, '訊息延長 180 天')) &&
+        (await checkLabel(dialog, '我已清楚上述套餐規則、生效方式與退款說明')) &&
+        clickText(`${dialog} button`, '繼續支付'),
+      'the continue button',
+    ),
+  );
   const confirm = '[role="dialog"][aria-label="Velnok 點加金支付"]';
   assert.ok(await waitFor(() => setValue(`${confirm} input[inputmode="numeric"]`, '100'), 'the points field'));
   await waitFor(async () => (await textOf(`${confirm} [data-testid="quota-payable"]`))?.includes('NTD 225'), 'the payable cash');
