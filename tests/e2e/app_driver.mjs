@@ -172,6 +172,46 @@ export class LumoApp {
   }
 }
 
+// Signs the application in by its QR code as `accountId` through the dev platform at `base`: the
+// code the login page polls is approved (again for a new code, should the page make one), until
+// the page shows `route`. On giving up it says what the page showed and how the polls went.
+export async function signInByQr(app, base, accountId, { route = '#/messages', tries = 600 } = {}) {
+  const control = async (name, body) =>
+    (
+      await fetch(`${base}/__control/${name}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+    ).json();
+  const polls = async () => (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+  let approved = null;
+  try {
+    await waitFor(async () => {
+      if (await app.driver.execute('return location.hash.startsWith(arguments[0]);', [route])) return true;
+      const token = (await polls()).at(-1)?.variables?.request?.onceToken ?? null;
+      if (token && token !== approved) {
+        const answer = await control('qr', { onceToken: token, accountId, status: 'Agree' });
+        if (answer.ok) approved = token;
+      }
+      return false;
+    }, `the ${route} route after the QR sign-in`, tries);
+  } catch (error) {
+    const shown = await app.driver
+      .execute(
+        `return [location.hash, document.querySelector('[data-qr-status]')?.getAttribute('data-qr-status') ?? null,
+                 document.body.innerText.slice(0, 300)];`,
+      )
+      .catch((failure) => [`(the page did not answer: ${failure.message})`]);
+    const seen = await polls().catch(() => []);
+    const tokens = new Set(seen.map((entry) => entry.variables?.request?.onceToken));
+    throw new Error(
+      `${error.message}; the page showed ${JSON.stringify(shown)}; ${seen.length} polls of ${tokens.size} code(s), ` +
+        `approved ${approved ?? 'none'}`,
+    );
+  }
+}
+
 // sqlite3 CLI on a database file: rows as objects.
 export function sqliteRows(file, sql) {
   const out = execFileSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
