@@ -289,11 +289,18 @@ export function startNullPulse() {
 
 // X11 id of the first visible window whose name matches `pattern` (a regex for xdotool), or null.
 export function visibleWindow(pattern) {
-  try {
-    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], { encoding: 'utf8' });
-    return out.trim().split('\n')[0] || null;
-  } catch {
-    return null;
+  // The search walks the whole window tree: a window destroyed meanwhile ends it with an X error
+  // (BadWindow) that says nothing about ours, so the walk is tried again.
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], {
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      return out.trim().split('\n')[0] || null;
+    } catch (error) {
+      if (!String(error.stderr ?? '').includes('X Error') || attempt === 5) return null;
+    }
   }
 }
 
