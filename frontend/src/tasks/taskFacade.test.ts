@@ -4,9 +4,11 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { dueEndTime } from './taskRepository';
+import { memberOperations } from '@/tenant/memberOperations';
 import { taskRepository } from './taskNamespace';
 import { AGENT_EMPLOYEE, OWNER_DB, OWNER_EMPLOYEE, signedInOwnerWithTasks } from './testSupport';
 
+const ASSISTANT = 'asst-assistant-demo-1';
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
@@ -134,15 +136,22 @@ describe('writes', { timeout: 30000 }, () => {
   });
 
   it('treats a refused assistant bind as done when the reloaded members hold it', async () => {
+    // the server holds the bind already (an earlier attempt whose answer was lost), and refuses
+    // the repeated one
+    const first = await memberOperations.bindAssistantToRoom('task-room-1001', [
+      'assistant-demo-1',
+    ]);
+    expect(first.success).toBe(true);
     await control(platform, 'failures', 'POST', {
       kind: 'refusal',
       operationName: 'BindAssistantToRoom',
       times: 1,
     });
     const task = await taskRepository().addMembers('task-room-1001', [
-      { id: 'asst-assistant-demo-1', name: '示範助理', role: 'member' },
+      { id: ASSISTANT, name: '示範助理', role: 'member' },
     ]);
-    expect(task?.members.map((m) => m.id)).toContain('asst-assistant-demo-1');
+    expect(await sent('BindAssistantToRoom')).toBe(2);
+    expect(task?.members.map((m) => m.id)).toContain(ASSISTANT);
   });
 
   it('keeps members the server dropped as removed', async () => {
