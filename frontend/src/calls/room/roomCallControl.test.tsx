@@ -237,6 +237,30 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     expect(within(banner(frame)!).queryByRole('button', { name: '加入通話' })).toBeNull();
   });
 
+  it("shows a member's avatar picture in the call window, initials for a member without one", async () => {
+    await control(platform, 'calls/avatar', 'POST', {
+      roomId: TEAM_ROOM,
+      memberId: 'emp-demo-owner',
+    });
+    await startFromOther({ roomId: TEAM_ROOM });
+    const frame = await openRoom(TEAM_ROOM);
+    fireEvent.click(within(await shownBanner(frame)).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    const tile = (identity: string) =>
+      frame.querySelector<HTMLElement>(`[data-call-window] [data-participant="${identity}"]`);
+    const picture = await waitFor(() => {
+      const found = tile('emp-demo-owner')?.querySelector('img');
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    expect(picture.getAttribute('src')).toMatch(/^data:image\/png;base64,iVBORw0KGgo/);
+    expect(tile('emp-demo-owner')?.querySelector('[data-tile-name]')?.textContent).toBe(
+      '示範擁有者',
+    );
+    expect(tile(SECRETARY_MEMBER)?.querySelector('img')).toBeNull();
+    expect(tile(SECRETARY_MEMBER)?.textContent).toContain('示範');
+  });
+
   it('the banner of the call I am in: its title, its leave button, and closing it', async () => {
     const frame = await openRoom(TEAM_ROOM);
     fireEvent.click(await within(frame).findByTestId('room-call-action'));
