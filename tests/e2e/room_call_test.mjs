@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { captureWindow, LumoApp, startDevPlatform, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
+import { captureWindow, LumoApp, rowColours, startDevPlatform, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: room_call_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -73,28 +73,6 @@ const rectOf = (selector) =>
      return box ? { x: box.left, y: box.top, width: box.width, height: box.height } : null;`,
     [selector],
   );
-
-// The colours along the middle row of a rectangle of a window's pixels, run-length collapsed
-// ("#rrggbb" per run of at least 4 pixels).
-function rowColours(image, rect) {
-  const y = Math.round(rect.y + rect.height / 2);
-  const runs = [];
-  let last = null;
-  let length = 0;
-  for (let x = Math.max(0, Math.round(rect.x)); x < Math.min(image.width, Math.round(rect.x + rect.width)); x += 1) {
-    const i = (y * image.width + x) * 3;
-    const hex = `#${[0, 1, 2].map((c) => image.rgb[i + c].toString(16).padStart(2, '0')).join('')}`;
-    if (hex === last) {
-      length += 1;
-    } else {
-      if (last && length >= 4) runs.push(last);
-      last = hex;
-      length = 1;
-    }
-  }
-  if (last && length >= 4) runs.push(last);
-  return runs.filter((colour, i) => colour !== runs[i - 1]);
-}
 
 // The pattern's bars, mirrored: blue comes before yellow, and most of the bars are there.
 function showsMirroredBars(runs) {
