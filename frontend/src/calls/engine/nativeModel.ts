@@ -32,7 +32,7 @@ export interface NativeMediaModel {
    * The participant entries made while applying this batch: nobody has seen them yet, so a
    * later event of the batch changes them in place instead of copying them again.
    */
-  drafts: WeakSet<CallParticipant>;
+  drafts: Set<CallParticipant>;
 }
 
 export function emptyNativeModel(): NativeMediaModel {
@@ -41,7 +41,7 @@ export function emptyNativeModel(): NativeMediaModel {
     videoTracks: [],
     sidSources: new Map(),
     hiddenKeys: new Set(),
-    drafts: new WeakSet(),
+    drafts: new Set(),
   };
 }
 
