@@ -312,6 +312,28 @@ export function captureWindow(xid, png) {
   return { width: size[0], height: size[1], rgb };
 }
 
+// The colours along the middle row of a rectangle of a window's pixels, run-length collapsed
+// ("#rrggbb" per run of at least 4 pixels).
+export function rowColours(image, rect) {
+  const y = Math.round(rect.y + rect.height / 2);
+  const runs = [];
+  let last = null;
+  let length = 0;
+  for (let x = Math.max(0, Math.round(rect.x)); x < Math.min(image.width, Math.round(rect.x + rect.width)); x += 1) {
+    const i = (y * image.width + x) * 3;
+    const hex = `#${[0, 1, 2].map((c) => image.rgb[i + c].toString(16).padStart(2, '0')).join('')}`;
+    if (hex === last) {
+      length += 1;
+    } else {
+      if (last && length >= 4) runs.push(last);
+      last = hex;
+      length = 1;
+    }
+  }
+  if (last && length >= 4) runs.push(last);
+  return runs.filter((colour, i) => colour !== runs[i - 1]);
+}
+
 // How many pixels lie within `tolerance` (per channel) of the colour "#rrggbb".
 export function countColour(image, hex, tolerance = 6) {
   const want = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
