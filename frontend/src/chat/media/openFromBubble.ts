@@ -36,8 +36,12 @@ export async function fileAddressOf(message: ChatMessage): Promise<string | unde
 export function previewImage(message: ChatMessage, shownUrl?: string): void {
   const attachment = message.attachment ?? {};
   const fileId = attachmentFileId(attachment);
+  // The message's own addresses first: the bubble's object URL is page-local, and a preview
+  // opened on one never swaps in the full image. It serves only a file without id or address.
   const previewUrl =
-    nonBlank(shownUrl) ?? nonBlank(attachment.thumbnailUrl) ?? nonBlank(attachment.fileUrl);
+    nonBlank(attachment.thumbnailUrl) ??
+    nonBlank(attachment.fileUrl) ??
+    (fileId ? undefined : nonBlank(shownUrl));
   if (!previewUrl && !fileId) {
     toast.error(translate('chat:media.invalidImageLink'));
     return;
