@@ -193,11 +193,11 @@ it('saves the PDF and the file named "../../escape.txt" inside the attachments f
     () =>
       app.driver.execute(
         `const card = [...${WINDOW}.querySelectorAll('[data-testid="file-bubble"]')].find((c) => c.querySelector('[title="../../escape.txt"]'));
-         return card && card.textContent.includes('打開位置') ? card.textContent : null;`,
+         return card && card.textContent.includes('開啟下載位置') ? card.textContent : null;`,
       ),
     'the card of the saved file',
   );
-  assert.match(state, /打開位置/);
+  assert.match(state, /已下載/);
 });
 
 it('lists the room media in the filter panel by tab', async () => {

@@ -132,7 +132,8 @@ function addRoom(chat, room, list) {
 
 /**
  * Adds the media room (and with `images` > 0 a room of that many distinct 320 × 240 pictures);
- * answers the rooms' ids and, by the name each file is sent under, its id and size.
+ * answers the rooms' ids, by the name each file is sent under its id and size, and the pictures'
+ * direct addresses.
  */
 export function seedMediaRooms({ chat, files, origin, images = 0 }) {
   const list = [];
@@ -162,6 +163,7 @@ export function seedMediaRooms({ chat, files, origin, images = 0 }) {
   );
   addRoom(chat, serviceRoom(MEDIA_ROOM, '媒體客戶', 0, { sessionStatus: 'AgentActive', sessionId: 'session-media', agentId: AGENT_EMPLOYEE, weight: 2 }), list);
   const rooms = [MEDIA_ROOM];
+  const addresses = [];
   if (images > 0) {
     const pictures = [];
     for (let i = 0; i < images; i += 1) {
@@ -169,10 +171,12 @@ export function seedMediaRooms({ chat, files, origin, images = 0 }) {
       const color = [(i * 37) % 256, (i * 91 + 64) % 256, (Math.floor(i / 97) * 53 + 128) % 256];
       const bytes = bandedPng(320, 240, color);
       const entry = { type: 'Image', name: `picture-${String(i + 1).padStart(4, '0')}.png`, mimeType: 'image/png' };
-      pictures.push(message(IMAGES_ROOM, i + 1, 'Image', fileContent(files, origin, entry, bytes, bytes).content));
+      const { content } = fileContent(files, origin, entry, bytes, bytes);
+      addresses.push(content.url);
+      pictures.push(message(IMAGES_ROOM, i + 1, 'Image', content));
     }
     addRoom(chat, serviceRoom(IMAGES_ROOM, '圖片客戶', 0, { sessionStatus: 'AgentActive', sessionId: 'session-media-images', agentId: AGENT_EMPLOYEE, weight: 3 }), pictures);
     rooms.push(IMAGES_ROOM);
   }
-  return { rooms, files: seeded };
+  return { rooms, files: seeded, pictures: addresses };
 }

@@ -74,6 +74,7 @@ describe('the media room', () => {
   it('adds a room of distinct pictures when asked for some', async () => {
     const seeded = await control('media/room', 'POST', { images: 30 });
     assert.deepEqual(seeded.rooms, [MEDIA_ROOM, IMAGES_ROOM]);
+    assert.equal(seeded.pictures.length, 30);
     const pictures = platform.store.chat.messagesOf(IMAGES_ROOM);
     assert.equal(pictures.length, 30);
     const bodies = await Promise.all(pictures.map(async (m) => Buffer.from(await (await fetch(m.content.url)).arrayBuffer())));
