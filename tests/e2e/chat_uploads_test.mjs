@@ -1,0 +1,140 @@
+// The composer's tray in the real shell, files picked in the system file dialog (keys sent with
+// xdotool), as the demo secretary: a clip whose first second is black gets a poster with a
+// picture on it, and a PNG read through the shell shows its own pixels.
+//   node chat_uploads_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
+
+// The built front end talks to the dev origin's port.
+const PORT = 4180;
+const SECRETARY = 'acc-demo-agent';
+const ROOM = 'room-demo-members';
+
+let app;
+let platform;
+const control = async (route, method = 'GET', body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+
+before(async () => {
+  platform = await startDevPlatform(repoRoot, PORT);
+  app = await LumoApp.start(appBinary);
+});
+after(async () => {
+  await app?.stop();
+  platform?.stop();
+});
+
+const WINDOW = `document.querySelector('[data-testid="chat-window"][data-room-id="${ROOM}"]')`;
+const activeWindow = () => {
+  try {
+    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+};
+
+// The composer's media button, then the file typed into the system dialog's location field.
+async function pickInSystemDialog(file) {
+  const main = await waitFor(() => activeWindow() || null, 'the focused main window');
+  await app.driver.execute(`${WINDOW}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
+  await app.driver.execute(`
+    [...${WINDOW}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
+  // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
+  // events xdotool sends to a named one)
+  await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
+  execFileSync('xdotool', ['key', 'ctrl+l']);
+  await sleep(300);
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  await sleep(300);
+  execFileSync('xdotool', ['key', 'Return']);
+  await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
+}
+
+const trayCount = () => app.driver.execute(`return ${WINDOW}.querySelectorAll('[data-testid="tray-item"]').length;`);
+
+it('signs the secretary in and opens the team room', async () => {
+  const onceToken = await waitFor(async () => {
+    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, 'the QR login poll');
+  await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
+  await waitFor(
+    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]');`),
+    'the team room in the list',
+    300,
+  );
+  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]').click();`);
+  await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="composer"]');`), 'the room window');
+});
+
+it('gives a clip whose first second is black a poster with a picture on it', async () => {
+  const clip = path.join(app.home, 'dark-start.mp4');
+  execFileSync('ffmpeg', [
+    '-y', '-loglevel', 'error',
+    '-f', 'lavfi', '-i', 'color=c=black:s=320x240:r=15:d=1',
+    '-f', 'lavfi', '-i', 'testsrc=s=320x240:r=15:d=3',
+    '-filter_complex', '[0:v][1:v]concat=n=2:v=1[v]', '-map', '[v]',
+    '-pix_fmt', 'yuv420p', '-c:v', 'libx264', '-movflags', '+faststart', clip,
+  ]);
+  await pickInSystemDialog(clip);
+  const poster = await waitFor(
+    () =>
+      app.driver.execute(`
+        const image = ${WINDOW}.querySelector('[data-testid="tray-item"] img');
+        if (!image || !image.complete || image.naturalWidth === 0) return null;
+        const canvas = document.createElement('canvas');
+        canvas.width = 32;
+        canvas.height = 24;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0, 32, 24);
+        const data = context.getImageData(0, 0, 32, 24).data;
+        let sum = 0;
+        let bright = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          const luma = 0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2];
+          sum += luma;
+          if (luma > 60) bright += 1;
+        }
+        return { mean: sum / (data.length / 4), bright, width: image.naturalWidth };`),
+    'the clip poster in the tray',
+    300,
+  );
+  assert.ok(poster.mean > 40, `the poster's mean brightness is ${poster.mean}`);
+  assert.ok(poster.bright > 100, `${poster.bright} of 768 samples are bright`);
+});
+
+it('shows a PNG read through the shell with its own pixels beside the clip', async () => {
+  await pickInSystemDialog(path.join(repoRoot, 'tools/dev-platform/fixtures/media/photo.png'));
+  await waitFor(async () => (await trayCount()) === 2, 'the picture beside the clip');
+  const corners = await waitFor(
+    () =>
+      app.driver.execute(`
+        const image = [...${WINDOW}.querySelectorAll('[data-testid="tray-item"] img')].find((i) => i.alt === 'photo.png');
+        if (!image || !image.complete || image.naturalWidth === 0) return null;
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const at = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)];
+        return { size: [image.naturalWidth, image.naturalHeight], corner: at(20, 20), far: at(1190, 790) };`),
+    'the picture in the tray',
+  );
+  assert.deepEqual(corners.size, [1200, 800]);
+  const near = (actual, expected) => actual.every((v, i) => Math.abs(v - expected[i]) <= 12);
+  assert.ok(near(corners.corner, [0xef, 0x44, 0x44]), `the corner is ${corners.corner}`);
+  assert.ok(near(corners.far, [0xf5, 0x9e, 0x0b]), `the far corner is ${corners.far}`);
+});
