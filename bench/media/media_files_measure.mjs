@@ -1,10 +1,12 @@
 // The media files benchmark's measurer: builds the benchmark page (page/) with the front end's
 // own Vite and runs it in headless Chromium. It makes a 5,000-row legacy workbook (npm xlsx) and
 // a 60 s Opus recording in WebM (Debian's ffmpeg), times the page's reader and conversion, and
-// times Debian's ffmpeg on the same conversion; then prints one line
-//   RESULT legacy_reader=<ms> xlsx_read=<ms> rows=<n> voice_wasm=<ms> voice_wasm_first=<ms> voice_native=<ms>
-// or "RESULT failed <why>".
-//   node media_files_measure.mjs <repository dir>
+// times Debian's ffmpeg on the same conversion; then prints two lines
+//   RESULT sheets legacy=<ms> xlsx=<ms> rows=<n>
+//   RESULT voice wasm=<ms> first=<ms> native=<ms>
+// or "RESULT failed <why>". The first argument (an application, as the other measurers take) is
+// not used.
+//   node media_files_measure.mjs - <repository dir>
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -13,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openPageHarness } from '../../tests/frontend-pages/pageHarness.mjs';
 
-const repo = path.resolve(process.argv[2] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '../..'));
+const repo = path.resolve(process.argv[3] ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '../..'));
 const TRANSCODE = (input, output) => ['-y', '-loglevel', 'error', '-i', input, '-vn', '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', output];
 
 /** 5,000 rows of text, whole numbers, decimals and dates in six columns, as BIFF8. */
@@ -54,15 +56,9 @@ try {
   );
   if (problems.length > 0) throw new Error(problems.join('; '));
   if (!(voice.bytes > 0)) throw new Error('the conversion gave no bytes');
-  const result = {
-    legacy_reader: sheets.legacy_reader,
-    xlsx_read: sheets.xlsx_read,
-    rows: sheets.rows,
-    voice_wasm: voice.loaded,
-    voice_wasm_first: voice.first,
-    voice_native: Math.min(...native),
-  };
-  console.log(`RESULT ${Object.entries(result).map(([key, value]) => `${key}=${value.toFixed(3)}`).join(' ')}`);
+  const line = (way, values) => `RESULT ${way} ${Object.entries(values).map(([key, value]) => `${key}=${value.toFixed(3)}`).join(' ')}`;
+  console.log(line('sheets', { legacy: sheets.legacy_reader, xlsx: sheets.xlsx_read, rows: sheets.rows }));
+  console.log(line('voice', { wasm: voice.loaded, first: voice.first, native: Math.min(...native) }));
 } catch (error) {
   console.log(`RESULT failed ${String(error).replace(/\s+/g, ' ')}`);
 } finally {

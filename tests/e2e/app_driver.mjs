@@ -327,3 +327,32 @@ export function countColour(image, hex, tolerance = 6) {
   }
   return count;
 }
+
+// The dev platform's control paths: `control(route, method, body)` answers the parsed JSON.
+export const controlOf = (platform) => async (route, method = 'GET', body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+
+// Approves the application's QR login as `accountId`, as the phone would.
+export async function approveQrLogin(control, accountId) {
+  const onceToken = await waitFor(async () => {
+    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, 'the QR login poll');
+  await control('qr', 'POST', { onceToken, accountId, status: 'Agree' });
+}
+
+// The chat window of `roomId` opened from the room list (the row waited for first).
+export async function openRoomFromList(app, roomId) {
+  await waitFor(
+    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]');`),
+    `the row of ${roomId}`,
+    300,
+  );
+  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]').click();`);
+}

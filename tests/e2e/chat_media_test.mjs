@@ -9,7 +9,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, approveQrLogin, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_media_test.mjs <LumoDesktop> <repository root>');
@@ -22,17 +22,11 @@ const fixture = (name) => readFileSync(path.join(repoRoot, 'tools/dev-platform/f
 
 let app;
 let platform;
-const control = async (route, method = 'GET', body) => {
-  const response = await fetch(`${platform.base}/__control/${route}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return response.json();
-};
+let control;
 
 before(async () => {
   platform = await startDevPlatform(repoRoot, PORT);
+  control = controlOf(platform);
   await control('media/room', 'POST', {});
   app = await LumoApp.start(appBinary);
 });
@@ -75,17 +69,8 @@ const previewText = (testid) =>
   );
 
 it('signs the secretary in and opens the media room', async () => {
-  const onceToken = await waitFor(async () => {
-    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
-    return polls.at(-1)?.variables?.request?.onceToken ?? null;
-  }, 'the QR login poll');
-  await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
-  await waitFor(
-    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]');`),
-    'the media room in the list',
-    300,
-  );
-  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]').click();`);
+  await approveQrLogin(control, SECRETARY);
+  await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="file-bubble"]');`), 'the room window');
 });
 

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, approveQrLogin, controlOf, openRoomFromList, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
@@ -19,17 +19,11 @@ const ROOM = 'room-demo-members';
 
 let app;
 let platform;
-const control = async (route, method = 'GET', body) => {
-  const response = await fetch(`${platform.base}/__control/${route}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return response.json();
-};
+let control;
 
 before(async () => {
   platform = await startDevPlatform(repoRoot, PORT);
+  control = controlOf(platform);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
@@ -66,17 +60,8 @@ async function pickInSystemDialog(file) {
 const trayCount = () => app.driver.execute(`return ${WINDOW}.querySelectorAll('[data-testid="tray-item"]').length;`);
 
 it('signs the secretary in and opens the team room', async () => {
-  const onceToken = await waitFor(async () => {
-    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
-    return polls.at(-1)?.variables?.request?.onceToken ?? null;
-  }, 'the QR login poll');
-  await control('qr', 'POST', { onceToken, accountId: SECRETARY, status: 'Agree' });
-  await waitFor(
-    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]');`),
-    'the team room in the list',
-    300,
-  );
-  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${ROOM}"]').click();`);
+  await approveQrLogin(control, SECRETARY);
+  await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="composer"]');`), 'the room window');
 });
 
