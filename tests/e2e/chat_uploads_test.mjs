@@ -1,16 +1,24 @@
 // The composer's tray in the real shell, files picked in the system file dialog (keys sent with
 // xdotool), as the demo secretary: a clip whose first second is black gets a poster with a
-// picture on it, and a PNG read through the shell shows its own pixels.
+// picture on it; a PNG read through the shell shows its own pixels, goes up byte for byte and
+// its sent message takes the place of its pending one; a 10001 × 2 PNG goes up as a
+// 10000 × 1 JPEG named .jpg.
 //   node chat_uploads_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, it } from 'node:test';
 
 import { LumoApp, approveQrLogin, controlOf, openRoomFromList, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
+const { bandedPng } = await import(pathToFileURL(path.join(repoRoot, 'tools/dev-platform/src/mediaRoom.mjs')).href);
+const PNG = path.join(repoRoot, 'tools/dev-platform/fixtures/media/photo.png');
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // The built front end talks to the dev origin's port.
 const PORT = 4180;
@@ -102,7 +110,7 @@ it('gives a clip whose first second is black a poster with a picture on it', asy
 });
 
 it('shows a PNG read through the shell with its own pixels beside the clip', async () => {
-  await pickInSystemDialog(path.join(repoRoot, 'tools/dev-platform/fixtures/media/photo.png'));
+  await pickInSystemDialog(PNG);
   await waitFor(async () => (await trayCount()) === 2, 'the picture beside the clip');
   const corners = await waitFor(
     () =>
@@ -122,4 +130,48 @@ it('shows a PNG read through the shell with its own pixels beside the clip', asy
   const near = (actual, expected) => actual.every((v, i) => Math.abs(v - expected[i]) <= 12);
   assert.ok(near(corners.corner, [0xef, 0x44, 0x44]), `the corner is ${corners.corner}`);
   assert.ok(near(corners.far, [0xf5, 0x9e, 0x0b]), `the far corner is ${corners.far}`);
+});
+
+const sendTray = async () => {
+  await app.driver.execute(`
+    [...${WINDOW}.querySelectorAll('[data-testid="media-tray"] button')].find((b) => b.textContent.trim() === '發送').click();`);
+  await waitFor(async () => (await trayCount()) === 0, 'the tray sent');
+};
+const uploadOf = (fileName) =>
+  waitFor(async () => (await control('uploads')).find((entry) => entry.fileName === fileName) ?? null, `the upload of ${fileName}`, 300);
+
+it('uploads the PNG byte for byte; its sent message takes the place of the pending one', async () => {
+  await sendTray();
+  const upload = await uploadOf('photo.png');
+  assert.equal(upload.messageType, 'Image');
+  assert.equal(upload.sha256, sha256(readFileSync(PNG)));
+  assert.deepEqual([upload.width, upload.height], [1200, 800]);
+  const sent = await waitFor(
+    async () =>
+      (await control('requests')).find(
+        (entry) => entry.operationName === 'SendMessage' && JSON.stringify(entry.variables).includes(upload.fileId),
+      ) ?? null,
+    'the SendMessage of the picture',
+    300,
+  );
+  assert.equal(sent.variables.request.roomId, ROOM);
+  // one picture bubble in the room, the sent message's, no longer uploading
+  const bubbles = await waitFor(async () => {
+    const ids = await app.driver.execute(`
+      return [...${WINDOW}.querySelectorAll('[data-testid="image-bubble"]')].map((b) => b.closest('[data-message-id]')?.dataset.messageId ?? '');`);
+    const sending = await app.driver.execute(`return ${WINDOW}.querySelectorAll('[data-testid="sending-spinner"]').length;`);
+    return ids.length > 0 && sending === 0 ? ids : null;
+  }, 'the sent picture', 300);
+  assert.equal(bubbles.length, 1, bubbles.join(','));
+});
+
+it('uploads a 10001 × 2 PNG as a 10000 × 1 JPEG named .jpg', async () => {
+  const wide = path.join(app.home, 'wide-strip.png');
+  writeFileSync(wide, bandedPng(10001, 2, [30, 120, 200]));
+  await pickInSystemDialog(wide);
+  await waitFor(async () => (await trayCount()) === 1, 'the strip in the tray');
+  await sendTray();
+  const upload = await uploadOf('wide-strip.jpg');
+  assert.equal(upload.mimeType, 'image/jpeg');
+  assert.deepEqual([upload.width, upload.height], [10000, 1]);
 });
