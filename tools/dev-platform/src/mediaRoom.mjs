@@ -6,9 +6,9 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { deflateSync } from 'node:zlib';
 import { AGENT_EMPLOYEE, serviceRoom } from './chatData.mjs';
 import { imageSizeOf } from './handlers/uploads.mjs';
+import { encodePng } from './pngFile.mjs';
 
 export const MEDIA_ROOM = 'room-svc-media';
 export const IMAGES_ROOM = 'room-svc-media-images';
@@ -35,25 +35,6 @@ const FILES = [
   { type: 'File', name: '../../escape.txt', mimeType: 'text/plain', fixture: 'escape.txt' },
 ];
 
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'ascii');
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 /** A `width` × `height` RGB PNG of one colour with a band of its complement across the middle. */
 export function bandedPng(width, height, [r, g, b]) {
   const raw = Buffer.alloc((width * 3 + 1) * height);
@@ -66,17 +47,7 @@ export function bandedPng(width, height, [r, g, b]) {
       raw[at + 2] = band ? 255 - b : b;
     }
   }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return encodePng(width, height, 2, raw);
 }
 
 function message(roomId, seq, type, content, sourceType = seq % 2 ? 'Customer' : 'Agent') {
