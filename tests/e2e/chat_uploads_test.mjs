@@ -12,7 +12,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, approveQrLogin, controlOf, openRoomFromList, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, approveQrLogin, controlOf, openRoomFromList, pickMediaInSystemDialog, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
@@ -40,30 +40,7 @@ after(async () => {
 });
 
 const WINDOW = `document.querySelector('[data-testid="chat-window"][data-room-id="${ROOM}"]')`;
-const activeWindow = () => {
-  try {
-    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
-  } catch {
-    return '';
-  }
-};
-
-// The composer's media button, then the file typed into the system dialog's location field.
-async function pickInSystemDialog(file) {
-  const main = await waitFor(() => activeWindow() || null, 'the focused main window');
-  await app.driver.execute(`${WINDOW}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
-  await app.driver.execute(`
-    [...${WINDOW}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
-  // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
-  // events xdotool sends to a named one)
-  await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
-  execFileSync('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['type', '--delay', '20', file]);
-  await sleep(300);
-  execFileSync('xdotool', ['key', 'Return']);
-  await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
-}
+const pickInSystemDialog = (file) => pickMediaInSystemDialog(app, WINDOW, file);
 
 const trayCount = () => app.driver.execute(`return ${WINDOW}.querySelectorAll('[data-testid="tray-item"]').length;`);
 
