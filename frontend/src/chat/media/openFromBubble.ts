@@ -11,8 +11,6 @@ import { isLongImageSize, openPreview, type PreviewItem } from './previewStore';
 
 const nonBlank = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
 
-// Word documents are downloaded without a preview in this build.
-
 /** The preview type a file opens in, or undefined when it is only downloaded. */
 export function shownPreviewOf(message: ChatMessage): PreviewType | undefined {
   const attachment = message.attachment ?? {};
