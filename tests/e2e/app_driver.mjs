@@ -349,3 +349,58 @@ export function countColour(image, hex, tolerance = 6) {
   }
   return count;
 }
+
+// The dev platform's control paths: `control(route, method, body)` answers the parsed JSON.
+export const controlOf = (platform) => async (route, method = 'GET', body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+
+// Approves the application's QR login as `accountId`, as the phone would.
+export async function approveQrLogin(control, accountId) {
+  const onceToken = await waitFor(async () => {
+    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, 'the QR login poll');
+  await control('qr', 'POST', { onceToken, accountId, status: 'Agree' });
+}
+
+// The chat window of `roomId` opened from the room list (the row waited for first).
+export async function openRoomFromList(app, roomId) {
+  await waitFor(
+    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]');`),
+    `the row of ${roomId}`,
+    300,
+  );
+  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]').click();`);
+}
+
+const activeWindow = () => {
+  try {
+    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+};
+
+// A chat window's media button (`windowScript` finds the window in the page), then `file` typed
+// into the system file dialog's location field.
+export async function pickMediaInSystemDialog(app, windowScript, file) {
+  const main = await waitFor(() => activeWindow() || null, 'the focused main window');
+  await app.driver.execute(`${windowScript}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
+  await app.driver.execute(`
+    [...${windowScript}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
+  // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
+  // events xdotool sends to a named one)
+  await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
+  execFileSync('xdotool', ['key', 'ctrl+l']);
+  await sleep(300);
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  await sleep(300);
+  execFileSync('xdotool', ['key', 'Return']);
+  await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
+}
