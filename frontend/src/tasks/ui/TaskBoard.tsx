@@ -1,9 +1,9 @@
 // The task board: the owner filter, open tasks in their order, the collapsed completed group,
 // and a card per task with its menu. Both columns are windowed: only the cards in view mount.
-import { useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { VIRTUAL_ROW_KEY, useVirtualRows } from '@/chat/list/useVirtualRows';
+import { VirtualRowList } from '@/chat/list/VirtualRowList';
 import {
   boardGroups,
   dateTimeText,
@@ -116,37 +116,7 @@ function TaskCard({
 const estimatedCardHeight = (task: TaskRecord | undefined) =>
   task?.dueDate !== undefined ? 130 : 110;
 
-/** One column of cards in its own scroll element, windowed when long. */
-function TaskColumn({
-  tasks,
-  testId,
-  className,
-  card,
-}: {
-  tasks: TaskRecord[];
-  testId: string;
-  className: string;
-  card(task: TaskRecord): ReactNode;
-}) {
-  const keys = useMemo(() => tasks.map((task) => task.id), [tasks]);
-  const rows = useVirtualRows(keys, (index) => estimatedCardHeight(tasks[index]));
-  return (
-    <ul
-      ref={rows.attach}
-      onScroll={rows.onScroll}
-      className={`min-h-0 overflow-y-auto ${className}`}
-      data-testid={testId}
-    >
-      {rows.before > 0 && <li aria-hidden style={{ height: rows.before }} />}
-      {tasks.slice(rows.start, rows.end).map((task) => (
-        <li key={task.id} {...{ [VIRTUAL_ROW_KEY]: task.id }} className="pb-2">
-          {card(task)}
-        </li>
-      ))}
-      {rows.after > 0 && <li aria-hidden style={{ height: rows.after }} />}
-    </ul>
-  );
-}
+const taskKey = (task: TaskRecord) => task.id;
 
 export function TaskBoard({
   me,
@@ -213,11 +183,14 @@ export function TaskBoard({
       {status === 'loading' && tasks.length === 0 && (
         <p className="text-sm">{t('board.loading')}</p>
       )}
-      <TaskColumn
-        tasks={open}
-        testId="open-tasks"
+      <VirtualRowList
+        items={open}
+        keyOf={taskKey}
+        estimate={estimatedCardHeight}
         className={open.length > 0 ? 'flex-1' : ''}
-        card={card}
+        rowClassName="pb-2"
+        testId="open-tasks"
+        render={card}
       />
       {open.length === 0 && done.length === 0 && status !== 'loading' && (
         <p className="text-sm text-slate-500">{t('board.empty')}</p>
@@ -233,7 +206,15 @@ export function TaskBoard({
             {t('board.completedGroup', { count: done.length })}
           </button>
           {showDone && (
-            <TaskColumn tasks={done} testId="done-tasks" className="mt-2 flex-1" card={card} />
+            <VirtualRowList
+              items={done}
+              keyOf={taskKey}
+              estimate={estimatedCardHeight}
+              className="mt-2 flex-1"
+              rowClassName="pb-2"
+              testId="done-tasks"
+              render={card}
+            />
           )}
         </div>
       )}
