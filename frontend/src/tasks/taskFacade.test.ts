@@ -55,6 +55,31 @@ describe('the task list', { timeout: 30000 }, () => {
   });
 });
 
+describe('the board’s list', { timeout: 30000 }, () => {
+  it('lists the same tasks with the members of the asked ones only', async () => {
+    const all = await taskRepository().listTasks();
+    const board = await taskRepository().listTasks({ membersOf: ['task-room-1001'] });
+    expect(board.map((t) => t.id)).toEqual(all.map((t) => t.id));
+    const members = (list: typeof all, id: string) =>
+      list
+        .find((t) => t.id === id)!
+        .members.map((m) => m.id)
+        .sort();
+    expect(members(board, 'task-room-1001')).toEqual(members(all, 'task-room-1001'));
+    expect(members(board, 'task-room-1001').length).toBeGreaterThan(0);
+    expect(board.filter((t) => t.id !== 'task-room-1001').flatMap((t) => t.members)).toEqual([]);
+  });
+
+  it('leaves out a task whose only member of the user was removed', async () => {
+    rows(
+      "UPDATE task_members SET member_status = 'Delete' WHERE task_id = 'task-room-1002' AND member_id = 'emp-demo-owner'",
+    );
+    const ids = (await taskRepository().listTasks({ membersOf: [] })).map((t) => t.id);
+    expect(ids).not.toContain('task-room-1002');
+    expect(ids).toContain('task-room-1001');
+  });
+});
+
 describe('writes', { timeout: 30000 }, () => {
   it('creates a task with the day’s 23:59 and stores its row with the default members', async () => {
     const due = new Date(2026, 11, 24, 18, 0).getTime();
