@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "overlay_test_support.h"
 #include "screenshot_overlay/overlay_drawing.h"
@@ -179,6 +181,45 @@ TEST(DrawOverlay, EmptyDraftShowsABarAndFinishedPaintsNothing) {
   view.state.shared->finished = true;
   const Canvas canvas(view.state);
   expect_near(canvas.at(100, 75), {0, 0, 0}, 0);
+}
+
+// Cairo's words of a capture: an opaque one copied as it is, one with any transparent pixel
+// premultiplied; a wrong-sized buffer gives no surface.
+TEST(CaptureSurface, OpaqueCapturesCopyAndOthersPremultiply) {
+  struct Case {
+    std::vector<std::uint8_t> rgba;  // 3 x 1
+    cairo_format_t format;
+    std::array<std::uint32_t, 3> words;
+  };
+  const Case cases[] = {
+      {{10, 20, 30, 255, 200, 100, 0, 255, 1, 2, 3, 255},
+       CAIRO_FORMAT_RGB24,
+       {0xFF0A141EU, 0xFFC86400U, 0xFF010203U}},
+      {{10, 20, 30, 255, 200, 100, 0, 128, 1, 2, 3, 0},
+       CAIRO_FORMAT_ARGB32,
+       {0xFF0A141EU, 0x80643200U, 0x00000000U}},
+  };
+  for (const Case& c : cases) {
+    auto image = std::make_shared<screenshot_capture::RgbaImage>();
+    image->width = 3;
+    image->height = 1;
+    image->pixels = c.rgba;
+    CairoSurface surface = capture_surface(image);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_format(surface.get()), c.format);
+    const auto* words =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+    for (std::size_t i = 0; i < c.words.size(); ++i) {
+      // RGB24 leaves the top byte undefined.
+      const std::uint32_t mask = c.format == CAIRO_FORMAT_RGB24 ? 0x00FFFFFFU : 0xFFFFFFFFU;
+      EXPECT_EQ(words[i] & mask, c.words[i] & mask) << i;
+    }
+  }
+  auto short_image = std::make_shared<screenshot_capture::RgbaImage>();
+  short_image->width = 2;
+  short_image->height = 1;
+  short_image->pixels = {1, 2, 3, 255};
+  EXPECT_EQ(capture_surface(short_image), nullptr);
 }
 
 }  // namespace
