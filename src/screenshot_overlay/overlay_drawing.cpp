@@ -444,7 +444,28 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
   return surface;
 }
 
-void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture) {
+CairoSurface dimmed_surface(cairo_surface_t* capture) {
+  if (capture == nullptr || cairo_image_surface_get_format(capture) != CAIRO_FORMAT_RGB24)
+    return nullptr;
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                  cairo_image_surface_get_width(capture),
+                                                  cairo_image_surface_get_height(capture)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
+  cairo_t* cr = cairo_create(surface.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, capture, 0, 0);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  set(cr, kDimming);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture,
+                  cairo_surface_t* dimmed) {
   if (state.finished())
     return;
   // Black where the capture does not reach; an opaque capture that covers the view is copied in
@@ -454,6 +475,12 @@ void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* c
                       cairo_image_surface_get_format(capture) == CAIRO_FORMAT_RGB24 &&
                       cairo_image_surface_get_width(capture) >= state.bounds.width * scale &&
                       cairo_image_surface_get_height(capture) >= state.bounds.height * scale;
+  // Then the dimmed copy everywhere and the capture itself inside the selection: one pass over
+  // the view instead of a copy and a dimming pass.
+  const bool predimmed =
+      covers && dimmed != nullptr &&
+      cairo_image_surface_get_width(dimmed) == cairo_image_surface_get_width(capture) &&
+      cairo_image_surface_get_height(dimmed) == cairo_image_surface_get_height(capture);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   if (!covers) {
@@ -463,12 +490,22 @@ void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* c
   }
   if (capture != nullptr) {
     cairo_scale(cr, 1 / scale, 1 / scale);
-    cairo_set_source_surface(cr, capture, 0, 0);
+    cairo_set_source_surface(cr, predimmed ? dimmed : capture, 0, 0);
     cairo_paint(cr);
   }
   cairo_restore(cr);
 
-  draw_mask(cr, state);
+  if (!predimmed) {
+    draw_mask(cr, state);
+  } else if (state.selection) {
+    cairo_save(cr);
+    rect_path(cr, *state.selection);
+    cairo_clip(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, capture, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   if (!state.selection)
     return;
   const Rect& s = *state.selection;
