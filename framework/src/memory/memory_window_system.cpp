@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/main_thread.h"
+
 namespace lumo::framework {
 namespace {
 
@@ -33,14 +35,148 @@ Result<void> RequestJournal::record(const std::string& request) {
 MemoryWindowSystem::MemoryWindowSystem()
     : monitors{Monitor{"memory", {0, 0}, {1920, 1080}, 1, {0, 0}, {1920, 1050}}} {}
 
+// Geometry the test arranges after adding a window counts as what the window reported: it is
+// taken at the window's first request.
 MemoryWindow& MemoryWindowSystem::add(const std::string& label) {
   m_windows[label] = MemoryWindow{};
+  m_reported.erase(label);
+  m_arranged.insert(label);
   return m_windows[label];
 }
 
+void MemoryWindowSystem::take_arranged(const std::string& label) {
+  if (m_arranged.erase(label) == 0)
+    return;
+  auto found = m_windows.find(label);
+  if (found == m_windows.end())
+    return;
+  const MemoryWindow& window = found->second;
+  m_reported[label] =
+      Reported{window.position, window.inner, monitor_of(window).value_or(Monitor{}).scale_factor};
+}
+
 void MemoryWindowSystem::remove(const std::string& label) {
-  m_windows.erase(label);
+  if (m_windows.erase(label) == 0)
+    return;
+  m_reported.erase(label);
+  m_arranged.erase(label);
   std::erase_if(m_pending, [&](const Pending& pending) { return pending.label == label; });
+  WindowEvent event;
+  event.kind = WindowEventKind::Destroyed;
+  deliver(label, std::move(event));
+}
+
+void MemoryWindowSystem::deliver(const std::string& label, WindowEvent event) {
+  if (events)
+    events(label, event);
+}
+
+void MemoryWindowSystem::post(const std::string& label, WindowEvent event) {
+  if (!events)
+    return;
+  runtime::post_to_main([sink = events, label, event = std::move(event)] { sink(label, event); });
+}
+
+void MemoryWindowSystem::report_geometry(const std::string& label) {
+  auto found = m_windows.find(label);
+  if (found == m_windows.end() || !found->second.visible)
+    return;
+  const MemoryWindow& window = found->second;
+  const double scale = monitor_of(window).value_or(Monitor{}).scale_factor;
+  auto reported = m_reported.find(label);
+  const bool first = reported == m_reported.end();
+  if (first)
+    reported = m_reported.emplace(label, Reported{window.position, window.inner, scale}).first;
+  Reported& last = reported->second;
+  if (first || !(window.inner == last.inner)) {
+    WindowEvent event;
+    event.kind = WindowEventKind::Resized;
+    event.size = window.inner;
+    post(label, std::move(event));
+  }
+  if (first || !(window.position == last.position)) {
+    WindowEvent event;
+    event.kind = WindowEventKind::Moved;
+    event.position = window.position;
+    post(label, std::move(event));
+  }
+  if (!first && scale != last.scale) {
+    WindowEvent event;
+    event.kind = WindowEventKind::ScaleFactorChanged;
+    event.scale_factor = scale;
+    post(label, std::move(event));
+  }
+  last = Reported{window.position, window.inner, scale};
+}
+
+void MemoryWindowSystem::move_focus(const std::optional<std::string>& label) {
+  for (auto& [other_label, other] : m_windows) {
+    if (other.focused && other_label != label) {
+      other.focused = false;
+      WindowEvent event;
+      event.kind = WindowEventKind::Focused;
+      event.focused = false;
+      post(other_label, std::move(event));
+    }
+  }
+  if (!label)
+    return;
+  auto found = m_windows.find(*label);
+  if (found == m_windows.end() || found->second.focused)
+    return;
+  found->second.focused = true;
+  WindowEvent event;
+  event.kind = WindowEventKind::Focused;
+  event.focused = true;
+  post(*label, std::move(event));
+}
+
+void MemoryWindowSystem::request_close(const std::string& label) {
+  WindowEvent event;
+  event.kind = WindowEventKind::CloseRequested;
+  event.close_prevented = std::make_shared<std::atomic<bool>>(false);
+  deliver(label, event);
+  if (!event.close_prevented->load())
+    remove(label);
+}
+
+void MemoryWindowSystem::user_moves(const std::string& label, PhysicalPosition position) {
+  if (!m_windows.contains(label))
+    return;
+  take_arranged(label);
+  apply({label, position, std::nullopt});
+  end_satisfied_waits();
+}
+
+void MemoryWindowSystem::user_resizes(const std::string& label, PhysicalSize inner) {
+  if (!m_windows.contains(label))
+    return;
+  take_arranged(label);
+  apply({label, std::nullopt, inner});
+  end_satisfied_waits();
+}
+
+void MemoryWindowSystem::user_focuses(const std::optional<std::string>& label) {
+  if (label) {
+    auto found = m_windows.find(*label);
+    if (found == m_windows.end() || !found->second.visible)
+      return;
+  }
+  move_focus(label);
+}
+
+void MemoryWindowSystem::user_minimizes(const std::string& label) {
+  auto found = m_windows.find(label);
+  if (found == m_windows.end())
+    return;
+  found->second.minimized = true;
+  if (found->second.focused)
+    move_focus(std::nullopt);
+}
+
+void MemoryWindowSystem::user_closes(const std::string& label) {
+  if (m_windows.contains(label))
+    request_close(label);
 }
 
 MemoryWindow& MemoryWindowSystem::window(const std::string& label) {
@@ -55,6 +191,7 @@ void MemoryWindowSystem::apply(const Pending& pending) {
     found->second.position = *pending.position;
   if (pending.inner)
     found->second.inner = *pending.inner;
+  report_geometry(pending.label);
 }
 
 void MemoryWindowSystem::deliver_configures() {
@@ -113,6 +250,7 @@ Result<MemoryWindow*> MemoryWindowSystem::request(const std::string& label,
                                                   const std::string& name) {
   if (auto recorded = journal->record(label + "." + name); !recorded)
     return fail(recorded.error());
+  take_arranged(label);
   auto found = m_windows.find(label);
   if (found == m_windows.end())
     return fail(fmt::format("window `{}` not found", label));
@@ -143,6 +281,7 @@ Result<void> MemoryWindowSystem::show(const std::string& label) {
   if (!window)
     return fail(window.error());
   (*window)->visible = true;
+  report_geometry(label);
   return {};
 }
 
@@ -151,7 +290,8 @@ Result<void> MemoryWindowSystem::hide(const std::string& label) {
   if (!window)
     return fail(window.error());
   (*window)->visible = false;
-  (*window)->focused = false;
+  if ((*window)->focused)
+    move_focus(std::nullopt);
   return {};
 }
 
@@ -175,9 +315,7 @@ Result<void> MemoryWindowSystem::set_focus(const std::string& label) {
       target.focus_requests < target.focus_on_attempt) {
     return {};
   }
-  for (auto& [other_label, other] : m_windows)
-    other.focused = false;
-  target.focused = true;
+  move_focus(label);
   return {};
 }
 

@@ -1,7 +1,10 @@
 // Windows held in memory, with a fake window manager that tests drive: monitors with their
-// scale and work area, a focus that takes a given number of requests, and configure events that
-// arrive late. Every request is written to a journal in order, and a failure can be injected at
-// a named request. Main thread, like every window system.
+// scale and work area, a focus that takes a given number of requests, configure events that
+// arrive late, and what a user does to the windows (move, resize, focus, minimize, close). Window
+// events reach the application's handlers as GTK delivers them: resized, moved, focus and scale
+// changes from the main loop once their change is carried out, close requests and destruction
+// at once. Every request is written to a journal in order, and a failure can be injected at a
+// named request. Main thread, like every window system.
 #pragma once
 
 #include <chrono>
@@ -10,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lumo/framework/app_handle.h"
+#include "lumo/framework/events.h"
 #include "lumo/framework/window_system.h"
 
 namespace lumo::framework {
@@ -47,6 +52,10 @@ struct MemoryWindow {
   std::optional<LogicalSize> min_size;
 };
 
+// Where window events go: the application's window-event handlers.
+using MemoryWindowEventSink =
+    std::function<void(const std::string& label, const WindowEvent& event)>;
+
 class MemoryWindowSystem final : public WindowSystem {
  public:
   MemoryWindowSystem();
@@ -59,8 +68,13 @@ class MemoryWindowSystem final : public WindowSystem {
   bool late_configures = false;
   std::shared_ptr<RequestJournal> journal = std::make_shared<RequestJournal>();
 
-  // Adds (or replaces) a window; its state, for the test to arrange and read.
+  // Set by MemoryApp: where the window events go (none: nowhere).
+  MemoryWindowEventSink events;
+
+  // Adds (or replaces) a window, mapped with its geometry known; its state, for the test to
+  // arrange and read.
   MemoryWindow& add(const std::string& label);
+  // The window goes away (destroyed): its Destroyed event is delivered.
   void remove(const std::string& label);
   // The state of a window that exists.
   [[nodiscard]] MemoryWindow& window(const std::string& label);
@@ -69,6 +83,17 @@ class MemoryWindowSystem final : public WindowSystem {
   // Ends every geometry wait still open, as when their limit has passed.
   void expire_geometry_waits();
   [[nodiscard]] std::size_t open_geometry_waits() const { return m_waits.size(); }
+
+  // What a user does, through the window manager (not journalled): drags the window to an
+  // outer position, resizes it to an inner size, clicks it (the focus moves to it, when it is
+  // visible) or another application (none: the focused window loses the focus), minimizes it
+  // (it loses the focus), or asks to close it (its close-requested event; destroyed unless a
+  // handler prevents it).
+  void user_moves(const std::string& label, PhysicalPosition position);
+  void user_resizes(const std::string& label, PhysicalSize inner);
+  void user_focuses(const std::optional<std::string>& label);
+  void user_minimizes(const std::string& label);
+  void user_closes(const std::string& label);
 
   bool has_window(const std::string& label) override;
   std::vector<std::string> window_labels() override;
@@ -117,8 +142,29 @@ class MemoryWindowSystem final : public WindowSystem {
   [[nodiscard]] bool reports(const Wait& wait) const;
   void apply(const Pending& pending);
   void end_satisfied_waits();
+  // Delivers an event at once, or from the main loop (as GTK's configure and focus events).
+  void deliver(const std::string& label, WindowEvent event);
+  void post(const std::string& label, WindowEvent event);
+  // The focus goes to `label` (none: to no window of the application), with the focus events.
+  void move_focus(const std::optional<std::string>& label);
+  // A visible window reports its geometry (and its monitor's scale) where it changed since
+  // the last report; the first report, when the window is first shown, gives both.
+  void report_geometry(const std::string& label);
+  void take_arranged(const std::string& label);
+  // The close request and, unless prevented, the window's end.
+  void request_close(const std::string& label);
+
+  struct Reported {
+    PhysicalPosition position;
+    PhysicalSize inner;
+    double scale = 1;
+  };
 
   std::map<std::string, MemoryWindow> m_windows;
+  // What each window last reported to the application (none before its first show).
+  std::map<std::string, Reported> m_reported;
+  // Windows added by the test whose arranged geometry is not taken as reported yet.
+  std::set<std::string> m_arranged;
   std::vector<Pending> m_pending;
   std::vector<Wait> m_waits;
 };
@@ -129,13 +175,16 @@ class MemoryWindowSystem final : public WindowSystem {
 // run_until() turns the main loop.
 class MemoryApp {
  public:
-  MemoryApp();
+  // `paths`: the application's folders (none by default).
+  explicit MemoryApp(Paths paths = {});
   ~MemoryApp();
   MemoryApp(const MemoryApp&) = delete;
   MemoryApp& operator=(const MemoryApp&) = delete;
 
   [[nodiscard]] const AppHandle& handle() const { return m_handle; }
   [[nodiscard]] MemoryWindowSystem& windows() const { return *m_windows; }
+  // Appends a window-event handler; each sees every event (as App::on_window_event).
+  void on_window_event(std::function<void(const Window&, const WindowEvent&)> handler) const;
   // Turns the main loop until `done` holds or `limit` has passed; whether it holds.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) const;
 
