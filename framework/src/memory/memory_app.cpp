@@ -24,6 +24,10 @@ MemoryApp::MemoryApp(Paths paths) : m_windows(std::make_shared<MemoryWindowSyste
   m_handle = core->handle();
 }
 
+void MemoryApp::add_window_config(WindowConfig config) const {
+  core_of(m_handle)->context.windows.push_back(std::move(config));
+}
+
 void MemoryApp::on_window_event(
     std::function<void(const Window&, const WindowEvent&)> handler) const {
   core_of(m_handle)->window_event_handlers.push_back(std::move(handler));

@@ -50,6 +50,20 @@ struct MemoryWindow {
   PhysicalSize inner{1000, 800};
   PhysicalSize frame{0, 28};
   std::optional<LogicalSize> min_size;
+  std::optional<LogicalSize> max_size;
+  std::string title;
+  bool decorated = true;
+  bool resizable = true;
+  bool always_on_top = false;
+  bool closable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  // Whether the web view has developer tools, and whether they were opened.
+  bool devtools = false;
+  bool devtools_open = false;
+  ContentInset content_inset;
+  // Key combinations ("<Control>q") and what each runs.
+  std::map<std::string, std::function<void()>> accelerators;
 };
 
 // Where window events go: the application's window-event handlers.
@@ -94,30 +108,57 @@ class MemoryWindowSystem final : public WindowSystem {
   void user_focuses(const std::optional<std::string>& label);
   void user_minimizes(const std::string& label);
   void user_closes(const std::string& label);
+  // The user presses a key combination in a window: its action runs when the window has the
+  // focus and the combination was added to it. Whether one ran.
+  bool user_presses(const std::string& label, const std::string& accelerator);
 
   bool has_window(const std::string& label) override;
   std::vector<std::string> window_labels() override;
+  // A window from its configuration: logical sizes and positions at its monitor's scale,
+  // placed at the configured position or in the middle of the primary work area.
+  Result<void> create_window(const WindowConfig& config) override;
   Result<void> show(const std::string& label) override;
   Result<void> hide(const std::string& label) override;
+  Result<void> close(const std::string& label) override;
+  Result<void> destroy(const std::string& label) override;
+  Result<void> minimize(const std::string& label) override;
   Result<void> unminimize(const std::string& label) override;
+  Result<void> maximize(const std::string& label) override;
+  Result<void> unmaximize(const std::string& label) override;
+  Result<void> center(const std::string& label) override;
+  Result<void> set_title(const std::string& label, const std::string& title) override;
+  Result<std::string> title(const std::string& label) override;
+  Result<void> set_resizable(const std::string& label, bool resizable) override;
+  Result<void> set_always_on_top(const std::string& label, bool on_top) override;
   Result<void> set_focus(const std::string& label) override;
   Result<void> set_skip_taskbar(const std::string& label, bool skip) override;
   Result<bool> is_skip_taskbar(const std::string& label) override;
   Result<void> start_dragging(const std::string& label) override;
-  Result<bool> is_visible(const std::string& label) override;
-  Result<bool> is_minimized(const std::string& label) override;
-  Result<bool> is_maximized(const std::string& label) override;
-  Result<bool> is_fullscreen(const std::string& label) override;
-  Result<bool> is_focused(const std::string& label) override;
+  Result<bool> flag(const std::string& label, WindowFlag flag) override;
   Result<void> set_min_size(const std::string& label, std::optional<LogicalSize> size) override;
+  Result<void> set_max_size(const std::string& label, std::optional<LogicalSize> size) override;
   Result<void> set_size(const std::string& label, LogicalSize size) override;
   Result<void> set_position(const std::string& label, PhysicalPosition position) override;
+  // The outer size less the frame is the inner size (at least 1 x 1).
+  Result<void> set_outer_bounds(const std::string& label, PhysicalPosition position,
+                                PhysicalSize size) override;
   Result<PhysicalPosition> outer_position(const std::string& label) override;
+  // Below the frame's top and inside its left side (half its width).
+  Result<PhysicalPosition> inner_position(const std::string& label) override;
   Result<PhysicalSize> outer_size(const std::string& label) override;
   Result<PhysicalSize> inner_size(const std::string& label) override;
   Result<double> scale_factor(const std::string& label) override;
   Result<std::optional<Monitor>> current_monitor(const std::string& label) override;
   Result<std::optional<Monitor>> primary_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  // Fails unless the window has developer tools.
+  Result<void> open_devtools(const std::string& label) override;
+  // "<Modifier>…key", as GTK writes them; fails for another form.
+  Result<void> add_accelerator(const std::string& label, const std::string& accelerator,
+                               std::function<void()> action) override;
+  Result<ContentInset> content_inset(const std::string& label) override;
+  // A window held in memory has no toolkit window: fails.
+  Result<std::uintptr_t> native_handle(const std::string& label) override;
   void when_outer_geometry(const std::string& label, PhysicalPosition position,
                            std::optional<PhysicalSize> size, std::chrono::milliseconds limit,
                            std::function<void()> then) override;
@@ -136,7 +177,12 @@ class MemoryWindowSystem final : public WindowSystem {
   };
 
   Result<MemoryWindow*> request(const std::string& label, const std::string& name);
-  Result<bool> flag(const std::string& label, const std::string& name, bool MemoryWindow::*member);
+  Result<bool> read_flag(const std::string& label, const std::string& name,
+                         bool MemoryWindow::*member);
+  // A request that sets a member of the window.
+  template <class T>
+  Result<void> assign(const std::string& label, const std::string& name, T MemoryWindow::*member,
+                      T value);
   void configure(Pending pending);
   [[nodiscard]] std::optional<Monitor> monitor_of(const MemoryWindow& window) const;
   [[nodiscard]] bool reports(const Wait& wait) const;
@@ -177,6 +223,8 @@ class MemoryApp {
  public:
   // `paths`: the application's folders (none by default).
   explicit MemoryApp(Paths paths = {});
+  // Adds a window to the application's configuration (as if in its configuration file).
+  void add_window_config(WindowConfig config) const;
   ~MemoryApp();
   MemoryApp(const MemoryApp&) = delete;
   MemoryApp& operator=(const MemoryApp&) = delete;
