@@ -40,7 +40,9 @@ constexpr lumo::screenshot::ScreenshotSelectionRect kRect{320, 180, 1280, 720};
 class NoWindowsApp final : public window::AppPort {
  public:
   window::WindowState& state() override { return m_state; }
-  std::shared_ptr<window::WindowPort> find_window(const std::string&) override { return nullptr; }
+  std::optional<lumo::framework::Window> find_window(const std::string&) override {
+    return std::nullopt;
+  }
   lumo::Result<void, window::BuildWindowError> build_window_from_config(const std::string&,
                                                                         bool) override {
     return lumo::fail(window::BuildWindowError{window::BuildWindowError::Kind::ConfigNotFound, ""});

@@ -96,7 +96,7 @@ void start(AppCore& core) {
   for (const auto& window : core.context.windows) {
     if (!window.create)
       continue;
-    if (auto done = gtk::create_window(core, window); !done) {
+    if (auto done = core.window_system->create_window(window); !done) {
       fail_setup(core, done.error());
       return;
     }

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "app_core.h"
-#include "gtk/native_window.h"
 #include "runtime/main_thread.h"
 
 namespace lumo::framework {
@@ -33,11 +32,11 @@ bool AppHandle::has_window_config(const std::string& label) const {
 
 Result<void> AppHandle::create_configured_window(const std::string& label) const {
   return m_core->on_main([core = m_core, label]() -> Result<void> {
-    if (core->find_window(label) != nullptr)
+    if (core->window_system->has_window(label))
       return {};
     for (const auto& window : core->context.windows) {
       if (window.label == label)
-        return gtk::create_window(*core, window);
+        return core->window_system->create_window(window);
     }
     return fail("no window configuration for " + label);
   });

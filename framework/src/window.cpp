@@ -1,13 +1,15 @@
 #include "lumo/framework/app_handle.h"
 
 #include "app_core.h"
-#include "gtk/monitors.h"
-#include "gtk/window_ops.h"
 
 namespace lumo::framework {
 
 Window::Window(std::shared_ptr<AppCore> core, std::string label)
     : m_core(std::move(core)), m_label(std::move(label)) {}
+
+AppHandle Window::app() const {
+  return AppHandle(m_core);
+}
 
 Result<void> Window::show() const {
   return m_core->on_main(
@@ -21,7 +23,7 @@ Result<void> Window::hide() const {
 
 Result<void> Window::close() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_close(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->close(label); });
 }
 
 Result<void> Window::unminimize() const {
@@ -47,7 +49,7 @@ Result<bool> Window::is_skip_taskbar() const {
 
 Result<void> Window::set_always_on_top(bool on_top) const {
   return m_core->on_main([core = m_core, label = m_label, on_top]() {
-    return gtk::window_set_always_on_top(*core, label, on_top);
+    return core->window_system->set_always_on_top(label, on_top);
   });
 }
 
@@ -59,7 +61,7 @@ Result<void> Window::set_min_size(std::optional<LogicalSize> size) const {
 
 Result<void> Window::set_max_size(std::optional<LogicalSize> size) const {
   return m_core->on_main([core = m_core, label = m_label, size]() {
-    return gtk::window_set_max_size(*core, label, size);
+    return core->window_system->set_max_size(label, size);
   });
 }
 
@@ -67,13 +69,13 @@ Result<void> Window::add_accelerator(const std::string& accelerator,
                                      std::function<void()> action) const {
   return m_core->on_main(
       [core = m_core, label = m_label, accelerator, action = std::move(action)]() mutable {
-        return gtk::window_add_accelerator(*core, label, accelerator, std::move(action));
+        return core->window_system->add_accelerator(label, accelerator, std::move(action));
       });
 }
 
 Result<ContentInset> Window::content_inset() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_content_inset(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->content_inset(label); });
 }
 
 Result<void> Window::set_size(LogicalSize size) const {
@@ -90,7 +92,7 @@ Result<void> Window::set_position(PhysicalPosition position) const {
 
 Result<void> Window::set_outer_bounds(PhysicalPosition position, PhysicalSize size) const {
   return m_core->on_main([core = m_core, label = m_label, position, size]() {
-    return gtk::window_set_outer_bounds(*core, label, position, size);
+    return core->window_system->set_outer_bounds(label, position, size);
   });
 }
 
@@ -119,7 +121,7 @@ Result<PhysicalPosition> Window::outer_position() const {
 
 Result<PhysicalPosition> Window::inner_position() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_inner_position(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->inner_position(label); });
 }
 
 Result<PhysicalSize> Window::outer_size() const {
@@ -133,28 +135,33 @@ Result<PhysicalSize> Window::inner_size() const {
 }
 
 Result<bool> Window::is_visible() const {
-  return m_core->on_main(
-      [core = m_core, label = m_label]() { return core->window_system->is_visible(label); });
+  return m_core->on_main([core = m_core, label = m_label]() {
+    return core->window_system->flag(label, WindowFlag::Visible);
+  });
 }
 
 Result<bool> Window::is_minimized() const {
-  return m_core->on_main(
-      [core = m_core, label = m_label]() { return core->window_system->is_minimized(label); });
+  return m_core->on_main([core = m_core, label = m_label]() {
+    return core->window_system->flag(label, WindowFlag::Minimized);
+  });
 }
 
 Result<bool> Window::is_maximized() const {
-  return m_core->on_main(
-      [core = m_core, label = m_label]() { return core->window_system->is_maximized(label); });
+  return m_core->on_main([core = m_core, label = m_label]() {
+    return core->window_system->flag(label, WindowFlag::Maximized);
+  });
 }
 
 Result<bool> Window::is_fullscreen() const {
-  return m_core->on_main(
-      [core = m_core, label = m_label]() { return core->window_system->is_fullscreen(label); });
+  return m_core->on_main([core = m_core, label = m_label]() {
+    return core->window_system->flag(label, WindowFlag::Fullscreen);
+  });
 }
 
 Result<bool> Window::is_focused() const {
-  return m_core->on_main(
-      [core = m_core, label = m_label]() { return core->window_system->is_focused(label); });
+  return m_core->on_main([core = m_core, label = m_label]() {
+    return core->window_system->flag(label, WindowFlag::Focused);
+  });
 }
 
 Result<double> Window::scale_factor() const {
@@ -169,12 +176,12 @@ Result<std::optional<Monitor>> Window::current_monitor() const {
 
 Result<void> Window::open_devtools() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_open_devtools(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->open_devtools(label); });
 }
 
 Result<std::uintptr_t> Window::native_handle() const {
   return m_core->on_main(
-      [core = m_core, label = m_label]() { return gtk::window_native_handle(*core, label); });
+      [core = m_core, label = m_label]() { return core->window_system->native_handle(label); });
 }
 
 Result<std::optional<Monitor>> Window::primary_monitor() const {
@@ -182,8 +189,7 @@ Result<std::optional<Monitor>> Window::primary_monitor() const {
 }
 
 Result<std::vector<Monitor>> Window::available_monitors() const {
-  return m_core->on_main(
-      []() -> Result<std::vector<Monitor>> { return gtk::available_monitors(); });
+  return m_core->on_main([core = m_core]() { return core->window_system->available_monitors(); });
 }
 
 Result<void> Window::emit(const std::string& event, const Json& payload) const {

@@ -2,8 +2,12 @@
 // configure events, monitors and scale, focus, and calls made from a worker.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "lumo/framework/memory_window_system.h"
 
@@ -120,6 +124,111 @@ TEST_F(MemoryWindows, CallsFromAWorkerRunOnTheMainThread) {
   ASSERT_TRUE(app.run_until([&] { return done.load(); }, milliseconds{5000}));
   EXPECT_TRUE(moved);
   EXPECT_EQ(windows.window("main").position, (PhysicalPosition{7, 8}));
+}
+
+std::string describe(const Window& window, const WindowEvent& event) {
+  switch (event.kind) {
+    case WindowEventKind::Resized:
+      return fmt::format("{} resized {}x{}", window.label(), event.size.width, event.size.height);
+    case WindowEventKind::Moved:
+      return fmt::format("{} moved {},{}", window.label(), event.position.x, event.position.y);
+    case WindowEventKind::CloseRequested:
+      return window.label() + " close requested";
+    case WindowEventKind::Destroyed:
+      return window.label() + " destroyed";
+    case WindowEventKind::Focused:
+      return fmt::format("{} focused {}", window.label(), event.focused);
+    case WindowEventKind::ScaleFactorChanged:
+      return fmt::format("{} scale {}", window.label(), event.scale_factor);
+  }
+  return "?";
+}
+
+class MemoryWindowEvents : public MemoryWindows {
+ protected:
+  void SetUp() override {
+    app.on_window_event([this](const Window& window, const WindowEvent& event) {
+      seen.push_back(describe(window, event));
+      if (event.kind == WindowEventKind::CloseRequested && window.label() == keep_open)
+        event.prevent_close();
+    });
+  }
+  // The events delivered so far, once the main loop has run what was posted before this call;
+  // clears them.
+  std::vector<std::string> delivered() {
+    bool reached = false;
+    app.handle().run_on_main_thread([&] { reached = true; });
+    EXPECT_TRUE(app.run_until([&] { return reached; }, milliseconds{10000}));
+    return std::exchange(seen, {});
+  }
+
+  std::vector<std::string> seen;
+  std::string keep_open;
+};
+
+TEST_F(MemoryWindowEvents, GeometryEventsComeFromTheMainLoopOnceTheConfigureArrives) {
+  windows.monitors.push_back(Monitor{"right", {1920, 0}, {2560, 1440}, 2, {1920, 0}, {2560, 1400}});
+  windows.add("main").position = {40, 50};
+  windows.late_configures = true;
+  ASSERT_TRUE(main().set_position({300, 200}));
+  ASSERT_TRUE(main().set_size({500, 400}));
+  EXPECT_EQ(delivered(), std::vector<std::string>{});
+  windows.deliver_configures();
+  EXPECT_TRUE(seen.empty());  // not inside the request: from the main loop
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"main moved 300,200", "main resized 500x400"}));
+
+  // The same geometry again reports nothing; a drag onto the scale-2 monitor reports the move
+  // and the new scale.
+  windows.late_configures = false;
+  ASSERT_TRUE(main().set_position({300, 200}));
+  windows.user_moves("main", {2000, 50});
+  windows.user_resizes("main", {640, 480});
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"main moved 2000,50", "main scale 2",
+                                                   "main resized 640x480"}));
+
+  // A hidden window reports nothing; a window shown for the first time reports its geometry.
+  ASSERT_TRUE(main().hide());
+  ASSERT_TRUE(main().set_position({10, 10}));
+  EXPECT_EQ(delivered(), std::vector<std::string>{});
+  ASSERT_TRUE(main().show());
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"main moved 10,10", "main scale 1"}));
+}
+
+TEST_F(MemoryWindowEvents, FocusMovesWithFocusOutBeforeFocusIn) {
+  windows.add("main");
+  windows.add("widget");
+  Window widget = *app.handle().get_window("widget");
+  ASSERT_TRUE(main().set_focus());
+  ASSERT_TRUE(widget.set_focus());
+  ASSERT_TRUE(widget.set_focus());  // already focused: nothing new
+  windows.user_focuses("main");
+  windows.user_focuses(std::nullopt);  // another application
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"main focused true", "main focused false",
+                                                   "widget focused true", "widget focused false",
+                                                   "main focused true", "main focused false"}));
+  windows.user_focuses("widget");
+  windows.user_minimizes("widget");
+  ASSERT_TRUE(main().set_focus());
+  ASSERT_TRUE(main().hide());
+  windows.user_focuses("main");  // hidden: cannot be clicked
+  EXPECT_EQ(delivered(), (std::vector<std::string>{"widget focused true", "widget focused false",
+                                                   "main focused true", "main focused false"}));
+  EXPECT_EQ(widget.is_minimized(), true);
+}
+
+TEST_F(MemoryWindowEvents, AClosePreventedKeepsTheWindowAndOneAllowedDestroysIt) {
+  windows.add("main");
+  windows.add("widget");
+  keep_open = "main";
+  windows.user_closes("main");
+  windows.user_closes("widget");
+  // Delivered at once, as GTK's close request and destroy signal.
+  EXPECT_EQ(seen, (std::vector<std::string>{"main close requested", "widget close requested",
+                                            "widget destroyed"}));
+  EXPECT_TRUE(app.handle().get_window("main"));
+  EXPECT_FALSE(app.handle().get_window("widget"));
+  windows.remove("main");
+  EXPECT_EQ(seen.back(), "main destroyed");
 }
 
 }  // namespace

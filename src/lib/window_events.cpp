@@ -39,17 +39,17 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
   using native::window::log_window_state;
   switch (event.kind) {
     case WindowEventKind::Resized:
-      log_window_state("main_window_event_resized", app, window);
-      log_window_diagnostics("main_window_resized", app, window);
+      log_window_state("main_window_event_resized", window);
+      log_window_diagnostics("main_window_resized", window);
       start_widget_visibility_sync_task(app, 0);
       start_work_area_fit_task(app);
       break;
     case WindowEventKind::Moved:
-      log_window_state("main_window_event_moved", app, window);
+      log_window_state("main_window_event_moved", window);
       break;
     case WindowEventKind::CloseRequested:
-      log_window_state("main_window_event_close_requested", app, window);
-      log_window_diagnostics("main_window_close_requested", app, window);
+      log_window_state("main_window_event_close_requested", window);
+      log_window_diagnostics("main_window_close_requested", window);
       logging::info(
           kLogTarget,
           "[window-close] phase=close_requested label=main action=preserve_widget_preference");
@@ -58,15 +58,15 @@ void handle_main_window_event(const framework::AppHandle& app, const framework::
       break;
     case WindowEventKind::Focused:
       if (event.focused) {
-        log_window_state("main_window_event_focused_true", app, window);
+        log_window_state("main_window_event_focused_true", window);
         start_restore_repair_task(app);
       } else {
-        log_window_state("main_window_event_focused_false", app, window);
+        log_window_state("main_window_event_focused_false", window);
         schedule_widget_visibility_sync(app);
       }
       break;
     case WindowEventKind::ScaleFactorChanged:
-      log_window_state("main_window_event_scale_factor_changed", app, window);
+      log_window_state("main_window_event_scale_factor_changed", window);
       start_work_area_fit_task(app);
       break;
     case WindowEventKind::Destroyed:

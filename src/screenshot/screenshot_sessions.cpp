@@ -145,7 +145,7 @@ Result<StartScreenshotSessionResponse, CreateSessionFailure> create_screenshot_s
 }
 
 Result<std::vector<std::string>, ScreenshotCommandError> hide_window_for_capture(
-    native::window::WindowPort& window) {
+    const framework::Window& window) {
   std::string label = window.label();
   if (auto hidden = window.hide(); !hidden) {
     return fail(

@@ -100,7 +100,7 @@ Result<StartScreenshotSessionResponse, CreateSessionFailure> create_screenshot_s
 
 // Hides the window; answers its label. "captureFailed" / "hide window failed: {}".
 Result<std::vector<std::string>, ScreenshotCommandError> hide_window_for_capture(
-    native::window::WindowPort& window);
+    const framework::Window& window);
 
 // Shows and focuses each window named; failures are logged, missing windows skipped.
 void restore_hidden_windows(native::window::AppPort& app, const std::vector<std::string>& labels);

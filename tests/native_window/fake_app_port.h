@@ -74,16 +74,15 @@ class FakeApp final : public AppPort {
   [[nodiscard]] MemoryWindow& window_state(const std::string& label) const {
     return windows().window(label);
   }
-  // The port of a live window.
-  std::shared_ptr<WindowPort> window(const std::string& label) { return find_window(label); }
+  // A live window.
+  [[nodiscard]] Window window(const std::string& label) const {
+    return *handle().get_window(label);
+  }
 
   [[nodiscard]] WindowState& state() override { return *app_state; }
 
-  std::shared_ptr<WindowPort> find_window(const std::string& label) override {
-    auto found = handle().get_window(label);
-    if (!found)
-      return nullptr;
-    return make_framework_window_port(handle(), app_state, std::move(*found));
+  std::optional<Window> find_window(const std::string& label) override {
+    return handle().get_window(label);
   }
 
   Result<void, BuildWindowError> build_window_from_config(const std::string& label,

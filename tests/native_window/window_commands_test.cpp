@@ -18,9 +18,7 @@ class SharedPort final : public AppPort {
  public:
   explicit SharedPort(FakeApp& app) : m_app(app) {}
   WindowState& state() override { return m_app.state(); }
-  std::shared_ptr<WindowPort> find_window(const std::string& l) override {
-    return m_app.find_window(l);
-  }
+  std::optional<Window> find_window(const std::string& l) override { return m_app.find_window(l); }
   Result<void, BuildWindowError> build_window_from_config(const std::string& l, bool a) override {
     return m_app.build_window_from_config(l, a);
   }

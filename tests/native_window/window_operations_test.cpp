@@ -773,7 +773,7 @@ TEST_F(WindowOperations, FocusWidgetRetries) {
 TEST_F(WindowOperations, DiagnosticsWithFailingQueries) {
   LogCapture log;
   app.journal->failing["main.scale_factor"] = 1;
-  log_window_state("main_window_event_resized", *app.window("main"));
+  log_window_state("main_window_event_resized", app.window("main"));
   EXPECT_EQ(log.messages().back(),
             "[window-state] phase=main_window_event_resized label=main is_fullscreen=false "
             "is_maximized=false is_minimized=false is_visible=true outer_position=(100, 100) "

@@ -46,19 +46,7 @@ Result<std::string> window_title(AppCore& core, const std::string& label);
 
 // Flags read from GTK: visible, minimized, maximized, fullscreen, focused, decorated,
 // resizable, always on top, closable, maximizable, minimizable ("is_*" commands).
-enum class WindowFlag {
-  Visible,
-  Minimized,
-  Maximized,
-  Fullscreen,
-  Focused,
-  Decorated,
-  Resizable,
-  AlwaysOnTop,
-  Closable,
-  Maximizable,
-  Minimizable
-};
+using framework::WindowFlag;
 Result<bool> window_flag(AppCore& core, const std::string& label, WindowFlag flag);
 
 Result<double> window_scale_factor(AppCore& core, const std::string& label);

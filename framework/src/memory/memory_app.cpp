@@ -10,12 +10,27 @@
 
 namespace lumo::framework {
 
-MemoryApp::MemoryApp() : m_windows(std::make_shared<MemoryWindowSystem>()) {
+MemoryApp::MemoryApp(Paths paths) : m_windows(std::make_shared<MemoryWindowSystem>()) {
   runtime::mark_main_thread();
   auto core = std::make_shared<AppCore>();
+  core->paths = std::move(paths);
   core->window_system = m_windows;
   core->running = true;
+  m_windows->events = [weak = std::weak_ptr<AppCore>(core)](const std::string& label,
+                                                            const WindowEvent& event) {
+    if (auto alive = weak.lock())
+      alive->dispatch_window_event(label, event);
+  };
   m_handle = core->handle();
+}
+
+void MemoryApp::add_window_config(WindowConfig config) const {
+  core_of(m_handle)->context.windows.push_back(std::move(config));
+}
+
+void MemoryApp::on_window_event(
+    std::function<void(const Window&, const WindowEvent&)> handler) const {
+  core_of(m_handle)->window_event_handlers.push_back(std::move(handler));
 }
 
 // A worker may be waiting for the main thread: the loop turns until the pools have stopped.

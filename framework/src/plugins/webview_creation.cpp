@@ -1,7 +1,6 @@
 #include "plugins/webview_creation.h"
 
 #include "app_core.h"
-#include "gtk/native_window.h"
 #include "lumo/framework/command_args.h"
 
 namespace lumo::framework::plugins {
@@ -21,7 +20,7 @@ void create_webview_window(const InvokeRequest& request, const Resolver& resolve
     resolver.reject(invalid_args_text("options", request.command, record::missing_field("label")));
     return;
   }
-  if (auto created = gtk::create_window(*core_of(request.app), *config); !created) {
+  if (auto created = core_of(request.app)->window_system->create_window(*config); !created) {
     resolver.reject(created.error());
     return;
   }

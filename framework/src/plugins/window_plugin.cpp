@@ -5,7 +5,6 @@
 
 #include "app_core.h"
 #include "gtk/monitors.h"
-#include "gtk/window_ops.h"
 #include "lumo/framework/command_args.h"
 #include "plugins/builtin.h"
 #include "plugins/geometry_args.h"
@@ -13,8 +12,6 @@
 
 namespace lumo::framework::plugins {
 namespace {
-
-using gtk::WindowFlag;
 
 Json to_json(const PhysicalPosition& p) {
   return {{"x", p.x}, {"y", p.y}};
@@ -46,115 +43,125 @@ Result<Json> as_json(Result<std::optional<Monitor>> value) {
   return *value ? gtk::monitor_to_json(**value) : Json(nullptr);
 }
 
-using Op = std::function<Result<Json>(AppCore&, const std::string& label, const InvokeRequest&)>;
+Result<Json> as_json(Result<std::vector<Monitor>> value) {
+  if (!value)
+    return fail(value.error());
+  Json list = Json::array();
+  for (const auto& monitor : *value)
+    list.push_back(gtk::monitor_to_json(monitor));
+  return list;
+}
 
-Op simple(Result<void> (*op)(AppCore&, const std::string&)) {
-  return [op](AppCore& core, const std::string& label, const InvokeRequest&) {
-    return as_json(op(core, label));
+void answer(const Resolver& resolver, Result<Json> value) {
+  if (value) {
+    resolver.resolve(std::move(*value));
+  } else {
+    resolver.reject(value.error());
+  }
+}
+
+using Op =
+    std::function<Result<Json>(WindowSystem&, const std::string& label, const InvokeRequest&)>;
+
+Op simple(Result<void> (WindowSystem::*op)(const std::string&)) {
+  return [op](WindowSystem& windows, const std::string& label, const InvokeRequest&) {
+    return as_json((windows.*op)(label));
+  };
+}
+
+template <class T>
+Op query(Result<T> (WindowSystem::*op)(const std::string&)) {
+  return [op](WindowSystem& windows, const std::string& label, const InvokeRequest&) {
+    return as_json((windows.*op)(label));
   };
 }
 
 Op flag(WindowFlag which) {
-  return [which](AppCore& core, const std::string& label, const InvokeRequest&) {
-    return as_json(gtk::window_flag(core, label, which));
+  return [which](WindowSystem& windows, const std::string& label, const InvokeRequest&) {
+    return as_json(windows.flag(label, which));
   };
 }
 
-Op with_bool(Result<void> (*op)(AppCore&, const std::string&, bool)) {
-  return
-      [op](AppCore& core, const std::string& label, const InvokeRequest& request) -> Result<Json> {
-        auto value = read_arg<bool>(request, "value");
-        if (!value)
-          return fail(value.error());
-        return as_json(op(core, label, *value));
-      };
+Op with_bool(Result<void> (WindowSystem::*op)(const std::string&, bool)) {
+  return [op](WindowSystem& windows, const std::string& label,
+              const InvokeRequest& request) -> Result<Json> {
+    auto value = read_arg<bool>(request, "value");
+    if (!value)
+      return fail(value.error());
+    return as_json((windows.*op)(label, *value));
+  };
 }
 
-Op with_limit(Result<void> (*op)(AppCore&, const std::string&, std::optional<LogicalSize>)) {
-  return
-      [op](AppCore& core, const std::string& label, const InvokeRequest& request) -> Result<Json> {
-        std::optional<LogicalSize> limit;
-        if (request.payload.is_object() && request.payload.contains("value") &&
-            !request.payload["value"].is_null()) {
-          auto size = read_size(request, "value");
-          if (!size)
-            return fail(size.error());
-          auto scale = gtk::window_scale_factor(core, label);
-          if (!scale)
-            return fail(scale.error());
-          limit = to_logical(*size, *scale);
-        }
-        return as_json(op(core, label, limit));
-      };
+Op with_limit(Result<void> (WindowSystem::*op)(const std::string&, std::optional<LogicalSize>)) {
+  return [op](WindowSystem& windows, const std::string& label,
+              const InvokeRequest& request) -> Result<Json> {
+    std::optional<LogicalSize> limit;
+    if (request.payload.is_object() && request.payload.contains("value") &&
+        !request.payload["value"].is_null()) {
+      auto size = read_size(request, "value");
+      if (!size)
+        return fail(size.error());
+      auto scale = windows.scale_factor(label);
+      if (!scale)
+        return fail(scale.error());
+      limit = to_logical(*size, *scale);
+    }
+    return as_json((windows.*op)(label, limit));
+  };
 }
 
 const std::map<std::string, Op>& operations() {
+  using W = WindowSystem;
   static const std::map<std::string, Op> table = {
-      {"show", simple(gtk::window_show)},
-      {"hide", simple(gtk::window_hide)},
-      {"close", simple(gtk::window_close)},
-      {"destroy", simple(gtk::window_destroy)},
-      {"minimize", simple(gtk::window_minimize)},
-      {"unminimize", simple(gtk::window_unminimize)},
-      {"maximize", simple(gtk::window_maximize)},
-      {"unmaximize", simple(gtk::window_unmaximize)},
-      {"set_focus", simple(gtk::window_set_focus)},
-      {"center", simple(gtk::window_center)},
-      {"start_dragging", simple(gtk::window_start_dragging)},
-      {"set_always_on_top", with_bool(gtk::window_set_always_on_top)},
-      {"set_skip_taskbar", with_bool(gtk::window_set_skip_taskbar)},
-      {"set_resizable", with_bool(gtk::window_set_resizable)},
-      {"set_min_size", with_limit(gtk::window_set_min_size)},
-      {"set_max_size", with_limit(gtk::window_set_max_size)},
+      {"show", simple(&W::show)},
+      {"hide", simple(&W::hide)},
+      {"close", simple(&W::close)},
+      {"destroy", simple(&W::destroy)},
+      {"minimize", simple(&W::minimize)},
+      {"unminimize", simple(&W::unminimize)},
+      {"maximize", simple(&W::maximize)},
+      {"unmaximize", simple(&W::unmaximize)},
+      {"set_focus", simple(&W::set_focus)},
+      {"center", simple(&W::center)},
+      {"start_dragging", simple(&W::start_dragging)},
+      {"set_always_on_top", with_bool(&W::set_always_on_top)},
+      {"set_skip_taskbar", with_bool(&W::set_skip_taskbar)},
+      {"set_resizable", with_bool(&W::set_resizable)},
+      {"set_min_size", with_limit(&W::set_min_size)},
+      {"set_max_size", with_limit(&W::set_max_size)},
       {"set_title",
-       [](AppCore& core, const std::string& label, const InvokeRequest& request) -> Result<Json> {
+       [](W& windows, const std::string& label, const InvokeRequest& request) -> Result<Json> {
          auto title = read_arg<std::string>(request, "value");
          if (!title)
            return fail(title.error());
-         return as_json(gtk::window_set_title(core, label, *title));
+         return as_json(windows.set_title(label, *title));
        }},
       {"set_size",
-       [](AppCore& core, const std::string& label, const InvokeRequest& request) -> Result<Json> {
+       [](W& windows, const std::string& label, const InvokeRequest& request) -> Result<Json> {
          auto size = read_size(request, "value");
          if (!size)
            return fail(size.error());
-         auto scale = gtk::window_scale_factor(core, label);
+         auto scale = windows.scale_factor(label);
          if (!scale)
            return fail(scale.error());
-         return as_json(gtk::window_set_size(core, label, to_logical(*size, *scale)));
+         return as_json(windows.set_size(label, to_logical(*size, *scale)));
        }},
       {"set_position",
-       [](AppCore& core, const std::string& label, const InvokeRequest& request) -> Result<Json> {
+       [](W& windows, const std::string& label, const InvokeRequest& request) -> Result<Json> {
          auto position = read_position(request, "value");
          if (!position)
            return fail(position.error());
-         auto scale = gtk::window_scale_factor(core, label);
+         auto scale = windows.scale_factor(label);
          if (!scale)
            return fail(scale.error());
-         return as_json(gtk::window_set_position(core, label, to_physical(*position, *scale)));
+         return as_json(windows.set_position(label, to_physical(*position, *scale)));
        }},
-      {"outer_position",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_outer_position(core, label));
-       }},
-      {"inner_position",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_inner_position(core, label));
-       }},
-      {"outer_size",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_outer_size(core, label));
-       }},
-      {"inner_size",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_inner_size(core, label));
-       }},
-      {"scale_factor",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_scale_factor(core, label));
-       }},
-      {"title", [](AppCore& core, const std::string& label,
-                   const InvokeRequest&) { return as_json(gtk::window_title(core, label)); }},
+      {"outer_position", query(&W::outer_position)},
+      {"inner_position", query(&W::inner_position)},
+      {"outer_size", query(&W::outer_size)},
+      {"inner_size", query(&W::inner_size)},
+      {"scale_factor", query(&W::scale_factor)},
+      {"title", query(&W::title)},
       {"is_visible", flag(WindowFlag::Visible)},
       {"is_minimized", flag(WindowFlag::Minimized)},
       {"is_maximized", flag(WindowFlag::Maximized)},
@@ -166,10 +173,7 @@ const std::map<std::string, Op>& operations() {
       {"is_closable", flag(WindowFlag::Closable)},
       {"is_maximizable", flag(WindowFlag::Maximizable)},
       {"is_minimizable", flag(WindowFlag::Minimizable)},
-      {"current_monitor",
-       [](AppCore& core, const std::string& label, const InvokeRequest&) {
-         return as_json(gtk::window_current_monitor(core, label));
-       }},
+      {"current_monitor", query(&W::current_monitor)},
   };
   return table;
 }
@@ -182,13 +186,8 @@ PluginCommand on_window(Op op) {
       resolver.reject(label.error());
       return;
     }
-    AppCore& core = *core_of(request.app);
-    auto answer = op(core, label->value_or(request.caller.window_label), request);
-    if (answer) {
-      resolver.resolve(std::move(*answer));
-    } else {
-      resolver.reject(answer.error());
-    }
+    WindowSystem& windows = *core_of(request.app)->window_system;
+    answer(resolver, op(windows, label->value_or(request.caller.window_label), request));
   };
 }
 
@@ -199,21 +198,17 @@ PluginCommands window_commands() {
       {"get_all_windows",
        [](InvokeRequest request, Resolver resolver) {
          Json labels = Json::array();
-         for (const auto& [label, entry] : core_of(request.app)->windows)
+         for (const auto& label : core_of(request.app)->window_system->window_labels())
            labels.push_back(label);
          resolver.resolve(std::move(labels));
        }},
       {"primary_monitor",
-       [](InvokeRequest, Resolver resolver) {
-         const auto monitor = gtk::primary_monitor();
-         resolver.resolve(monitor ? gtk::monitor_to_json(*monitor) : Json(nullptr));
+       [](InvokeRequest request, Resolver resolver) {
+         answer(resolver, as_json(core_of(request.app)->window_system->primary_monitor()));
        }},
       {"available_monitors",
-       [](InvokeRequest, Resolver resolver) {
-         Json list = Json::array();
-         for (const auto& monitor : gtk::available_monitors())
-           list.push_back(gtk::monitor_to_json(monitor));
-         resolver.resolve(std::move(list));
+       [](InvokeRequest request, Resolver resolver) {
+         answer(resolver, as_json(core_of(request.app)->window_system->available_monitors()));
        }},
   };
   for (const auto& [name, op] : operations())

@@ -9,8 +9,8 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -103,7 +103,15 @@ struct ThreadPools::Pools {
   BlockingPool blocking;
   std::atomic<bool> stopped{false};
   std::mutex timers_mutex;
-  std::set<std::shared_ptr<asio::steady_timer>> timers;
+  // Pending timers and their tasks, by id. The wait's handler holds neither: a task that keeps
+  // the owner of these pools alive is dropped at shutdown instead of outliving it in a handler
+  // that never runs.
+  struct Timer {
+    std::shared_ptr<asio::steady_timer> timer;
+    std::function<void()> task;
+  };
+  std::map<std::uint64_t, Timer> timers;
+  std::uint64_t next_timer = 1;
 };
 
 ThreadPools::ThreadPools(std::size_t workers, std::size_t blocking)
@@ -129,18 +137,25 @@ void ThreadPools::spawn_after(std::chrono::milliseconds delay, std::function<voi
   if (m_pools->stopped)
     return;
   auto timer = std::make_shared<asio::steady_timer>(m_pools->workers.get_executor(), delay);
+  std::uint64_t id = 0;
   {
     std::lock_guard lock(m_pools->timers_mutex);
-    m_pools->timers.insert(timer);
+    id = m_pools->next_timer++;
+    m_pools->timers.emplace(id, Pools::Timer{timer, std::move(task)});
   }
   Pools* pools = m_pools.get();
-  timer->async_wait([pools, timer, task = std::move(task)](const std::error_code& error) {
+  timer->async_wait([pools, id](const std::error_code& error) {
+    Pools::Timer taken;
     {
       std::lock_guard lock(pools->timers_mutex);
-      pools->timers.erase(timer);
+      auto found = pools->timers.find(id);
+      if (found == pools->timers.end())
+        return;
+      taken = std::move(found->second);
+      pools->timers.erase(found);
     }
     if (!error && !pools->stopped)
-      run_guarded(task);
+      run_guarded(taken.task);
   });
 }
 
@@ -149,8 +164,8 @@ bool ThreadPools::shutdown(std::chrono::milliseconds grace) {
     return true;
   {
     std::lock_guard lock(m_pools->timers_mutex);
-    for (const auto& timer : m_pools->timers)
-      timer->cancel();
+    for (const auto& [id, timer] : m_pools->timers)
+      timer.timer->cancel();
   }
   // Blocking work first: dropping its queue breaks the promises that worker tasks wait on.
   m_pools->blocking.stop();

@@ -51,11 +51,10 @@ class FrameworkAppPort final : public AppPort {
 
   [[nodiscard]] WindowState& state() override { return *m_state; }
 
-  std::shared_ptr<WindowPort> find_window(const std::string& label) override {
-    auto window = m_app.get_window(label);
-    if (!window)
-      return nullptr;
-    return make_framework_window_port(m_app, m_state, std::move(*window));
+  std::optional<Window> find_window(const std::string& label) override {
+    if (!m_app.is_valid())
+      return std::nullopt;
+    return m_app.get_window(label);
   }
 
   // X11 has no "accept the first click while inactive" switch, so that flag has no effect here.
@@ -210,7 +209,7 @@ void fit_main_window_to_work_area(const AppHandle& app, Done done) {
       done({});
     return;
   }
-  fit_main_window_to_work_area(main, [done = std::move(done)](Result<bool> fitted) {
+  fit_main_window_to_work_area(*main, [done = std::move(done)](Result<bool> fitted) {
     if (!done)
       return;
     if (!fitted) {
@@ -228,18 +227,10 @@ void repair_main_window_after_restore(const AppHandle& app, Done done) {
       done({});
     return;
   }
-  repair_main_window_after_restore(main, [done = std::move(done)](Result<void> repaired) {
+  repair_main_window_after_restore(*main, [done = std::move(done)](Result<void> repaired) {
     if (done)
       done(std::move(repaired));
   });
-}
-
-void log_window_state(std::string_view phase, const AppHandle& app, const Window& window) {
-  log_window_state(phase, *make_framework_window_port(app, window));
-}
-
-void log_window_diagnostics(std::string_view phase, const AppHandle& app, const Window& window) {
-  log_window_diagnostics(phase, *make_framework_window_port(app, window));
 }
 
 }  // namespace lumo::native::window

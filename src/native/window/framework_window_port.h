@@ -7,6 +7,7 @@
 
 #include "lumo/framework/app_handle.h"
 #include "native/window/framework_window.h"
+#include "native/window/window_diagnostics.h"
 #include "native/window/window_port.h"
 
 namespace lumo::native::window {
@@ -31,10 +32,5 @@ Result<void> update_unread_count(const framework::AppHandle& app, std::uint32_t 
 // On "main" when it exists (not re-created); done at once without it.
 void fit_main_window_to_work_area(const framework::AppHandle& app, Done done = nullptr);
 void repair_main_window_after_restore(const framework::AppHandle& app, Done done = nullptr);
-// The diagnostics lines for one window (nothing when it does not exist).
-void log_window_state(std::string_view phase, const framework::AppHandle& app,
-                      const framework::Window& window);
-void log_window_diagnostics(std::string_view phase, const framework::AppHandle& app,
-                            const framework::Window& window);
 
 }  // namespace lumo::native::window

@@ -11,7 +11,7 @@ Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeReq
   auto found = get_window(app, "main");
   if (!found)
     return fail(found.error());
-  WindowPort& main = **found;
+  const Window& main = *found;
   const std::string& label = main.label();
   logging::info(
       kLogTarget, "{}",
@@ -28,7 +28,7 @@ Result<void> ensure_main_window_size(AppPort& app, const EnsureMainWindowSizeReq
                 "[window-min-size] phase=ensure_main_window_size_active_min label={} "
                 "active_min_width={} active_min_height={}",
                 label, format_float(applied.width), format_float(applied.height));
-  if (auto done = main.set_min_inner_size(applied); !done)
+  if (auto done = main.set_min_size(applied); !done)
     return done;
   if (auto done = ensure_main_window_logical_size(main, applied.width, applied.height,
                                                   request.target_width, request.target_height);

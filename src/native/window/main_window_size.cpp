@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "logging/logging.h"
+#include "native/window/framework_window.h"
 #include "native/window/window_diagnostics.h"
 
 namespace lumo::native::window {
@@ -30,10 +31,10 @@ LogicalSize set_active_main_window_min_size(WindowState& state, double width, do
   return value;
 }
 
-Result<void> apply_main_window_min_size(WindowPort& window) {
-  const LogicalSize min = get_active_main_window_min_size(window.state());
+Result<void> apply_main_window_min_size(const Window& window) {
+  const LogicalSize min = get_active_main_window_min_size(state_of(window));
   log_window_diagnostics("before_set_min_size", window);
-  if (auto done = window.set_min_inner_size(min); !done)
+  if (auto done = window.set_min_size(min); !done)
     return done;
   log_window_diagnostics("after_set_min_size", window);
   return {};
@@ -53,7 +54,7 @@ Result<void> sync_existing_main_window_min_size(AppPort& app) {
   return apply_main_window_min_size(*main);
 }
 
-Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,
+Result<void> ensure_main_window_logical_size(const Window& window, double min_width,
                                              double min_height, double target_width,
                                              double target_height) {
   const std::string& label = window.label();
@@ -70,7 +71,7 @@ Result<void> ensure_main_window_logical_size(WindowPort& window, double min_widt
   const LogicalSize next{next_logical_length(target_width, min_width, current.width),
                          next_logical_length(target_height, min_height, current.height)};
   if (differs(next.width, current.width) || differs(next.height, current.height)) {
-    if (auto done = window.set_inner_size(next); !done)
+    if (auto done = window.set_size(next); !done)
       return done;
   }
   logging::info(kLogTarget,
@@ -82,7 +83,7 @@ Result<void> ensure_main_window_logical_size(WindowPort& window, double min_widt
 }
 
 Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_area_size(
-    WindowPort& window, double scale_factor) {
+    const Window& window, double scale_factor) {
   auto current = window.current_monitor();
   if (!current)
     return fail(current.error());
@@ -99,7 +100,7 @@ Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_ar
 namespace {
 
 // The restore-size repair before the fit: false when the window is in a state it leaves alone.
-Result<bool> repair_restore_size(WindowPort& window) {
+Result<bool> repair_restore_size(const Window& window) {
   const std::string& label = window.label();
   log_window_state("repair_main_window_after_restore_before", window);
   if (auto done = apply_main_window_min_size(window); !done)
@@ -132,7 +133,7 @@ Result<bool> repair_restore_size(WindowPort& window) {
   if (!work)
     return fail(work.error());
   const LogicalSize next = resolve_restore_logical_size(
-      *work, current.width, current.height, get_active_main_window_min_size(window.state()));
+      *work, current.width, current.height, get_active_main_window_min_size(state_of(window)));
   if (differs(next.width, current.width) || differs(next.height, current.height)) {
     logging::info(kLogTarget,
                   "[window-resize] phase=repair_main_window_restore_size label={} "
@@ -148,8 +149,7 @@ Result<bool> repair_restore_size(WindowPort& window) {
         std::max<std::uint32_t>(to_unsigned_length(next.width * *scale), 1),
         std::max<std::uint32_t>(to_unsigned_length(next.height * *scale), 1)};
     const PhysicalSize target_inner = inner_size_for_outer(target_outer, *outer, *inner);
-    if (auto done =
-            window.set_inner_size({target_inner.width / *scale, target_inner.height / *scale});
+    if (auto done = window.set_size({target_inner.width / *scale, target_inner.height / *scale});
         !done) {
       return fail(done.error());
     }
@@ -159,8 +159,8 @@ Result<bool> repair_restore_size(WindowPort& window) {
 
 }  // namespace
 
-void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done done) {
-  auto repaired = repair_restore_size(*window);
+void repair_main_window_after_restore(Window window, Done done) {
+  auto repaired = repair_restore_size(window);
   if (!repaired) {
     done(fail(repaired.error()));
     return;
@@ -174,7 +174,7 @@ void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done d
       done(fail(fitted.error()));
       return;
     }
-    log_window_state("repair_main_window_after_restore_after", *window);
+    log_window_state("repair_main_window_after_restore_after", window);
     done({});
   });
 }
@@ -182,7 +182,7 @@ void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done d
 namespace {
 
 // The geometry after a fit, once the window manager has carried it out.
-Result<void> log_fitted_geometry(WindowPort& window) {
+Result<void> log_fitted_geometry(const Window& window) {
   auto after_position = window.outer_position();
   if (!after_position)
     return fail(after_position.error());
@@ -202,7 +202,7 @@ Result<void> log_fitted_geometry(WindowPort& window) {
 }
 
 // Everything before the wait: the target bounds, or none when the window stays as it is.
-Result<std::optional<FittedBounds>> request_fit(WindowPort& window) {
+Result<std::optional<FittedBounds>> request_fit(const Window& window) {
   const std::string& label = window.label();
   auto fullscreen = window.is_fullscreen();
   if (!fullscreen)
@@ -272,17 +272,17 @@ Result<std::optional<FittedBounds>> request_fit(WindowPort& window) {
   }
   const PhysicalSize fitted_size{fitted.width, fitted.height};
   const PhysicalSize new_inner = inner_size_for_outer(fitted_size, *outer, *inner);
-  if (auto done = window.set_inner_size_physical(new_inner); !done)
+  if (auto done = set_inner_size_physical(window, new_inner); !done)
     return fail(done.error());
-  if (auto done = window.set_outer_position({fitted.x, fitted.y}); !done)
+  if (auto done = window.set_position({fitted.x, fitted.y}); !done)
     return fail(done.error());
   return std::optional<FittedBounds>(fitted);
 }
 
 }  // namespace
 
-void fit_main_window_to_work_area(std::shared_ptr<WindowPort> window, FitDone done) {
-  auto requested = request_fit(*window);
+void fit_main_window_to_work_area(Window window, FitDone done) {
+  auto requested = request_fit(window);
   if (!requested) {
     done(fail(requested.error()));
     return;
@@ -292,15 +292,15 @@ void fit_main_window_to_work_area(std::shared_ptr<WindowPort> window, FitDone do
     return;
   }
   const FittedBounds& fitted = **requested;
-  WindowPort& moved = *window;
-  moved.when_outer_geometry({fitted.x, fitted.y}, PhysicalSize{fitted.width, fitted.height},
-                            [window = std::move(window), done = std::move(done)] {
-                              if (auto logged = log_fitted_geometry(*window); !logged) {
-                                done(fail(logged.error()));
-                                return;
-                              }
-                              done(true);
-                            });
+  const Window moved = window;
+  when_outer_geometry(moved, {fitted.x, fitted.y}, PhysicalSize{fitted.width, fitted.height},
+                      [window = std::move(window), done = std::move(done)] {
+                        if (auto logged = log_fitted_geometry(window); !logged) {
+                          done(fail(logged.error()));
+                          return;
+                        }
+                        done(true);
+                      });
 }
 
 }  // namespace lumo::native::window

@@ -15,25 +15,25 @@ namespace lumo::native::window {
 // Stores the floored (and GTK-range clamped) pair and returns it; the latest request wins.
 LogicalSize set_active_main_window_min_size(WindowState& state, double width, double height);
 
-Result<void> apply_main_window_min_size(WindowPort& window);
+Result<void> apply_main_window_min_size(const Window& window);
 // Applies the active minimum to "main" when it exists.
 Result<void> sync_existing_main_window_min_size(AppPort& app);
 
-Result<void> ensure_main_window_logical_size(WindowPort& window, double min_width,
+Result<void> ensure_main_window_logical_size(const Window& window, double min_width,
                                              double min_height, double target_width,
                                              double target_height);
 
 // The monitor's work area in the window's logical units, or none without a monitor.
 Result<std::optional<LogicalSize>> resolve_current_monitor_outer_logical_work_area_size(
-    WindowPort& window, double scale_factor);
+    const Window& window, double scale_factor);
 // The restore-size repair, then the fit below; `done` runs once the window manager carried out
 // what was asked (or the wait ran out).
-void repair_main_window_after_restore(std::shared_ptr<WindowPort> window, Done done);
+void repair_main_window_after_restore(Window window, Done done);
 
 // Keeps the window inside its monitor's work area. `done` gets true when the window was moved
 // or resized, once it reports the new bounds (or the wait ran out); it runs on the calling
 // thread when nothing had to move.
 using FitDone = std::function<void(Result<bool>)>;
-void fit_main_window_to_work_area(std::shared_ptr<WindowPort> window, FitDone done);
+void fit_main_window_to_work_area(Window window, FitDone done);
 
 }  // namespace lumo::native::window

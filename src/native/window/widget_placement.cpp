@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "logging/logging.h"
+#include "native/window/framework_window.h"
 #include "native/window/window_diagnostics.h"
 #include "native/window/window_geometry.h"
 #include "native/window/window_lookup.h"
@@ -15,29 +16,29 @@ constexpr std::chrono::milliseconds kFocusPause{16};
 
 // Sets the outer position, remembers the request and waits for the window to report it; then
 // the line with what it reports.
-void place_widget(AppPort& app, std::shared_ptr<WindowPort> widget, PhysicalPosition target,
+void place_widget(AppPort& app, Window widget, PhysicalPosition target,
                   std::optional<PhysicalPosition> reported_before, std::string_view phase,
                   Done done) {
-  if (auto requested = widget->set_outer_position(target); !requested) {
+  if (auto requested = widget.set_position(target); !requested) {
     done(requested);
     return;
   }
-  widget->state().set_last_widget_request(
+  state_of(widget).set_last_widget_request(
       WidgetRequestedPosition{target, reported_before.value_or(target)});
-  WindowPort& moved = *widget;
-  moved.when_outer_geometry(target, std::nullopt,
-                            [&app, widget = std::move(widget), phase, done = std::move(done)] {
-                              log_widget_window_state(phase, app);
-                              done({});
-                            });
+  const Window moved = widget;
+  when_outer_geometry(moved, target, std::nullopt,
+                      [&app, widget = std::move(widget), phase, done = std::move(done)] {
+                        log_widget_window_state(phase, app);
+                        done({});
+                      });
 }
 
-void focus_attempt(AppPort& app, std::shared_ptr<WindowPort> widget, int attempt, FocusDone done) {
-  if (auto requested = widget->set_focus(); !requested) {
+void focus_attempt(AppPort& app, Window widget, int attempt, FocusDone done) {
+  if (auto requested = widget.set_focus(); !requested) {
     done(fail(requested.error()));
     return;
   }
-  auto focused = widget->is_focused();
+  auto focused = widget.is_focused();
   if (!focused) {
     done(fail(focused.error()));
     return;
@@ -77,7 +78,7 @@ void set_widget_position(AppPort& app, double x, double y, Done done) {
                 "rounded_y={}",
                 format_float(x), format_float(y), target.x, target.y);
   std::optional<PhysicalPosition> before;
-  if (auto reported = (*widget)->outer_position())
+  if (auto reported = widget->outer_position())
     before = *reported;
   place_widget(app, std::move(*widget), target, before, "set_widget_position_after",
                std::move(done));
@@ -89,12 +90,12 @@ void move_widget_by(AppPort& app, double dx, double dy, Done done) {
     done(fail(widget.error()));
     return;
   }
-  auto position = (*widget)->outer_position();
+  auto position = widget->outer_position();
   if (!position) {
     done(fail(position.error()));
     return;
   }
-  auto scale = (*widget)->scale_factor();
+  auto scale = widget->scale_factor();
   if (!scale) {
     done(fail(scale.error()));
     return;
@@ -109,7 +110,7 @@ Result<void> start_widget_drag(AppPort& app) {
   auto widget = get_window(app, "widget");
   if (!widget)
     return fail(widget.error());
-  if (auto done = (*widget)->start_dragging(); !done)
+  if (auto done = widget->start_dragging(); !done)
     return done;
   // The window manager moves the window now; the next relative move starts from what it reports.
   forget_widget_requested_position(app.state());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "logging/logging.h"
+#include "native/window/framework_window.h"
 #include "native/window/widget_preference.h"
 
 namespace lumo::native::window {
@@ -82,7 +83,7 @@ std::string format_optional_scale_factor(const std::optional<double>& scale) {
   return format_float(*scale);
 }
 
-WindowSizeSnapshot collect_window_size_snapshot(WindowPort& window) {
+WindowSizeSnapshot collect_window_size_snapshot(const Window& window) {
   WindowSizeSnapshot snapshot;
   snapshot.inner_size = value_of(window.inner_size());
   snapshot.outer_size = value_of(window.outer_size());
@@ -117,7 +118,7 @@ std::string format_window_state_log(std::string_view phase, std::string_view lab
       format_optional_size(record.work_area_size));
 }
 
-std::optional<Monitor> monitor_for_diagnostics(WindowPort& window) {
+std::optional<Monitor> monitor_for_diagnostics(const Window& window) {
   if (auto current = window.current_monitor(); current && current->has_value())
     return **current;
   if (auto primary = window.primary_monitor(); primary && primary->has_value())
@@ -125,7 +126,7 @@ std::optional<Monitor> monitor_for_diagnostics(WindowPort& window) {
   return std::nullopt;
 }
 
-void log_window_state(std::string_view phase, WindowPort& window) {
+void log_window_state(std::string_view phase, const Window& window) {
   WindowStateRecord record;
   record.is_fullscreen = value_of(window.is_fullscreen());
   record.is_maximized = value_of(window.is_maximized());
@@ -142,9 +143,9 @@ void log_window_state(std::string_view phase, WindowPort& window) {
   logging::info(kLogTarget, "{}", format_window_state_log(phase, window.label(), record));
 }
 
-void log_window_diagnostics(std::string_view phase, WindowPort& window) {
+void log_window_diagnostics(std::string_view phase, const Window& window) {
   const WindowSizeSnapshot snapshot = collect_window_size_snapshot(window);
-  const LogicalSize min = window.state().main_min_size();
+  const LogicalSize min = state_of(window).main_min_size();
   logging::info(
       kLogTarget, "{}",
       format_window_diagnostics_log(phase, window.label(), min.width, min.height, snapshot));

@@ -32,7 +32,7 @@ struct WindowSizeSnapshot {
 };
 
 // Queries inner size, outer size and scale factor, in that order.
-[[nodiscard]] WindowSizeSnapshot collect_window_size_snapshot(WindowPort& window);
+[[nodiscard]] WindowSizeSnapshot collect_window_size_snapshot(const Window& window);
 
 // "[window-min-size] phase=… label=… target_min_width=… target_min_height=… inner_size=…
 // outer_size=… scale_factor=…".
@@ -58,11 +58,11 @@ struct WindowStateRecord {
                                                   const WindowStateRecord& record);
 
 // The window's current monitor, else the primary one, else none (failed queries count as none).
-[[nodiscard]] std::optional<Monitor> monitor_for_diagnostics(WindowPort& window);
+[[nodiscard]] std::optional<Monitor> monitor_for_diagnostics(const Window& window);
 
-void log_window_state(std::string_view phase, WindowPort& window);
+void log_window_state(std::string_view phase, const Window& window);
 // The window's sizes beside the active minimum of the main window, whichever window is passed.
-void log_window_diagnostics(std::string_view phase, WindowPort& window);
+void log_window_diagnostics(std::string_view phase, const Window& window);
 // The widget's placement, visibility and manual-hide preference; "window=missing" without one.
 void log_widget_window_state(std::string_view phase, AppPort& app);
 

@@ -8,7 +8,7 @@
 
 namespace lumo::native::window {
 
-Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label) {
+Result<Window> get_window(AppPort& app, const std::string& label) {
   if (app.find_window(label)) {
     logging::info(kLogTarget, "[window-min-size] phase=ensure_window label={} already_exists=true",
                   label);
@@ -30,7 +30,7 @@ Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& 
       if (auto done = apply_main_window_min_size(*created); !done)
         return fail(done.error());
       // The show that follows does not wait for the window manager to carry this fit out.
-      fit_main_window_to_work_area(created, [](Result<bool>) {});
+      fit_main_window_to_work_area(*created, [](Result<bool>) {});
     } else if (is_widget) {
       // A new widget: no move of the old one is on its way.
       app.state().set_last_widget_request(std::nullopt);
@@ -40,7 +40,7 @@ Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& 
   auto window = app.find_window(label);
   if (!window)
     return fail(fmt::format("window not found: {}", label));
-  return window;
+  return *window;
 }
 
 }  // namespace lumo::native::window

@@ -11,6 +11,6 @@ namespace lumo::native::window {
 
 // The window with the label; a configured window that no longer exists is built first (a new
 // "main" gets its minimum size and is fitted to the work area, a new widget the focus).
-Result<std::shared_ptr<WindowPort>> get_window(AppPort& app, const std::string& label);
+Result<Window> get_window(AppPort& app, const std::string& label);
 
 }  // namespace lumo::native::window

@@ -15,7 +15,7 @@ namespace lumo::native::window {
 namespace {
 
 // Main out of the task bar, hidden, the application out of the dock, then the event.
-Result<void> hide_main_to_widget_steps(AppPort& app, WindowPort& main) {
+Result<void> hide_main_to_widget_steps(AppPort& app, const Window& main) {
   // The window manager places a window that is mapped again wherever it likes: where the user
   // left "main" is remembered here and put back by the next show.
   if (auto visible = main.is_visible(); visible && *visible) {
@@ -32,14 +32,14 @@ Result<void> hide_main_to_widget_steps(AppPort& app, WindowPort& main) {
   return {};
 }
 
-Result<void> show_main_before_fit(AppPort& app, WindowPort& main) {
+Result<void> show_main_before_fit(AppPort& app, const Window& main) {
   if (auto done = app.set_app_taskbar_visible(true); !done)
     return done;
   if (auto done = main.set_skip_taskbar(false); !done)
     return done;
   // Back where it was hidden; the fit below keeps it inside the work area.
   if (auto position = app.state().take_main_hidden_position()) {
-    if (auto moved = main.set_outer_position(*position); !moved) {
+    if (auto moved = main.set_position(*position); !moved) {
       logging::warn(kLogTarget, "[window-visibility] phase=restore_main_position error={}",
                     moved.error());
     }
@@ -52,9 +52,8 @@ Result<void> show_main_before_fit(AppPort& app, WindowPort& main) {
 
 // The application back in the dock, main in the task bar, shown and fitted, then the event,
 // the focus and the widget out of the way. The fit may wait for the window manager.
-void show_main_steps(AppPort& app, std::shared_ptr<WindowPort> main, std::string reapply_reason,
-                     Done done) {
-  if (auto shown = show_main_before_fit(app, *main); !shown) {
+void show_main_steps(AppPort& app, Window main, std::string reapply_reason, Done done) {
+  if (auto shown = show_main_before_fit(app, main); !shown) {
     done(shown);
     return;
   }
@@ -65,7 +64,7 @@ void show_main_steps(AppPort& app, std::shared_ptr<WindowPort> main, std::string
       return;
     }
     emit_main_window_taskbar_hidden_changed(app, false);
-    (void)main->set_focus();
+    (void)main.set_focus();
     if (auto hidden = hide_widget_window_internal(app); !hidden) {
       done(hidden);
       return;
@@ -78,7 +77,7 @@ Result<void> hide_main_window_to_widget(AppPort& app, WidgetManualPreference pre
   auto main = get_window(app, "main");
   if (!main)
     return fail(main.error());
-  if (auto done = hide_main_to_widget_steps(app, **main); !done)
+  if (auto done = hide_main_to_widget_steps(app, *main); !done)
     return done;
   if (auto applied = apply_widget_manual_preference(app, preference); !applied) {
     return fail(applied.error());
@@ -92,10 +91,10 @@ Result<void> sync_widget_visibility_for_main_window_state(AppPort& app) {
   auto main = get_window(app, "main");
   if (!main)
     return fail(main.error());
-  auto visible = (*main)->is_visible();
+  auto visible = main->is_visible();
   if (!visible)
     return fail(visible.error());
-  auto minimized = (*main)->is_minimized();
+  auto minimized = main->is_minimized();
   if (!minimized)
     return fail(minimized.error());
   const WidgetVisibilityAction action =
@@ -122,9 +121,9 @@ Result<void> show_widget_window_internal(AppPort& app) {
   auto widget = get_window(app, "widget");
   if (!widget)
     return fail(widget.error());
-  if (auto done = (*widget)->show(); !done)
+  if (auto done = widget->show(); !done)
     return done;
-  (void)(*widget)->set_focus();
+  (void)widget->set_focus();
   return reapply_last_unread_projection(app, "show_widget_window_after_show");
 }
 
@@ -146,18 +145,18 @@ void show_main_window(AppPort& app, Done done) {
     done(fail(found.error()));
     return;
   }
-  std::shared_ptr<WindowPort> main = std::move(*found);
-  log_window_state("show_main_window_before", *main);
-  log_window_diagnostics("show_main_window_before_apply", *main);
-  if (auto applied = apply_main_window_min_size(*main); !applied) {
+  Window main = std::move(*found);
+  log_window_state("show_main_window_before", main);
+  log_window_diagnostics("show_main_window_before_apply", main);
+  if (auto applied = apply_main_window_min_size(main); !applied) {
     done(applied);
     return;
   }
-  log_window_diagnostics("show_main_window_after_apply", *main);
+  log_window_diagnostics("show_main_window_after_apply", main);
   show_main_steps(app, main, "show_main_window_after_show",
                   [main, done = std::move(done)](Result<void> shown) {
                     if (shown)
-                      log_window_state("show_main_window_after", *main);
+                      log_window_state("show_main_window_after", main);
                     done(std::move(shown));
                   });
 }
@@ -168,20 +167,20 @@ void toggle_main_window(AppPort& app, Done done) {
     done(fail(found.error()));
     return;
   }
-  std::shared_ptr<WindowPort> main = std::move(*found);
-  log_window_state("toggle_main_window_before", *main);
-  auto visible = main->is_visible();
+  Window main = std::move(*found);
+  log_window_state("toggle_main_window_before", main);
+  auto visible = main.is_visible();
   if (!visible) {
     done(fail(visible.error()));
     return;
   }
-  auto minimized = main->is_minimized();
+  auto minimized = main.is_minimized();
   if (!minimized) {
     done(fail(minimized.error()));
     return;
   }
   if (*visible && !*minimized) {
-    if (auto hidden = hide_main_to_widget_steps(app, *main); !hidden) {
+    if (auto hidden = hide_main_to_widget_steps(app, main); !hidden) {
       done(hidden);
       return;
     }
@@ -189,14 +188,14 @@ void toggle_main_window(AppPort& app, Done done) {
       done(shown);
       return;
     }
-    log_window_state("toggle_main_window_after_hide", *main);
+    log_window_state("toggle_main_window_after_hide", main);
     done({});
     return;
   }
   show_main_steps(app, main, "toggle_main_window_after_show",
                   [main, done = std::move(done)](Result<void> shown) {
                     if (shown)
-                      log_window_state("toggle_main_window_after_show", *main);
+                      log_window_state("toggle_main_window_after_show", main);
                     done(std::move(shown));
                   });
 }
@@ -230,7 +229,7 @@ Result<Json> get_main_window_taskbar_hidden_state(AppPort& app) {
   auto main = get_window(app, "main");
   if (!main)
     return fail(main.error());
-  auto visible = (*main)->is_visible();
+  auto visible = main->is_visible();
   if (!visible)
     return fail(visible.error());
   return Json{{"hidden", !*visible}};

@@ -82,6 +82,7 @@ struct Caller {
 };
 
 class AppCore;  // the framework's internal state, owned by App
+class AppHandle;
 
 // A window by label. Operations fail with a text when the window no longer exists.
 class Window {
@@ -89,6 +90,8 @@ class Window {
   Window(std::shared_ptr<AppCore> core, std::string label);
 
   [[nodiscard]] const std::string& label() const { return m_label; }
+  // The application this window belongs to.
+  [[nodiscard]] AppHandle app() const;
 
   Result<void> show() const;
   Result<void> hide() const;
