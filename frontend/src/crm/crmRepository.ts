@@ -26,6 +26,8 @@ import {
 const log = createLogger('CrmRepository');
 
 export const ACTIVE_WINDOW_MS = 604800000;
+/** Up to this many found clients, their favourites are read by id (bound parameters stay few). */
+const FEW_FOUND = 200;
 
 export interface CrmRepositoryDeps {
   db(): Promise<DbClient>;
@@ -58,6 +60,37 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       [userId, serviceNumberId],
     );
     return rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null);
+  }
+
+  /** The favourites of the given clients only: one keyed read instead of the user's whole list. */
+  async function favoritesOfClients(
+    db: DbClient,
+    serviceNumberId: string,
+    clientIds: string[],
+  ): Promise<CrmFavorite[]> {
+    const userId = await user();
+    if (!userId || clientIds.length === 0) return [];
+    const rows = await db.query(
+      'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0 ' +
+        `AND client_id IN (${clientIds.map(() => '?').join(', ')})`,
+      [userId, serviceNumberId, ...clientIds],
+    );
+    return rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null);
+  }
+
+  /** Clients a search found, with their favourites read for them alone when they are few. */
+  async function foundClients(sql: string, params: unknown[]): Promise<CrmClient[]> {
+    const serviceNumberId = sn();
+    if (!serviceNumberId) return [];
+    const db = await deps.db();
+    const rows = await db.query(sql, [serviceNumberId, ...params]);
+    const favorites =
+      rows.length > FEW_FOUND
+        ? await favoritesOf(db, serviceNumberId)
+        : await favoritesOfClients(db, serviceNumberId, [
+            ...new Set(rows.map((row) => String(row.id))),
+          ]);
+    return clientsWithFavorites(rows, favorites);
   }
 
   async function clientsOf(sql: string, params: unknown[]): Promise<CrmClient[]> {
@@ -159,7 +192,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       if (!keyword) return [];
       const pattern = likePattern(keyword);
       // the companies that match are read once, not joined to every client
-      return clientsOf(
+      return foundClients(
         'SELECT clients.* FROM clients ' +
           `WHERE ${LIVE_CLIENT} AND (clients.name LIKE ? ESCAPE '\\' OR clients.alias LIKE ? ESCAPE '\\' ` +
           'OR clients.id IN (SELECT cu.id FROM customers cu WHERE cu.is_deleted = 0 ' +
