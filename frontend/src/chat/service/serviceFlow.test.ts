@@ -235,6 +235,45 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     }
   });
 
+  it('Session notices show in the list as they come, a distributed one over my service too', async () => {
+    await signIn(undefined, () => {
+      const client = testSocketClient(platform);
+      useSocketClientForTests(client);
+      disconnect = () => client.disconnect();
+    });
+    await startSocketSession();
+    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+    startRealtimeSync();
+    const notice = (status: string, sessionId: string, agentId: string | null) => ({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event: status,
+      tenantId: 'tenant-demo',
+      content: { roomId: MINE, status, sessionId, agentId },
+    });
+    try {
+      await refreshRoom(MINE);
+      expect(room(MINE)).toMatchObject({ sessionStatus: 'AgentActive', agentId: 'emp-demo-agent' });
+      await control(platform, 'socket/push', 'POST', {
+        accountId: 'acc-demo-agent',
+        payloads: [
+          notice('DistributeActive', 'session-again', null),
+          notice('AgentActive', 'session-owner', 'emp-demo-owner'),
+          notice('DistributeActive', 'session-last', null),
+        ],
+      });
+      await until(() => room(MINE).sessionId === 'session-last', 20000);
+      expect(room(MINE).sessionStatus).toBe('DistributeActive');
+      expect(room(MINE).agentId).toBeUndefined();
+      expect(storedRoom(MINE)).toMatchObject({
+        session_status: 'DistributeActive',
+        agent_id: null,
+      });
+    } finally {
+      stopRealtimeSync();
+    }
+  });
+
   it('a refused handover changes nothing locally', async () => {
     await signIn();
     await refreshRoom(OWNERS);
