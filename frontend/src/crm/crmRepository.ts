@@ -3,7 +3,7 @@
 // and are then mirrored locally, each followed by the change notification.
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
-import { notifyClientChanges } from './clientChanges';
+import { clientChangeCount, notifyClientChanges } from './clientChanges';
 import { clientsWithFavorites, customerOfRow, favoriteOfRow } from './crmLocalRows';
 import { getCurrentUserId, getServiceNumberId } from './crmScope';
 import type {
@@ -52,14 +52,25 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
   const sn = deps.serviceNumberId ?? getServiceNumberId;
   const user = deps.userId ?? getCurrentUserId;
 
+  // lists loaded together (the customer view's categories) share one read of the favourites;
+  // a change notification since it began makes the next list read afresh
+  const favoriteReads = new Map<string, Promise<CrmFavorite[]>>();
+
   async function favoritesOf(db: DbClient, serviceNumberId: string): Promise<CrmFavorite[]> {
     const userId = await user();
     if (!userId) return [];
-    const rows = await db.query(
-      'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0',
-      [userId, serviceNumberId],
-    );
-    return rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null);
+    const key = JSON.stringify([userId, serviceNumberId, clientChangeCount()]);
+    const running = favoriteReads.get(key);
+    if (running) return running;
+    const read = db
+      .query(
+        'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0',
+        [userId, serviceNumberId],
+      )
+      .then((rows) => rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null))
+      .finally(() => favoriteReads.delete(key));
+    favoriteReads.set(key, read);
+    return read;
   }
 
   /** The favourites of the given clients only: one keyed read instead of the user's whole list. */
