@@ -24,6 +24,7 @@ import { demoLogin, socketLog, testSocketClient, waitFor } from '@/realtime/test
 import { control, requestsOf, startPlatform, type DevPlatform } from '@/test/devPlatformShell';
 
 const SENDS = 1000;
+const WARM_UP = 100;
 const NOTICES = 2000;
 const SERVICE_ROOMS = 500;
 const SECRETARY_MOBILE = '912000111';
@@ -72,6 +73,11 @@ describe(`${SENDS} sends into a room I serve`, () => {
     await whenChatIdle();
     uninstall();
     uninstall = installServiceFlow();
+    // both ways start as warm: the code of each path has run before the timed sends
+    for (let i = 0; i < WARM_UP; i += 1) {
+      await sendToRoom(MINE, { text: `預熱 ${i}` });
+      await chatRepository().sendMessage({ roomId: MINE, type: 'text', text: `預熱 ${i}` });
+    }
   };
 
   bench(
