@@ -5,7 +5,6 @@
 // 2,000 "Session" notices over 500 service rooms pushed to the signed-in page until its room list
 // shows the last, beside a bare socket.io-client listener that only counts them (goal: 3x).
 // One run each: npm run bench -- serviceFlow
-import { io } from 'socket.io-client';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import { chatRepository } from '@/chat/chatRepository';
 import {
@@ -22,6 +21,7 @@ import { signedInSecretary } from '@/chat/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
 import { demoLogin, socketLog, testSocketClient, waitFor } from '@/realtime/testSupport';
 import { control, requestsOf, startPlatform, type DevPlatform } from '@/test/devPlatformShell';
+import { countedByBareSocket } from './bareSocket';
 
 const SENDS = 1000;
 const WARM_UP = 100;
@@ -170,30 +170,7 @@ describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms`, () =>
     'a bare socket.io-client listener counting',
     async () => {
       const login = await demoLogin(platform, SECRETARY_MOBILE);
-      const socket = io(`${platform.url}/lumo`, {
-        path: '/socketio/socket.io',
-        transports: ['websocket'],
-        forceNew: true,
-      });
-      let count = 0;
-      let done: () => void = () => undefined;
-      const finished = new Promise<void>((resolve) => (done = resolve));
-      socket.on('message', () => {
-        count += 1;
-        if (count === NOTICES) done();
-      });
-      socket.emit('auth:login', {
-        tokenId: login.token,
-        tenantId: 'tenant-demo',
-        deviceId: 'bench',
-      });
-      await new Promise<void>((resolve) => socket.on('connect', () => resolve()));
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      await timed('bare', async () => {
-        await control(platform, 'socket/push', 'POST', { accountId: login.accountId, payloads });
-        await finished;
-      });
-      socket.close();
+      await countedByBareSocket(platform, login, payloads, (run) => timed('bare', run));
     },
     once,
   );

@@ -70,6 +70,18 @@ const room = (roomId: string) => knownRoom(roomId) as ChatRoom;
 
 let disconnect: () => void = () => undefined;
 
+/** Signed in with the secretary's own socket, so the platform's notices reach the page. */
+async function signInWithSocket(): Promise<void> {
+  await signIn(undefined, () => {
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    disconnect = () => client.disconnect();
+  });
+  await startSocketSession();
+  await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+  startRealtimeSync();
+}
+
 async function signIn(mobile?: string, beforeLoad?: () => void): Promise<void> {
   shell = await signedInSecretary(platform, mobile);
   resetChatStore();
@@ -211,14 +223,7 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
   });
 
   it('a colleague accepting my handover shows who continued, with no cancel left', async () => {
-    await signIn(undefined, () => {
-      const client = testSocketClient(platform);
-      useSocketClientForTests(client);
-      disconnect = () => client.disconnect();
-    });
-    await startSocketSession();
-    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
-    startRealtimeSync();
+    await signInWithSocket();
     try {
       await refreshRoom(MINE);
       await startHandover(MINE, 'must_leave', '');
@@ -236,14 +241,7 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
   });
 
   it('Session notices show in the list as they come, a distributed one over my service too', async () => {
-    await signIn(undefined, () => {
-      const client = testSocketClient(platform);
-      useSocketClientForTests(client);
-      disconnect = () => client.disconnect();
-    });
-    await startSocketSession();
-    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
-    startRealtimeSync();
+    await signInWithSocket();
     const notice = (status: string, sessionId: string, agentId: string | null) => ({
       name: 'Lumo.Notice',
       code: 'Session',
