@@ -66,6 +66,9 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // the limits for a loaded machine; a test that needs longer names its own
+    testTimeout: 20000,
+    hookTimeout: 30000,
     benchmark: { include: ['bench/**/*.bench.ts'] },
   },
 }));

@@ -2,9 +2,9 @@
 // seeded with 1,000,000 messages (in 1,000 rooms), 100,000 customers, 10,000 tasks and 10,000
 // memos; the panel opened with Ctrl+K and a 2- and a 6-character keyword searched with Enter,
 // each until the counts are shown and the first results painted on the next frame. The floor, in
-// the same web view: the same five LIKE statements the search's facades run (customers,
-// messages, files, tasks, memos), through `db_query` at once, their first rows painted as plain
-// text. The reference: the 6-character keyword through an FTS5 trigram table holding a copy of
+// the same web view: the five LIKE statements the search's facades run (customers, messages,
+// files, tasks, memos; the front end's own, bundled from its modules), through `db_query` at
+// once, their first rows painted as plain text. The reference: the 6-character keyword through an FTS5 trigram table holding a copy of
 // the messages' content. Prints
 //   RESULT search2 ms=<ms> all=<the "全部" count>
 //   RESULT plain2 ms=<ms> rows=<rows the statements answered>
@@ -13,6 +13,8 @@
 //   RESULT fts6 ms=<ms> rows=<rows>   (ms=-1 when the database has no FTS5 trigram tokenizer)
 // or "RESULT failed <why>".
 //   node search.mjs <LumoDesktop> <repository root>
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
 import {
   PAINTED_SCRIPT,
   SERVICE_NUMBER,
@@ -87,58 +89,29 @@ const SEED = [
   },
 ];
 
-// The statements of the search's facades (customers, messages, files, tasks and memos), with the
-// keyword's pattern; the task statement without its customer-name lookups is not the same, so it
-// is kept whole.
-const like = (text) => `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
-const TASK_NAME = `COALESCE(NULLIF(tasks.customer_name, ''),
-  (SELECT COALESCE(NULLIF(c.alias, ''), NULLIF(c.name, '')) FROM clients c WHERE COALESCE(c.is_deleted, 0) = 0 AND (c.chat_room_id = tasks.customer_room_id OR c.id = tasks.customer_id) AND COALESCE(NULLIF(c.alias, ''), NULLIF(c.name, '')) IS NOT NULL LIMIT 1),
-  (SELECT COALESCE(NULLIF(ct.alias, ''), NULLIF(ct.name, '')) FROM contacts ct WHERE COALESCE(ct.is_deleted, 0) = 0 AND (ct.room_id = tasks.customer_room_id OR ct.id = tasks.customer_id) AND COALESCE(NULLIF(ct.alias, ''), NULLIF(ct.name, '')) IS NOT NULL LIMIT 1),
-  (SELECT NULLIF(cr.name, '') FROM chat_rooms cr WHERE COALESCE(cr.is_deleted, 0) = 0 AND cr.id = tasks.customer_room_id AND NULLIF(cr.name, '') IS NOT NULL LIMIT 1),
-  (SELECT NULLIF(cr.name, '') FROM chat_rooms cr WHERE COALESCE(cr.is_deleted, 0) = 0 AND cr.id = tasks.related_chat_room_id AND NULLIF(cr.name, '') IS NOT NULL LIMIT 1),
-  (SELECT NULLIF(rm.name, '') FROM rooms rm WHERE rm.id = COALESCE(NULLIF(tasks.customer_room_id, ''), tasks.related_chat_room_id) AND NULLIF(rm.name, '') IS NOT NULL LIMIT 1))`;
-function statements(text) {
-  const pattern = like(text);
-  const escaped = like(JSON.stringify(text).slice(1, -1));
-  return [
-    {
-      sql: `SELECT clients.* FROM clients LEFT JOIN customers cu ON cu.id = clients.id AND cu.is_deleted = 0
-            WHERE clients.is_deleted = 0 AND clients.service_number_id = ? AND (clients.name LIKE ? ESCAPE '\\' OR clients.alias LIKE ? ESCAPE '\\'
-            OR cu.company LIKE ? ESCAPE '\\') AND NOT EXISTS (SELECT 1 FROM line_group_contact_relations r
-            WHERE r.contact_id = clients.id AND r.service_number_id = clients.service_number_id
-            AND LOWER(COALESCE(r.contact_type, '')) = 'independent' AND LOWER(COALESCE(r.status, 'enable')) = 'enable')
-            ORDER BY clients.updated_at DESC`,
-      params: [SERVICE_NUMBER, pattern, pattern, pattern],
-    },
-    {
-      sql: `SELECT m.*, r.name AS search_room_name, r.avatar AS search_room_avatar,
-              r.room_type AS search_room_type, r.service_number_id AS search_room_service_number
-            FROM messages m JOIN chat_rooms r ON r.id = m.room_id
-            WHERE (m.content LIKE ? ESCAPE '\\' OR m.content LIKE ? ESCAPE '\\')
-            AND LOWER(m.content_type) IN ('text', 'at') AND COALESCE(m.is_deleted, 0) = 0
-            AND COALESCE(m.source, '') != 'system' AND COALESCE(r.is_deleted, 0) = 0
-            AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
-            ORDER BY m.send_time DESC, m.id DESC`,
-      params: [pattern, escaped, TENANT, TENANT],
-    },
-    {
-      sql: `SELECT m.*, a.file_name AS attachment_file_name FROM message_attachments a JOIN messages m ON m.id = a.message_id
-            JOIN chat_rooms r ON r.id = m.room_id
-            WHERE a.file_name LIKE ? ESCAPE '\\' AND m.content_type = 'file' AND COALESCE(m.is_deleted, 0) = 0
-            AND COALESCE(r.is_deleted, 0) = 0 AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
-            ORDER BY m.send_time DESC`,
-      params: [pattern, TENANT, TENANT],
-    },
-    {
-      sql: `SELECT tasks.*, ${TASK_NAME} AS resolved_customer_name FROM tasks WHERE task_name LIKE ? ESCAPE '\\' AND tasks.is_deleted = 0
-            AND NOT EXISTS (SELECT 1 FROM user_config WHERE key = 'sync.tasks.tenant' AND value != ?) ORDER BY last_update_time DESC`,
-      params: [pattern, TENANT],
-    },
-    {
-      sql: `SELECT * FROM todos WHERE tenant_id = ? AND account_id = ? AND delete_time IS NULL AND title LIKE ? ESCAPE '\\'
-            ORDER BY update_time DESC, create_time DESC LIMIT ?`,
-      params: [TENANT, SECRETARY_ACCOUNT, pattern, 20],
-    },
+// The statements of the search's facades (customers, messages, files, tasks and memos), taken from
+// the front end's own modules: bundled with its esbuild and imported here.
+const STATEMENT_MODULES = `
+  export { clientSearchStatement } from '@/crm/clientSearch';
+  export { attachmentSearchStatement, messageSearchStatement } from '@/chat/messageSearch';
+  export { taskSearchStatement } from '@/tasks/taskQueries';
+  export { todoSearchStatement } from '@/todos/todoSearch';`;
+
+async function facadeStatements() {
+  const frontend = path.join(repoRoot, 'frontend');
+  const bundled = execFileSync(
+    path.join(frontend, 'node_modules/.bin/esbuild'),
+    ['--bundle', '--format=esm', '--platform=neutral', '--tsconfig=tsconfig.app.json', '--log-level=warning'],
+    { cwd: frontend, input: STATEMENT_MODULES, encoding: 'utf8' },
+  );
+  const found = await import(`data:text/javascript;base64,${Buffer.from(bundled).toString('base64')}`);
+  // as the search runs them: the secretary's identities for the tasks, the first 20 memos
+  return (text) => [
+    found.clientSearchStatement(text, SERVICE_NUMBER),
+    found.messageSearchStatement(text, TENANT),
+    found.attachmentSearchStatement(text, TENANT),
+    found.taskSearchStatement(text, TENANT, [SECRETARY_EMPLOYEE, SECRETARY_ACCOUNT]),
+    found.todoSearchStatement(text, { tenantId: TENANT, accountId: SECRETARY_ACCOUNT }),
   ];
 }
 
@@ -200,6 +173,7 @@ async function closePanel(app, waitFor) {
 
 let session;
 try {
+  const statements = await facadeStatements();
   session = await signedInApp(appBinary, repoRoot);
   const { app, waitFor } = session;
   for (const { total, sql } of SEED)

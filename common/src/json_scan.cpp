@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <set>
 #include <unordered_set>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumo::record {
 namespace {
@@ -59,6 +64,21 @@ bool plain_word(const char* at) {
                                 zero_byte(word ^ ('\\' * kOnes)) | (word & kHighs);
   return special == 0;
 }
+
+// The offset from `at` of the first byte among the next sixteen that does not stand for itself
+// inside a string, or 16 when all of them do. Needs sixteen readable bytes at `at`.
+#if defined(__SSE2__)
+std::size_t plain_run16(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  // As signed bytes, the control bytes and every non-ASCII byte are below the space.
+  const __m128i other = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+  const auto mask =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), other)));
+  return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+}
+#endif
 
 // The length of the well-formed UTF-8 sequence starting at `at` (RFC 3629: no overlong forms,
 // no surrogates, nothing past U+10FFFF), or 0.
@@ -221,8 +241,7 @@ Walk walk(JsonCursor& cursor, std::size_t max_depth, Track& track) {
       if (!cursor.string_view(ignored, scratch))
         return Walk::Invalid;
     } else if (c == '-' || is_digit(c)) {
-      JsonNumber number;
-      if (!cursor.number(number))
+      if (!cursor.skip_number())
         return Walk::Invalid;
     } else if (!(cursor.literal("true") || cursor.literal("false") || cursor.literal("null"))) {
       return Walk::Invalid;
@@ -358,25 +377,6 @@ JsonCursor::JsonCursor(std::string_view text) : m_text(text) {
   }
 }
 
-char JsonCursor::peek() {
-  if (m_bad_start)
-    return '\0';
-  while (m_pos < m_text.size()) {
-    const char c = m_text[m_pos];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-      return c;
-    ++m_pos;
-  }
-  return '\0';
-}
-
-bool JsonCursor::eat(char token) {
-  if (peek() != token || token == '\0')
-    return false;
-  ++m_pos;
-  return true;
-}
-
 bool JsonCursor::at_end() {
   // A NUL byte ends the text as its real end does (nlohmann's lexer reads it as end of input).
   return !m_bad_start && peek() == '\0';
@@ -386,7 +386,15 @@ std::size_t JsonCursor::string_end(bool& escaped) const {
   const std::size_t n = m_text.size();
   std::size_t i = m_pos + 1;
   while (i < n) {
-    // Eight plain bytes at a time: no quote, backslash, control byte or non-ASCII byte among them.
+    // Many plain bytes at a time: no quote, backslash, control byte or non-ASCII byte among them.
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const std::size_t run = plain_run16(m_text.data() + i);
+      i += run;
+      if (run < 16)
+        break;
+    }
+#endif
     while (i + 8 <= n && plain_word(m_text.data() + i))
       i += 8;
     if (i >= n)
@@ -461,15 +469,14 @@ bool JsonCursor::string(std::string& out) {
   return true;
 }
 
-bool JsonCursor::number(JsonNumber& out) {
+std::size_t JsonCursor::number_end(bool& is_float, bool& has_exponent) {
   const char first = peek();
   if (first != '-' && !is_digit(first))
-    return false;
+    return npos;
   const std::size_t n = m_text.size();
   std::size_t i = m_pos;
   const auto at = [&](std::size_t k) { return k < n ? m_text[k] : '\0'; };
-  const bool negative = at(i) == '-';
-  if (negative)
+  if (at(i) == '-')
     ++i;
   // One or more digits at i, consumed.
   const auto digits = [&] {
@@ -482,13 +489,14 @@ bool JsonCursor::number(JsonNumber& out) {
   if (at(i) == '0') {
     ++i;
   } else if (!digits()) {
-    return false;
+    return npos;
   }
-  bool is_float = false;
+  is_float = false;
+  has_exponent = false;
   if (at(i) == '.') {
     ++i;
     if (!digits())
-      return false;
+      return npos;
     is_float = true;
   }
   if (at(i) == 'e' || at(i) == 'E') {
@@ -496,11 +504,22 @@ bool JsonCursor::number(JsonNumber& out) {
     if (at(i) == '+' || at(i) == '-')
       ++i;
     if (!digits())
-      return false;
+      return npos;
     is_float = true;
+    has_exponent = true;
   }
+  return i;
+}
+
+bool JsonCursor::number(JsonNumber& out) {
+  bool is_float = false;
+  bool has_exponent = false;
+  const std::size_t i = number_end(is_float, has_exponent);
+  if (i == npos)
+    return false;
   const char* begin = m_text.data() + m_pos;
   const char* end = m_text.data() + i;
+  const bool negative = *begin == '-';
   if (!is_float) {
     std::int64_t integer = 0;
     std::uint64_t unsigned_integer = 0;
@@ -521,6 +540,25 @@ bool JsonCursor::number(JsonNumber& out) {
   out = {JsonNumber::Kind::Float, 0, 0, value};
   m_pos = i;
   return true;
+}
+
+bool JsonCursor::skip_number() {
+  bool is_float = false;
+  bool has_exponent = false;
+  const std::size_t i = number_end(is_float, has_exponent);
+  if (i == npos)
+    return false;
+  // Without an exponent, a number of at most 308 digits before any point stays below 1e308, so
+  // it cannot overflow a double: only longer or exponent forms need their value to be judged.
+  const std::string_view token = m_text.substr(m_pos, i - m_pos);
+  const std::size_t point = token.find('.');
+  const std::size_t whole = (point == npos ? token.size() : point) - (token[0] == '-' ? 1 : 0);
+  if (!has_exponent && whole <= 308) {
+    m_pos = i;
+    return true;
+  }
+  JsonNumber ignored;
+  return number(ignored);
 }
 
 bool JsonCursor::literal(std::string_view word) {

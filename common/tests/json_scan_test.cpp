@@ -51,6 +51,34 @@ TEST(JsonScan, AgreesWithTheBoundedParseOnEdgeTexts) {
     expect_same_verdict(text);
 }
 
+// A number is judged by its value only where it could overflow a double: long integer parts
+// and exponents, around the point where a double ends.
+TEST(JsonScan, AgreesOnNumbersAroundTheLargestDouble) {
+  const std::string nines308(308, '9');
+  const std::string nines309(309, '9');
+  const std::string one309 = "1" + std::string(308, '0');
+  const std::string big310 = "2" + std::string(309, '0');
+  const std::vector<std::string> numbers = {nines308,
+                                            nines309,
+                                            one309,
+                                            big310,
+                                            "-" + nines309,
+                                            "-" + big310,
+                                            nines308 + ".99",
+                                            nines309 + ".5",
+                                            one309 + ".0",
+                                            "1.7976931348623157e308",
+                                            "1.7976931348623159e308",
+                                            "0.0000001e310",
+                                            "-0." + nines309,
+                                            "17976931348623157" + std::string(292, '0'),
+                                            "17976931348623159" + std::string(292, '0')};
+  for (const auto& number : numbers) {
+    expect_same_verdict(number);
+    expect_same_verdict("[" + number + "]");
+  }
+}
+
 TEST(JsonScan, AgreesWithTheBoundedParseOnMutatedTexts) {
   const std::string seed =
       R"j({"cmd":"db_execute_batch","key":"k\u00e9","payload":{"statements":[{"sql":"INSERT )j"
@@ -84,11 +112,11 @@ TEST(JsonScan, AgreesWithTheBoundedParseOnMutatedTexts) {
   }
 }
 
-// Long strings are checked a word at a time: a special byte at any offset must still count.
+// Long strings are checked many bytes at a time: a special byte at any offset must still count.
 TEST(JsonScan, AgreesOnEveryOffsetOfALongString) {
   for (const char special : {'"', '\\', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF', ' '}) {
-    for (std::size_t at = 0; at < 24; ++at) {
-      std::string inside(24, 'a');
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string inside(40, 'a');
       inside[at] = special;
       expect_same_verdict("[\"" + inside + "\"]");
       if (testing::Test::HasFailure())

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "app_core.h"
 #include "gtk/asset_scheme.h"
 #include "gtk/automation.h"
+#include "gtk/deferred_pages.h"
 #include "gtk/native_window.h"
 #include "ipc/caller.h"
 #include "lumo/shutdown.h"
@@ -90,6 +92,7 @@ void start(AppCore& core) {
       return;
     }
   }
+  bool first_shown = true;
   for (const auto& window : core.context.windows) {
     if (!window.create)
       continue;
@@ -97,6 +100,9 @@ void start(AppCore& core) {
       fail_setup(core, done.error());
       return;
     }
+    // The hidden windows' pages wait for the first frame of the first window shown.
+    if (window.visible && std::exchange(first_shown, false))
+      gtk::hold_hidden_pages_until_first_frame(core, window.label);
   }
   if (core.setup_hook) {
     AppHandle hook_app = core.handle();

@@ -133,6 +133,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::map<std::string, std::unique_ptr<WindowEntry>> windows;
   std::map<std::string, std::unique_ptr<WebviewEntry>> webviews;
   std::string automation_webview;  // label of the web view automation sessions drive
+  // Pages of hidden windows kept back until the first frame of a window shown at start
+  // (gtk/deferred_pages.h): window label and URL.
+  bool holding_pages = false;
+  std::vector<std::pair<std::string, std::string>> held_pages;
   // Window options this platform cannot honour that have been logged already.
   std::set<std::string> logged_unsupported_options;
   std::map<std::uint64_t, GeometryWait> geometry_waits;

@@ -1,13 +1,17 @@
 // Audio devices against a private PulseAudio server this test starts: a null sink and a null
 // source, then a sink added later, then no server at all.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -84,10 +88,10 @@ class AudioDevicesTest : public ::testing::Test {
     return json::parse(testkit::run_command(*engine, record.dump()));
   }
   // Keeps listing until `done` holds: the snapshot follows the server within about a second, far
-  // longer on a loaded machine, so the wait gives up only after 30 s.
-  json list_until(const std::function<bool(const json&)>& done) {
+  // longer on a loaded machine, so the wait gives up only after `tenths` tenths of a second.
+  json list_until(const std::function<bool(const json&)>& done, int tenths = 300) {
     json listed;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < tenths; ++i) {
       listed = run("listAudioDevices").at("result");
       if (done(listed)) {
         break;
@@ -99,10 +103,8 @@ class AudioDevicesTest : public ::testing::Test {
   std::unique_ptr<lumo::call_core::engine::NativeCallCoreEngine> engine;
 };
 
-TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
-  if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
-  }
+// A private folder for the sound server's socket, named by the client's environment.
+std::filesystem::path private_sound_environment() {
   const auto dir =
       std::filesystem::temp_directory_path() / ("lumo-audio-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -110,6 +112,18 @@ TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
   setenv("PULSE_RUNTIME_PATH", (dir / "run").c_str(), 1);
   setenv("PULSE_STATE_PATH", (dir / "state").c_str(), 1);
   setenv("HOME", dir.c_str(), 1);
+  return dir;
+}
+
+bool have_pulseaudio() {
+  return std::system("command -v pulseaudio >/dev/null 2>&1") == 0;
+}
+
+TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
+  if (!have_pulseaudio()) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
+  }
+  const auto dir = private_sound_environment();
 
   // No server: empty lists, both ids filled; the setters find nothing.
   engine = std::make_unique<lumo::call_core::engine::NativeCallCoreEngine>();
@@ -165,6 +179,41 @@ TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
   EXPECT_TRUE(listed.at("outputDevices").empty());
   EXPECT_TRUE(listed.at("inputDevices").empty());
   EXPECT_EQ(listed.at("selectedOutputDeviceId"), "@DEFAULT_SINK@");
+  std::filesystem::remove_all(dir);
+}
+
+// A socket that takes the connection and never answers holds the handshake: the monitor gives
+// it up after 5 s and finds the real server that comes up at the same address afterwards.
+TEST_F(AudioDevicesTest, GivesUpOnAServerThatNeverAnswers) {
+  if (!have_pulseaudio()) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
+  }
+  const auto dir = private_sound_environment();
+  const auto socket_path = (dir / "native").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+
+  engine = std::make_unique<lumo::call_core::engine::NativeCallCoreEngine>();
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 30'000), 1) << "the monitor never connected";
+  const int held = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(held, 0);
+  ::close(listener);
+  std::filesystem::remove(socket_path);
+
+  PrivateSoundServer server(dir);
+  ASSERT_TRUE(server.start());
+  // well before the library's own 30 s reply timeout would end the held handshake
+  const auto listed = list_until([](const json& l) { return !l.at("outputDevices").empty(); }, 200);
+  EXPECT_EQ(listed.at("selectedOutputDeviceId"), "speaker");
+  ::close(held);
+  server.stop();
   std::filesystem::remove_all(dir);
 }
 

@@ -106,9 +106,14 @@ class BatchReader {
     TextParam out;
     const char c = m_cursor.peek();
     if (c == '"') {
-      out.kind = TextParam::Kind::Text;
-      if (!text(out.text))
+      std::string_view value;
+      if (!text(value))
         return false;
+      if (value.size() > UINT32_MAX)
+        return false;
+      out.kind = TextParam::Kind::Text;
+      out.text_data = value.data();
+      out.text_size = static_cast<std::uint32_t>(value.size());
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       JsonNumber number;
       if (!m_cursor.number(number))

@@ -13,12 +13,19 @@
 namespace lumo::db {
 
 // A parameter already mapped as `json_to_sql` maps it: NULL, INTEGER, REAL or TEXT.
+// Kept small: a batch holds one for every parameter it binds. A text is a view into the payload
+// or into the batch's decoded copies (payloads are far below 4 GiB).
 struct TextParam {
   enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+  union {
+    std::int64_t integer = 0;
+    double real;
+  };
+  const char* text_data = nullptr;
+  std::uint32_t text_size = 0;
   Kind kind = Kind::Null;
-  std::int64_t integer = 0;
-  double real = 0;
-  std::string_view text;
+
+  [[nodiscard]] std::string_view text() const { return {text_data, text_size}; }
 };
 
 struct TextStatement {

@@ -36,8 +36,9 @@ std::optional<Lock> take(Mutex& mutex) {
 // `Params` is a JSON array's values or a text batch's mapped ones.
 template <class Params>
 Result<std::int64_t> run_prepared(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+  // Every parameter is bound again below (their count is checked), so no binding of an earlier
+  // run is left to clear.
   sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
   if (auto bound = bind_params(stmt, params); !bound)
     return fail(std::move(bound.error()));
   const auto changes_before = sqlite3_total_changes64(db);

@@ -103,7 +103,7 @@ Result<void> bind_params(sqlite3_stmt* stmt, std::span<const TextParam> params) 
         break;
       case TextParam::Kind::Text:
         // Bound in place: the payload text outlives the statement's run.
-        rc = sqlite3_bind_text64(stmt, index, param.text.data(), param.text.size(), SQLITE_STATIC,
+        rc = sqlite3_bind_text64(stmt, index, param.text_data, param.text_size, SQLITE_STATIC,
                                  SQLITE_UTF8);
         break;
     }

@@ -20,7 +20,9 @@ void settle(const Resolver& resolver, Result<Json> answer) {
     resolver.reject(std::move(answer.error()));
 }
 
-// Runs on a worker: nothing here waits for the answer, which settles the call later.
+// Runs on the main thread, where the call arrived: it checks and records the request and hands
+// it to "main" without waiting for anything; the answer settles the call later. Staying on this
+// thread spares the call a hop to a worker and another back for the event.
 void run_request(const InvokeRequest& call, const Resolver& resolver) {
   auto payload = framework::read_arg<PexoBridgeRequest>(call, "payload");
   if (!payload) {
@@ -76,11 +78,7 @@ class PexoBridgePlugin final : public framework::Plugin {
 
  private:
   const framework::PluginCommands m_commands = {
-      {"request",
-       [](InvokeRequest request, Resolver resolver) {
-         const AppHandle app = request.app;
-         app.spawn([call = std::move(request), resolver] { run_request(call, resolver); });
-       }},
+      {"request", [](InvokeRequest request, Resolver resolver) { run_request(request, resolver); }},
       {"respond",
        [](InvokeRequest request, Resolver resolver) {
          if (auto done = run_respond(request); !done)

@@ -32,14 +32,16 @@ struct OverlayArgs {
   }
 };
 
-// A call's displays on their way to the main thread, with their captures as cairo surfaces. Each
-// surface is made on the blocking pool, one display a task (a capture is megabytes of pixels),
-// so the main thread only creates and shows the windows; the last task done posts them.
+// A call's displays on their way to the main thread, with their captures as cairo surfaces, plain
+// and dimmed. Each display's are made on the blocking pool, one display a task (a capture is
+// megabytes of pixels), so the main thread only creates and shows the windows; the last task
+// done posts them.
 struct PreparedOverlay {
   std::vector<ScreenshotSessionDisplay> displays;
   NativeScreenshotOverlayLabels labels;
   bool allow_send = true;
   std::vector<CairoSurface> captures;
+  std::vector<CairoSurface> dimmed;
   std::atomic<std::size_t> left{0};
 };
 
@@ -103,13 +105,15 @@ void open_native_overlay(const framework::AppHandle& app,
   prepared->labels = std::move(labels);
   prepared->allow_send = allow_send;
   prepared->captures.resize(displays.size());
+  prepared->dimmed.resize(displays.size());
   prepared->left = displays.size();
   prepared->displays = std::move(displays);
   auto show = [app, pending, sending_end, prepared] {
     auto posted = app.post_to_main_thread([sending_end, prepared] {
       if (std::optional<ResponseSender> end = std::exchange(*sending_end, std::nullopt))
-        show_overlay_windows(prepared->displays, std::move(prepared->captures), prepared->labels,
-                             prepared->allow_send, std::move(*end));
+        show_overlay_windows(prepared->displays, std::move(prepared->captures),
+                             std::move(prepared->dimmed), prepared->labels, prepared->allow_send,
+                             std::move(*end));
     });
     if (!posted) {
       // The closure was dropped unposted: only this call still holds the sender.
@@ -122,6 +126,7 @@ void open_native_overlay(const framework::AppHandle& app,
   for (std::size_t i = 0; i < prepared->displays.size(); ++i) {
     app.spawn_blocking([prepared, i, show] {
       prepared->captures[i] = capture_surface(prepared->displays[i].image);
+      prepared->dimmed[i] = dimmed_surface(prepared->captures[i].get());
       if (prepared->left.fetch_sub(1, std::memory_order_acq_rel) == 1)
         show();
     });

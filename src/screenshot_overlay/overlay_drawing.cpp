@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -372,6 +373,51 @@ void draw_style_popup(cairo_t* cr, const OverlayViewState& state) {
   }
 }
 
+CairoSurface image_surface(cairo_format_t format, const screenshot_capture::RgbaImage& image) {
+  CairoSurface surface(cairo_image_surface_create(format, static_cast<int>(image.width),
+                                                  static_cast<int>(image.height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+// The image's rows as cairo's 0xAARRGGBB words with alpha 255; answers whether every pixel of
+// the image was opaque. Word loads and stores, so that the loop becomes vector code.
+bool copy_opaque_rows(const screenshot_capture::RgbaImage& image, cairo_surface_t* surface) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  constexpr std::uint32_t kAlpha = little ? 0xFF000000U : 0xFFU;
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  std::uint32_t all = 0xFFFFFFFFU;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const std::uint8_t* in = image.pixel(0, y);
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      std::uint32_t p = 0;  // R, G, B, A in memory order
+      std::memcpy(&p, in + std::size_t{x} * 4, 4);
+      all &= p;
+      row[x] = little ? 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU)
+                      : 0xFF000000U | (p >> 8);
+    }
+  }
+  return (all & kAlpha) == kAlpha;
+}
+
+void copy_premultiplied_rows(const screenshot_capture::RgbaImage& image, cairo_surface_t* surface) {
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const std::uint8_t* p = image.pixel(0, y);
+    for (std::uint32_t x = 0; x < image.width; ++x, p += 4) {
+      const std::uint32_t a = p[3];
+      auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
+    }
+  }
+}
+
 }  // namespace
 
 CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
@@ -381,36 +427,45 @@ CairoSurface capture_surface(const screenshot::SharedRgbaImage& image) {
       image->height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
     return nullptr;
   // An opaque capture (every screen capture) becomes an opaque surface, which paints as a copy.
-  bool opaque = true;
-  for (std::size_t i = 3; i < image->pixels.size() && opaque; i += 4)
-    opaque = image->pixels[i] == 255;
-  CairoSurface surface(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                  static_cast<int>(image->width),
-                                                  static_cast<int>(image->height)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+  // The copy finds out on its way whether every pixel is opaque; only a capture with transparent
+  // pixels is converted a second time, premultiplied.
+  CairoSurface surface = image_surface(CAIRO_FORMAT_RGB24, *image);
+  if (!surface)
     return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (std::uint32_t y = 0; y < image->height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    const std::uint8_t* p = image->pixel(0, y);
-    if (opaque) {
-      for (std::uint32_t x = 0; x < image->width; ++x, p += 4)
-        row[x] = 0xFF000000U | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-      continue;
-    }
-    for (std::uint32_t x = 0; x < image->width; ++x, p += 4) {
-      const std::uint32_t a = p[3];
-      auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
-    }
+  if (copy_opaque_rows(*image, surface.get())) {
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
   }
+  surface = image_surface(CAIRO_FORMAT_ARGB32, *image);
+  if (!surface)
+    return nullptr;
+  copy_premultiplied_rows(*image, surface.get());
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
 
-void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture) {
+CairoSurface dimmed_surface(cairo_surface_t* capture) {
+  if (capture == nullptr || cairo_image_surface_get_format(capture) != CAIRO_FORMAT_RGB24)
+    return nullptr;
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                  cairo_image_surface_get_width(capture),
+                                                  cairo_image_surface_get_height(capture)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
+  cairo_t* cr = cairo_create(surface.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, capture, 0, 0);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  set(cr, kDimming);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture,
+                  cairo_surface_t* dimmed) {
   if (state.finished())
     return;
   // Black where the capture does not reach; an opaque capture that covers the view is copied in
@@ -420,6 +475,12 @@ void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* c
                       cairo_image_surface_get_format(capture) == CAIRO_FORMAT_RGB24 &&
                       cairo_image_surface_get_width(capture) >= state.bounds.width * scale &&
                       cairo_image_surface_get_height(capture) >= state.bounds.height * scale;
+  // Then the dimmed copy everywhere and the capture itself inside the selection: one pass over
+  // the view instead of a copy and a dimming pass.
+  const bool predimmed =
+      covers && dimmed != nullptr &&
+      cairo_image_surface_get_width(dimmed) == cairo_image_surface_get_width(capture) &&
+      cairo_image_surface_get_height(dimmed) == cairo_image_surface_get_height(capture);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   if (!covers) {
@@ -429,12 +490,22 @@ void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* c
   }
   if (capture != nullptr) {
     cairo_scale(cr, 1 / scale, 1 / scale);
-    cairo_set_source_surface(cr, capture, 0, 0);
+    cairo_set_source_surface(cr, predimmed ? dimmed : capture, 0, 0);
     cairo_paint(cr);
   }
   cairo_restore(cr);
 
-  draw_mask(cr, state);
+  if (!predimmed) {
+    draw_mask(cr, state);
+  } else if (state.selection) {
+    cairo_save(cr);
+    rect_path(cr, *state.selection);
+    cairo_clip(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, capture, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
   if (!state.selection)
     return;
   const Rect& s = *state.selection;

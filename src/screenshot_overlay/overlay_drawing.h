@@ -20,8 +20,14 @@ using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 // image whose pixel buffer does not match its size.
 [[nodiscard]] CairoSurface capture_surface(const screenshot::SharedRgbaImage& image);
 
+// An opaque capture surface with the overlay's dimming already over it, so that a frame copies it
+// instead of dimming the capture again; null for a capture with transparent pixels.
+[[nodiscard]] CairoSurface dimmed_surface(cairo_surface_t* capture);
+
 // Paints the whole view. `capture` (may be null) is drawn under the dimming, one image pixel per
-// 1 / scale points.
-void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture);
+// 1 / scale points. `dimmed`, the dimmed_surface of `capture` (may be null), paints the same
+// pixels in fewer passes.
+void draw_overlay(cairo_t* cr, const OverlayViewState& state, cairo_surface_t* capture,
+                  cairo_surface_t* dimmed = nullptr);
 
 }  // namespace lumo::screenshot_overlay

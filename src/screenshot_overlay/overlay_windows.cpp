@@ -48,6 +48,7 @@ struct OverlayCall : std::enable_shared_from_this<OverlayCall> {
 struct OverlayView {
   OverlayViewState state;
   CairoSurface capture;
+  CairoSurface dimmed;  // the capture under the dimming
   GtkWidget* window = nullptr;
   GtkWidget* area = nullptr;
   GtkIMContext* im = nullptr;
@@ -193,7 +194,7 @@ void after_change(OverlayView* view, bool had_draft, Handled handled) {
 
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* view = static_cast<OverlayView*>(data);
-  draw_overlay(cr, view->state, view->capture.get());
+  draw_overlay(cr, view->state, view->capture.get(), view->dimmed.get());
   if (!view->painted) {
     // The monotonic clock of the first frame, for timing how soon an overlay shows.
     view->painted = true;
@@ -381,7 +382,7 @@ GtkWidget* create_window(OverlayView* view, const Screen& screen) {
 }  // namespace
 
 void show_overlay_windows(const std::vector<ScreenshotSessionDisplay>& displays,
-                          std::vector<CairoSurface> captures,
+                          std::vector<CairoSurface> captures, std::vector<CairoSurface> dimmed,
                           const NativeScreenshotOverlayLabels& labels, bool allow_send,
                           ResponseSender sender) {
   auto shared = std::make_shared<OverlayShared>(std::move(sender));
@@ -394,11 +395,13 @@ void show_overlay_windows(const std::vector<ScreenshotSessionDisplay>& displays,
       continue;
     const ScreenshotSessionDisplay& display = displays[*match];
     CairoSurface capture = *match < captures.size() ? std::move(captures[*match]) : nullptr;
+    CairoSurface dimmed_capture = *match < dimmed.size() ? std::move(dimmed[*match]) : nullptr;
     if (!capture)  // a display two screens show, or one not made beforehand
       capture = capture_surface(display.image);
     auto* view = new OverlayView{
         initial_view_state(display, labels, allow_send, shared, screen.width, screen.height),
         std::move(capture),
+        std::move(dimmed_capture),
         nullptr,
         nullptr,
         nullptr,

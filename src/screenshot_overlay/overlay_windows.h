@@ -12,9 +12,10 @@ namespace lumo::screenshot_overlay {
 
 // Main thread only. Creates, shows and grabs the windows and returns at once; when no screen
 // shows a display, the call finishes "cancelled" at once. `captures[i]` is the capture_surface
-// of `displays[i]` (made beforehand, off the main thread); a missing one paints black.
+// of `displays[i]` and `dimmed[i]` its dimmed_surface (both made beforehand, off the main
+// thread); a missing capture paints black, a missing dimmed copy is dimmed at each frame.
 void show_overlay_windows(const std::vector<screenshot::ScreenshotSessionDisplay>& displays,
-                          std::vector<CairoSurface> captures,
+                          std::vector<CairoSurface> captures, std::vector<CairoSurface> dimmed,
                           const NativeScreenshotOverlayLabels& labels, bool allow_send,
                           ResponseSender sender);
 

@@ -309,6 +309,51 @@ TEST_F(StatementsTest, RepeatedTextsInABatchBindEachStatementsOwnParameters) {
   EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM probe"), "0");
 }
 
+// A text the batch keeps prepared follows the table it names when a statement of the same batch
+// changes that table: after the table is made again with its columns in another order, and after
+// it gains a column the text no longer fills. Both on the value road and on the text road.
+TEST_F(StatementsTest, ARepeatedTextFollowsATableTheBatchChanges) {
+  const std::string insert = "INSERT INTO shifting VALUES (?, ?)";
+  struct Case {
+    std::vector<std::string> between;  // statements without parameters run between the inserts
+    std::string answer;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const std::vector<Case> cases = {
+      {{"DROP TABLE shifting", "CREATE TABLE shifting (b TEXT, a TEXT)"},
+       "(success: null)",
+       {{"2", "second"}}},
+      {{"ALTER TABLE shifting ADD COLUMN c TEXT"},
+       "Batch execute failed: table shifting has 3 columns but 2 values were supplied",
+       {}},
+  };
+  for (const bool as_text : {false, true}) {
+    for (const auto& c : cases) {
+      raw->exec("DROP TABLE IF EXISTS shifting");
+      raw->exec("CREATE TABLE shifting (a TEXT, b TEXT)");
+      Json statements = Json::array({{{"sql", insert}, {"params", {"1", "first"}}}});
+      for (const auto& sql : c.between)
+        statements.push_back({{"sql", sql}, {"params", Json::array()}});
+      statements.push_back({{"sql", insert}, {"params", {"second", "2"}}});
+      const Json payload = {{"statements", statements}};
+      const auto result =
+          as_text ? app.call_message("db_execute_batch", R"({"cmd":"db_execute_batch","payload":)" +
+                                                             payload.dump() + "}")
+                  : app.call("db_execute_batch", payload);
+      EXPECT_EQ(error_text(result), c.answer) << as_text << " " << c.between.front();
+      if (result) {
+        EXPECT_EQ(raw->rows("SELECT a, b FROM shifting WHERE a = 'second' OR b = 'second'"),
+                  c.rows);
+        EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM shifting"), "1");
+      } else {
+        // Taken back whole: the first row too, and the table keeps its two columns.
+        EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM shifting"), "0");
+        EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM pragma_table_info('shifting')"), "2");
+      }
+    }
+  }
+}
+
 TEST_F(StatementsTest, AnEmptyBatchSucceeds) {
   EXPECT_EQ(ok("db_execute_batch", {{"statements", Json::array()}}), Json(nullptr));
 }
@@ -421,7 +466,7 @@ TEST(TextBatchReaderTest, TakesScalarParametersAndDeclinesTheRest) {
   EXPECT_EQ(params[0].integer, 1);
   EXPECT_EQ(params[1].integer, -2);
   EXPECT_EQ(params[2].real, 2.5);
-  EXPECT_EQ(params[3].text, "t\xC3\xA9");
+  EXPECT_EQ(params[3].text(), "t\xC3\xA9");
   EXPECT_EQ(params[4].integer, 1);
   EXPECT_EQ(params[5].kind, TextParam::Kind::Null);
   // Plain texts point into the payload; only an escaped one is copied.

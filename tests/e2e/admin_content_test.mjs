@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, it } from 'node:test';
 import jsQR from 'jsqr';
 
-import { LumoApp, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, sqliteRows, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: admin_content_test.mjs <LumoDesktop> <repository root>');
@@ -137,13 +137,8 @@ before(async () => {
     }
   }, 'the dev platform on 127.0.0.1:4180');
   app = await LumoApp.start(appBinary);
-  const poll = await waitFor(async () => {
-    const polls = await requests('LoginWithQRcode');
-    return polls[0]?.variables?.request?.onceToken ?? null;
-  }, 'the login page polling its QR code');
-  await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
   // the first start of a sanitised build under load takes a while
-  await waitFor(() => page('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
+  await signInByQr(app, PLATFORM, OWNER);
   await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-demo-members'").length === 1, 'the team room', 300);
   await waitFor(async () => {
     if (await page(`return !!document.querySelector(arguments[0]);`, [panel])) return true;

@@ -172,6 +172,46 @@ export class LumoApp {
   }
 }
 
+// Signs the application in by its QR code as `accountId` through the dev platform at `base`: the
+// code the login page polls is approved (again for a new code, should the page make one), until
+// the page shows `route`. On giving up it says what the page showed and how the polls went.
+export async function signInByQr(app, base, accountId, { route = '#/messages', tries = 600 } = {}) {
+  const control = async (name, body) =>
+    (
+      await fetch(`${base}/__control/${name}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+    ).json();
+  const polls = async () => (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+  let approved = null;
+  try {
+    await waitFor(async () => {
+      if (await app.driver.execute('return location.hash.startsWith(arguments[0]);', [route])) return true;
+      const token = (await polls()).at(-1)?.variables?.request?.onceToken ?? null;
+      if (token && token !== approved) {
+        const answer = await control('qr', { onceToken: token, accountId, status: 'Agree' });
+        if (answer.ok) approved = token;
+      }
+      return false;
+    }, `the ${route} route after the QR sign-in`, tries);
+  } catch (error) {
+    const shown = await app.driver
+      .execute(
+        `return [location.hash, document.querySelector('[data-qr-status]')?.getAttribute('data-qr-status') ?? null,
+                 document.body.innerText.slice(0, 300)];`,
+      )
+      .catch((failure) => [`(the page did not answer: ${failure.message})`]);
+    const seen = await polls().catch(() => []);
+    const tokens = new Set(seen.map((entry) => entry.variables?.request?.onceToken));
+    throw new Error(
+      `${error.message}; the page showed ${JSON.stringify(shown)}; ${seen.length} polls of ${tokens.size} code(s), ` +
+        `approved ${approved ?? 'none'}`,
+    );
+  }
+}
+
 // sqlite3 CLI on a database file: rows as objects.
 export function sqliteRows(file, sql) {
   const out = execFileSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
@@ -249,11 +289,18 @@ export function startNullPulse() {
 
 // X11 id of the first visible window whose name matches `pattern` (a regex for xdotool), or null.
 export function visibleWindow(pattern) {
-  try {
-    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], { encoding: 'utf8' });
-    return out.trim().split('\n')[0] || null;
-  } catch {
-    return null;
+  // The search walks the whole window tree: a window destroyed meanwhile ends it with an X error
+  // (BadWindow) that says nothing about ours, so the walk is tried again.
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', pattern], {
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      return out.trim().split('\n')[0] || null;
+    } catch (error) {
+      if (!String(error.stderr ?? '').includes('X Error') || attempt === 5) return null;
+    }
   }
 }
 
@@ -263,6 +310,28 @@ export function captureWindow(xid, png) {
   const size = execFileSync('convert', [png, '-format', '%w %h', 'info:'], { encoding: 'utf8' }).trim().split(' ').map(Number);
   const rgb = execFileSync('convert', [png, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
   return { width: size[0], height: size[1], rgb };
+}
+
+// The colours along the middle row of a rectangle of a window's pixels, run-length collapsed
+// ("#rrggbb" per run of at least 4 pixels).
+export function rowColours(image, rect) {
+  const y = Math.round(rect.y + rect.height / 2);
+  const runs = [];
+  let last = null;
+  let length = 0;
+  for (let x = Math.max(0, Math.round(rect.x)); x < Math.min(image.width, Math.round(rect.x + rect.width)); x += 1) {
+    const i = (y * image.width + x) * 3;
+    const hex = `#${[0, 1, 2].map((c) => image.rgb[i + c].toString(16).padStart(2, '0')).join('')}`;
+    if (hex === last) {
+      length += 1;
+    } else {
+      if (last && length >= 4) runs.push(last);
+      last = hex;
+      length = 1;
+    }
+  }
+  if (last && length >= 4) runs.push(last);
+  return runs.filter((colour, i) => colour !== runs[i - 1]);
 }
 
 // How many pixels lie within `tolerance` (per channel) of the colour "#rrggbb".
@@ -279,4 +348,59 @@ export function countColour(image, hex, tolerance = 6) {
     }
   }
   return count;
+}
+
+// The dev platform's control paths: `control(route, method, body)` answers the parsed JSON.
+export const controlOf = (platform) => async (route, method = 'GET', body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+
+// Approves the application's QR login as `accountId`, as the phone would.
+export async function approveQrLogin(control, accountId) {
+  const onceToken = await waitFor(async () => {
+    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
+    return polls.at(-1)?.variables?.request?.onceToken ?? null;
+  }, 'the QR login poll');
+  await control('qr', 'POST', { onceToken, accountId, status: 'Agree' });
+}
+
+// The chat window of `roomId` opened from the room list (the row waited for first).
+export async function openRoomFromList(app, roomId) {
+  await waitFor(
+    () => app.driver.execute(`return !!document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]');`),
+    `the row of ${roomId}`,
+    300,
+  );
+  await app.driver.execute(`document.querySelector('[data-testid="room-list"] [data-room-id="${roomId}"]').click();`);
+}
+
+const activeWindow = () => {
+  try {
+    return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+};
+
+// A chat window's media button (`windowScript` finds the window in the page), then `file` typed
+// into the system file dialog's location field.
+export async function pickMediaInSystemDialog(app, windowScript, file) {
+  const main = await waitFor(() => activeWindow() || null, 'the focused main window');
+  await app.driver.execute(`${windowScript}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
+  await app.driver.execute(`
+    [...${windowScript}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
+  // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
+  // events xdotool sends to a named one)
+  await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
+  execFileSync('xdotool', ['key', 'ctrl+l']);
+  await sleep(300);
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  await sleep(300);
+  execFileSync('xdotool', ['key', 'Return']);
+  await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
 }

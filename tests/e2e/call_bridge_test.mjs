@@ -13,7 +13,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { captureWindow, LumoApp, sleep, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
+import { captureWindow, LumoApp, rowColours, sleep, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && pngDir, 'usage: call_bridge_test.mjs <LumoDesktop> <png dir>');
@@ -60,28 +60,6 @@ async function mediaStep(t, cmd, args) {
     return null;
   }
   return answer;
-}
-
-// The colours along the middle row of a rectangle of the main window's pixels, run-length
-// collapsed ("#rrggbb" per run of at least 4 pixels).
-function rowColours(image, rect) {
-  const y = Math.round(rect.y + rect.height / 2);
-  const runs = [];
-  let last = null;
-  let length = 0;
-  for (let x = Math.round(rect.x); x < Math.round(rect.x + rect.width); x += 1) {
-    const i = (y * image.width + x) * 3;
-    const hex = `#${[0, 1, 2].map((c) => image.rgb[i + c].toString(16).padStart(2, '0')).join('')}`;
-    if (hex === last) {
-      length += 1;
-    } else {
-      if (last && length >= 4) runs.push(last);
-      last = hex;
-      length = 1;
-    }
-  }
-  if (last && length >= 4) runs.push(last);
-  return runs.filter((colour, i) => colour !== runs[i - 1]);
 }
 
 function mainWindowPixels(name) {

@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, sqliteRows, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: customers_test.mjs <LumoDesktop> <repository root>');
@@ -77,13 +77,8 @@ before(async () => {
     }
   }, 'the dev platform on 127.0.0.1:4180');
   app = await LumoApp.start(appBinary);
-  const poll = await waitFor(async () => {
-    const polls = await requests('LoginWithQRcode');
-    return polls[0]?.variables?.request?.onceToken ?? null;
-  }, 'the login page polling its QR code');
-  await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' });
   // the first start of a sanitised build under load takes a while
-  await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
+  await signInByQr(app, PLATFORM, OWNER);
   // the chat rooms of the login are stored before the customers view opens
   await waitFor(() => rows("SELECT 1 FROM chat_rooms WHERE id = 'room-svc-active-04'").length === 1, 'the rooms', 300);
   await app.driver.execute('location.hash = "#/customers"; return true;');

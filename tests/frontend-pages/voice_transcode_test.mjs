@@ -2,6 +2,9 @@
 // the page (WebAssembly), and the result plays back as the same tone, in headless Chromium.
 //   node voice_transcode_test.mjs <repository dir>
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 import { openPageHarness } from './pageHarness.mjs';
@@ -41,4 +44,23 @@ it('converts a recorded 440 Hz tone to an AAC .m4a that decodes to the same tone
     [],
   );
   assert.deepEqual(problems, []);
+
+  // Debian's ffprobe reads the file the same way: one AAC stream in an MP4 container
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'lumo-voice-'));
+  try {
+    const file = path.join(dir, described.name);
+    writeFileSync(file, Buffer.from(described.base64, 'base64'));
+    const probed = JSON.parse(
+      execFileSync('ffprobe', ['-v', 'error', '-print_format', 'json', '-show_format', '-show_streams', file], { encoding: 'utf8' }),
+    );
+    assert.deepEqual(
+      probed.streams.map((stream) => [stream.codec_type, stream.codec_name]),
+      [['audio', 'aac']],
+    );
+    assert.match(probed.format.format_name, /mp4/);
+    assert.ok(Math.abs(Number(probed.format.duration) - 2) < 0.35, `ffprobe duration ${probed.format.duration}`);
+    assert.ok(Math.abs(Number(probed.streams[0].bit_rate) - 128000) < 32000, `bit rate ${probed.streams[0].bit_rate}`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

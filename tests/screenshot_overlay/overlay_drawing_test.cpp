@@ -1,9 +1,13 @@
 // The overlay painted onto offscreen cairo surfaces, probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "overlay_test_support.h"
 #include "screenshot_overlay/overlay_drawing.h"
@@ -20,16 +24,18 @@ struct Pixel {
 
 class Canvas {
  public:
-  // A surface of the view's size at `device` pixels per point.
-  Canvas(const OverlayViewState& state, double device = 1.0)
+  // A surface of the view's size at `device` pixels per point; `predimmed` paints with the
+  // capture's dimmed copy.
+  Canvas(const OverlayViewState& state, double device = 1.0, bool predimmed = false)
       : m_device(device),
         m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                              static_cast<int>(state.bounds.width * device),
                                              static_cast<int>(state.bounds.height * device))) {
     CairoSurface capture = capture_surface(state.image);
+    CairoSurface dimmed = predimmed ? dimmed_surface(capture.get()) : nullptr;
     cairo_t* cr = cairo_create(m_surface.get());
     cairo_scale(cr, device, device);
-    draw_overlay(cr, state, capture.get());
+    draw_overlay(cr, state, capture.get(), dimmed.get());
     cairo_destroy(cr);
     cairo_surface_flush(m_surface.get());
   }
@@ -83,6 +89,47 @@ TEST(DrawOverlay, DimsTheCaptureOutsideTheSelectionOnly) {
   EXPECT_DOUBLE_EQ(frame.y, 68);
   const Pixel toolbar = canvas.at_point(frame.x + 3, frame.y + 20);
   EXPECT_LT(toolbar.b, 40);
+}
+
+// A capture with the dimming already over it paints what dimming while drawing paints, selection
+// edges between pixels included.
+TEST(DrawOverlay, DimmedCopyPaintsTheSamePixels) {
+  struct Case {
+    double scale;
+    std::optional<Rect> selection;
+  };
+  const Case cases[] = {{1, std::nullopt},
+                        {1, Rect{20, 20, 60, 40}},
+                        {1, Rect{20.5, 19.25, 60.3, 40.6}},
+                        {2, Rect{10.75, 30.5, 90.25, 50}}};
+  for (const Case& c : cases) {
+    auto view = make_view(120, 90, c.scale, true, [](std::uint32_t x, std::uint32_t y) {
+      return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 7),
+                                         static_cast<std::uint8_t>(y * 3),
+                                         static_cast<std::uint8_t>((x + y) * 5), 255};
+    });
+    view.state.selection = c.selection;
+    if (c.selection)
+      layout_toolbar(view.state, *c.selection);
+    const Canvas plain(view.state, c.scale);
+    const Canvas predimmed(view.state, c.scale, true);
+    int worst = 0;
+    for (int y = 0; y < static_cast<int>(90 * c.scale); ++y) {
+      for (int x = 0; x < static_cast<int>(120 * c.scale); ++x) {
+        const Pixel a = plain.at(x, y);
+        const Pixel b = predimmed.at(x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    }
+    EXPECT_LE(worst, 1) << "scale " << c.scale << (c.selection ? " with" : " without")
+                        << " a selection";
+  }
+  // A capture with transparent pixels has no dimmed copy.
+  auto clear = make_view(4, 4, 1, true, [](std::uint32_t, std::uint32_t) {
+    return std::array<std::uint8_t, 4>{1, 2, 3, 0};
+  });
+  CairoSurface capture = capture_surface(clear.state.image);
+  EXPECT_EQ(dimmed_surface(capture.get()), nullptr);
 }
 
 TEST(DrawOverlay, AnnotationsAreClippedToTheSelection) {
@@ -179,6 +226,45 @@ TEST(DrawOverlay, EmptyDraftShowsABarAndFinishedPaintsNothing) {
   view.state.shared->finished = true;
   const Canvas canvas(view.state);
   expect_near(canvas.at(100, 75), {0, 0, 0}, 0);
+}
+
+// Cairo's words of a capture: an opaque one copied as it is, one with any transparent pixel
+// premultiplied; a wrong-sized buffer gives no surface.
+TEST(CaptureSurface, OpaqueCapturesCopyAndOthersPremultiply) {
+  struct Case {
+    std::vector<std::uint8_t> rgba;  // 3 x 1
+    cairo_format_t format;
+    std::array<std::uint32_t, 3> words;
+  };
+  const Case cases[] = {
+      {{10, 20, 30, 255, 200, 100, 0, 255, 1, 2, 3, 255},
+       CAIRO_FORMAT_RGB24,
+       {0xFF0A141EU, 0xFFC86400U, 0xFF010203U}},
+      {{10, 20, 30, 255, 200, 100, 0, 128, 1, 2, 3, 0},
+       CAIRO_FORMAT_ARGB32,
+       {0xFF0A141EU, 0x80643200U, 0x00000000U}},
+  };
+  for (const Case& c : cases) {
+    auto image = std::make_shared<screenshot_capture::RgbaImage>();
+    image->width = 3;
+    image->height = 1;
+    image->pixels = c.rgba;
+    CairoSurface surface = capture_surface(image);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_format(surface.get()), c.format);
+    const auto* words =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+    for (std::size_t i = 0; i < c.words.size(); ++i) {
+      // RGB24 leaves the top byte undefined.
+      const std::uint32_t mask = c.format == CAIRO_FORMAT_RGB24 ? 0x00FFFFFFU : 0xFFFFFFFFU;
+      EXPECT_EQ(words[i] & mask, c.words[i] & mask) << i;
+    }
+  }
+  auto short_image = std::make_shared<screenshot_capture::RgbaImage>();
+  short_image->width = 2;
+  short_image->height = 1;
+  short_image->pixels = {1, 2, 3, 255};
+  EXPECT_EQ(capture_surface(short_image), nullptr);
 }
 
 }  // namespace

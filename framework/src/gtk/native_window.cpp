@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gtk/child_webviews.h"
+#include "gtk/deferred_pages.h"
 #include "gtk/geometry_waits.h"
 #include "gtk/webview_factory.h"
 #include "log.h"
@@ -306,7 +307,8 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   gtk_widget_show(overlay);
   if (config.visible)
     gtk_widget_show(widget);
-  load_url(core, **webview, config.url);
+  if (config.visible || !hold_page(core, *core.windows.at(config.label), config.url))
+    load_url(core, **webview, config.url);
   return ok();
 }
 

@@ -295,6 +295,19 @@ describe('windows and child web views', () => {
   });
 });
 
+describe('a window created hidden', () => {
+  it('gets its page only after the first window\'s page has loaded, and without being shown', async () => {
+    const hidden = await waitFor(async () => {
+      const list = await reports();
+      const at = list.findIndex((r) => r.window === 'hidden' && r.what === 'hidden-page');
+      return at >= 0 ? { at, list } : null;
+    }, 'the hidden page');
+    const mainLoaded = hidden.list.findIndex((r) => r.window === 'main' && r.what === 'main-loaded');
+    assert.ok(mainLoaded >= 0 && mainLoaded < hidden.at, JSON.stringify(hidden.list));
+    assert.deepEqual(await invoke('plugin:window|is_visible', { label: 'hidden' }), { ok: true, value: false });
+  });
+});
+
 describe('a second launch', () => {
   it('hands its arguments and working directory to the running instance and exits', async () => {
     const cwd = mkdtempSync(path.join(tmpdir(), 'lumo-fw-cwd-'));

@@ -73,6 +73,40 @@ describe('QR login', () => {
     expect(localStorage.getItem('lumo_auth_session')).not.toContain(String(session.token));
   }, 45000);
 
+  it('shows a failed commit, and a refreshed code signs in', async () => {
+    await startApp();
+    const database = shell.database!;
+    // the poll stores the session, then the commit stores it again: the second write fails
+    let writes = 0;
+    shell.on('db_execute_batch', (args) => {
+      if (JSON.stringify(args).includes('INTO auth_accounts') && ++writes === 2)
+        throw 'disk I/O error';
+      return database.commands.db_execute_batch(args);
+    });
+    const first = await shownQrToken();
+    await control(platform, 'qr', 'POST', {
+      onceToken: first,
+      accountId: 'acc-demo-owner',
+      status: 'Agree',
+    });
+    expect(
+      await screen.findByText('登入初始化失敗，請重新整理二維碼', {}, { timeout: 10000 }),
+    ).toBeInTheDocument();
+    expect(window.location.hash).not.toBe('#/messages');
+    expect(useAuthStore.getState().isLoginInitializing).toBe(false);
+
+    shell.on('db_execute_batch', database.commands.db_execute_batch);
+    fireEvent.click(screen.getByRole('button', { name: '重新整理二維碼' }));
+    const second = await shownQrToken();
+    expect(second).not.toBe(first);
+    await control(platform, 'qr', 'POST', {
+      onceToken: second,
+      accountId: 'acc-demo-owner',
+      status: 'Agree',
+    });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 10000 });
+  }, 45000);
+
   it('shows the rejection and stops polling', async () => {
     await startApp();
     const onceToken = await shownQrToken();

@@ -79,7 +79,14 @@ export function useQrLogin(): QrLoginState {
             } else if (poll.session) {
               stop();
               setStatus('success');
-              await commitAuthSession(poll.session);
+              try {
+                await commitAuthSession(poll.session);
+              } catch (failure) {
+                // the polling is over: a failed commit would otherwise leave "success" showing
+                log.warn('qr code login commit failed', messageOf(failure));
+                setStatus('error');
+                setError({ key: 'loginPage.commitFailed' });
+              }
             } else if (poll.loginStatus === 'Scan') {
               setStatus('scan');
             }
@@ -177,7 +184,13 @@ export function useRememberedLogin({ fallBackToScan, onError }: RememberedLoginO
         }
         if (answer.session) {
           run.current += 1;
-          await commitAuthSession(answer.session);
+          try {
+            await commitAuthSession(answer.session);
+          } catch (failure) {
+            log.warn('remembered login commit failed', messageOf(failure));
+            setStatus('error');
+            onError(messageOf(failure) || null);
+          }
           return;
         }
         setTimeout(() => void poll(), LOGIN_POLL_MS);

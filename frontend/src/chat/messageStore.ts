@@ -4,7 +4,7 @@ import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
-import { containsPattern } from '@/tasks/taskStatements';
+import { attachmentSearchStatement, messageSearchStatement } from './messageSearch';
 import {
   clearPendingPatch,
   patchedCardContent,
@@ -416,18 +416,8 @@ export class SqliteMessageStore {
     if (!text) return [];
     const db = await this.db();
     const tenant = currentTenantId();
-    const escaped = JSON.stringify(text).slice(1, -1);
-    const rows = await db.query(
-      `SELECT m.*, r.name AS search_room_name, r.avatar AS search_room_avatar,
-         r.room_type AS search_room_type, r.service_number_id AS search_room_service_number
-       FROM messages m JOIN chat_rooms r ON r.id = m.room_id
-       WHERE (m.content LIKE ? ESCAPE '\\' OR m.content LIKE ? ESCAPE '\\')
-       AND LOWER(m.content_type) IN ('text', 'at') AND COALESCE(m.is_deleted, 0) = 0
-       AND COALESCE(m.source, '') != 'system' AND COALESCE(r.is_deleted, 0) = 0
-       AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
-       ORDER BY m.send_time DESC, m.id DESC`,
-      [containsPattern(text), containsPattern(escaped), tenant, tenant],
-    );
+    const { sql, params } = messageSearchStatement(text, tenant);
+    const rows = await db.query(sql, params);
     const needle = text.toLowerCase();
     const groups = new Map<string, MessageSearchGroup>();
     for (const row of rows) {
@@ -456,15 +446,8 @@ export class SqliteMessageStore {
     if (!keyword.trim()) return [];
     const db = await this.db();
     const tenant = currentTenantId();
-    const pattern = containsPattern(keyword);
-    const rows = await db.query(
-      `SELECT m.*, a.file_name AS attachment_file_name FROM message_attachments a JOIN messages m ON m.id = a.message_id
-       JOIN chat_rooms r ON r.id = m.room_id
-       WHERE a.file_name LIKE ? ESCAPE '\\' AND m.content_type = 'file' AND COALESCE(m.is_deleted, 0) = 0
-       AND COALESCE(r.is_deleted, 0) = 0 AND (? IS NULL OR m.tenant_id = ? OR m.tenant_id IS NULL)
-       ORDER BY m.send_time DESC`,
-      [pattern, tenant, tenant],
-    );
+    const { sql, params } = attachmentSearchStatement(keyword, tenant);
+    const rows = await db.query(sql, params);
     return rows.map((row) => ({
       ...messageFromRow(row),
       fileName: readText(row.attachment_file_name) || '附件',

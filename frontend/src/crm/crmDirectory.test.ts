@@ -12,7 +12,7 @@ import { refreshCrm, syncCrmData } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { createCrmRepository, type CrmRepository } from './crmNamespace';
-import { likePattern } from './crmRepository';
+import { likePattern } from './clientSearch';
 import { LABEL_PALETTE } from './crmValues';
 import { createRemoteCrmClient } from './remoteCrm';
 

@@ -4,6 +4,7 @@
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import { clientChangeCount, notifyClientChanges } from './clientChanges';
+import { LIVE_CLIENT, clientSearchStatement } from './clientSearch';
 import { clientsWithFavorites, customerOfRow, favoriteOfRow } from './crmLocalRows';
 import { getCurrentUserId, getServiceNumberId } from './crmScope';
 import type {
@@ -39,13 +40,6 @@ export interface CrmRepositoryDeps {
   serviceNumberId?: () => string | null;
   userId?: () => Promise<string | null>;
 }
-
-/** LIKE pattern of a literal text: `%`, `_` and `\` escaped with `\`. */
-export function likePattern(keyword: string): string {
-  return `%${keyword.replace(/[\\%_]/g, (char) => `\\${char}`)}%`;
-}
-
-const LIVE_CLIENT = 'clients.is_deleted = 0 AND clients.service_number_id = ?';
 
 export function createCrmClientRepository(deps: CrmRepositoryDeps) {
   const now = deps.now ?? Date.now;
@@ -90,11 +84,9 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
   }
 
   /** Clients a search found, with their favourites read for them alone when they are few. */
-  async function foundClients(sql: string, params: unknown[]): Promise<CrmClient[]> {
-    const serviceNumberId = sn();
-    if (!serviceNumberId) return [];
+  async function foundClients(serviceNumberId: string, statement: DbStatement) {
     const db = await deps.db();
-    const rows = await db.query(sql, [serviceNumberId, ...params]);
+    const rows = await db.query(statement.sql, statement.params);
     const favorites =
       rows.length > FEW_FOUND
         ? await favoritesOf(db, serviceNumberId)
@@ -104,15 +96,21 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
     return clientsWithFavorites(rows, favorites);
   }
 
-  async function clientsOf(sql: string, params: unknown[]): Promise<CrmClient[]> {
-    const serviceNumberId = sn();
-    if (!serviceNumberId) return [];
+  /** The clients a statement reads, with the user's favourites of the service number. */
+  async function clientsRead(serviceNumberId: string, statement: DbStatement) {
     const db = await deps.db();
     const [rows, favorites] = await Promise.all([
-      db.query(sql, [serviceNumberId, ...params]),
+      db.query(statement.sql, statement.params),
       favoritesOf(db, serviceNumberId),
     ]);
     return clientsWithFavorites(rows, favorites);
+  }
+
+  /** The clients of `sql`, whose first parameter is the current service number. */
+  async function clientsOf(sql: string, params: unknown[]): Promise<CrmClient[]> {
+    const serviceNumberId = sn();
+    if (!serviceNumberId) return [];
+    return clientsRead(serviceNumberId, { sql, params: [serviceNumberId, ...params] });
   }
 
   const category = async (sql: string, params: unknown[] = []): Promise<CategoryList> => {
@@ -201,18 +199,9 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
     async searchClients(text: string): Promise<CrmClient[]> {
       const keyword = typeof text === 'string' ? text.trim() : '';
       if (!keyword) return [];
-      const pattern = likePattern(keyword);
-      // the companies that match are read once, not joined to every client
-      return foundClients(
-        'SELECT clients.* FROM clients ' +
-          `WHERE ${LIVE_CLIENT} AND (clients.name LIKE ? ESCAPE '\\' OR clients.alias LIKE ? ESCAPE '\\' ` +
-          'OR clients.id IN (SELECT cu.id FROM customers cu WHERE cu.is_deleted = 0 ' +
-          "AND cu.company LIKE ? ESCAPE '\\')) AND NOT EXISTS (SELECT 1 FROM line_group_contact_relations r " +
-          'WHERE r.contact_id = clients.id AND r.service_number_id = clients.service_number_id ' +
-          "AND LOWER(COALESCE(r.contact_type, '')) = 'independent' AND LOWER(COALESCE(r.status, 'enable')) = 'enable') " +
-          'ORDER BY clients.updated_at DESC',
-        [pattern, pattern, pattern],
-      );
+      const serviceNumberId = sn();
+      if (!serviceNumberId) return [];
+      return foundClients(serviceNumberId, clientSearchStatement(keyword, serviceNumberId));
     },
 
     refreshClients: () => deps.refreshCrm(),

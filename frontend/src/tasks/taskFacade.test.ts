@@ -4,9 +4,11 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { dueEndTime } from './taskRepository';
+import { memberOperations } from '@/tenant/memberOperations';
 import { taskRepository } from './taskNamespace';
 import { AGENT_EMPLOYEE, OWNER_DB, OWNER_EMPLOYEE, signedInOwnerWithTasks } from './testSupport';
 
+const ASSISTANT = 'asst-assistant-demo-1';
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 let shell: FakeShell;
@@ -50,6 +52,31 @@ describe('the task list', { timeout: 30000 }, () => {
       isUrgent: true,
     });
     expect(tasks.find((t) => t.id === 'task-room-1006')?.businessId).toBe('task-room-1006');
+  });
+});
+
+describe('the board’s list', { timeout: 30000 }, () => {
+  it('lists the same tasks with the members of the asked ones only', async () => {
+    const all = await taskRepository().listTasks();
+    const board = await taskRepository().listTasks({ membersOf: ['task-room-1001'] });
+    expect(board.map((t) => t.id)).toEqual(all.map((t) => t.id));
+    const members = (list: typeof all, id: string) =>
+      list
+        .find((t) => t.id === id)!
+        .members.map((m) => m.id)
+        .sort();
+    expect(members(board, 'task-room-1001')).toEqual(members(all, 'task-room-1001'));
+    expect(members(board, 'task-room-1001').length).toBeGreaterThan(0);
+    expect(board.filter((t) => t.id !== 'task-room-1001').flatMap((t) => t.members)).toEqual([]);
+  });
+
+  it('leaves out a task whose only member of the user was removed', async () => {
+    rows(
+      "UPDATE task_members SET member_status = 'Delete' WHERE task_id = 'task-room-1002' AND member_id = 'emp-demo-owner'",
+    );
+    const ids = (await taskRepository().listTasks({ membersOf: [] })).map((t) => t.id);
+    expect(ids).not.toContain('task-room-1002');
+    expect(ids).toContain('task-room-1001');
   });
 });
 
@@ -134,15 +161,22 @@ describe('writes', { timeout: 30000 }, () => {
   });
 
   it('treats a refused assistant bind as done when the reloaded members hold it', async () => {
+    // the server holds the bind already (an earlier attempt whose answer was lost), and refuses
+    // the repeated one
+    const first = await memberOperations.bindAssistantToRoom('task-room-1001', [
+      'assistant-demo-1',
+    ]);
+    expect(first.success).toBe(true);
     await control(platform, 'failures', 'POST', {
       kind: 'refusal',
       operationName: 'BindAssistantToRoom',
       times: 1,
     });
     const task = await taskRepository().addMembers('task-room-1001', [
-      { id: 'asst-assistant-demo-1', name: '示範助理', role: 'member' },
+      { id: ASSISTANT, name: '示範助理', role: 'member' },
     ]);
-    expect(task?.members.map((m) => m.id)).toContain('asst-assistant-demo-1');
+    expect(await sent('BindAssistantToRoom')).toBe(2);
+    expect(task?.members.map((m) => m.id)).toContain(ASSISTANT);
   });
 
   it('keeps members the server dropped as removed', async () => {

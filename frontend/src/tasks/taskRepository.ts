@@ -183,21 +183,27 @@ export class TaskRepository {
     return this.deps.statements;
   }
 
-  /** Tasks in which the user is a live member; every task when no identity is known. */
-  private mine(tasks: TaskRecord[]): TaskRecord[] {
-    const ids = this.deps.scope.identities();
-    if (ids.size === 0) return tasks;
-    return tasks.filter((task) => task.members.some((m) => !m.status && ids.has(m.id)));
+  /** The user's identities: a task is listed when one of them is a live member of it. */
+  private memberIds(): string[] {
+    return [...this.deps.scope.identities()];
   }
 
-  async listTasks(): Promise<TaskRecord[]> {
-    const tasks = this.mine((await this.local.listTasks()).filter((t) => t.status !== 'Delete'));
+  /**
+   * The tasks in which the user is a live member (every task when no identity is known), without
+   * the archived ones; the members are read of the tasks in `membersOf` only, when it is given.
+   */
+  async listTasks(options: { membersOf?: readonly string[] } = {}): Promise<TaskRecord[]> {
+    const tasks = (
+      await this.local.listTasks({ memberIds: this.memberIds(), membersOf: options.membersOf })
+    ).filter((t) => t.status !== 'Delete');
     for (const task of tasks) if (!task.customerName) this.lookUpCustomer(task);
     return tasks;
   }
 
   async searchTasks(text: string): Promise<TaskRecord[]> {
-    return this.mine((await this.local.searchTasks(text)).filter((t) => t.status !== 'Delete'));
+    return (await this.local.searchTasks(text, this.memberIds())).filter(
+      (t) => t.status !== 'Delete',
+    );
   }
 
   getTask(id: string): Promise<TaskRecord | null> {

@@ -5,9 +5,9 @@ import { getAccountDb, getDbClient } from '@/db/dbLayer';
 import type { DbClient } from '@/db/dbTypes';
 import { freshDataLayer } from '@/db/testSupport';
 import type { FakeShell } from '@/test/fakeShell';
+import { TASK_TENANT_KEY } from './taskQueries';
 import {
   removeMemberStatement,
-  TASK_TENANT_KEY,
   TaskStatements,
   taskRecordStatement,
   togglePinStatement,

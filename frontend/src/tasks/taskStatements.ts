@@ -1,48 +1,17 @@
-// The local statements of the task facade: the task row query (with the customer's name and
-// avatar looked up through clients, contacts and rooms), members, messages and the writes.
-// `tasks` has no tenant column: the synchronisation records the tenant its rows belong to under
-// TASK_TENANT_KEY, and reads show nothing while that differs from the current tenant.
+// The local statements of the task facade: the reads through the task row query (taskQueries.ts),
+// members, messages and the writes.
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readFlag, readNumber, readText } from '@/db/rowReaders';
+import {
+  placeholders,
+  SAME_TENANT,
+  shownTasks,
+  TASK_ROW_QUERY,
+  taskSearchStatement,
+} from './taskQueries';
 import { taskStatusOf, type TaskMember, type TaskRecord, type TaskRole } from './taskTypes';
 
-export const TASK_TENANT_KEY = 'sync.tasks.tenant';
 export const FIRST_TASK_NUMBER_BASE = 1000;
-
-const nonEmpty = (column: string) => `NULLIF(${column}, '')`;
-const customerRoom = `COALESCE(${nonEmpty('tasks.customer_room_id')}, tasks.related_chat_room_id)`;
-
-function lookup(pick: string, table: string, where: string): string {
-  return `(SELECT ${pick} FROM ${table} WHERE ${where} AND ${pick} IS NOT NULL LIMIT 1)`;
-}
-
-const liveClient = `COALESCE(c.is_deleted, 0) = 0 AND (c.chat_room_id = tasks.customer_room_id OR c.id = tasks.customer_id)`;
-const liveContact = `COALESCE(ct.is_deleted, 0) = 0 AND (ct.room_id = tasks.customer_room_id OR ct.id = tasks.customer_id)`;
-const chatRoomOf = (column: string) => `COALESCE(cr.is_deleted, 0) = 0 AND cr.id = ${column}`;
-
-const RESOLVED_NAME = `COALESCE(${nonEmpty('tasks.customer_name')},
-  ${lookup(`COALESCE(${nonEmpty('c.alias')}, ${nonEmpty('c.name')})`, 'clients c', liveClient)},
-  ${lookup(`COALESCE(${nonEmpty('ct.alias')}, ${nonEmpty('ct.name')})`, 'contacts ct', liveContact)},
-  ${lookup(nonEmpty('cr.name'), 'chat_rooms cr', chatRoomOf('tasks.customer_room_id'))},
-  ${lookup(nonEmpty('cr.name'), 'chat_rooms cr', chatRoomOf('tasks.related_chat_room_id'))},
-  ${lookup(nonEmpty('rm.name'), 'rooms rm', `rm.id = ${customerRoom}`)})`;
-
-const RESOLVED_AVATAR = `COALESCE(${nonEmpty('tasks.customer_avatar')},
-  ${lookup(nonEmpty('c.avatar'), 'clients c', liveClient)},
-  ${lookup(nonEmpty('ct.avatar_id'), 'contacts ct', liveContact)},
-  ${lookup(nonEmpty('cr.avatar'), 'chat_rooms cr', chatRoomOf('tasks.customer_room_id'))},
-  ${lookup(nonEmpty('cr.avatar'), 'chat_rooms cr', chatRoomOf('tasks.related_chat_room_id'))},
-  ${lookup(nonEmpty('rm.avatar_id'), 'rooms rm', `rm.id = ${customerRoom}`)})`;
-
-/** Rows of the current tenant only: nothing while the recorded tenant is another one. */
-const SAME_TENANT = `NOT EXISTS (SELECT 1 FROM user_config WHERE key = '${TASK_TENANT_KEY}' AND value != ?)`;
-
-const TASK_ROW_QUERY = `SELECT tasks.*, ${RESOLVED_NAME} AS resolved_customer_name, ${RESOLVED_AVATAR} AS resolved_customer_avatar FROM tasks`;
-
-/** The text of a LIKE pattern holding `text` anywhere, with `%`, `_` and `\` taken literally. */
-export function containsPattern(text: string): string {
-  return `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
-}
 
 export function taskFromRow(row: DbRow): TaskRecord {
   const id = readText(row.id) ?? '';
@@ -87,16 +56,23 @@ export function memberFromRow(row: DbRow): TaskMember {
   };
 }
 
-const placeholders = (count: number) => Array.from({ length: count }, () => '?').join(', ');
-
-/** Members and latest message previews of the tasks, read in two statements. */
-async function withMembersAndMessages(db: DbClient, tasks: TaskRecord[]): Promise<TaskRecord[]> {
+/**
+ * The members of the tasks (of those named in `membersOf` only, when given; the others keep none)
+ * and the latest message previews, read in two statements.
+ */
+async function withMembersAndMessages(
+  db: DbClient,
+  tasks: TaskRecord[],
+  membersOf?: ReadonlySet<string>,
+): Promise<TaskRecord[]> {
   if (tasks.length === 0) return tasks;
-  const ids = tasks.map((task) => task.id);
-  const members = await db.query(
-    `SELECT * FROM task_members WHERE task_id IN (${placeholders(ids.length)})`,
-    ids,
-  );
+  const ids = tasks.map((task) => task.id).filter((id) => !membersOf || membersOf.has(id));
+  const members = ids.length
+    ? await db.query(
+        `SELECT * FROM task_members WHERE task_id IN (${placeholders(ids.length)})`,
+        ids,
+      )
+    : [];
   // the newest stored message stands in for a preview only where a task has none
   const unpreviewed = tasks.filter((task) => !task.lastMessage).map((task) => task.id);
   const latest = unpreviewed.length
@@ -124,6 +100,13 @@ async function withMembersAndMessages(db: DbClient, tasks: TaskRecord[]): Promis
   }));
 }
 
+export interface TaskListOptions {
+  /** Live members, one of whom each listed task has; every task when empty. */
+  memberIds?: readonly string[];
+  /** The tasks whose members are read; every task's when absent. */
+  membersOf?: readonly string[];
+}
+
 export class TaskStatements {
   constructor(
     private readonly db: () => Promise<DbClient>,
@@ -134,24 +117,27 @@ export class TaskStatements {
     return this.tenant() ?? '';
   }
 
-  async listTasks(): Promise<TaskRecord[]> {
+  /** The tasks, pinned first, then the newest update. */
+  async listTasks(options: TaskListOptions = {}): Promise<TaskRecord[]> {
     const db = await this.db();
+    const shown = shownTasks(this.tenant(), options.memberIds ?? []);
     const rows = await db.query(
-      `${TASK_ROW_QUERY} WHERE tasks.is_deleted = 0 AND ${SAME_TENANT} ORDER BY is_pinned DESC, last_update_time DESC`,
-      [this.scope()],
+      `${TASK_ROW_QUERY} WHERE ${shown.where} ORDER BY is_pinned DESC, last_update_time DESC`,
+      shown.params,
     );
-    return withMembersAndMessages(db, rows.map(taskFromRow));
+    return withMembersAndMessages(
+      db,
+      rows.map(taskFromRow),
+      options.membersOf ? new Set(options.membersOf) : undefined,
+    );
   }
 
-  async searchTasks(text: string): Promise<TaskRecord[]> {
+  async searchTasks(text: string, memberIds: readonly string[] = []): Promise<TaskRecord[]> {
     const keyword = text.trim();
     if (!keyword) return [];
     const db = await this.db();
-    const rows = await db.query(
-      `${TASK_ROW_QUERY} WHERE task_name LIKE ? ESCAPE '\\' AND tasks.is_deleted = 0 AND ${SAME_TENANT} ORDER BY last_update_time DESC`,
-      [containsPattern(keyword), this.scope()],
-    );
-    return withMembersAndMessages(db, rows.map(taskFromRow));
+    const { sql, params } = taskSearchStatement(keyword, this.tenant(), memberIds);
+    return withMembersAndMessages(db, (await db.query(sql, params)).map(taskFromRow));
   }
 
   async getTask(id: string): Promise<TaskRecord | null> {

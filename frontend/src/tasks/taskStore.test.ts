@@ -262,6 +262,34 @@ describe('against the platform', { timeout: 30000 }, () => {
     expect(store.getState().remoteSyncNotices['task-room-1005']?.kind).toBe('updated');
   });
 
+  it('reads the members of the shown task only, and keeps them through a reload', async () => {
+    const { store } = liveStore();
+    await store.getState().loadTasks();
+    const membersOf = (id: string) =>
+      store
+        .getState()
+        .tasks.find((t) => t.id === id)
+        ?.members.map((m) => m.id) ?? [];
+    expect(store.getState().tasks.flatMap((t) => t.members)).toEqual([]);
+    store.getState().showMembersOf('task-room-1001');
+    await until(() => membersOf('task-room-1001').length > 0);
+    store.getState().showMembersOf('task-room-1002');
+    await until(() => membersOf('task-room-1002').length > 0);
+    await store.getState().loadTasks();
+    expect(membersOf('task-room-1002').sort()).toEqual(
+      rows(
+        "SELECT member_id FROM task_members WHERE task_id = 'task-room-1002' ORDER BY member_id",
+      ).map((r) => r.member_id),
+    );
+    // the task shown before keeps the members read of it
+    expect(membersOf('task-room-1001').length).toBeGreaterThan(0);
+    const others = store
+      .getState()
+      .tasks.filter((t) => t.id !== 'task-room-1001' && t.id !== 'task-room-1002');
+    expect(others.length).toBeGreaterThan(0);
+    expect(others.flatMap((t) => t.members)).toEqual([]);
+  });
+
   it('keeps a local pin through the task job', async () => {
     const { store } = liveStore();
     await store.getState().loadTasks();

@@ -31,6 +31,11 @@ export interface TaskStoreState {
   status: 'idle' | 'loading' | 'success' | 'error';
   errorMessage: string | null;
   loadTasks(): Promise<void>;
+  /**
+   * The task whose members are shown (the details panel's), or none: the list reads the members
+   * of that task only, and the others keep the members last read of them.
+   */
+  showMembersOf(taskId: string | null): void;
   setTasks(tasks: TaskRecord[]): void;
   addTask(input: Partial<CreateTaskInput>): Promise<TaskRecord>;
   addTaskMembers(taskId: string, members: TaskMember[]): Promise<void>;
@@ -88,11 +93,24 @@ export function noticeKind(
 const matchesRoom = (task: TaskRecord, roomId: string) =>
   task.id === roomId || task.taskRoomId === roomId;
 
+/** A re-read list, where the members not read this time are those known before. */
+function withKnownMembers(
+  before: readonly TaskRecord[],
+  after: TaskRecord[],
+  read: readonly string[],
+): TaskRecord[] {
+  const known = new Map(before.map((task) => [task.id, task.members]));
+  return after.map((task) =>
+    read.includes(task.id) ? task : { ...task, members: known.get(task.id) ?? [] },
+  );
+}
+
 export function createTaskStore(deps: TaskStoreDeps) {
   let generation = 0;
   let inflight: Promise<void> | null = null;
   let listeners = 0;
   let unsubscribe: (() => void) | null = null;
+  let membersShown: string | null = null;
 
   return create<TaskStoreState>()((set, get) => {
     const replace = (task: TaskRecord | null | undefined) => {
@@ -162,6 +180,16 @@ export function createTaskStore(deps: TaskStoreDeps) {
       for (const task of touched) await get().syncTaskFromRemote(task.id);
     };
 
+    /**
+     * The list re-read with the members of the shown task only; the answer, once taken, keeps the
+     * members the store knows of the others.
+     */
+    const reread = async () => {
+      const read = membersShown ? [membersShown] : [];
+      const tasks = await deps.facade().listTasks({ membersOf: read });
+      return () => withKnownMembers(get().tasks, tasks, read);
+    };
+
     const onPush = (envelope: SocketEnvelope) => {
       const push = classifyTaskPush(envelope);
       if (!push) return;
@@ -175,11 +203,9 @@ export function createTaskStore(deps: TaskStoreDeps) {
         if (inflight) return inflight;
         const started = generation;
         set({ status: 'loading', errorMessage: null });
-        const run = deps
-          .facade()
-          .listTasks()
-          .then((tasks) => {
-            if (started === generation) set({ tasks, status: 'success' });
+        const run = reread()
+          .then((answer) => {
+            if (started === generation) set({ tasks: answer(), status: 'success' });
           })
           .catch((error: unknown) => {
             if (started === generation) {
@@ -191,6 +217,19 @@ export function createTaskStore(deps: TaskStoreDeps) {
           });
         inflight = run;
         return run;
+      },
+
+      showMembersOf(taskId) {
+        membersShown = taskId;
+        if (!taskId) return;
+        const started = generation;
+        deps
+          .facade()
+          .getTask(taskId)
+          .then((task) => {
+            if (started === generation) replace(task);
+          })
+          .catch((error: unknown) => log.warn('task members not read', { taskId }, error));
       },
 
       setTasks: (tasks) => set({ tasks }),
@@ -259,8 +298,9 @@ export function createTaskStore(deps: TaskStoreDeps) {
         try {
           await deps.refresh();
           const started = generation;
-          const tasks = await deps.facade().listTasks();
+          const answer = await reread();
           if (started !== generation) return;
+          const tasks = answer();
           const after = tasks.find((t) => t.id === taskId);
           const kind = noticeKind(before, after);
           set({

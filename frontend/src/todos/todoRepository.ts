@@ -6,9 +6,9 @@ import { callOperation, callOperationEnvelope } from '@/api/operationCall';
 import type { DbClient, DbRow } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { operationCatalogue } from '@/graphql/catalogue';
-import { containsPattern } from '@/tasks/taskStatements';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { getTodo, type ServerTodo } from './todoServer';
+import { todoSearchStatement } from './todoSearch';
 
 export type TodoStatus = 'pending' | 'completed';
 
@@ -103,9 +103,6 @@ export function todoFromServer(
   };
 }
 
-export const clampLimit = (limit: number | undefined) =>
-  Math.min(100, Math.max(1, Math.trunc(limit ?? 20) || 1));
-
 export interface TodoRepositoryDeps {
   db(): Promise<DbClient>;
   scope(): TodoScope | null;
@@ -190,11 +187,8 @@ export class TodoRepository {
     const scope = this.deps.scope();
     if (!keyword || !scope) return [];
     const db = await this.deps.db();
-    const rows = await db.query(
-      "SELECT * FROM todos WHERE tenant_id = ? AND account_id = ? AND delete_time IS NULL AND title LIKE ? ESCAPE '\\' ORDER BY update_time DESC, create_time DESC LIMIT ?",
-      [scope.tenantId, scope.accountId, containsPattern(keyword), clampLimit(options.limit)],
-    );
-    return rows.map(todoFromRow);
+    const { sql, params } = todoSearchStatement(keyword, scope, options.limit);
+    return (await db.query(sql, params)).map(todoFromRow);
   }
 
   async getTodoById(id: string): Promise<TodoRecord | null> {

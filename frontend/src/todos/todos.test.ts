@@ -9,7 +9,8 @@ import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { signedInOwnerWithTasks, OWNER_DB } from '@/tasks/testSupport';
 import { applyPreset, presetOf, reminderState } from './reminderRules';
-import { clampLimit, TodoReopenRefused } from './todoRepository';
+import { TodoReopenRefused } from './todoRepository';
+import { clampLimit } from './todoSearch';
 import { resetTodoRepositoryForTests, todoRepository } from './todoNamespace';
 import { createTodoStore } from './todoStore';
 

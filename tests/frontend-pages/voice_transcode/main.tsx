@@ -10,6 +10,7 @@ interface Described {
   hasAac: boolean;
   duration: number;
   frequency: number;
+  base64: string;
 }
 
 /** Records `seconds` of a `frequency` Hz sine as the engine's WebM (Opus). */
@@ -78,5 +79,6 @@ window.transcodeTone = async (frequency, seconds) => {
     hasAac: text.includes("mp4a"),
     duration: audio.duration,
     frequency: frequencyOf(audio.getChannelData(0), audio.sampleRate),
+    base64: btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join("")),
   };
 };

@@ -1,6 +1,8 @@
 // Control paths of calls: the tenant's call configuration, the no-call-schema switch, and the
 // calls of other members with their pushes (a start in its message or notice form, members
 // joining and leaving, the end, cancel and timeout, recording and device switches).
+import { setAvatarImage } from './avatarImages.mjs';
+import { roomMembersOf } from './handlers/chat.mjs';
 import {
   callById,
   callPushes,
@@ -127,6 +129,21 @@ export function handleCallsControl(path, method, input, { store, realtime }) {
       targetOsType,
     });
     return ok({ notice });
+  }
+  if (path === '/__control/calls/avatar' && method === 'POST') {
+    // a room member gets an avatar picture: { roomId, memberId, avatarId? }
+    const room = store.chat.roomById(input.roomId);
+    const members = room ? roomMembersOf(store, room) : [];
+    if (!members.some((item) => item.memberId === input.memberId)) {
+      return bad(`no member ${input.memberId} in room ${input.roomId}`);
+    }
+    const avatarId = String(input.avatarId ?? `avatar-${input.memberId}`);
+    // the seed's member records are shared: the room gets a changed copy
+    room.members = members.map((item) =>
+      item.memberId === input.memberId ? { ...item, userInfo: { ...item.userInfo, avatarId } } : item,
+    );
+    setAvatarImage(store, avatarId);
+    return ok({ avatarId });
   }
   return { status: 404, body: { message: `no such control path: ${path}` } };
 }

@@ -15,7 +15,7 @@ export const AGENT_EMPLOYEE = 'emp-demo-agent';
 export const LONG_HISTORY_ROOM = 'room-svc-history';
 export const BOTH_LISTS_ROOM = 'room-svc-both';
 
-function serviceRoom(id, name, index, fields = {}) {
+export function serviceRoom(id, name, index, fields = {}) {
   return {
     id,
     tenantId: TENANT,

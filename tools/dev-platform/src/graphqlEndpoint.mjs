@@ -88,6 +88,8 @@ async function resolveField(fieldName, args, context) {
   const operation = operationByRootField.get(fieldName) ?? fieldName;
   const handler = handlers[operation] ?? chatOperations(context.store)[operation];
   try {
+    // a refusal set through the control routes answers in place of the operation, which does not run
+    if (context.refusal) throw context.refusal;
     if (!handler) {
       throw new Refusal(`dev platform: ${operation} is not served yet`, { code: 'NOT_IMPLEMENTED', status: 501 });
     }
@@ -166,7 +168,11 @@ export async function handleGraphql(req, res, body, { store, control, realtime, 
     return sendJson(res, 200, { errors: [{ message: failure.msg ?? 'dev platform failure' }], data: null });
   }
 
-  const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers };
+  const refusal =
+    failure?.kind === 'refusal'
+      ? new Refusal(failure.msg ?? 'dev platform refusal', { code: failure.code ?? 'REFUSED', status: failure.status ?? 400 })
+      : null;
+  const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers, refusal };
   const result = await graphql({ schema: schemaFor(store, schema), source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
@@ -176,15 +182,6 @@ export async function handleGraphql(req, res, body, { store, control, realtime, 
       if (!value?.data || typeof value.data !== 'object') continue;
       value.data.hasNextPage = true;
       value.data.refreshTime = failure.kind === 'stall' ? asked : asked + 1;
-    }
-  }
-  if (failure?.kind === 'refusal' && result.data) {
-    for (const field of Object.keys(result.data)) {
-      result.data[field] = refusalEnvelope(Date.now(), {
-        msg: failure.msg ?? 'dev platform refusal',
-        code: failure.code ?? 'REFUSED',
-        status: failure.status ?? 400,
-      });
     }
   }
   return sendJson(res, 200, result);

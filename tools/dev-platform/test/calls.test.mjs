@@ -41,7 +41,8 @@ const DOCS = {
   StartCallRecording: `mutation StartCallRecording($request: CallRecordingStartRequest!) { startCallRecording(request: $request) { ${ENVELOPE} } }`,
   StopCallRecording: `mutation StopCallRecording($request: CallRecordingStopRequest!) { stopCallRecording(request: $request) { ${ENVELOPE} } }`,
   SendCallInvitation: `mutation SendCallInvitation($request: CallInvitationSendRequest!) { sendCallInvitation(request: $request) { ${ENVELOPE} } }`,
-  RoomItem: `query RoomItem($request: RoomItemRequest!) { roomItem(request: $request) { success data { id call { callSessionId roomId status version callerId members { memberId status osType leftTime } } } } }`,
+  RoomItem: `query RoomItem($request: RoomItemRequest!) { roomItem(request: $request) { success data { id members { memberId userInfo { name avatarId } } call { callSessionId roomId status version callerId members { memberId status osType leftTime } } } } }`,
+  GetAvatarBase64: `query GetAvatarBase64($request: GetAvatarBase64Request!) { getAvatarBase64(request: $request) { success data ${ENVELOPE} } }`,
 };
 
 async function run(token, name, request) {
@@ -165,6 +166,19 @@ describe('calls', () => {
     } finally {
       socket.close();
     }
+  });
+
+  it("gives a room member an avatar picture that the avatar service answers", async () => {
+    const agent = await login('912000111');
+    assert.equal((await run(agent, 'GetAvatarBase64', { avatarId: 'avatar-emp-demo-owner', size: 'm' })).success, false);
+    const set = await control('/avatar', { roomId: TEAM_ROOM, memberId: 'emp-demo-owner' });
+    assert.equal(set.avatarId, 'avatar-emp-demo-owner');
+    const room = await run(agent, 'RoomItem', { roomId: TEAM_ROOM });
+    const owner = room.data.members.find((member) => member.memberId === 'emp-demo-owner');
+    assert.deepEqual(owner.userInfo, { name: '示範擁有者', avatarId: 'avatar-emp-demo-owner' });
+    const image = await run(agent, 'GetAvatarBase64', { avatarId: 'avatar-emp-demo-owner', size: 'm' });
+    assert.match(image.data, /^data:image\/png;base64,/);
+    assert.equal((await control('/avatar', { roomId: TEAM_ROOM, memberId: 'nobody' })).message, `no member nobody in room ${TEAM_ROOM}`);
   });
 
   it('switches the schema off: every call operation fails validation, other operations still run', async () => {

@@ -36,9 +36,24 @@ class JsonCursor {
 
   // The first byte of the next token after whitespace, '\0' at the end of the text (the text's
   // own NUL bytes are never valid outside strings). A bad byte-order mark reads as '\0' too.
-  char peek();
+  char peek() {
+    if (m_bad_start)
+      return '\0';
+    while (m_pos < m_text.size()) {
+      const char c = m_text[m_pos];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        return c;
+      ++m_pos;
+    }
+    return '\0';
+  }
   // Consumes the next token when it is the one-byte `token` ('{', '}', '[', ']', ':' or ',').
-  bool eat(char token);
+  bool eat(char token) {
+    if (peek() != token || token == '\0')
+      return false;
+    ++m_pos;
+    return true;
+  }
   // True when nothing but whitespace is left before the end of the text or a NUL byte.
   bool at_end();
   // Byte offset of the next unread byte.
@@ -51,6 +66,9 @@ class JsonCursor {
   // `scratch`, which then holds the decoded text.
   bool string_view(std::string_view& out, std::string& scratch);
   bool number(JsonNumber& out);
+  // A number token checked as `number` checks it, without taking its value where it cannot
+  // overflow.
+  bool skip_number();
   // One of the words true, false or null.
   bool literal(std::string_view word);
   // Skips one whole value of at most `max_depth` open containers (1 for a flat array); answers
@@ -60,6 +78,8 @@ class JsonCursor {
  private:
   // The end of the string token starting at m_pos, and whether it has escapes; npos if invalid.
   std::size_t string_end(bool& escaped) const;
+  // The end of the number token at the next token, and its form; npos if it is not one.
+  std::size_t number_end(bool& is_float, bool& has_exponent);
 
   std::string_view m_text;
   std::size_t m_pos = 0;

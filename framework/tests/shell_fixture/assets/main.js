@@ -15,3 +15,4 @@ Promise.all([
 ]).then(() => {
   window.__ready = true;
 });
+window.addEventListener('load', () => window.__LUMO__.invoke('report', { what: 'main-loaded' }));

@@ -193,6 +193,34 @@ describe('events and frames', () => {
   });
   const tick = () => vi.advanceTimersByTimeAsync(1000);
 
+  it('applies a batch to new entries only: what an earlier batch published stays as it was', async () => {
+    await connected();
+    const OTHER = 'tenant_7_participant_c1_25';
+    script.push(
+      { type: 'participantConnected', participantIdentity: PEER, participantName: '乙' },
+      { type: 'participantConnected', participantIdentity: OTHER, participantName: '丙' },
+      { type: 'speakingChanged', participantIdentity: PEER, isSpeaking: true },
+    );
+    await tick();
+    const before = engine.state.participants;
+    const peerBefore = participant(PEER)!;
+    expect(peerBefore).toMatchObject({ displayName: '乙', isSpeaking: true });
+    script.push(
+      { type: 'speakingChanged', participantIdentity: PEER, isSpeaking: false },
+      video('trackSubscribed', PEER, 'camera', 'C1'),
+      video('trackMuted', PEER, 'camera', 'C1'),
+      { type: 'speakingChanged', participantIdentity: PEER, isSpeaking: true },
+      { type: 'speakingChanged', participantIdentity: PEER, isSpeaking: false },
+    );
+    await tick();
+    expect(participant(PEER)).toMatchObject({ isSpeaking: false, cameraEnabled: false });
+    expect(participant(PEER)).not.toBe(peerBefore);
+    expect(peerBefore).toMatchObject({ isSpeaking: true });
+    expect(peerBefore.cameraEnabled).toBeUndefined();
+    // an entry the batch did not touch is the same object, so its tile is not drawn again
+    expect(participant(OTHER)).toBe(before.find((p) => p.identity === OTHER));
+  });
+
   it('drops the frames of muted or departed tracks and shows them again once unmuted', async () => {
     await connected();
     script.push(

@@ -28,18 +28,35 @@ export interface NativeMediaModel {
   sidSources: Map<string, 'camera' | 'screen_share'>;
   /** Native video tracks that are muted or gone: their frames are dropped. */
   hiddenKeys: Set<string>;
+  /**
+   * The participant entries made while applying this batch: nobody has seen them yet, so a
+   * later event of the batch changes them in place instead of copying them again.
+   */
+  drafts: Set<CallParticipant>;
 }
 
 export function emptyNativeModel(): NativeMediaModel {
-  return { participants: new Map(), videoTracks: [], sidSources: new Map(), hiddenKeys: new Set() };
+  return {
+    participants: new Map(),
+    videoTracks: [],
+    sidSources: new Map(),
+    hiddenKeys: new Set(),
+    drafts: new Set(),
+  };
+}
+
+/** The participant's entry of this batch, copied from the published one on first change. */
+function draftOf(model: NativeMediaModel, identity: string): CallParticipant {
+  const known = model.participants.get(identity);
+  if (known && model.drafts.has(known)) return known;
+  const draft: CallParticipant = known ? { ...known } : { identity, state: 'joined' };
+  model.drafts.add(draft);
+  model.participants.set(identity, draft);
+  return draft;
 }
 
 function upsert(model: NativeMediaModel, identity: string, patch: ParticipantPatch): void {
-  const known = model.participants.get(identity);
-  model.participants.set(
-    identity,
-    known ? { ...known, ...patch } : { identity, state: 'joined', ...patch },
-  );
+  Object.assign(draftOf(model, identity), patch);
 }
 
 /** The handle of a video the shell draws: nothing to attach in the page. */
@@ -102,8 +119,10 @@ function applyTrackEvent(
   const enabled = type === 'trackUnmuted' || (type === 'trackSubscribed' && !subscribedMuted);
   const disabled = type === 'trackMuted' || type === 'trackUnsubscribed';
   const sid = event.trackSid?.trim() || null;
-  const key = sid !== null ? trackKey(identity, sid) : null;
   const isVideo = event.trackKind === 'video';
+  // only video keys are kept (and any key an unsubscription names is forgotten)
+  const key =
+    sid !== null && (isVideo || type === 'trackUnsubscribed') ? trackKey(identity, sid) : null;
 
   if (isVideo && key !== null) {
     if (enabled) model.hiddenKeys.delete(key);
@@ -123,7 +142,7 @@ function applyTrackEvent(
   }
   const flag = flagOfSource(source);
   if (flag && model.participants.get(identity)?.[flag] !== enabled) {
-    upsert(model, identity, { [flag]: enabled });
+    draftOf(model, identity)[flag] = enabled;
   }
 
   const appears = type === 'trackSubscribed' || type === 'trackUnmuted';
@@ -178,7 +197,7 @@ export function applyNativeEvent(
   } else if (event.type === 'speakingChanged') {
     const speaking = event.isSpeaking === true;
     if (model.participants.get(identity)?.isSpeaking !== speaking) {
-      upsert(model, identity, { isSpeaking: speaking });
+      draftOf(model, identity).isSpeaking = speaking;
     }
   } else if (isTrackEvent(event.type)) {
     applyTrackEvent(model, event as NativeCallEvent & { type: TrackEventType }, identity, kind);

@@ -1,11 +1,11 @@
 // The call's buttons: microphone (with its device menu), camera, screen share and hang up.
 import { Mic, MicOff, MonitorUp, MonitorX, PhoneOff, Video, VideoOff } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
 import type { CallAudioDeviceKind } from '../engine/callEngineTypes';
 import { AudioDeviceMenu } from './AudioDeviceMenu';
 import { IconButton } from './IconButton';
 import type { CallMeetingPanelProps } from './callPanelTypes';
+import { useFixedTexts } from './panelTexts';
 
 const MENU_CLOSE_DELAY_MS = 180;
 
@@ -29,7 +29,7 @@ export function CallControls({
   onScreenShareClick,
   extra,
 }: Props) {
-  const { t } = useTranslation('chat');
+  const { text } = useFixedTexts();
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const [picks, setPicks] = useState<Partial<Record<CallAudioDeviceKind, string>>>({});
   useEffect(
@@ -56,14 +56,14 @@ export function CallControls({
     }
   };
   const micLabel = panel.microphoneEnabled
-    ? t('callPanel.controls.mute')
-    : t('callPanel.controls.unmute');
+    ? text('callPanel.controls.mute')
+    : text('callPanel.controls.unmute');
   const cameraLabel = panel.cameraEnabled
-    ? t('callPanel.controls.cameraOff')
-    : t('callPanel.controls.cameraOn');
+    ? text('callPanel.controls.cameraOff')
+    : text('callPanel.controls.cameraOn');
   const shareLabel = panel.screenShareEnabled
-    ? t('callPanel.controls.shareStop')
-    : t('callPanel.controls.shareStart');
+    ? text('callPanel.controls.shareStop')
+    : text('callPanel.controls.shareStart');
   return (
     <div className="flex items-center justify-center gap-3 py-2">
       <div className="relative" onPointerEnter={enter} onPointerLeave={leave} data-audio-control>
@@ -98,7 +98,7 @@ export function CallControls({
       )}
       {extra}
       <IconButton
-        label={t('callPanel.controls.leave')}
+        label={text('callPanel.controls.leave')}
         onClick={panel.onDisconnect}
         className={hangUpClass}
       >

@@ -1,7 +1,6 @@
 // The call window: the floating window of team and task rooms or the panel of a customer
 // conversation, with the source picker and, on engines that draw natively, the stage frames.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { drawsNativeStages, isNativeKind } from '../engine/callEngineTypes';
 import type { CallMeetingPanelProps } from './callPanelTypes';
@@ -17,6 +16,7 @@ import {
 } from './stageFrames';
 import { TeamCallWindow } from './TeamCallWindow';
 import { useCallTimer } from './useCallTimer';
+import { useFixedTexts } from './panelTexts';
 
 const log = createLogger('[CallMeetingPanel]');
 
@@ -35,7 +35,7 @@ function useCameraSurfaces() {
 }
 
 export function CallMeetingPanel(props: CallMeetingPanelProps) {
-  const { t } = useTranslation('chat');
+  const { t, text } = useFixedTexts();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [stageSurface, setStageSurface] = useState<HTMLElement | null>(null);
@@ -74,16 +74,16 @@ export function CallMeetingPanel(props: CallMeetingPanelProps) {
 
   const statusText =
     props.connectionState === 'connected'
-      ? t('callPanel.status.connected')
+      ? text('callPanel.status.connected')
       : props.connectionState === 'reconnecting'
-        ? t('callPanel.status.reconnecting')
-        : t('callPanel.status.connecting');
+        ? text('callPanel.status.reconnecting')
+        : text('callPanel.status.connecting');
   const stageTitle =
     kind === 'native-windows'
       ? ''
       : view.presenterName
         ? t('callPanel.stage.sharingOf', { name: view.presenterName })
-        : t('callPanel.tile.presenting');
+        : text('callPanel.tile.presenting');
 
   const onScreenShareClick = () => {
     if (props.screenShareEnabled) {

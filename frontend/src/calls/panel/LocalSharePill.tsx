@@ -2,11 +2,11 @@
 // hovering shows the microphone, camera, stop-share and hang-up buttons.
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
-import { useTranslation } from 'react-i18next';
 import type { PanelModel } from './panelModel';
+import { useFixedTexts } from './panelTexts';
 
 export function LocalSharePill({ model }: { model: PanelModel }) {
-  const { t } = useTranslation('chat');
+  const { text } = useFixedTexts();
   const [hovered, setHovered] = useState(false);
   const { props } = model;
   const button = 'rounded-full px-2 py-1 text-xs hover:bg-slate-700';
@@ -19,24 +19,24 @@ export function LocalSharePill({ model }: { model: PanelModel }) {
     >
       <span className="h-2 w-2 rounded-full bg-red-500" />
       <span className="text-sm">
-        {props.screenSharePending ? t('callPanel.pill.pending') : t('callPanel.pill.sharing')}
+        {props.screenSharePending ? text('callPanel.pill.pending') : text('callPanel.pill.sharing')}
       </span>
       <span className="font-mono text-sm">{model.timerText}</span>
       {hovered && (
         <>
           <button type="button" className={button} onClick={props.onToggleMicrophone}>
             {props.microphoneEnabled
-              ? t('callPanel.controls.mute')
-              : t('callPanel.controls.unmute')}
+              ? text('callPanel.controls.mute')
+              : text('callPanel.controls.unmute')}
           </button>
           <button type="button" className={button} onClick={props.onToggleCamera}>
-            {props.cameraEnabled ? t('callPanel.pill.videoOff') : t('callPanel.pill.videoOn')}
+            {props.cameraEnabled ? text('callPanel.pill.videoOff') : text('callPanel.pill.videoOn')}
           </button>
           <button type="button" className={button} onClick={() => props.onToggleScreenShare()}>
-            {t('callPanel.pill.stopShare')}
+            {text('callPanel.pill.stopShare')}
           </button>
           <button type="button" className={`${button} bg-red-600`} onClick={props.onDisconnect}>
-            {t('callPanel.pill.hangUp')}
+            {text('callPanel.pill.hangUp')}
           </button>
         </>
       )}

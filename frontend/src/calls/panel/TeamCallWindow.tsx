@@ -10,7 +10,6 @@ import {
   Phone,
 } from 'lucide-react';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { useTranslation } from 'react-i18next';
 import { CallControls } from './CallControls';
 import { IconButton } from './IconButton';
 import { membersHeight, MEMBERS_WIDTH } from './callView';
@@ -26,6 +25,7 @@ import type { PanelModel } from './panelModel';
 import { ParticipantTile, useTileLabels } from './ParticipantTile';
 import { StageView } from './StageView';
 import { useViewport } from './useViewport';
+import { useFixedTexts } from './panelTexts';
 
 function Tiles({ model, className }: { model: PanelModel; className?: string }) {
   const { view, localIdentity } = model;
@@ -63,14 +63,14 @@ function followDrag(start: ReactPointerEvent, onMove: (dx: number, dy: number) =
 }
 
 function RecordingControls({ model }: { model: PanelModel }) {
-  const { t } = useTranslation('chat');
+  const { text } = useFixedTexts();
   const { props } = model;
   if (props.recordingActive) {
     return (
       <>
         <span className="flex items-center gap-1 text-xs text-red-400">
           <span className="h-2 w-2 animate-pulse rounded-full bg-red-500" />
-          {t('callRecording.active')}
+          {text('callRecording.active')}
         </span>
         <button
           type="button"
@@ -78,7 +78,7 @@ function RecordingControls({ model }: { model: PanelModel }) {
           onClick={props.onStopRecording}
           className="rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
         >
-          {t('callRecording.end')}
+          {text('callRecording.end')}
         </button>
       </>
     );
@@ -92,19 +92,19 @@ function RecordingControls({ model }: { model: PanelModel }) {
       className="flex items-center gap-1 rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
     >
       {props.recordingPending && <Loader2 size={12} className="animate-spin" />}
-      {props.recordingPending ? t('callRecording.starting') : t('callRecording.start')}
+      {props.recordingPending ? text('callRecording.starting') : text('callRecording.start')}
     </button>
   );
 }
 
 export function TeamCallWindow({ model }: { model: PanelModel }) {
-  const { t } = useTranslation('chat');
+  const { t, text } = useFixedTexts();
   const { props, view } = model;
   const viewport = useViewport();
   const [geometry, setGeometry] = useState<WindowGeometry>(() => defaultGeometry(viewport));
   const [maximized, setMaximized] = useState(false);
   const remembered = useRef<WindowGeometry | null>(null);
-  const restoreLabel = props.restoreLabel ?? t('callPanel.window.restore');
+  const restoreLabel = props.restoreLabel ?? text('callPanel.window.restore');
   const shown = maximized ? fillViewport(viewport) : geometry;
   const placementKey = `${shown.left},${shown.top},${shown.width},${shown.height}`;
   const { surfacesMoved } = model;
@@ -170,7 +170,7 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
       setMaximized(true);
     }
   };
-  const stagePlaceholder = t('callPanel.stage.waiting');
+  const stagePlaceholder = text('callPanel.stage.waiting');
   const presentable = view.presentableVideo;
   const presenterName = view.presenterName ?? '';
   const gridStageTitle =
@@ -190,7 +190,7 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
           <span
             role="button"
             tabIndex={-1}
-            aria-label={t('callPanel.window.drag')}
+            aria-label={text('callPanel.window.drag')}
             onPointerDown={startMove}
             data-drag-handle
             className="flex flex-1 cursor-move items-center gap-2"
@@ -202,7 +202,7 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
           <RecordingControls model={model} />
           {props.onOpenRoom && (
             <IconButton
-              label={t('callPanel.window.openRoom')}
+              label={text('callPanel.window.openRoom')}
               onClick={props.onOpenRoom}
               className="rounded p-1 hover:bg-slate-700"
             >
@@ -210,14 +210,16 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
             </IconButton>
           )}
           <IconButton
-            label={maximized ? t('callPanel.window.unmaximize') : t('callPanel.window.maximize')}
+            label={
+              maximized ? text('callPanel.window.unmaximize') : text('callPanel.window.maximize')
+            }
             onClick={toggleMaximized}
             className="rounded p-1 hover:bg-slate-700"
           >
             {maximized ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
           </IconButton>
           <IconButton
-            label={t('callPanel.window.minimize')}
+            label={text('callPanel.window.minimize')}
             onClick={props.onMinimize}
             className="rounded p-1 hover:bg-slate-700"
           >
@@ -278,7 +280,7 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
         <span
           role="button"
           tabIndex={-1}
-          aria-label={t('callPanel.window.resize')}
+          aria-label={text('callPanel.window.resize')}
           data-resize-handle
           onPointerDown={startResize}
           className="absolute bottom-0 right-0 h-4 w-4 cursor-se-resize"

@@ -107,7 +107,20 @@ export function useCameraStageFrames(
   entriesRef.current = entries;
   const lastLayout = useRef(layoutKey);
   const pending = useRef(0);
+  const scheduleRef = useRef<(() => void) | null>(null);
   const hasEntries = entries.length > 0;
+  // the surfaces are observed again only when they are other elements, not on every change
+  const surfaces = useRef<readonly (HTMLElement | null)[]>([]);
+  const surfaceGeneration = useRef(0);
+  const current = entries.map((entry) => entry.surface);
+  if (
+    current.length !== surfaces.current.length ||
+    current.some((surface, i) => surface !== surfaces.current[i])
+  ) {
+    surfaces.current = current;
+    surfaceGeneration.current += 1;
+  }
+  const generation = surfaceGeneration.current;
 
   useEffect(() => {
     if (!enabled) return undefined;
@@ -128,16 +141,23 @@ export function useCameraStageFrames(
         sendRef.current(frames);
       });
     };
+    scheduleRef.current = schedule;
     schedule();
     const stop = observeSizes(
       entriesRef.current.flatMap((entry) => (entry.surface ? [entry.surface] : [])),
       schedule,
     );
     return () => {
+      scheduleRef.current = null;
       cancelAnimationFrame(pending.current);
       stop();
     };
-  }, [enabled, hasEntries, layoutKey, changeKey]);
+  }, [enabled, hasEntries, layoutKey, generation]);
+
+  // any other change sends the frames again on the next animation frame
+  useEffect(() => {
+    scheduleRef.current?.();
+  }, [changeKey]);
 
   useEffect(() => {
     if (!enabled) return undefined;

@@ -1,4 +1,5 @@
-// The banner offering the running call of the room, and the dialog that confirms a join.
+// The banner of the room's call (the one I am in, else the running call it offers), and the
+// dialog that confirms a join.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { callTitle, SOMEBODY } from '../notices/callTitle';
@@ -6,47 +7,61 @@ import type { RoomCallControl } from './useRoomCallControl';
 
 export function RoomCallBanner({ control }: { control: RoomCallControl }) {
   const { t } = useTranslation('chat');
-  const offered = control.offered;
-  if (!offered) return null;
-  const name = offered.initiatorName || SOMEBODY;
-  const text = control.conflict
+  const banner = control.banner;
+  if (!banner) return null;
+  const name = banner.initiatorName || SOMEBODY;
+  const text = control.bannerConflict
     ? t('calls.room.otherDevice')
     : control.customerRoom
       ? t('calls.room.customerCalling', { name })
-      : callTitle(name, offered.joinedCount);
+      : callTitle(name, banner.joinedCount);
+  // the buttons wait for a running start or join, except in the call itself
+  const disabled = !banner.active && control.busy;
   return (
     <div
       className="flex shrink-0 items-center gap-2 border-b bg-emerald-50 px-3 py-2 text-sm"
       data-testid="room-call-banner"
-      data-call-session-id={offered.callId}
+      data-call-session-id={banner.callId}
+      data-active={banner.active}
     >
       <span className="min-w-0 flex-1 truncate" data-testid="room-call-banner-text">
         {text}
       </span>
-      <button
-        type="button"
-        className="rounded bg-emerald-600 px-2 py-1 text-xs text-white disabled:opacity-50"
-        disabled={control.busy}
-        onClick={() => control.join(offered.callId)}
-      >
-        {control.customerRoom ? t('calls.room.answer') : t('calls.room.join')}
-      </button>
-      {control.customerRoom && !control.conflict && (
+      {!banner.active && (
+        <button
+          type="button"
+          className="rounded bg-emerald-600 px-2 py-1 text-xs text-white disabled:opacity-50"
+          disabled={disabled}
+          onClick={() => control.join(banner.callId)}
+        >
+          {control.customerRoom ? t('calls.room.answer') : t('calls.room.join')}
+        </button>
+      )}
+      {!banner.active && control.customerRoom && !control.bannerConflict && (
         <button
           type="button"
           className="rounded bg-red-600 px-2 py-1 text-xs text-white disabled:opacity-50"
-          disabled={control.busy}
-          onClick={() => control.reject(offered.callId)}
+          disabled={disabled}
+          onClick={() => control.reject(banner.callId)}
         >
           {t('calls.room.reject')}
+        </button>
+      )}
+      {control.bannerLeaves && (
+        <button
+          type="button"
+          className="rounded bg-red-600 px-2 py-1 text-xs text-white"
+          onClick={control.hangUp}
+        >
+          {t('calls.room.leave')}
         </button>
       )}
       <button
         type="button"
         className="rounded px-2 py-1 text-xs text-slate-500 hover:bg-slate-100 disabled:opacity-50"
         aria-label={t('calls.room.closeBanner')}
-        disabled={control.busy}
-        onClick={() => control.dismiss(offered.callId)}
+        disabled={disabled}
+        onClick={() => control.dismiss(banner.callId)}
       >
         ✕
       </button>

@@ -20,7 +20,12 @@ import {
   NO_CAMERA_TEXT,
   shareErrorText,
 } from './roomCallMediaErrors';
-import { mergeCallParticipants } from './roomCallParticipants';
+import {
+  mergeCallParticipants,
+  withAvatarUrls,
+  type MergedCallParticipant,
+} from './roomCallParticipants';
+import { useAvatarUrls } from './useAvatarUrls';
 import { useCallPresenter } from './useCallPresenter';
 import { useShareOverlays } from './useShareOverlays';
 import type { RoomCallControl } from './useRoomCallControl';
@@ -157,7 +162,7 @@ function RoomCallSession({
       )
       .finally(() => setRecordingPending(false));
   };
-  const participants = control.roster
+  const merged: MergedCallParticipant[] = control.roster
     ? mergeCallParticipants({
         ...control.roster,
         callId: session.callId,
@@ -168,6 +173,8 @@ function RoomCallSession({
         videoTracks: engineState.remoteVideoTracks,
       })
     : engineState.participants;
+  const avatarUrls = useAvatarUrls(merged.map((participant) => participant.avatarId));
+  const participants = withAvatarUrls(merged, avatarUrls);
   // the videos go under the merged identities
   const videoTracks = control.roster
     ? engineState.remoteVideoTracks.map((track) => ({

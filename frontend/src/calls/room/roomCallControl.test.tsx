@@ -145,8 +145,12 @@ async function startFromOther(body: Record<string, unknown>): Promise<string> {
 const banner = (frame: HTMLElement) => within(frame).queryByTestId('room-call-banner');
 const shownBanner = (frame: HTMLElement) =>
   waitFor(() => within(frame).getByTestId('room-call-banner'), { timeout: 10000 });
-const callWindowShown = (frame: HTMLElement) =>
-  within(frame).queryByRole('button', { name: '離開通話' }) !== null;
+/** The call window's hang-up button (the banner of a team call has one too). */
+const callWindowHangUp = (frame: HTMLElement) =>
+  within(frame)
+    .queryAllByRole('button', { name: '離開通話' })
+    .find((button) => !banner(frame)?.contains(button)) ?? null;
+const callWindowShown = (frame: HTMLElement) => callWindowHangUp(frame) !== null;
 
 async function inCall(frame: HTMLElement, roomId: string): Promise<void> {
   await waitFor(() => expect(isRoomCallConnected(roomId)(useCallStore.getState())).toBe(true), {
@@ -208,13 +212,11 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     ]);
     expect(String(joins()[0]?.token)).toContain(`_participant_${callId}_`);
     const header = within(frame).getByTestId('chat-window-header');
-    expect(
-      header.nextElementSibling?.contains(within(frame).getByRole('button', { name: '離開通話' })),
-    ).toBe(true);
+    expect(header.nextElementSibling?.contains(callWindowHangUp(frame))).toBe(true);
     expect(within(frame).getByTestId('room-call-action').textContent).toContain('通話中');
 
     const status = (await platformCalls()).find((call) => call.callSessionId === callId)?.status;
-    fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
+    fireEvent.click(callWindowHangUp(frame)!);
     await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
     expect(callWindowShown(frame)).toBe(false);
     expect(await countOf('EndCall')).toBe(endsBefore);
@@ -230,7 +232,74 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
     await inCall(frame, TEAM_ROOM);
     expect(await countOf('JoinCall')).toBe(joinsBefore + 2);
+    // in the call, the banner names it and offers no join
+    await waitFor(() => expect(banner(frame)?.dataset.active).toBe('true'));
+    expect(within(banner(frame)!).queryByRole('button', { name: '加入通話' })).toBeNull();
+  });
+
+  it("shows a member's avatar picture in the call window, initials for a member without one", async () => {
+    await control(platform, 'calls/avatar', 'POST', {
+      roomId: TEAM_ROOM,
+      memberId: 'emp-demo-owner',
+    });
+    await startFromOther({ roomId: TEAM_ROOM });
+    const frame = await openRoom(TEAM_ROOM);
+    fireEvent.click(within(await shownBanner(frame)).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    const tile = (identity: string) =>
+      frame.querySelector<HTMLElement>(`[data-call-window] [data-participant="${identity}"]`);
+    const picture = await waitFor(() => {
+      const found = tile('emp-demo-owner')?.querySelector('img');
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    expect(picture.getAttribute('src')).toMatch(/^data:image\/png;base64,iVBORw0KGgo/);
+    expect(tile('emp-demo-owner')?.querySelector('[data-tile-name]')?.textContent).toBe(
+      '示範擁有者',
+    );
+    expect(tile(SECRETARY_MEMBER)?.querySelector('img')).toBeNull();
+    expect(tile(SECRETARY_MEMBER)?.textContent).toContain('示範');
+  });
+
+  it('the banner of the call I am in: its title, its leave button, and closing it', async () => {
+    const frame = await openRoom(TEAM_ROOM);
+    fireEvent.click(await within(frame).findByTestId('room-call-action'));
+    await inCall(frame, TEAM_ROOM);
+    const callId = useCallStore.getState().activeCall!.callId;
+    const shown = await waitFor(() => {
+      const found = banner(frame);
+      expect(found?.dataset.active).toBe('true');
+      return found!;
+    });
+    expect(shown.dataset.callSessionId).toBe(callId);
+    // the call I created carries my name
+    expect(within(shown).getByTestId('room-call-banner-text').textContent).toBe(
+      '示範秘書正在語音通話',
+    );
+    expect(within(shown).queryByRole('button', { name: '加入通話' })).toBeNull();
+    fireEvent.click(within(shown).getByRole('button', { name: '關閉通話提示' }));
     expect(banner(frame)).toBeNull();
+    expect(callWindowShown(frame)).toBe(true);
+
+    // after leaving, the banner is back offering the call
+    fireEvent.click(callWindowHangUp(frame)!);
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    const offer = await shownBanner(frame);
+    expect(offer.dataset.active).toBe('false');
+    fireEvent.click(within(offer).getByRole('button', { name: '加入通話' }));
+    await inCall(frame, TEAM_ROOM);
+    const endsBefore = await countOf('EndCall');
+    const again = await waitFor(() => {
+      const found = banner(frame);
+      expect(found?.dataset.active).toBe('true');
+      return found!;
+    });
+    // the banner's leave button only leaves a team call
+    fireEvent.click(within(again).getByRole('button', { name: '離開通話' }));
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
+    expect(callWindowShown(frame)).toBe(false);
+    expect(await countOf('EndCall')).toBe(endsBefore);
+    await waitFor(() => expect(banner(frame)?.dataset.active).toBe('false'));
   });
 
   it("joins another member's team call from the banner, or closes the banner", async () => {
@@ -315,6 +384,8 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     expect(within(offer).getByTestId('room-call-banner-text').textContent).toMatch(/正在語音來電$/);
     fireEvent.click(within(offer).getByRole('button', { name: '接聽' }));
     await inCall(frame, CUSTOMER_ROOM);
+    // a customer room in its call shows no banner
+    expect(banner(frame)).toBeNull();
     if (otherDevice) {
       const identity = `tenant_t_participant_${callId}_${SECRETARY_MEMBER}-${otherDevice}`;
       events.push({ type: 'participantConnected', participantIdentity: identity });
@@ -344,7 +415,7 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     const frame = await openRoom(TEAM_ROOM);
     await inCall(frame, TEAM_ROOM);
     expect(useCallStore.getState().activeCall?.callId).toBe(callId);
-    fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
+    fireEvent.click(callWindowHangUp(frame)!);
     await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
 
     const ended = await startFromOther({ roomId: TEAM_ROOM });

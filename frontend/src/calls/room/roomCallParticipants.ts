@@ -34,6 +34,18 @@ export interface CallParticipantsInput {
 
 export interface MergedCallParticipant extends CallParticipant {
   avatarId?: string;
+  avatarUrl?: string;
+}
+
+/** The entries with the pictures of their avatar ids; entries without one stay as they are. */
+export function withAvatarUrls(
+  list: readonly MergedCallParticipant[],
+  urls: ReadonlyMap<string, string>,
+): MergedCallParticipant[] {
+  return list.map((entry) => {
+    const url = entry.avatarId ? urls.get(entry.avatarId.trim()) : undefined;
+    return url ? { ...entry, avatarUrl: url } : entry;
+  });
 }
 
 const timeOf = (value: string | number | undefined): number => {

@@ -59,6 +59,14 @@ export interface OfferedCall {
   joinedCount: number;
 }
 
+/** What the banner shows: the call this room holds (`active`), else the offered call. */
+export interface RoomCallBannerRecord {
+  callId: string;
+  initiatorName: string;
+  joinedCount: number;
+  active: boolean;
+}
+
 const REASONS_ANSWERED_ELSEWHERE = new Set<number>([
   CALL_DISCONNECT_REASON.duplicateIdentity,
   CALL_DISCONNECT_REASON.participantRemoved,
@@ -594,6 +602,32 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   }, [hiddenCallMode, activeIdHere]);
 
   const joinedCount = participants.filter((participant) => participant.state === 'joined').length;
+  // the banner names the call this room holds, unless closed; else the offered call
+  const activeBanner: RoomCallBannerRecord | null =
+    noticesApply && activeIdHere !== null && !dismissed.has(activeIdHere)
+      ? {
+          callId: activeIdHere,
+          initiatorName: createdByMe.current.has(activeIdHere)
+            ? (customerName ?? me.displayName)
+            : customerName ||
+              notices.initiators[activeIdHere]?.initiatorName?.trim() ||
+              me.displayName,
+          joinedCount,
+          active: true,
+        }
+      : null;
+  const bannerRecord = activeBanner ?? (offered ? { ...offered, active: false } : null);
+  // with a call here, only the header-call rooms keep the banner
+  const banner = bannerRecord && (!holdsActive || isHeaderCallRoom(roomType)) ? bannerRecord : null;
+  const bannerConflict =
+    banner !== null &&
+    (banner.active
+      ? conflictWith(
+          banner.callId,
+          deviceType,
+          [refreshed.current?.call, roomCall].find((call) => call?.callSessionId === banner.callId),
+        )
+      : conflict);
   const status = holdsActive ? businessStatus : 'idle';
   const header =
     isHeaderCallRoom(roomType) && enabled
@@ -652,6 +686,10 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     header,
     offered,
     conflict,
+    banner,
+    bannerConflict,
+    /** The banner's leave button: this room holds the call and is a header-call room. */
+    bannerLeaves: banner?.active === true && isHeaderCallRoom(roomType),
     ringing,
     customerRoom,
     busy,

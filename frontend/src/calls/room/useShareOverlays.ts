@@ -51,7 +51,7 @@ function overlayState(input: ShareOverlaysInput): CallOverlayState {
         identity: participant.identity,
         state: 'joined' as const,
         displayName: participant.displayName?.trim() || participant.identity,
-        avatarUrl: null,
+        avatarUrl: participant.avatarUrl ?? null,
         microphoneEnabled: participant.microphoneEnabled ?? null,
         isSpeaking: participant.isSpeaking === true,
         cameraEnabled: participant.cameraEnabled === true,

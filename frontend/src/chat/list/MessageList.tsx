@@ -22,7 +22,8 @@ import {
   type ListItem,
 } from './listItems';
 import { ReplyQuote } from './ReplyQuote';
-import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
+import { useScrollViewport } from './useVirtualRows';
+import { VIRTUALIZE_ABOVE, applyMeasurements, mountedRange, offsetsOf } from './virtualWindow';
 
 export const AT_BOTTOM_PX = 32;
 export const LOAD_OLDER_PX = 24;
@@ -74,11 +75,18 @@ const isAtBottom = (element: HTMLElement) =>
 export function MessageList(props: MessageListProps) {
   const { t } = useTranslation('chat');
   const { messages, hasOlder, olderStatus, highlightedId, onLoadOlder, onHighlightDone } = props;
-  const scrollRef = useRef<HTMLDivElement | null>(null);
-  const [viewport, setViewport] = useState({ top: 0, height: 0 });
-  const widthRef = useRef(0);
   const heights = useRef(new Map<string, number>());
   const [measureVersion, setMeasureVersion] = useState(0);
+  // the viewport size, and a width change dropping the measurements
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const {
+    viewport,
+    attach: attachScroller,
+    syncViewport,
+  } = useScrollViewport(scrollRef, () => {
+    heights.current.clear();
+    setMeasureVersion((v) => v + 1);
+  });
   // the read state the window opened with: opening marks the room read right after
   const readState = useRef({
     lastReadMessageId: props.room.lastReadMessageId,
@@ -115,16 +123,7 @@ export function MessageList(props: MessageListProps) {
   const virtual = items.length > VIRTUALIZE_ABOVE;
   const itemHeights = items.map((item) => heights.current.get(item.key) ?? estimateHeight(item));
   const { offsets, total } = offsetsOf(itemHeights);
-  // the live scroll position: a clamp after content shrank need not raise a scroll event
-  const scroller = scrollRef.current;
-  const [start, end] = virtual
-    ? visibleRange(
-        itemHeights,
-        offsets,
-        scroller ? scroller.scrollTop : viewport.top,
-        scroller ? scroller.clientHeight : viewport.height,
-      )
-    : [0, items.length];
+  const [start, end] = mountedRange(itemHeights, offsets, scrollRef.current, viewport);
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
 
@@ -138,35 +137,6 @@ export function MessageList(props: MessageListProps) {
     },
     [items, offsets, itemHeights],
   );
-
-  // the viewport size, and a width change dropping the measurements; the scroll element comes
-  // and goes with the messages, so the observer follows it
-  const observer = useRef<ResizeObserver | null>(null);
-  const attachScroller = useCallback((element: HTMLDivElement | null) => {
-    scrollRef.current = element;
-    observer.current?.disconnect();
-    observer.current = null;
-    if (!element || typeof ResizeObserver === 'undefined') return;
-    observer.current = new ResizeObserver(() => {
-      if (element.clientWidth !== widthRef.current) {
-        widthRef.current = element.clientWidth;
-        heights.current.clear();
-        setMeasureVersion((v) => v + 1);
-      }
-      setViewport({ top: element.scrollTop, height: element.clientHeight });
-    });
-    observer.current.observe(element);
-  }, []);
-
-  const syncViewport = useCallback(() => {
-    const element = scrollRef.current;
-    if (!element) return;
-    setViewport((current) =>
-      current.top === element.scrollTop && current.height === element.clientHeight
-        ? current
-        : { top: element.scrollTop, height: element.clientHeight },
-    );
-  }, []);
 
   const requestOlder = useCallback(() => {
     const element = scrollRef.current;

@@ -11,8 +11,6 @@ import { isLongImageSize, openPreview, type PreviewItem } from './previewStore';
 
 const nonBlank = (value: string | undefined) => (value?.trim() ? value.trim() : undefined);
 
-// Word documents are downloaded without a preview in this build.
-
 /** The preview type a file opens in, or undefined when it is only downloaded. */
 export function shownPreviewOf(message: ChatMessage): PreviewType | undefined {
   const attachment = message.attachment ?? {};
@@ -36,8 +34,12 @@ export async function fileAddressOf(message: ChatMessage): Promise<string | unde
 export function previewImage(message: ChatMessage, shownUrl?: string): void {
   const attachment = message.attachment ?? {};
   const fileId = attachmentFileId(attachment);
+  // The message's own addresses first: the bubble's object URL is page-local, and a preview
+  // opened on one never swaps in the full image. It serves only a file without id or address.
   const previewUrl =
-    nonBlank(shownUrl) ?? nonBlank(attachment.thumbnailUrl) ?? nonBlank(attachment.fileUrl);
+    nonBlank(attachment.thumbnailUrl) ??
+    nonBlank(attachment.fileUrl) ??
+    (fileId ? undefined : nonBlank(shownUrl));
   if (!previewUrl && !fileId) {
     toast.error(translate('chat:media.invalidImageLink'));
     return;

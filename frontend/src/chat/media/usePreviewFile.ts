@@ -1,8 +1,9 @@
 // A previewed file's bytes turned into what its view shows: resolved through the media cache,
 // fetched, read; results that arrive after the item changed are dropped.
 import { useEffect, useRef, useState } from 'react';
+import { getCachedMediaBlob } from './mediaCache';
 import type { PreviewItem } from './previewStore';
-import type { MediaKind } from './resolveMedia';
+import { isPageLocalUrl, type MediaKind } from './resolveMedia';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
 
 export type PreviewFileState<T> =
@@ -28,7 +29,15 @@ export function usePreviewFile<T>(
       setState({ status: 'failed' });
       return;
     }
-    fetch(resolved.url)
+    const url = resolved.url;
+    const fileId = item.fileId;
+    // The page's policy lets fetch reach no object URL: a cached file is read from its blob.
+    const load = async (): Promise<Response> => {
+      const blob =
+        fileId && isPageLocalUrl(url) ? await getCachedMediaBlob(fileId, 'full') : undefined;
+      return blob ? new Response(blob) : fetch(url);
+    };
+    load()
       .then((response) => {
         if (!response.ok) throw new Error(String(response.status));
         return reader.current(response);
@@ -38,6 +47,6 @@ export function usePreviewFile<T>(
     return () => {
       live = false;
     };
-  }, [resolved.url, resolved.isLoading]);
+  }, [resolved.url, resolved.isLoading, item.fileId]);
   return state;
 }

@@ -62,10 +62,9 @@ export interface ImageCodec {
 }
 
 export const browserImageCodec: ImageCodec = {
-  decode: async (file) => {
-    const bitmap = await createImageBitmap(file);
-    return Object.assign(bitmap, { close: () => bitmap.close() });
-  },
+  // An ImageBitmap has its size and close() itself: an own close() calling bitmap.close() would
+  // call itself.
+  decode: (file) => createImageBitmap(file),
   encodeJpeg: (image, width, height, quality) =>
     new Promise((resolve, reject) => {
       const canvas = document.createElement('canvas');

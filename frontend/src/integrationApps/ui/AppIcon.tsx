@@ -2,7 +2,7 @@
 // image falls back to the placeholder.
 import { useEffect, useState } from 'react';
 import { safeImageUrl } from '@/aicard/cardLinks';
-import { iconImageOf } from '../iconImage';
+import { avatarImageOf } from '@/tenant/avatarImage';
 import type { IntegrationApp } from '../integrationAppModel';
 
 export function AppIcon({
@@ -24,7 +24,7 @@ export function AppIcon({
     setFileImage(null);
     if (!fileId) return;
     let live = true;
-    void iconImageOf(fileId).then((url) => live && setFileImage(url));
+    void avatarImageOf(fileId).then((url) => live && setFileImage(url));
     return () => {
       live = false;
     };

@@ -1,8 +1,9 @@
 // The task board: the owner filter, open tasks in their order, the collapsed completed group,
-// and a card per task with its menu.
-import { useState } from 'react';
+// and a card per task with its menu. Both columns are windowed: only the cards in view mount.
+import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
+import { VirtualRowList } from '@/chat/list/VirtualRowList';
 import {
   boardGroups,
   dateTimeText,
@@ -35,7 +36,7 @@ function TaskCard({
   };
   const store = useTaskStore.getState();
   return (
-    <li
+    <div
       data-testid="task-card"
       data-task-id={task.id}
       className={`relative rounded border p-2 ${selected ? 'border-blue-500 bg-blue-50' : 'bg-white'}`}
@@ -107,9 +108,15 @@ function TaskCard({
           ))}
         </ul>
       )}
-    </li>
+    </div>
   );
 }
+
+/** A card's height before it is measured: five lines, four without a due date, and the gap. */
+const estimatedCardHeight = (task: TaskRecord | undefined) =>
+  task?.dueDate !== undefined ? 130 : 110;
+
+const taskKey = (task: TaskRecord) => task.id;
 
 export function TaskBoard({
   me,
@@ -131,10 +138,12 @@ export function TaskBoard({
   const status = useTaskStore((s) => s.status);
   const [filter, setFilter] = useState<OwnerFilter>('all');
   const [showDone, setShowDone] = useState(false);
-  const { open, done } = boardGroups(filterByOwner(tasks, filter, me));
+  const { open, done } = useMemo(
+    () => boardGroups(filterByOwner(tasks, filter, me)),
+    [tasks, filter, me],
+  );
   const card = (task: TaskRecord) => (
     <TaskCard
-      key={task.id}
       task={task}
       selected={task.id === selectedId}
       onOpen={() => onOpen(task)}
@@ -142,7 +151,10 @@ export function TaskBoard({
     />
   );
   return (
-    <section aria-label={t('board.title')} className="flex w-80 flex-col gap-2 border-r p-2">
+    <section
+      aria-label={t('board.title')}
+      className="flex min-h-0 w-80 flex-col gap-2 border-r p-2"
+    >
       <div className="flex items-center gap-2">
         <h2 className="font-semibold">{t('board.title')}</h2>
         <select
@@ -171,26 +183,38 @@ export function TaskBoard({
       {status === 'loading' && tasks.length === 0 && (
         <p className="text-sm">{t('board.loading')}</p>
       )}
-      <ul className="flex flex-col gap-2 overflow-y-auto" data-testid="open-tasks">
-        {open.map(card)}
-      </ul>
+      <VirtualRowList
+        items={open}
+        keyOf={taskKey}
+        estimate={estimatedCardHeight}
+        className={open.length > 0 ? 'flex-1' : ''}
+        rowClassName="pb-2"
+        testId="open-tasks"
+        render={card}
+      />
       {open.length === 0 && done.length === 0 && status !== 'loading' && (
         <p className="text-sm text-slate-500">{t('board.empty')}</p>
       )}
       {done.length > 0 && (
-        <div>
+        <div className="flex max-h-[50%] min-h-0 flex-col">
           <button
             type="button"
             aria-expanded={showDone}
             onClick={() => setShowDone((v) => !v)}
-            className="text-sm"
+            className="self-start text-sm"
           >
             {t('board.completedGroup', { count: done.length })}
           </button>
           {showDone && (
-            <ul className="mt-2 flex flex-col gap-2" data-testid="done-tasks">
-              {done.map(card)}
-            </ul>
+            <VirtualRowList
+              items={done}
+              keyOf={taskKey}
+              estimate={estimatedCardHeight}
+              className="mt-2 flex-1"
+              rowClassName="pb-2"
+              testId="done-tasks"
+              render={card}
+            />
           )}
         </div>
       )}

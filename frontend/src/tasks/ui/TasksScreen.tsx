@@ -84,6 +84,13 @@ export function TasksScreen() {
     );
   }, [namedRoom]);
 
+  // the details panel shows the members of the opened task: only those are read
+  const openedId = opened?.id ?? null;
+  useEffect(() => {
+    useTaskStore.getState().showMembersOf(openedId);
+    return () => useTaskStore.getState().showMembersOf(null);
+  }, [openedId]);
+
   useEffect(() => {
     if (opened && opened.unreadCount > 0)
       void useTaskStore

@@ -85,7 +85,7 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
 
   if (!scope) {
     return (
-      <section className="tenant-management" aria-label={t('admin.panelTitle')}>
+      <section className="p-3 text-sm" aria-label={t('admin.panelTitle')}>
         <p role="status">{t('admin.noServiceNumber')}</p>
       </section>
     );
@@ -98,7 +98,11 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
       type="button"
       role={role}
       aria-selected={role === 'tab' ? tab.id === active : undefined}
-      className={tab.id === active ? 'tenant-management__tab is-active' : 'tenant-management__tab'}
+      className={
+        role === 'tab'
+          ? `whitespace-nowrap rounded px-2 py-1 ${tab.id === active ? 'bg-sky-100 font-medium text-sky-700' : 'hover:bg-slate-100'}`
+          : `block w-full px-3 py-1.5 text-left ${tab.id === active ? 'bg-sky-50 font-medium text-sky-700' : 'hover:bg-slate-100'}`
+      }
       onClick={() => openTab(tab.id)}
     >
       {label(tab)}
@@ -106,15 +110,16 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
   );
 
   return (
-    <section className="tenant-management" aria-label={t('admin.panelTitle')}>
-      <div className="tenant-management__bar">
-        <div role="tablist" aria-label={t('admin.panelTitle')}>
+    <section className="flex h-full min-h-0 flex-col" aria-label={t('admin.panelTitle')}>
+      <div className="flex items-center justify-between gap-2 border-b px-3 py-2 text-sm">
+        <div role="tablist" aria-label={t('admin.panelTitle')} className="flex flex-wrap gap-1">
           {tabs.slice(0, INLINE_TAB_COUNT).map((tab) => tabButton(tab, 'tab'))}
         </div>
         {tabs.length > INLINE_TAB_COUNT && (
-          <div className="tenant-management__more">
+          <div className="relative shrink-0">
             <button
               type="button"
+              className="rounded px-2 py-1 hover:bg-slate-100"
               aria-haspopup="menu"
               aria-expanded={menuOpen}
               onClick={() => setMenuOpen((open) => !open)}
@@ -122,7 +127,11 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
               {t('admin.allTabs')}
             </button>
             {menuOpen && (
-              <div role="menu" aria-label={t('admin.allTabs')}>
+              <div
+                role="menu"
+                aria-label={t('admin.allTabs')}
+                className="absolute right-0 z-10 mt-1 min-w-[9rem] rounded border bg-white py-1 shadow"
+              >
                 {tabs.map((tab) => tabButton(tab, 'menuitem'))}
               </div>
             )}
@@ -130,11 +139,11 @@ export function TenantManagementPanel({ host, initialTab }: TenantManagementPane
         )}
       </div>
       {notice && (
-        <p role="alert" className="tenant-management__notice">
+        <p role="alert" className="px-3 py-2 text-sm text-red-600">
           {notice}
         </p>
       )}
-      <div role="tabpanel" className="tenant-management__content">
+      <div role="tabpanel" className="min-h-0 flex-1 overflow-auto">
         {Content ? <Content openTab={openTab} mayOpen={(id) => tabAllowed(id, manage)} /> : null}
       </div>
     </section>

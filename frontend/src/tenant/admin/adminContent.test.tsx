@@ -211,6 +211,27 @@ describe('broadcast tab', () => {
   }, 45000);
 });
 
+describe('broadcast delivery figures', () => {
+  it('show what the server counted, and "--" for a broadcast it has not counted', async () => {
+    await signedIn(OWNER);
+    render(<BroadcastTab openTab={openTab} />);
+    const done = (await screen.findByText('十一月電子報', undefined, { timeout: 15000 })).closest(
+      'li',
+    ) as HTMLElement;
+    expect(within(done).getByText('發送 1,250 · 成功 1,234 · 失敗 16')).toBeInTheDocument();
+    const failed = screen.getByText('失敗的群發').closest('li') as HTMLElement;
+    expect(within(failed).getByText('發送 40 · 成功 0 · 失敗 40')).toBeInTheDocument();
+    const running = screen.getByText('會員通知').closest('li') as HTMLElement;
+    expect(within(running).getByText(/成功 -- · 失敗 --/)).toBeInTheDocument();
+
+    await userEvent.click(within(done).getByRole('button', { name: '查看詳情' }));
+    const detail = await screen.findByRole('region', { name: '十一月電子報' }, PATIENT);
+    expect(
+      within(detail).getByText('發送 1,250 · 成功 1,234 · 失敗 16 · 成功率 98.7%'),
+    ).toBeInTheDocument();
+  }, 45000);
+});
+
 describe('label tab', () => {
   it('a duplicate name sends nothing; a new label is created and becomes active', async () => {
     await signedIn(OWNER);

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { buildViewPath } from '@/app/views';
+import { VirtualRowList } from '@/chat/list/VirtualRowList';
 import { onDataSyncComplete } from '@/db/dataSyncEvent';
 import { SearchPanel } from '@/search/ui/SearchPanel';
 import { useSearchPanel } from '@/search/ui/searchPanelState';
@@ -161,6 +162,12 @@ function TodoDetail({
   );
 }
 
+/** A card's height before it is measured: up to two lines of text, the reminder and the gap. */
+const ESTIMATED_CARD_HEIGHT = 64;
+
+const todoKey = (todo: TodoRecord) => todo.id;
+const estimatedCardHeight = () => ESTIMATED_CARD_HEIGHT;
+
 export function TodosScreen() {
   const { t } = useTranslation('todos');
   const location = useLocation();
@@ -232,7 +239,7 @@ export function TodosScreen() {
   };
 
   const card = (todo: TodoRecord) => (
-    <li key={todo.id} data-testid="todo-card" data-todo-id={todo.id}>
+    <div data-testid="todo-card" data-todo-id={todo.id}>
       <button
         type="button"
         onClick={() => setSelectedId(todo.id)}
@@ -241,14 +248,14 @@ export function TodosScreen() {
         <span className="line-clamp-2 break-words">{todo.content}</span>
         <ReminderLine todo={todo} />
       </button>
-    </li>
+    </div>
   );
 
   return (
     <div className="flex h-full min-h-0 flex-1">
       <section
         aria-label={t('view.title')}
-        className="flex w-80 flex-col gap-2 border-r p-2 text-sm"
+        className="flex min-h-0 w-80 flex-col gap-2 border-r p-2 text-sm"
       >
         <div className="flex items-center gap-2">
           <h2 className="font-semibold">{t('view.title')}</h2>
@@ -277,9 +284,15 @@ export function TodosScreen() {
         <h3 className="text-xs font-semibold text-slate-500">
           {t('view.inProgressGroup', { count: open.length })}
         </h3>
-        <ul className="flex flex-col gap-1" data-testid="open-todos">
-          {open.map(card)}
-        </ul>
+        <VirtualRowList
+          items={open}
+          keyOf={todoKey}
+          estimate={estimatedCardHeight}
+          className={open.length > 0 ? 'flex-1' : ''}
+          rowClassName="pb-1"
+          testId="open-todos"
+          render={card}
+        />
         <button
           type="button"
           aria-expanded={showDone}
@@ -289,9 +302,15 @@ export function TodosScreen() {
           {t('view.completedGroup', { count: done.length })}
         </button>
         {showDone && (
-          <ul className="flex flex-col gap-1" data-testid="done-todos">
-            {done.map(card)}
-          </ul>
+          <VirtualRowList
+            items={done}
+            keyOf={todoKey}
+            estimate={estimatedCardHeight}
+            className="max-h-[50%]"
+            rowClassName="pb-1"
+            testId="done-todos"
+            render={card}
+          />
         )}
       </section>
       {selected ? (

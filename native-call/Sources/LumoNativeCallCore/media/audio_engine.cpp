@@ -20,16 +20,44 @@ struct AudioEngine::Monitor {
   int outstanding = 0;
   bool refreshAgain = false;
   bool logged_unavailable = false;
+  // A server that takes the connection but does not finish the handshake (one still starting
+  // up, or stopped) would hold the monitor until the library's own 30 s reply timeout.
+  pa_time_event* handshake_limit = nullptr;
+  static constexpr pa_usec_t kHandshakeLimit = 5'000'000;
 
   void connect() {
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "LumoNativeCallCore");
     pa_context_set_state_callback(context, &Monitor::on_state, this);
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       on_lost();
+      return;
+    }
+    auto* api = pa_threaded_mainloop_get_api(loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, kHandshakeLimit);
+    handshake_limit = api->time_new(api, &when, &Monitor::on_handshake_limit, this);
+  }
+
+  void end_handshake_limit() {
+    if (handshake_limit != nullptr) {
+      auto* api = pa_threaded_mainloop_get_api(loop);
+      api->time_free(handshake_limit);
+      handshake_limit = nullptr;
     }
   }
 
+  static void on_handshake_limit(pa_mainloop_api* api, pa_time_event* event, const timeval*,
+                                 void* data) {
+    auto* self = static_cast<Monitor*>(data);
+    api->time_free(event);
+    self->handshake_limit = nullptr;
+    diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_handshake_timeout");
+    self->on_lost();
+  }
+
   void on_lost() {
+    end_handshake_limit();
     engine->publish_snapshot(std::nullopt);
     if (!logged_unavailable) {
       diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_unavailable");
@@ -59,6 +87,7 @@ struct AudioEngine::Monitor {
     auto* self = static_cast<Monitor*>(data);
     switch (pa_context_get_state(context)) {
       case PA_CONTEXT_READY:
+        self->end_handshake_limit();
         self->logged_unavailable = false;
         diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_connected");
         pa_context_set_subscribe_callback(context, &Monitor::on_event, self);

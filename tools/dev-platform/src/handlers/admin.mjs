@@ -187,11 +187,6 @@ export const adminHandlers = {
     return true;
   },
 
-  ServiceNumberRobotItem({ request }, { store, session }) {
-    bossOf(store, session, request?.serviceNumberId);
-    return adminData(store).robots.get(request.serviceNumberId) ?? null;
-  },
-
   SaveServiceNumberRobot({ request }, { store, session }) {
     requireManager(store, session, request?.serviceNumberId);
     const robots = adminData(store).robots;
@@ -201,8 +196,16 @@ export const adminHandlers = {
     return saved;
   },
 
-  TenantQuotaUsageOverview(_args, { store, session }) {
-    if (session.tenantId !== store.tenant.id) return { snapshotTime: null, authorized: false, items: [] };
-    return structuredClone(adminData(store).quota);
-  },
 };
+
+// The robot settings saved for a service number (the robot handlers add its AI status and name).
+export function storedRobotSettings({ request }, { store, session }) {
+  bossOf(store, session, request?.serviceNumberId);
+  return adminData(store).robots.get(request.serviceNumberId) ?? null;
+}
+
+// The demo tenant's quota overview (the quota handlers put a tenant's own items over it).
+export function baseQuotaOverview(_args, { store, session }) {
+  if (session.tenantId !== store.tenant.id) return { snapshotTime: null, authorized: false, items: [] };
+  return structuredClone(adminData(store).quota);
+}

@@ -86,7 +86,8 @@ function seedBroadcasts(serviceNumberId, origin, now) {
     JSON.stringify({ type: 'Carousel', title: '週年慶', subTitle: '全館八折', text: '', fileId: 'seed-banner', imageUrl: image, actions });
   const base = { serviceNumberId, remark: '', labelIds: ['label-important'], matchLogic: 'OR', channel: null, createTime: now - 5 * DAY };
   return [
-    { ...base, id: 'broadcast-done', name: '十一月電子報', status: 'Done', broadcastTime: now - 3 * DAY, updateTime: now - 3 * DAY, content: [{ index: 1, type: 'Text', content: textContent('十一月新品上市') }] },
+    // what was sent: the delivery figures of a finished broadcast
+    { ...base, id: 'broadcast-done', name: '十一月電子報', status: 'Done', broadcastTime: now - 3 * DAY, updateTime: now - 3 * DAY, targetCustomerCount: 1250, successCount: 1234, failedCount: 16, successRate: 0.9872, content: [{ index: 1, type: 'Text', content: textContent('十一月新品上市') }] },
     {
       ...base,
       id: 'broadcast-scheduled',
@@ -110,7 +111,7 @@ function seedBroadcasts(serviceNumberId, origin, now) {
       ],
     },
     { ...base, id: 'broadcast-doing', name: '會員通知', status: 'Doing', broadcastTime: 0, updateTime: now - 60_000, content: [{ index: 1, type: 'Text', content: textContent('會員權益更新') }] },
-    { ...base, id: 'broadcast-failed', name: '失敗的群發', status: 'Fail', broadcastTime: now - DAY, updateTime: now - DAY, content: [{ index: 1, type: 'Text', content: textContent('測試') }] },
+    { ...base, id: 'broadcast-failed', name: '失敗的群發', status: 'Fail', broadcastTime: now - DAY, updateTime: now - DAY, targetCustomerCount: 40, successCount: 0, failedCount: 40, content: [{ index: 1, type: 'Text', content: textContent('測試') }] },
     {
       ...base,
       id: 'broadcast-legacy',

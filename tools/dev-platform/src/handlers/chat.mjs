@@ -142,16 +142,7 @@ export function chatHandlers(chat, hooks = {}) {
     },
     RoomItem({ request }, { store, session }) {
       const room = requireRoom(chat, session, request?.roomId);
-      const members =
-        room.members ??
-        store.accounts.slice(0, 2).map((account) => ({
-          id: `${room.id}:${account.employeeId}`,
-          memberId: account.employeeId,
-          type: 'User',
-          status: 'Enable',
-          privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
-          userInfo: { id: account.accountId, name: account.name, avatarId: '' },
-        }));
+      const members = roomMembersOf(store, room);
       return { ...listItem(room), businessId: room.businessId ?? null, members, call: roomCallOf(store, room.id) };
     },
     getLessThanSquenceMessages({ request }, { session }) {
@@ -235,4 +226,19 @@ export function chatHandlers(chat, hooks = {}) {
       return [];
     },
   };
+}
+
+/** A room's members: its own list, else the first two accounts. */
+export function roomMembersOf(store, room) {
+  return (
+    room.members ??
+    store.accounts.slice(0, 2).map((account) => ({
+      id: `${room.id}:${account.employeeId}`,
+      memberId: account.employeeId,
+      type: 'User',
+      status: 'Enable',
+      privilege: account.accountId === 'acc-demo-owner' ? 'Owner' : 'Member',
+      userInfo: { id: account.accountId, name: account.name, avatarId: '' },
+    }))
+  );
 }

@@ -1,6 +1,7 @@
 // Integration apps: a catalogue with an app in every installation status and event names in
 // mixed case, kept per tenant. Only the tenant's owner reads or changes them. A subscription
 // stays Pending until /__control/integration-apps settles it.
+import { avatarImageOf } from '../avatarImages.mjs';
 import { Refusal } from '../refusal.mjs';
 
 const byStore = new WeakMap();
@@ -179,8 +180,10 @@ export const integrationAppHandlers = {
     app.installation = null;
     return true;
   },
-  /** Icon images of the catalogue's apps. */
-  GetAvatarBase64({ request }) {
+  /** Icon images of the catalogue's apps, and the avatars the control paths set. */
+  GetAvatarBase64({ request }, { store }) {
+    const avatar = avatarImageOf(store, request?.avatarId);
+    if (avatar) return avatar;
     if (!INTEGRATION_ICON_FILES.has(request?.avatarId)) {
       throw new Refusal('找不到頭像', { code: 'NOT_FOUND', status: 404 });
     }

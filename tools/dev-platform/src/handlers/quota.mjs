@@ -1,7 +1,7 @@
 // Points, quota detail, charge rules, packages, retention add-ons and quota orders of the demo
 // tenant. Orders are priced here again: the payable cash the client sends must match.
 import { Refusal } from '../refusal.mjs';
-import { adminData, adminHandlers } from './admin.mjs';
+import { adminData, adminHandlers, baseQuotaOverview } from './admin.mjs';
 import { POINTS_PER_UNIT, RESERVE_SECONDS, FAILING_PACKAGE_CODES, chargeRulesOf, packagesOf, quotaData, saleOf } from '../quotaData.mjs';
 
 const privilegeOf = (row) => {
@@ -170,7 +170,7 @@ const unpaidOf = (order) =>
 
 export const quotaHandlers = {
   TenantQuotaUsageOverview(args, context) {
-    const base = adminHandlers.TenantQuotaUsageOverview(args, context);
+    const base = baseQuotaOverview(args, context);
     const data = ownData(context.store, context.session);
     if (!data) return base;
     return { ...base, items: structuredClone(data.overviewItems ?? base.items) };

@@ -2,7 +2,7 @@
 // orders and renewals, and each robot's knowledge (files, one web site, one video link, texts)
 // processed by tasks that advance once per progress poll, and its role prompt.
 import { Refusal } from '../refusal.mjs';
-import { adminHandlers } from './admin.mjs';
+import { storedRobotSettings } from './admin.mjs';
 import { applyPaid, newOrderId, originOf, pendingOrder, pricedOrder, requirePrivilege } from './quota.mjs';
 import { quotaData, saleOf } from '../quotaData.mjs';
 
@@ -89,7 +89,7 @@ const rejects = (value) => /reject/i.test(String(value ?? ''));
 
 export const robotHandlers = {
   ServiceNumberRobotItem(args, context) {
-    const stored = adminHandlers.ServiceNumberRobotItem(args, context);
+    const stored = storedRobotSettings(args, context);
     const id = args.request.serviceNumberId;
     const status = quotaData(context.store).aiStatus.get(id);
     if (!stored && !status) return null;
@@ -103,7 +103,7 @@ export const robotHandlers = {
     const data = quotaData(store);
     const status = request?.enabled === false ? 'Inactive' : 'Active';
     data.aiStatus.set(request.serviceNumberId, status);
-    const stored = adminHandlers.ServiceNumberRobotItem({ request }, { store, session });
+    const stored = storedRobotSettings({ request }, { store, session });
     return { serviceNumberId: request.serviceNumberId, robotId: stored?.robotId ?? null, status, useRobotPriorityService: stored?.useRobotPriorityService ?? false };
   },
 

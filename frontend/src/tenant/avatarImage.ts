@@ -1,9 +1,10 @@
-// The image of an app's icon file, read once per file id through the avatar service (size "m").
+// The picture of an avatar or icon file, read once per file id through the avatar service
+// (size "m").
 import { callOperationEnvelope } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { createLogger } from '@/lib/logger';
 
-const log = createLogger('IntegrationAppIcon');
+const log = createLogger('AvatarImage');
 const images = new Map<string, Promise<string | null>>();
 
 /** A data URL of an image answer; anything that is not image data gives null. */
@@ -24,12 +25,12 @@ async function load(fileId: string): Promise<string | null> {
     );
     return envelope.success === true ? imageDataUrlOf(envelope.data) : null;
   } catch (error) {
-    log.warn('icon load failed', fileId, error);
+    log.warn('avatar load failed', fileId, error);
     return null;
   }
 }
 
-export function iconImageOf(fileId: string): Promise<string | null> {
+export function avatarImageOf(fileId: string): Promise<string | null> {
   let image = images.get(fileId);
   if (!image) {
     image = load(fileId);

@@ -1,0 +1,31 @@
+// The call window's fixed texts: each read from the translations once per language, since the
+// window renders again on every change of the call.
+import { useTranslation } from 'react-i18next';
+
+type Translate = ReturnType<typeof useTranslation>['t'];
+
+const cachesByTranslate = new WeakMap<Translate, Map<string, string>>();
+
+/** `text(key)` answers the text of a key without options, as `t(key)` does. */
+export function useFixedTexts(): { t: Translate; text(key: string): string } {
+  const { t, i18n } = useTranslation('chat');
+  let cache = cachesByTranslate.get(t);
+  if (!cache) {
+    cache = new Map();
+    cachesByTranslate.set(t, cache);
+  }
+  const texts = cache;
+  const language = i18n.language;
+  return {
+    t,
+    text(key) {
+      const id = `${language}\n${key}`;
+      let known = texts.get(id);
+      if (known === undefined) {
+        known = t(key);
+        texts.set(id, known);
+      }
+      return known;
+    },
+  };
+}

@@ -1,0 +1,223 @@
+// Chat media in the real shell against the dev platform's media room, as the demo secretary:
+// thumbnails painted from the seeded pictures, the image viewer at full size, a Word preview
+// without scripts or handlers, spreadsheets and text as tables and lines, files saved into
+// ~/Downloads/LumoDesktop/attachments with the seeded bytes (a name that climbs folders saved
+// inside it), and the room's filter panel.
+//   node chat_media_test.mjs <LumoDesktop> <repository root>
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, approveQrLogin, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot, 'usage: chat_media_test.mjs <LumoDesktop> <repository root>');
+
+// The built front end talks to the dev origin's port.
+const PORT = 4180;
+const SECRETARY = 'acc-demo-agent';
+const ROOM = 'room-svc-media';
+const fixture = (name) => readFileSync(path.join(repoRoot, 'tools/dev-platform/fixtures/media', name));
+
+let app;
+let platform;
+let control;
+
+before(async () => {
+  platform = await startDevPlatform(repoRoot, PORT);
+  control = controlOf(platform);
+  await control('media/room', 'POST', {});
+  app = await LumoApp.start(appBinary);
+});
+after(async () => {
+  await app?.stop();
+  platform?.stop();
+});
+
+const WINDOW = `document.querySelector('[data-testid="chat-window"][data-room-id="${ROOM}"]')`;
+const attachments = () => path.join(app.home, 'Downloads/LumoDesktop/attachments');
+const savedBytes = (name) => {
+  const file = path.join(attachments(), name);
+  return existsSync(file) ? readFileSync(file) : null;
+};
+
+// Clicks the file card whose full name is `name` (scrolled into view first).
+const clickFile = (name) =>
+  app.driver.execute(
+    `const card = [...${WINDOW}.querySelectorAll('[data-testid="file-bubble"]')]
+       .find((c) => c.querySelector('[title]')?.getAttribute('title') === arguments[0]);
+     if (!card) return false;
+     card.scrollIntoView({ block: 'center' });
+     card.click();
+     return true;`,
+    [name],
+  );
+
+const closePreview = async () => {
+  await app.driver.execute(`
+    const dialog = document.querySelector('[data-testid="preview-dialog"]');
+    [...dialog.querySelectorAll('button')].find((b) => b.textContent.includes('关闭预览')).click();`);
+  await waitFor(() => app.driver.execute(`return !document.querySelector('[data-testid="preview-dialog"]');`), 'the preview closed');
+};
+
+const previewText = (testid) =>
+  waitFor(
+    () => app.driver.execute(`return document.querySelector('[data-testid="preview-dialog"] [data-testid="${testid}"]')?.textContent || null;`),
+    `the ${testid} preview`,
+    300,
+  );
+
+it('signs the secretary in and opens the media room', async () => {
+  await approveQrLogin(control, SECRETARY);
+  await openRoomFromList(app, ROOM);
+  await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="file-bubble"]');`), 'the room window');
+});
+
+it('paints the pictures thumbnails: the seeded PNG at its thumbnail size, its red corner where it was', async () => {
+  const painted = await waitFor(
+    () =>
+      app.driver.execute(`
+        const image = ${WINDOW}.querySelector('[data-testid="image-bubble"] img');
+        if (!image || !image.complete || image.naturalWidth === 0) return null;
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const at = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)];
+        return { width: image.naturalWidth, height: image.naturalHeight, corner: at(10, 10), opposite: at(canvas.width - 10, canvas.height - 10) };`),
+    'the PNG thumbnail',
+    300,
+  );
+  // the platform's thumbnail (300 × 200), not the 1200 × 800 original
+  assert.deepEqual([painted.width, painted.height], [300, 200]);
+  const near = (actual, expected) => actual.every((v, i) => Math.abs(v - expected[i]) <= 12);
+  assert.ok(near(painted.corner, [0xef, 0x44, 0x44]), `the corner is ${painted.corner}`);
+  assert.ok(near(painted.opposite, [0xf5, 0x9e, 0x0b]), `the far corner is ${painted.opposite}`);
+});
+
+it('opens the picture in the viewer at its full size', async () => {
+  await app.driver.execute(`${WINDOW}.querySelector('[data-testid="image-bubble"]').click();`);
+  const size = await waitFor(
+    () =>
+      app.driver.execute(`
+        const image = document.querySelector('[data-testid="preview-dialog"] [data-testid="preview-image"]');
+        // the thumbnail shows first; the original takes its place once loaded
+        return image && image.complete && image.naturalWidth > 300 ? [image.naturalWidth, image.naturalHeight] : null;`),
+    'the full picture in the viewer',
+    300,
+  );
+  assert.deepEqual(size, [1200, 800]);
+  await closePreview();
+});
+
+it('previews the Word document without scripts, handlers or script links, and saves its bytes', async () => {
+  assert.equal(await clickFile('minutes.docx'), true);
+  const text = await previewText('preview-document');
+  assert.match(text, /會議紀錄/);
+  assert.match(text, /點我查看/);
+  assert.match(text, /報價/);
+  const unsafe = await app.driver.execute(`
+    const root = document.querySelector('[data-testid="preview-dialog"] [data-testid="preview-document"]');
+    const nodes = [root, ...root.querySelectorAll('*')];
+    return {
+      scripts: root.querySelectorAll('script, iframe, object, embed').length,
+      handlers: nodes.flatMap((n) => [...n.attributes].filter((a) => a.name.startsWith('on')).map((a) => a.name)),
+      links: [...root.querySelectorAll('[href], [src]')].map((n) => n.getAttribute('href') ?? n.getAttribute('src')).filter((v) => /^\\s*javascript:/i.test(v)),
+      cells: root.querySelectorAll('td').length,
+    };`);
+  assert.deepEqual({ ...unsafe, cells: undefined }, { scripts: 0, handlers: [], links: [], cells: undefined });
+  assert.equal(unsafe.cells, 4);
+  await waitFor(() => savedBytes('minutes.docx')?.equals(fixture('minutes.docx')), 'minutes.docx saved', 300);
+  await closePreview();
+});
+
+it('previews both workbooks as tables and the text file as lines', async () => {
+  for (const name of ['orders.xls', 'orders.xlsx']) {
+    assert.equal(await clickFile(name), true);
+    const table = await previewText('preview-sheet');
+    for (const cell of ['品項', '紅茶', '35.5', '45.25']) assert.ok(table.includes(cell), `${name} shows ${cell}: ${table}`);
+    await waitFor(() => savedBytes(name)?.equals(fixture(name)), `${name} saved`, 300);
+    await closePreview();
+  }
+  assert.equal(await clickFile('notes.txt'), true);
+  const lines = await previewText('preview-text');
+  assert.match(lines, /第一行：出貨明細/);
+  // markup in a text file stays text
+  assert.match(lines, /<b>not bold<\/b>/);
+  assert.equal(await app.driver.execute(`return document.querySelectorAll('[data-testid="preview-text"] b').length;`), 0);
+  await closePreview();
+});
+
+it('saves the PDF and the file named "../../escape.txt" inside the attachments folder with the seeded bytes', async () => {
+  assert.equal(await clickFile('report.pdf'), true);
+  await waitFor(
+    () => app.driver.execute(`return !!document.querySelector('[data-testid="preview-dialog"] [data-testid="preview-pdf"]');`),
+    'the PDF frame',
+    300,
+  );
+  await waitFor(() => savedBytes('report.pdf')?.equals(fixture('report.pdf')), 'report.pdf saved', 300);
+  await closePreview();
+
+  assert.equal(await clickFile('../../escape.txt'), true);
+  const safeName = await waitFor(
+    () => readdirSync(attachments()).find((name) => name.endsWith('escape.txt')) ?? null,
+    'the escaping file saved',
+    300,
+  );
+  assert.equal(safeName, '_.._escape.txt');
+  await waitFor(() => savedBytes(safeName)?.equals(fixture('escape.txt')), 'its bytes', 300);
+  // nothing landed where the name pointed
+  for (const climbed of ['Downloads/escape.txt', 'Downloads/LumoDesktop/escape.txt', 'escape.txt']) {
+    assert.equal(existsSync(path.join(app.home, climbed)), false, climbed);
+  }
+  await closePreview();
+  // the saved card says so and offers its folder
+  const state = await waitFor(
+    () =>
+      app.driver.execute(
+        `const card = [...${WINDOW}.querySelectorAll('[data-testid="file-bubble"]')].find((c) => c.querySelector('[title="../../escape.txt"]'));
+         return card && card.textContent.includes('開啟下載位置') ? card.textContent : null;`,
+      ),
+    'the card of the saved file',
+  );
+  assert.match(state, /已下載/);
+});
+
+it('lists the room media in the filter panel by tab', async () => {
+  await app.driver.execute(`${WINDOW}.querySelector('[data-testid="window-more"]').click();`);
+  await waitFor(
+    () =>
+      app.driver.execute(`
+        const item = [...document.querySelectorAll('[role="menuitem"]')].find((m) => m.textContent.trim() === '篩選');
+        if (item) item.click();
+        return !!item;`),
+    'the filter menu item',
+  );
+  const panel = `${WINDOW}.querySelector('[data-testid="filter-panel"]')`;
+  const tabItems = async (name, count) => {
+    await app.driver.execute(
+      `[...${panel}.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim() === arguments[0]).click();`,
+      [name],
+    );
+    return waitFor(
+      () =>
+        app.driver.execute(
+          `const items = [...${panel}.querySelectorAll('[data-testid="filter-item"]')].map((i) => i.textContent);
+           return items.length === arguments[0] ? items : null;`,
+          [count],
+        ),
+      `${count} items under ${name}`,
+      300,
+    );
+  };
+  await tabItems('照片', 2);
+  await tabItems('影片', 1);
+  const files = await tabItems('檔案', 6);
+  for (const name of ['report.pdf', 'minutes.docx', 'orders.xls', 'notes.txt']) {
+    assert.ok(files.some((text) => text.includes(name)), `${name} among ${files}`);
+  }
+  const links = await tabItems('連結', 2);
+  assert.ok(links.some((text) => text.includes('https://docs.example.com/terms')), links.join(' | '));
+});
