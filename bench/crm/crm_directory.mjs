@@ -4,10 +4,12 @@
 // opened on its favourites tab; that list scrolled to its end and back; a name typed into the
 // global search until its customer result is painted. In the same web view the floors: one
 // indexed `db_query` of the same favourites painted as plain rows and scrolled the same way, and
-// the bare LIKE query of the same name. Prints
+// the bare LIKE query of the same name; the tag cloud of the label tab beside its own statements
+// answered through db_query. Prints
 //   RESULT directory first=<ms> p95=<ms> long=<frames over 50 ms> frames=<n> rss=<KiB growth>
 //   RESULT plain first=<ms> p95=<ms> long=<n> frames=<n> rss=<KiB growth>
 //   RESULT search typed=<ms> like=<ms>
+//   RESULT tags cloud=<ms> raw=<ms>
 //   RESULT json bytes=<the JSON text of the 100,000 customers' client rows>
 // or "RESULT failed <why>".
 //   node crm_directory.mjs <LumoDesktop> <repository root>
@@ -38,6 +40,27 @@ const KEYWORD = '壓測客戶 99999';
 const FAVORITES_SQL = `SELECT clients.* FROM clients JOIN client_favorites f ON f.client_id = clients.id
   WHERE clients.is_deleted = 0 AND clients.service_number_id = '${SERVICE_NUMBER}' AND f.user_id = ?
   AND f.service_number_id = clients.service_number_id AND COALESCE(f.deleted, 0) = 0 ORDER BY f.created_at DESC`;
+const TEAM_ROOM = 'room-demo-members';
+const PANEL = '[aria-label="團隊主頁"]';
+// the tag cloud's statements: the live labels, their customers, and the customers with none
+const CLOUD_COLUMNS = `COALESCE(c.name, ct.name) AS name, COALESCE(c.avatar, ct.avatar_id) AS avatar, c.channels AS channels,
+  ct.channel AS contact_channel, COALESCE(ct.room_id, cl.chat_room_id) AS room_id, c.last_contact AS last_contact,
+  COALESCE(c.remark_name, ct.alias) AS remark_name, cl.last_message AS last_message, cl.status_badge AS status_badge, cl.is_vip AS is_vip`;
+const LIVE_BINDING = "COALESCE(rel.status, 'Enable') = 'Enable'";
+const CLOUD_SQL = [
+  "SELECT * FROM labels WHERE tenant_id = ?1 AND service_number_id = ?2 AND COALESCE(status, 'Enable') = 'Enable' ORDER BY name COLLATE NOCASE",
+  `SELECT rel.label_id AS label_id, rel.contact_id AS contact_id, ${CLOUD_COLUMNS}
+   FROM contact_labels rel JOIN labels l ON l.id = rel.label_id AND COALESCE(l.status, 'Enable') = 'Enable'
+   LEFT JOIN customers c ON c.id = rel.contact_id AND c.is_deleted = 0 LEFT JOIN contacts ct ON ct.id = rel.contact_id
+   LEFT JOIN clients cl ON cl.id = rel.contact_id AND cl.service_number_id = rel.service_number_id
+   WHERE rel.tenant_id = ?1 AND rel.service_number_id = ?2 AND ${LIVE_BINDING} ORDER BY c.last_contact DESC, rel.contact_id ASC`,
+  `SELECT c.id AS contact_id, ${CLOUD_COLUMNS} FROM customers c LEFT JOIN contacts ct ON ct.id = c.id
+   LEFT JOIN clients cl ON cl.id = c.id AND cl.service_number_id = ?2
+   WHERE c.is_deleted = 0 AND c.entry_source_id = ?2 AND NOT EXISTS (SELECT 1 FROM contact_labels rel
+   JOIN labels l ON l.id = rel.label_id AND COALESCE(l.status, 'Enable') = 'Enable'
+   WHERE rel.contact_id = c.id AND rel.tenant_id = ?1 AND rel.service_number_id = ?2 AND ${LIVE_BINDING})
+   ORDER BY c.last_contact DESC, c.id ASC`,
+];
 const SEQUENCE = 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)';
 
 /** The statements of the seed: customers with their clients, favourites, VIP marks and labels. */
@@ -198,6 +221,48 @@ try {
     'the bare LIKE',
   );
   result('search', { typed, like });
+
+  progress('the tag cloud');
+  // the label tab of the team home panel, from the click on its tab until the first seeded tag
+  // of the cloud is painted; beside it the cloud's own statements answered through db_query
+  await app.driver.execute(`location.hash = '#/messages?chatRoomId=${TEAM_ROOM}'; return true;`);
+  await waitFor(async () => {
+    if (await app.driver.execute(`return !!document.querySelector('${PANEL} [role="tab"]');`)) return true;
+    await app.driver.execute(
+      `const toggle = document.querySelector('[data-testid="chat-window"][data-room-id="${TEAM_ROOM}"] [data-testid="panel-toggle"]');
+       if (toggle && toggle.getAttribute('aria-pressed') !== 'true') toggle.click();
+       return true;`,
+    );
+    return false;
+  }, 'the team home panel', 600);
+  const cloud = await inPage(
+    app,
+    waitFor,
+    `const byText = (selector, text) => [...document.querySelectorAll(selector)].find((el) => el.textContent.trim() === text);
+     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+     const started = performance.now();
+     let tab = byText(args[0] + ' [role="tab"]', '標籤管理');
+     if (!tab) {
+       byText(args[0] + ' button[aria-haspopup="menu"]', '全部頁籤')?.click();
+       while (!(tab = byText('[role="menuitem"]', '標籤管理'))) await frame();
+     }
+     tab.click();
+     while (!byText(args[0] + ' [data-testid="tag-cloud"] button', args[1])) await frame();
+     await frame();
+     return performance.now() - started;`,
+    [PANEL, '壓測標籤 1'],
+    'the tag cloud',
+  );
+  const cloudQueries = await inPage(
+    app,
+    waitFor,
+    `const started = performance.now();
+     await Promise.all(args[0].map((sql) => window.__LUMO__.invoke('db_query', { sql, params: args[1] })));
+     return performance.now() - started;`,
+    [CLOUD_SQL, [TENANT, SERVICE_NUMBER]],
+    'the tag cloud statements',
+  );
+  result('tags', { cloud, raw: cloudQueries });
 
   const bytes = await inPage(
     app,

@@ -5,7 +5,6 @@
 // - a burst of 2 000 live pushes written locally, beside a bare socket.io-client listener that
 //   only counts them (goal: within 2x).
 // One run each: npm run bench -- realtime
-import { io } from 'socket.io-client';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import { graphqlRequest } from '@/api/graphqlClient';
 import { registerSessionAccess } from '@/api/sessionAccess';
@@ -22,6 +21,7 @@ import {
   startPlatform,
   type DevPlatform,
 } from '@/test/devPlatformShell';
+import { countedByBareSocket } from './bareSocket';
 
 const NOTICES = 10_000;
 const BURST = 2_000;
@@ -185,30 +185,7 @@ describe(`burst of ${BURST} live pushes`, () => {
   );
   bench(
     'bare socket.io-client listener counting',
-    async () => {
-      const socket = io(`${platform.url}/lumo`, {
-        path: '/socketio/socket.io',
-        transports: ['websocket'],
-        forceNew: true,
-      });
-      let count = 0;
-      let done: () => void = () => undefined;
-      const finished = new Promise<void>((resolve) => (done = resolve));
-      socket.on('message', () => {
-        count += 1;
-        if (count === BURST) done();
-      });
-      socket.emit('auth:login', {
-        tokenId: login.token,
-        tenantId: 'tenant-demo',
-        deviceId: 'bench',
-      });
-      await new Promise<void>((resolve) => socket.on('connect', () => resolve()));
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      await control(platform, 'socket/push', 'POST', { accountId: login.accountId, payloads });
-      await finished;
-      socket.close();
-    },
+    () => countedByBareSocket(platform, login, payloads),
     once,
   );
 });

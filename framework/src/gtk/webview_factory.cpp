@@ -68,25 +68,40 @@ void install_scripts(AppCore& core, WebviewEntry& entry) {
   }
 }
 
-// The context answers are built in: one of our own, alive for the process. The context of the
-// message's value belongs to WebKit, which can clear its global object while an answer is on its
-// way (a frame going away), and a value freed there then crashes.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
+// The context answers are built in: one of our own, so that WebKit clearing the global object of
+// the message value's context while an answer is on its way (a frame going away) cannot free the
+// answer. It lives in the message's virtual machine: a value of another machine, handed to
+// WebKit's reply, corrupts the heap when WebKit frees it.
+JSCContext* reply_context_for(JSCValue* message) {
+  JSCVirtualMachine* machine = jsc_context_get_virtual_machine(jsc_value_get_context(message));
+  static JSCVirtualMachine* kept_machine = nullptr;
+  static JSCContext* kept_context = nullptr;
+  if (kept_machine != machine) {
+    if (kept_context != nullptr)
+      g_object_unref(kept_context);
+    kept_machine = machine;
+    kept_context = jsc_context_new_with_virtual_machine(machine);
+  }
+  return kept_context;
 }
 
-// Holds the reply of one message until the answer is sent (main thread only).
+// Holds the reply of one message, and the context its answer is built in, until the answer is
+// sent (main thread only).
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
-  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  JSCContext* context;
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   void send(bool ok, const Json& value) const {
     Json answer = {{"ok", ok}, {ok ? "value" : "error", value}};
     const std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* js = jsc_value_new_string(reply_context(), text.c_str());
+    JSCValue* js = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, js);
     g_object_unref(js);
   }
@@ -101,7 +116,7 @@ gboolean on_ipc_message(WebKitUserContentManager* content, JSCValue* value,
   WebviewEntry* entry = core->find_webview(link->label);
   if (entry == nullptr || entry->content.get() != content)
     return FALSE;
-  auto pending = std::make_shared<PendingReply>(reply);
+  auto pending = std::make_shared<PendingReply>(reply, reply_context_for(value));
   const std::string text =
       jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : std::string();
   ipc::handle_message(*core, *entry, text,

@@ -169,6 +169,23 @@ describe('category lists and search', () => {
     expect(ids(await crm.searchClients(keyword))).toEqual(expected);
   });
 
+  it('gives a found customer its own favourites and no one else’s', async () => {
+    await run("UPDATE clients SET alias = '搜尋收藏甲' WHERE id = 'cust-054'");
+    await run("UPDATE clients SET alias = '搜尋收藏乙' WHERE id = 'cust-070'");
+    await run(
+      'INSERT INTO client_favorites (favorite_id, user_id, service_number_id, client_id, created_at) VALUES (?, ?, ?, ?, 1)',
+      ['fav-other-user', 'acc-someone-else', SN, 'cust-054'],
+    );
+    const found = await crm.searchClients('搜尋收藏');
+    expect(found.map((client) => [client.id, client.favorites.map((f) => f.userId)])).toEqual(
+      expect.arrayContaining([
+        ['cust-054', ['acc-demo-owner']],
+        ['cust-070', []],
+      ]),
+    );
+    expect(found).toHaveLength(2);
+  });
+
   it('escapes the LIKE wildcards and the escape character', () => {
     expect(likePattern('50%_a\\b')).toBe('%50\\%\\_a\\\\b%');
   });

@@ -3,7 +3,7 @@
 // and are then mirrored locally, each followed by the change notification.
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
-import { notifyClientChanges } from './clientChanges';
+import { clientChangeCount, notifyClientChanges } from './clientChanges';
 import { LIVE_CLIENT, clientSearchStatement } from './clientSearch';
 import { clientsWithFavorites, customerOfRow, favoriteOfRow } from './crmLocalRows';
 import { getCurrentUserId, getServiceNumberId } from './crmScope';
@@ -27,6 +27,8 @@ import {
 const log = createLogger('CrmRepository');
 
 export const ACTIVE_WINDOW_MS = 604800000;
+/** Up to this many found clients, their favourites are read by id (bound parameters stay few). */
+const FEW_FOUND = 200;
 
 export interface CrmRepositoryDeps {
   db(): Promise<DbClient>;
@@ -44,14 +46,54 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
   const sn = deps.serviceNumberId ?? getServiceNumberId;
   const user = deps.userId ?? getCurrentUserId;
 
+  // lists loaded together (the customer view's categories) share one read of the favourites;
+  // a change notification since it began makes the next list read afresh
+  const favoriteReads = new Map<string, Promise<CrmFavorite[]>>();
+
   async function favoritesOf(db: DbClient, serviceNumberId: string): Promise<CrmFavorite[]> {
     const userId = await user();
     if (!userId) return [];
+    const key = JSON.stringify([userId, serviceNumberId, clientChangeCount()]);
+    const running = favoriteReads.get(key);
+    if (running) return running;
+    const read = db
+      .query(
+        'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0',
+        [userId, serviceNumberId],
+      )
+      .then((rows) => rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null))
+      .finally(() => favoriteReads.delete(key));
+    favoriteReads.set(key, read);
+    return read;
+  }
+
+  /** The favourites of the given clients only: one keyed read instead of the user's whole list. */
+  async function favoritesOfClients(
+    db: DbClient,
+    serviceNumberId: string,
+    clientIds: string[],
+  ): Promise<CrmFavorite[]> {
+    const userId = await user();
+    if (!userId || clientIds.length === 0) return [];
     const rows = await db.query(
-      'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0',
-      [userId, serviceNumberId],
+      'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0 ' +
+        `AND client_id IN (${clientIds.map(() => '?').join(', ')})`,
+      [userId, serviceNumberId, ...clientIds],
     );
     return rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null);
+  }
+
+  /** Clients a search found, with their favourites read for them alone when they are few. */
+  async function foundClients(serviceNumberId: string, statement: DbStatement) {
+    const db = await deps.db();
+    const rows = await db.query(statement.sql, statement.params);
+    const favorites =
+      rows.length > FEW_FOUND
+        ? await favoritesOf(db, serviceNumberId)
+        : await favoritesOfClients(db, serviceNumberId, [
+            ...new Set(rows.map((row) => String(row.id))),
+          ]);
+    return clientsWithFavorites(rows, favorites);
   }
 
   /** The clients a statement reads, with the user's favourites of the service number. */
@@ -159,7 +201,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       if (!keyword) return [];
       const serviceNumberId = sn();
       if (!serviceNumberId) return [];
-      return clientsRead(serviceNumberId, clientSearchStatement(keyword, serviceNumberId));
+      return foundClients(serviceNumberId, clientSearchStatement(keyword, serviceNumberId));
     },
 
     refreshClients: () => deps.refreshCrm(),

@@ -4,7 +4,7 @@ import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
-import { clearRoomDraft, updateRoom, useChatStore } from '../chatStore';
+import { clearRoomDraft, knownRoom, updateRoom, useChatStore } from '../chatStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { isRecord, templateOf } from '../messageContent';
 import { deliveredCopyOf } from './deliveredMatch';
@@ -103,6 +103,10 @@ function answeredMessage(local: ChatMessage, sent: ChatMessage): ChatMessage {
 }
 
 const draftOf = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId]?.draftText;
+const hasDraft = (roomId: string) => {
+  const room = knownRoom(roomId);
+  return Boolean(room?.hasDraft || room?.draftText !== undefined);
+};
 
 /**
  * The answer in place of the bubble. The draft is cleared unless the user wrote a new one while
@@ -118,7 +122,8 @@ function applyAnswer(
   replaceRoomMessage(local.roomId, local.id, message);
   showInRoom(message, { hasFailed: false, lastReadMessageId: message.id });
   if (late) log.info('late send answer replaced its failed bubble', { id: message.id });
-  if (draftOf(local.roomId) !== draftAtSend) return message;
+  // a room without a draft has nothing to clear: no write per send
+  if (draftOf(local.roomId) !== draftAtSend || !hasDraft(local.roomId)) return message;
   clearRoomDraft(local.roomId).catch((error: unknown) =>
     log.warn('draft clear after send failed', {
       roomId: local.roomId,

@@ -6,6 +6,7 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onSessionNotice } from '../chatDelivery';
 import { applyServiceChange, useChatStore } from '../chatStore';
+import type { RoomStateChanges } from '../chatLocal';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerSendTag } from '../sending/sendTag';
@@ -67,9 +68,13 @@ export function installServiceFlow(): () => void {
       resetAiSuggestions();
       resetConsults();
     }),
+    // the notice's service state is the room's newest: shown as it is, not merged like a list
+    // snapshot (which keeps an agent's session over a distributing one)
     onSessionNotice(({ roomId, event, changes }) => {
-      const patch = finishedHandoverPatch(event, changes, Date.now());
-      if (patch) applyServiceChange(roomId, patch);
+      applyServiceChange(roomId, {
+        ...noticeStatePatch(changes),
+        ...finishedHandoverPatch(event, changes, Date.now()),
+      });
     }),
   ];
   uninstall = () => {
@@ -81,6 +86,13 @@ export function installServiceFlow(): () => void {
     uninstall = null;
   };
   return uninstall;
+}
+
+/** The room fields a "Session" notice set, cleared ones as absent. */
+export function noticeStatePatch(changes: RoomStateChanges): Partial<ChatRoom> {
+  const patch: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(changes)) patch[key] = value ?? undefined;
+  return patch as Partial<ChatRoom>;
 }
 
 /**

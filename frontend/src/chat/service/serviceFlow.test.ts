@@ -70,6 +70,18 @@ const room = (roomId: string) => knownRoom(roomId) as ChatRoom;
 
 let disconnect: () => void = () => undefined;
 
+/** Signed in with the secretary's own socket, so the platform's notices reach the page. */
+async function signInWithSocket(): Promise<void> {
+  await signIn(undefined, () => {
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    disconnect = () => client.disconnect();
+  });
+  await startSocketSession();
+  await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+  startRealtimeSync();
+}
+
 async function signIn(mobile?: string, beforeLoad?: () => void): Promise<void> {
   shell = await signedInSecretary(platform, mobile);
   resetChatStore();
@@ -211,14 +223,7 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
   });
 
   it('a colleague accepting my handover shows who continued, with no cancel left', async () => {
-    await signIn(undefined, () => {
-      const client = testSocketClient(platform);
-      useSocketClientForTests(client);
-      disconnect = () => client.disconnect();
-    });
-    await startSocketSession();
-    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
-    startRealtimeSync();
+    await signInWithSocket();
     try {
       await refreshRoom(MINE);
       await startHandover(MINE, 'must_leave', '');
@@ -229,6 +234,38 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
       expect(handoverButton(room(MINE), currentMe())).toEqual({
         kind: 'accepted',
         label: '示範擁有',
+      });
+    } finally {
+      stopRealtimeSync();
+    }
+  });
+
+  it('Session notices show in the list as they come, a distributed one over my service too', async () => {
+    await signInWithSocket();
+    const notice = (status: string, sessionId: string, agentId: string | null) => ({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event: status,
+      tenantId: 'tenant-demo',
+      content: { roomId: MINE, status, sessionId, agentId },
+    });
+    try {
+      await refreshRoom(MINE);
+      expect(room(MINE)).toMatchObject({ sessionStatus: 'AgentActive', agentId: 'emp-demo-agent' });
+      await control(platform, 'socket/push', 'POST', {
+        accountId: 'acc-demo-agent',
+        payloads: [
+          notice('DistributeActive', 'session-again', null),
+          notice('AgentActive', 'session-owner', 'emp-demo-owner'),
+          notice('DistributeActive', 'session-last', null),
+        ],
+      });
+      await until(() => room(MINE).sessionId === 'session-last', 20000);
+      expect(room(MINE).sessionStatus).toBe('DistributeActive');
+      expect(room(MINE).agentId).toBeUndefined();
+      expect(storedRoom(MINE)).toMatchObject({
+        session_status: 'DistributeActive',
+        agent_id: null,
       });
     } finally {
       stopRealtimeSync();
