@@ -13,11 +13,15 @@ struct Resolver::State {
   bool answered = false;
   Deliver deliver;
 
-  // Hands the answer (and the deliver function with whatever it holds) to the main thread.
+  // Hands the answer (and the deliver function with whatever it holds) to the main thread. The
+  // task is the only holder: what the deliver function keeps (a web view's reply) must not be
+  // released on the answering thread after the main thread has run it.
   static void send(Deliver deliver, bool ok, Json value) {
     auto shared = std::make_shared<Deliver>(std::move(deliver));
     runtime::run_or_post_to_main(
-        [shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
+        [shared = std::move(shared), ok, value = std::move(value)]() mutable {
+          (*shared)(ok, std::move(value));
+        });
   }
 
   void answer(bool ok, Json value) {
