@@ -13,11 +13,13 @@ struct Resolver::State {
   bool answered = false;
   Deliver deliver;
 
-  // Hands the answer (and the deliver function with whatever it holds) to the main thread.
+  // Hands the answer and the deliver function, with whatever it holds, to the main thread: the
+  // posted task is its only owner, so what it holds (a web view's reply) ends there too.
   static void send(Deliver deliver, bool ok, Json value) {
-    auto shared = std::make_shared<Deliver>(std::move(deliver));
     runtime::run_or_post_to_main(
-        [shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
+        [deliver = std::move(deliver), ok, value = std::move(value)]() mutable {
+          deliver(ok, std::move(value));
+        });
   }
 
   void answer(bool ok, Json value) {
