@@ -27,6 +27,8 @@ const [appBinary, repoRoot] = process.argv.slice(2);
 const ROOMS = 5000;
 const IN_SERVICE = 1000;
 const STEP_PX = 400;
+/** Less than any room row's height. */
+const MIN_ROW_PX = 40;
 const FIRST_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
 const LIST = '[data-testid="room-list"]';
 const SEEDED = `${LIST} [data-room-id^="bench-room-"]`;
@@ -65,9 +67,10 @@ try {
     [],
     'the first seeded room row',
   );
+  // the list mounts only the rows near its viewport: its height holds every processed room
   await waitFor(
-    () => app.driver.execute(`return document.querySelectorAll(${JSON.stringify(SEEDED)}).length >= ${ROOMS - IN_SERVICE};`),
-    'every processed room row',
+    () => app.driver.execute(`return document.querySelector('${LIST}').scrollHeight >= ${(ROOMS - IN_SERVICE) * MIN_ROW_PX};`),
+    'every processed room in the list',
     600,
   );
   await app.driver.execute(`const list = document.querySelector('${LIST}'); list.scrollTop = list.scrollHeight;`);

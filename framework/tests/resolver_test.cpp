@@ -1,6 +1,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "lumo/framework/invoke.h"
@@ -80,6 +82,33 @@ TEST_F(ResolverTest, CopiesShareOneAnswer) {
   drain_main_loop();
   EXPECT_EQ(out.count, 1);
   EXPECT_EQ(out.value, "from copy");
+}
+
+// What the deliver function holds (a web view's reply) may only be released on the main thread,
+// also when the main loop delivers before the answering worker is done: each answer below races
+// a main loop that spins, and every holder must end on the main thread.
+TEST_F(ResolverTest, WhatTheAnswerHoldsIsReleasedOnTheMainThread) {
+  struct Holder {
+    std::atomic<int>* off_main;
+    ~Holder() {
+      if (!runtime::on_main_thread())
+        off_main->fetch_add(1);
+    }
+  };
+  std::atomic<int> off_main{0};
+  constexpr int kAnswers = 2000;
+  for (int i = 0; i < kAnswers; ++i) {
+    std::atomic<bool> delivered{false};
+    auto holder = std::make_shared<Holder>(Holder{&off_main});
+    Resolver resolver("cmd", [holder, &delivered](bool, Json) { delivered.store(true); });
+    holder.reset();
+    std::thread worker([resolver = std::move(resolver)] { resolver.resolve(1); });
+    while (!delivered.load())
+      g_main_context_iteration(nullptr, FALSE);
+    worker.join();
+    drain_main_loop();
+  }
+  EXPECT_EQ(off_main.load(), 0) << "answers whose holder ended on a worker thread";
 }
 
 }  // namespace

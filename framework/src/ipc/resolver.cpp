@@ -13,14 +13,12 @@ struct Resolver::State {
   bool answered = false;
   Deliver deliver;
 
-  // Hands the answer (and the deliver function with whatever it holds) to the main thread. The
-  // task is the only holder: what the deliver function keeps (a web view's reply) must not be
-  // released on the answering thread after the main thread has run it.
+  // Hands the answer and the deliver function, with whatever it holds, to the main thread: the
+  // posted task is its only owner, so what it holds (a web view's reply) ends there too.
   static void send(Deliver deliver, bool ok, Json value) {
-    auto shared = std::make_shared<Deliver>(std::move(deliver));
     runtime::run_or_post_to_main(
-        [shared = std::move(shared), ok, value = std::move(value)]() mutable {
-          (*shared)(ok, std::move(value));
+        [deliver = std::move(deliver), ok, value = std::move(value)]() mutable {
+          deliver(ok, std::move(value));
         });
   }
 

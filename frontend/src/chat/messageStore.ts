@@ -350,11 +350,6 @@ export class SqliteMessageStore {
       query.sequence !== LATEST_SEQUENCE
         ? query.sequence
         : null;
-    const room = await db.queryOne(
-      'SELECT id, tenant_id, service_number_id, room_type, name FROM chat_rooms WHERE id = ? LIMIT 1',
-      [roomId],
-    );
-    log.debug('listRoomMessages', { roomId, room, cursor, pageSize });
     const tenant = currentTenantId();
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(

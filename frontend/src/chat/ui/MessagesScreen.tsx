@@ -1,6 +1,6 @@
 // The messages screen: its room list (the four tabs with counts and dots, the in-service scope,
 // the ordered rows and paging past 80 % of the list) beside the chat windows.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -39,11 +39,14 @@ import {
 } from '../roomListRules';
 import { customerMarkWrites } from '../customerMarks';
 import type { RoomMenuAction } from './RoomMenu';
-import { RoomRow } from './RoomRow';
+import { RoomRow, type RoomRowProps } from './RoomRow';
+import { usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
 import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
 const log = createLogger('ChatRoomList');
 const IDENTITY_PROJECTIONS_EVENT = 'lumo:identity-projections-updated';
+/** A row's height before it is measured: the 40 px avatar and its padding. */
+const ROW_ESTIMATE_PX = 56;
 const LOAD_MORE = {
   robot: loadMoreRobotRooms,
   processing: loadMoreProcessingRooms,
@@ -83,6 +86,56 @@ function useScopeFacts() {
     role,
     robotConfigured,
   };
+}
+
+type SharedRowProps = Omit<RoomRowProps, 'room' | 'selected'>;
+
+/** The rows of the shown tab; above 40 only those near the viewport are mounted. */
+function RoomRows({
+  rooms,
+  row,
+  activeRoomId,
+  listRef,
+  onScroll,
+}: {
+  rooms: readonly ChatRoom[];
+  row: SharedRowProps;
+  activeRoomId: string | null;
+  listRef: MutableRefObject<HTMLUListElement | null>;
+  onScroll(): void;
+}) {
+  const keys = useMemo(() => rooms.map((room) => room.id), [rooms]);
+  const virtual = usePaddedVirtualRows<HTMLUListElement>(keys, ROW_ESTIMATE_PX);
+  const { ref } = virtual;
+  const attach = useCallback(
+    (element: HTMLUListElement | null) => {
+      listRef.current = element;
+      ref(element);
+    },
+    [listRef, ref],
+  );
+  return (
+    <ul
+      ref={attach}
+      className="min-h-0 flex-1 overflow-y-auto"
+      style={{ paddingTop: virtual.before, paddingBottom: virtual.after }}
+      onScroll={() => {
+        virtual.onScroll();
+        onScroll();
+      }}
+      data-testid="room-list"
+    >
+      {rooms.slice(virtual.start, virtual.end).map((room, i) => (
+        <RoomRow
+          key={room.id}
+          {...row}
+          room={room}
+          selected={room.id === activeRoomId}
+          rowIndex={virtual.start + i}
+        />
+      ))}
+    </ul>
+  );
 }
 
 function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom }) {
@@ -168,6 +221,7 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
   }, [tab, facts.tenantId]);
 
   const ids = currentOwnIds();
+  const idsKey = [...ids].join(',');
   const scopeKey = `processing:${facts.tenantId || 'no-tenant'}:${facts.serviceNumberId || 'no-service-number'}:${scope}:${scope === 'mine' ? (facts.employeeId ?? '') : 'all'}`;
   const context: ListContext = {
     tenantId: facts.tenantId,
@@ -179,10 +233,28 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
     systemRoomId: facts.systemRoomId,
     ownIds: ids,
   };
-  const lists = { rooms, robotRooms, lineGroupRooms };
-  const byTab = Object.fromEntries(
-    ROOM_TABS.map((id) => [id, orderedTabRooms(id, lists, context)]),
-  ) as Record<RoomTab, ChatRoom[]>;
+  const byTab = useMemo(
+    () =>
+      Object.fromEntries(
+        ROOM_TABS.map((id) => [
+          id,
+          orderedTabRooms(id, { rooms, robotRooms, lineGroupRooms }, context),
+        ]),
+      ) as Record<RoomTab, ChatRoom[]>,
+    // the context is rebuilt on every render from the values listed
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [
+      rooms,
+      robotRooms,
+      lineGroupRooms,
+      scopeKey,
+      snapshot,
+      facts.role,
+      facts.teamRoomId,
+      facts.systemRoomId,
+      idsKey,
+    ],
+  );
   const shown = byTab[tab];
   const now = roomListClock.now();
 
@@ -290,28 +362,22 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
           ))}
         </div>
       )}
-      <ul
-        ref={listRef}
-        className="min-h-0 flex-1 overflow-y-auto"
+      <RoomRows
+        rooms={shown}
         onScroll={onScroll}
-        data-testid="room-list"
-      >
-        {shown.map((room) => (
-          <RoomRow
-            key={room.id}
-            room={room}
-            tab={tab}
-            now={now}
-            selected={room.id === activeRoomId}
-            ownIds={ids}
-            names={names}
-            onOpen={open}
-            onMarkRead={markRead}
-            marksOffered={marksOffered}
-            onMenuAction={onMenuAction}
-          />
-        ))}
-      </ul>
+        listRef={listRef}
+        row={{
+          tab,
+          now,
+          ownIds: ids,
+          names,
+          onOpen: open,
+          onMarkRead: markRead,
+          marksOffered,
+          onMenuAction,
+        }}
+        activeRoomId={activeRoomId}
+      />
       {shown.length === 0 && (
         <p className="p-4 text-center text-sm text-slate-400">
           {tab === 'robot' && !facts.robotConfigured

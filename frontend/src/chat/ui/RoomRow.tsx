@@ -1,6 +1,6 @@
 // One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
 // the time label, and the row menu. Every text renders as text.
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   PERSONAL_ROOM_TYPES,
@@ -19,6 +19,7 @@ import {
   type RoomTab,
   type TimeLabel,
 } from '../roomListRules';
+import { ROW_INDEX_ATTRIBUTE } from '../list/usePaddedVirtualRows';
 import { RoomContextMenu, RoomHoverMenu, roomMenuActions, type RoomMenuAction } from './RoomMenu';
 
 export function useTimeLabel(): (label: TimeLabel | null) => string {
@@ -64,9 +65,12 @@ export interface RoomRowProps {
   /** Whether the favourite and VIP entries are offered (the customer directory can write them). */
   marksOffered?: boolean;
   onMenuAction(room: ChatRoom, action: RoomMenuAction): void;
+  /** The row's index in the whole list, when the list mounts only some rows. */
+  rowIndex?: number;
 }
 
-export function RoomRow({
+/** Rows whose props did not change are not rendered again while the list scrolls. */
+export const RoomRow = memo(function RoomRow({
   room,
   tab,
   now,
@@ -77,6 +81,7 @@ export function RoomRow({
   onMarkRead,
   marksOffered = false,
   onMenuAction,
+  rowIndex,
 }: RoomRowProps) {
   const { t } = useTranslation('chat');
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
@@ -100,6 +105,7 @@ export function RoomRow({
   return (
     <li
       data-room-id={room.id}
+      {...(rowIndex === undefined ? {} : { [ROW_INDEX_ATTRIBUTE]: rowIndex })}
       className={`group relative flex cursor-pointer items-center gap-3 px-3 py-2 ${selected ? 'bg-slate-100' : 'hover:bg-slate-50'} ${left ? 'opacity-50' : ''}`}
       onClick={() => onOpen(room)}
       onContextMenu={(event) => {
@@ -215,4 +221,4 @@ export function RoomRow({
       )}
     </li>
   );
-}
+});

@@ -1,0 +1,114 @@
+// The virtual window of a long list of rows in one scrolled element, for lists whose rows must
+// stay the element's direct children: above 40 rows only those within the viewport ± 600 px are
+// mounted and the rest stand in as the element's padding (useVirtualRows puts spacers around the
+// rows instead). Measured heights replace the estimate, and the first visible row keeps its place
+// when rows above it turn out taller or shorter.
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
+
+/** The attribute each mounted row carries: its index in the whole list. */
+export const ROW_INDEX_ATTRIBUTE = 'data-row-index';
+
+export interface VirtualRows<E extends HTMLElement> {
+  /** The scrolled element's ref callback. */
+  ref(element: E | null): void;
+  /** To call from the element's scroll handler. */
+  onScroll(): void;
+  /** The half-open range of rows to mount. */
+  start: number;
+  end: number;
+  /** The heights of the rows above and below the mounted ones. */
+  before: number;
+  after: number;
+}
+
+export function usePaddedVirtualRows<E extends HTMLElement>(
+  keys: readonly string[],
+  estimate: number,
+): VirtualRows<E> {
+  const element = useRef<E | null>(null);
+  const observer = useRef<ResizeObserver | null>(null);
+  const heights = useRef(new Map<string, number>());
+  const width = useRef(0);
+  const [viewport, setViewport] = useState({ top: 0, height: 0 });
+  const [measured, setMeasured] = useState(0);
+  const virtual = keys.length > VIRTUALIZE_ABOVE;
+
+  const itemHeights = useMemo(
+    () => keys.map((key) => heights.current.get(key) ?? estimate),
+    // `measured` counts the changes of the height cache
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [keys, estimate, measured],
+  );
+  const { offsets, total } = useMemo(() => offsetsOf(itemHeights), [itemHeights]);
+  const [start, end] = virtual
+    ? visibleRange(itemHeights, offsets, viewport.top, viewport.height)
+    : [0, keys.length];
+
+  const sync = useCallback(() => {
+    const node = element.current;
+    if (!node) return;
+    setViewport((current) =>
+      current.top === node.scrollTop && current.height === node.clientHeight
+        ? current
+        : { top: node.scrollTop, height: node.clientHeight },
+    );
+  }, []);
+
+  const ref = useCallback(
+    (node: E | null) => {
+      element.current = node;
+      observer.current?.disconnect();
+      observer.current = null;
+      if (!node) return;
+      sync();
+      if (typeof ResizeObserver === 'undefined') return;
+      observer.current = new ResizeObserver(() => {
+        // another width wraps the rows anew: measure them again
+        if (node.clientWidth !== width.current) {
+          width.current = node.clientWidth;
+          heights.current.clear();
+          setMeasured((count) => count + 1);
+        }
+        sync();
+      });
+      observer.current.observe(node);
+    },
+    [sync],
+  );
+
+  useLayoutEffect(() => {
+    const node = element.current;
+    if (!node || !virtual) return;
+    const rows = [...node.children].filter((row) => row.hasAttribute(ROW_INDEX_ATTRIBUTE));
+    const boxTop = node.getBoundingClientRect().top;
+    const rects = rows.map((row) => row.getBoundingClientRect());
+    const found = rows.map((row, i) => {
+      const index = Number(row.getAttribute(ROW_INDEX_ATTRIBUTE));
+      return { key: keys[index] ?? '', index, height: rects[i]!.height };
+    });
+    const seen = rects.findIndex((rect) => rect.bottom > boxTop);
+    const firstVisible = seen >= 0 ? found[seen]!.index : (found.at(-1)?.index ?? -1) + 1;
+    const { changed, correction } = applyMeasurements(
+      heights.current,
+      found.filter((row) => row.key !== '' && row.height > 0),
+      () => estimate,
+      firstVisible,
+    );
+    if (correction !== 0) {
+      node.scrollTop += correction;
+      sync();
+    }
+    if (changed) setMeasured((count) => count + 1);
+  }, [virtual, keys, start, end, estimate, measured, sync]);
+
+  const last = end > 0 ? offsets[end - 1]! + itemHeights[end - 1]! : 0;
+  return {
+    ref,
+    onScroll: sync,
+    start,
+    end,
+    before: virtual ? (offsets[start] ?? 0) : 0,
+    after: virtual ? Math.max(0, total - last) : 0,
+  };
+}

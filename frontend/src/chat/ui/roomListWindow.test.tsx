@@ -1,0 +1,125 @@
+// A long room list mounts only the rows near its viewport: 150 processed rooms written straight
+// into the secretary's database, the list given a 560 px viewport. Scrolling mounts the rows
+// further down in order, the padding keeps the full height, the unread room leads with its badge,
+// and a row far down still offers its menu and opens its room.
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { withDevPlatform } from '@/auth/testSupport';
+import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
+import type { FakeShell } from '@/test/fakeShell';
+import { installChat, resetChatInstallForTests } from '../chatStartup';
+import { resetChatStore, useChatStore } from '../chatStore';
+import { SECRETARY_DB, signedInSecretary } from '../testSupport';
+import { renderMessagesScreen } from '../windows/windowTestSupport';
+import { whenWindowsSettled } from '../windows/windowActions';
+
+const devPlatform = withDevPlatform();
+let shell: FakeShell;
+const ROOMS = 150;
+const VIEWPORT_PX = 560;
+const ROW_PX = 56;
+const FIRST_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
+
+const list = () => screen.getAllByTestId('room-list')[0]!;
+const seededIds = () =>
+  [...list().children]
+    .map((row) => (row as HTMLElement).dataset.roomId ?? '')
+    .filter((id) => id.startsWith('many-room-'));
+const padding = (side: 'paddingTop' | 'paddingBottom') => parseFloat(list().style[side] || '0');
+
+// jsdom lays nothing out: the list gets a viewport and every row its 56 px
+const prototype = HTMLElement.prototype;
+const realClientHeight = Object.getOwnPropertyDescriptor(prototype, 'clientHeight');
+const realRect = prototype.getBoundingClientRect;
+
+describe('the long room list', { timeout: 40000 }, () => {
+  beforeEach(async () => {
+    Object.defineProperty(prototype, 'clientHeight', {
+      configurable: true,
+      get(this: HTMLElement) {
+        return this.dataset.testid === 'room-list' ? VIEWPORT_PX : 0;
+      },
+    });
+    prototype.getBoundingClientRect = function (this: HTMLElement) {
+      const height = this.dataset.roomId ? ROW_PX : 0;
+      return new DOMRect(0, 0, 300, height);
+    };
+    shell = await signedInSecretary(devPlatform());
+    resetChatStore();
+    resetChatInstallForTests();
+    installChat();
+  }, 30000);
+  afterEach(() => {
+    if (realClientHeight) Object.defineProperty(prototype, 'clientHeight', realClientHeight);
+    prototype.getBoundingClientRect = realRect;
+  });
+
+  it('mounts the rows near the viewport and the rest as padding, in order', async () => {
+    await renderMessagesScreen();
+    fireEvent.click(screen.getAllByRole('tab').find((tab) => tab.dataset.tab === 'done')!);
+    shell.database!.raw(
+      `INSERT INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, last_message, time, update_time, status, session_status, room_type, unread_count, message_source)
+       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${ROOMS})
+       SELECT 'many-room-' || printf('%03d', i), '客戶 ' || i, 'many-customer-' || i, 'tenant-demo', 'sn-demo-boss',
+              json_object('text', '訊息 ' || i),
+              strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
+              strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
+              'completed', 'AgentStop', 'SERVICES', CASE WHEN i = 120 THEN 3 ELSE 0 END, 'customer'
+       FROM n`,
+      [],
+      SECRETARY_DB,
+    );
+    act(() => {
+      window.dispatchEvent(new Event(DATA_SYNC_COMPLETE_EVENT));
+    });
+    // the room with unread messages first, then the newest
+    await waitFor(() => expect(seededIds()[0]).toBe('many-room-120'), { timeout: 10000 });
+    const total = () => list().children.length;
+    // the viewport and 600 px below it
+    const shown = seededIds();
+    expect(total()).toBeLessThan(40);
+    expect(shown.slice(0, 3)).toEqual(['many-room-120', 'many-room-001', 'many-room-002']);
+    const unread = list().querySelector<HTMLElement>('[data-room-id="many-room-120"]')!;
+    expect(within(unread).getByTestId('room-unread').textContent).toBe('3');
+    expect(padding('paddingTop')).toBe(0);
+    // the whole tab's height: every processed room, the seeded ones and the platform's
+    const fullHeight = () => padding('paddingTop') + total() * ROW_PX + padding('paddingBottom');
+    const height = fullHeight();
+    expect(height / ROW_PX).toBeGreaterThan(ROOMS);
+
+    // 100 rows down: the rows from 600 px above the viewport, the same order
+    act(() => {
+      list().scrollTop = 100 * ROW_PX;
+      fireEvent.scroll(list());
+    });
+    const rowAt = (index: number) =>
+      list().querySelector<HTMLElement>(`:scope > [data-row-index="${index}"]`);
+    await waitFor(() => expect(rowAt(100)).not.toBeNull());
+    const down = seededIds();
+    expect(down).not.toContain('many-room-001');
+    expect(down).not.toContain('many-room-120');
+    expect([...down].sort()).toEqual(down);
+    // from 600 px above the viewport to 600 px below it
+    const firstIndex = Number(list().children[0]!.getAttribute('data-row-index'));
+    expect(firstIndex).toBe(Math.floor((100 * ROW_PX - 600) / ROW_PX));
+    expect(total()).toBe(Math.ceil((100 * ROW_PX + VIEWPORT_PX + 600) / ROW_PX) - firstIndex);
+    expect(padding('paddingTop')).toBe(firstIndex * ROW_PX);
+    expect(fullHeight()).toBe(height);
+
+    // a row far down: its menu and its window
+    const row = rowAt(100)!;
+    const farId = row.dataset.roomId!;
+    expect(farId).toMatch(/^many-room-/);
+    fireEvent.contextMenu(row, { clientX: 40, clientY: 40 });
+    expect(within(screen.getByTestId('room-context-menu')).getByText('設為置頂')).toBeTruthy();
+    fireEvent.keyDown(document, { key: 'Escape' });
+    fireEvent.click(row);
+    await waitFor(() =>
+      expect(
+        document.querySelector(`[data-testid="chat-window"][data-room-id="${farId}"]`),
+      ).not.toBeNull(),
+    );
+    await act(() => whenWindowsSettled());
+    expect(useChatStore.getState().activeRoomId).toBe(farId);
+  });
+});
