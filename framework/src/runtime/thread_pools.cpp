@@ -112,6 +112,21 @@ struct ThreadPools::Pools {
   };
   std::map<std::uint64_t, Timer> timers;
   std::uint64_t next_timer = 1;
+  // Worker tasks not started yet, by id; the posted handler holds only the id. A stopped pool
+  // never runs what is still queued, and keeps it until the pool goes: a task holding the owner
+  // of these pools would keep both alive, so shutdown drops them here.
+  std::mutex queued_mutex;
+  std::map<std::uint64_t, std::function<void()>> queued;
+  std::uint64_t next_task = 1;
+
+  void drop_queued() {
+    std::map<std::uint64_t, std::function<void()>> dropped;
+    {
+      std::lock_guard lock(queued_mutex);
+      dropped.swap(queued);
+    }
+    dropped.clear();  // outside the lock: a task's destructor may post or answer
+  }
 };
 
 ThreadPools::ThreadPools(std::size_t workers, std::size_t blocking)
@@ -124,7 +139,28 @@ ThreadPools::~ThreadPools() {
 void ThreadPools::spawn(std::function<void()> task) {
   if (m_pools->stopped)
     return;
-  asio::post(m_pools->workers, [task = std::move(task)] { run_guarded(task); });
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(m_pools->queued_mutex);
+    // Checked again under the lock shutdown drops the queue under (see `queued`).
+    if (m_pools->stopped)
+      return;
+    id = m_pools->next_task++;
+    m_pools->queued.emplace(id, std::move(task));
+  }
+  Pools* pools = m_pools.get();
+  asio::post(pools->workers, [pools, id] {
+    std::function<void()> taken;
+    {
+      std::lock_guard lock(pools->queued_mutex);
+      auto found = pools->queued.find(id);
+      if (found == pools->queued.end())
+        return;
+      taken = std::move(found->second);
+      pools->queued.erase(found);
+    }
+    run_guarded(taken);
+  });
 }
 
 void ThreadPools::spawn_blocking(std::function<void()> task) {
@@ -140,6 +176,10 @@ void ThreadPools::spawn_after(std::chrono::milliseconds delay, std::function<voi
   std::uint64_t id = 0;
   {
     std::lock_guard lock(m_pools->timers_mutex);
+    // Checked again under the lock shutdown cancels under: a timer added after shutdown has
+    // cleared them would keep its task, and whatever the task holds, for good.
+    if (m_pools->stopped)
+      return;
     id = m_pools->next_timer++;
     m_pools->timers.emplace(id, Pools::Timer{timer, std::move(task)});
   }
@@ -182,6 +222,7 @@ bool ThreadPools::shutdown(std::chrono::milliseconds grace) {
       std::lock_guard lock(pools->timers_mutex);
       pools->timers.clear();
     }
+    pools->drop_queued();
     joined.set_value();
   });
   const bool finished = grace == std::chrono::milliseconds::max() ||
