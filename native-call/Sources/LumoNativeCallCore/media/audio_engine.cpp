@@ -28,15 +28,15 @@ struct AudioEngine::Monitor {
   void connect() {
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), "LumoNativeCallCore");
     pa_context_set_state_callback(context, &Monitor::on_state, this);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      on_lost();
-      return;
-    }
+    // Armed first: a connection that fails at once ends it again through on_lost.
     auto* api = pa_threaded_mainloop_get_api(loop);
     timeval when{};
     pa_gettimeofday(&when);
     pa_timeval_add(&when, kHandshakeLimit);
     handshake_limit = api->time_new(api, &when, &Monitor::on_handshake_limit, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      on_lost();
+    }
   }
 
   void end_handshake_limit() {
@@ -57,19 +57,22 @@ struct AudioEngine::Monitor {
   }
 
   void on_lost() {
+    // Once per connection: a failure reported by the state callback and by the connect call
+    // would otherwise start two chains of retries.
+    if (context == nullptr) {
+      return;
+    }
     end_handshake_limit();
     engine->publish_snapshot(std::nullopt);
     if (!logged_unavailable) {
       diagnostics::log_info("[NativeCallCore] phase=audio event=sound_server_unavailable");
       logged_unavailable = true;
     }
-    if (context != nullptr) {
-      pa_context_set_state_callback(context, nullptr, nullptr);
-      pa_context_set_subscribe_callback(context, nullptr, nullptr);
-      pa_context_disconnect(context);
-      pa_context_unref(context);
-      context = nullptr;
-    }
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    context = nullptr;
     outstanding = 0;
     auto* api = pa_threaded_mainloop_get_api(loop);
     timeval when{};
