@@ -18,7 +18,8 @@ function checkedPassphrase(mode: string): string {
     process.env[PASSPHRASE_SETTING] ??
     loadEnv(mode, process.cwd(), 'VITE_')[PASSPHRASE_SETTING] ??
     '';
-  if (mode === 'test' && value === '') return TEST_PASSPHRASE;
+  // Tests and the page benchmarks run without a build's setting.
+  if ((mode === 'test' || mode === 'benchmark') && value === '') return TEST_PASSPHRASE;
   if (!/^[\x21-\x7e]{33}$/.test(value)) {
     throw new Error(
       `${PASSPHRASE_SETTING} must be 33 printable ASCII characters (got ${value.length}); ` +
