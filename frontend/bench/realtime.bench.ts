@@ -29,7 +29,7 @@ import { countedByBareSocket } from './bareSocket';
 const NOTICES = 10_000;
 const BURST = 2_000;
 /** Notices, and pushes, that each way runs through once before the timed runs. */
-const WARM_UP = 200;
+const WARM_UP = 2000;
 const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 let platform: DevPlatform;
 let login: { token: string; onlineId: string; accountId: string };
@@ -45,6 +45,8 @@ const favorite = (i: number) => ({
     createTime: i,
   },
 });
+
+const payloads = Array.from({ length: BURST }, (_, i) => favorite(i));
 
 async function seedNotices(count = NOTICES): Promise<void> {
   await control(platform, 'offline/page-size', 'POST', { pageSize: 100 });
@@ -94,6 +96,14 @@ beforeAll(async () => {
     getTenantId: () => 'tenant-demo',
     logout: () => undefined,
   });
+  // (hooks of a describe block do not run in benchmark mode)
+  await seedNotices(WARM_UP);
+  await replayInto(await freshDatabase());
+  await seedNotices(WARM_UP);
+  await fetchAndClean();
+  const warmUp = payloads.slice(0, WARM_UP);
+  await writtenThroughSocketClient(await freshDatabase(), warmUp);
+  await countedByBareSocket(platform, login, warmUp);
 });
 
 afterAll(async () => {
@@ -146,13 +156,6 @@ async function fetchAndClean(): Promise<number> {
 
 describe(`replay of ${NOTICES} missed notices`, () => {
   let db: DbClient;
-
-  beforeAll(async () => {
-    await seedNotices(WARM_UP);
-    await replayInto(await freshDatabase());
-    await seedNotices(WARM_UP);
-    await fetchAndClean();
-  });
 
   bench(
     'replay written into sql.js',
@@ -216,14 +219,7 @@ async function writtenThroughSocketClient(
 }
 
 describe(`burst of ${BURST} live pushes`, () => {
-  const payloads = Array.from({ length: BURST }, (_, i) => favorite(i));
   let db: DbClient;
-
-  beforeAll(async () => {
-    const warmUp = payloads.slice(0, WARM_UP);
-    await writtenThroughSocketClient(await freshDatabase(), warmUp);
-    await countedByBareSocket(platform, login, warmUp);
-  });
 
   bench(
     'written locally through the socket client',
