@@ -4,9 +4,10 @@
 //   is printed);
 // - a burst of 2 000 live pushes written locally, beside a bare socket.io-client listener that
 //   only counts them (goal: within 2x).
-// Both ways of each pair first run a small warm-up round, so that neither pays alone for the first
-// run of the code they share; a fresh database is opened before its run, as the page has its own
-// open before any notice arrives. One run each: npm run bench -- realtime
+// Both ways of each pair first run a warm-up round (a full burst, twenty pages), so that neither
+// pays alone for the first run of the code they share, and the database is opened before the timed
+// run, as the page has its own open before any notice arrives. One run each:
+// npm run bench -- realtime
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import { graphqlRequest } from '@/api/graphqlClient';
 import { registerSessionAccess } from '@/api/sessionAccess';
@@ -29,7 +30,7 @@ import { countedByBareSocket } from './bareSocket';
 const NOTICES = 10_000;
 const BURST = 2_000;
 /** Notices, and pushes, that each way runs through once before the timed runs. */
-const WARM_UP = 2000;
+const WARM_UP = 2_000;
 const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 let platform: DevPlatform;
 let login: { token: string; onlineId: string; accountId: string };
@@ -239,7 +240,10 @@ describe(`burst of ${BURST} live pushes`, () => {
   );
   bench(
     'bare socket.io-client listener counting',
-    () => countedByBareSocket(platform, login, payloads),
+    // declared async, so that the runner does not call it once more to see what it answers
+    async () => {
+      await countedByBareSocket(platform, login, payloads);
+    },
     once,
   );
 });
