@@ -4,11 +4,15 @@
 //   is printed);
 // - a burst of 2 000 live pushes written locally, beside a bare socket.io-client listener that
 //   only counts them (goal: within 2x).
-// One run each: npm run bench -- realtime
+// Both ways of each pair first run a warm-up round (a full burst, twenty pages), so that neither
+// pays alone for the first run of the code they share, and the database is opened before the timed
+// run, as the page has its own open before any notice arrives. One run each:
+// npm run bench -- realtime
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import { graphqlRequest } from '@/api/graphqlClient';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { getAccountDb, getDbClient, resetDbLayerForTests } from '@/db/dbLayer';
+import type { DbClient } from '@/db/dbTypes';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { createCustomerListener } from '@/realtime/customerListener';
 import { createOfflineReplay } from '@/realtime/offlineReplay';
@@ -25,6 +29,8 @@ import { countedByBareSocket } from './bareSocket';
 
 const NOTICES = 10_000;
 const BURST = 2_000;
+/** Notices, and pushes, that each way runs through once before the timed runs. */
+const WARM_UP = 2_000;
 const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 let platform: DevPlatform;
 let login: { token: string; onlineId: string; accountId: string };
@@ -41,12 +47,14 @@ const favorite = (i: number) => ({
   },
 });
 
-async function seedNotices(): Promise<void> {
+const payloads = Array.from({ length: BURST }, (_, i) => favorite(i));
+
+async function seedNotices(count = NOTICES): Promise<void> {
   await control(platform, 'offline/page-size', 'POST', { pageSize: 100 });
   // the set-up may run more than once before a task: seed an empty queue only
   const waiting = await control<unknown[]>(platform, `offline?onlineId=${login.onlineId}`);
   if (waiting.length > 0) return;
-  const items = Array.from({ length: NOTICES }, (_, i) => ({
+  const items = Array.from({ length: count }, (_, i) => ({
     id: `n-${i}`,
     createTime: i + 1,
     sequence: i,
@@ -89,6 +97,14 @@ beforeAll(async () => {
     getTenantId: () => 'tenant-demo',
     logout: () => undefined,
   });
+  // (hooks of a describe block do not run in benchmark mode)
+  await seedNotices(WARM_UP);
+  await replayInto(await freshDatabase());
+  await seedNotices(WARM_UP);
+  await fetchAndClean();
+  const warmUp = payloads.slice(0, WARM_UP);
+  await writtenThroughSocketClient(await freshDatabase(), warmUp);
+  await countedByBareSocket(platform, login, warmUp);
 });
 
 afterAll(async () => {
@@ -96,96 +112,138 @@ afterAll(async () => {
   await platform.close();
 });
 
+/** Replays the waiting notices through the customer listener into `db`; answers the favourites. */
+async function replayInto(db: DbClient): Promise<number> {
+  const writes: Promise<void>[] = [];
+  const listener = createCustomerListener({
+    db: async () => db,
+    scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
+  });
+  const replay = createOfflineReplay({
+    listOfflineMessages,
+    cleanOfflineMessages,
+    dispatchEnvelope: (envelope) => void writes.push(listener(envelope)),
+  });
+  await replay.replay(login.onlineId, 'tenant-demo');
+  await Promise.all(writes);
+  const [row] = await db.query<{ count: number }>('SELECT COUNT(1) AS count FROM client_favorites');
+  return row?.count ?? 0;
+}
+
+/** Fetches and cleans the waiting pages through graphqlRequest alone; answers the notices seen. */
+async function fetchAndClean(): Promise<number> {
+  const { offlineMessageList: list, offlineMessageClean: clean } = operationCatalogue.accountLogin;
+  let refreshTime = 0;
+  let seen = 0;
+  for (;;) {
+    const request = { key: login.onlineId, refreshTime };
+    const answer = await graphqlRequest<{
+      offlineMessageList: {
+        data: { items: unknown[]; refreshTime: number; hasNextPage: boolean };
+      };
+    }>({ operationName: list.operationName, query: list.query, variables: { request } });
+    const page = answer.offlineMessageList.data;
+    seen += page.items.length;
+    await graphqlRequest({
+      operationName: clean.operationName,
+      query: clean.query,
+      variables: { request: { key: login.onlineId, refreshTime: page.refreshTime } },
+    });
+    if (!page.hasNextPage || page.refreshTime <= refreshTime) break;
+    refreshTime = page.refreshTime;
+  }
+  return seen;
+}
+
 describe(`replay of ${NOTICES} missed notices`, () => {
+  let db: DbClient;
+
   bench(
     'replay written into sql.js',
     async () => {
-      const db = await freshDatabase();
-      const writes: Promise<void>[] = [];
-      const listener = createCustomerListener({
-        db: async () => db,
-        scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
-      });
-      const replay = createOfflineReplay({
-        listOfflineMessages,
-        cleanOfflineMessages,
-        dispatchEnvelope: (envelope) => void writes.push(listener(envelope)),
-      });
+      let written = 0;
       await withHeapPeak('replay', async () => {
-        await replay.replay(login.onlineId, 'tenant-demo');
-        await Promise.all(writes);
+        written = await replayInto(db);
       });
-      const [row] = await db.query<{ count: number }>(
-        'SELECT COUNT(1) AS count FROM client_favorites',
-      );
-      if (row.count !== NOTICES) throw new Error(`replay wrote ${row.count} favourites`);
+      if (written !== NOTICES) throw new Error(`replay wrote ${written} favourites`);
     },
-    { ...once, setup: seedNotices },
+    {
+      ...once,
+      setup: async () => {
+        await seedNotices();
+        db = await freshDatabase();
+      },
+    },
   );
   bench(
     'pages fetched and cleaned through graphqlRequest',
     async () => {
-      const { offlineMessageList: list, offlineMessageClean: clean } =
-        operationCatalogue.accountLogin;
-      let refreshTime = 0;
-      let seen = 0;
-      for (;;) {
-        const request = { key: login.onlineId, refreshTime };
-        const answer = await graphqlRequest<{
-          offlineMessageList: {
-            data: { items: unknown[]; refreshTime: number; hasNextPage: boolean };
-          };
-        }>({ operationName: list.operationName, query: list.query, variables: { request } });
-        const page = answer.offlineMessageList.data;
-        seen += page.items.length;
-        await graphqlRequest({
-          operationName: clean.operationName,
-          query: clean.query,
-          variables: { request: { key: login.onlineId, refreshTime: page.refreshTime } },
-        });
-        if (!page.hasNextPage || page.refreshTime <= refreshTime) break;
-        refreshTime = page.refreshTime;
-      }
+      const seen = await fetchAndClean();
       if (seen !== NOTICES) throw new Error(`floor saw ${seen} notices`);
     },
-    { ...once, setup: seedNotices },
+    { ...once, setup: () => seedNotices() },
   );
 });
 
+/**
+ * Connects a page's socket client whose customer listener writes into `db`, then pushes `payloads`
+ * to the account and waits until every one is written.
+ */
+async function writtenThroughSocketClient(
+  db: DbClient,
+  payloads: readonly unknown[],
+): Promise<void> {
+  const client = testSocketClient(platform);
+  const listener = createCustomerListener({
+    db: async () => db,
+    scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
+  });
+  let written = 0;
+  let done: () => void = () => undefined;
+  const finished = new Promise<void>((resolve) => (done = resolve));
+  client.on('socket:message', async (envelope: SocketEnvelope) => {
+    await listener(envelope);
+    written += 1;
+    if (written === payloads.length) done();
+  });
+  try {
+    client.connectAuthenticated(socketAuth(login.token, login.onlineId), 'tenant-demo');
+    await new Promise<void>((resolve) =>
+      client.subscribeConnectionState((c) => c.current === 'connected' && resolve()),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    await control(platform, 'socket/push', 'POST', { accountId: login.accountId, payloads });
+    await finished;
+  } finally {
+    client.disconnect();
+  }
+}
+
 describe(`burst of ${BURST} live pushes`, () => {
-  const payloads = Array.from({ length: BURST }, (_, i) => favorite(i));
+  let db: DbClient;
 
   bench(
     'written locally through the socket client',
     async () => {
-      const db = await freshDatabase();
-      const client = testSocketClient(platform);
-      const listener = createCustomerListener({
-        db: async () => db,
-        scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
-      });
-      let written = 0;
-      let done: () => void = () => undefined;
-      const finished = new Promise<void>((resolve) => (done = resolve));
-      client.on('socket:message', async (envelope: SocketEnvelope) => {
-        await listener(envelope);
-        written += 1;
-        if (written === BURST) done();
-      });
-      client.connectAuthenticated(socketAuth(login.token, login.onlineId), 'tenant-demo');
-      await new Promise<void>((resolve) =>
-        client.subscribeConnectionState((c) => c.current === 'connected' && resolve()),
+      await writtenThroughSocketClient(db, payloads);
+      const [row] = await db.query<{ count: number }>(
+        'SELECT COUNT(1) AS count FROM client_favorites',
       );
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      await control(platform, 'socket/push', 'POST', { accountId: login.accountId, payloads });
-      await finished;
-      client.disconnect();
+      if (row?.count !== BURST) throw new Error(`the burst wrote ${row?.count} favourites`);
     },
-    once,
+    {
+      ...once,
+      setup: async () => {
+        db = await freshDatabase();
+      },
+    },
   );
   bench(
     'bare socket.io-client listener counting',
-    () => countedByBareSocket(platform, login, payloads),
+    // declared async, so that the runner does not call it once more to see what it answers
+    async () => {
+      await countedByBareSocket(platform, login, payloads);
+    },
     once,
   );
 });

@@ -23,3 +23,18 @@ export function notifyClientChanges(): void {
     }
   }
 }
+
+let queued = false;
+
+/**
+ * One notification for the changes of the current turn: the writes of many notices that land
+ * together (a burst, a replayed page) make the views read once instead of once per notice.
+ */
+export function notifyClientChangesSoon(): void {
+  if (queued) return;
+  queued = true;
+  queueMicrotask(() => {
+    queued = false;
+    notifyClientChanges();
+  });
+}

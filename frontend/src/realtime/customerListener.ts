@@ -1,7 +1,7 @@
 // Favourite and VIP notices: the favourite row is added or removed, the VIP binding written or
 // removed (for the VIP label only), and the customer views are told.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
-import { notifyClientChanges } from '@/crm/clientChanges';
+import { notifyClientChangesSoon } from '@/crm/clientChanges';
 import { createCoalescedWriter } from './coalescedWriter';
 import { NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
 
@@ -138,6 +138,6 @@ export function createCustomerListener(deps: CustomerListenerDeps) {
     }
     if (statements.length === 0) return;
     await write(statements);
-    notifyClientChanges();
+    notifyClientChangesSoon();
   };
 }

@@ -7,7 +7,8 @@ export const DB_PARAM_MARKER = '__lumoDbParam';
 
 /** Wraps a text parameter so that any character survives the command channel. */
 export function wrapDbParam(text: string): WrappedDbParam {
-  return { [DB_PARAM_MARKER]: 'string', encoding: 'base64', value: textToBase64(text) };
+  // the marker's name spelled out: a literal key builds the object on the fast path
+  return { __lumoDbParam: 'string', encoding: 'base64', value: textToBase64(text) };
 }
 
 export function wrapDbParams(params: readonly unknown[]): unknown[] {

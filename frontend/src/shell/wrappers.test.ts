@@ -452,6 +452,32 @@ describe('database commands', () => {
     expect(await dbQuery('SELECT v FROM t')).toEqual([{ v: '{"a":[2],"b":1}' }]);
   });
 
+  it('runs a batch that repeats texts, beyond the texts the shell keeps prepared', async () => {
+    const shell = await installFakeShell({ database: true });
+    const tables = Array.from({ length: 20 }, (_, i) => `t${i}`);
+    await dbExecuteBatch(tables.map((t) => ({ sql: `CREATE TABLE ${t} (k TEXT PRIMARY KEY)` })));
+    const rows = tables.flatMap((t) =>
+      ['a', 'b', 'c'].map((k) => ({ sql: `INSERT INTO ${t} VALUES (?)`, params: [`${t}${k}`] })),
+    );
+    await dbExecuteBatch(rows);
+    expect(shell.database?.raw('SELECT COUNT(1) AS n FROM t0')).toEqual([{ n: 3 }]);
+    expect(shell.database?.raw('SELECT k FROM t19 ORDER BY k')).toEqual([
+      { k: 't19a' },
+      { k: 't19b' },
+      { k: 't19c' },
+    ]);
+    // a repeated text that fails on a later run rolls the whole batch back
+    await expect(
+      dbExecuteBatch([
+        { sql: 'INSERT INTO t0 VALUES (?)', params: ['new'] },
+        { sql: 'INSERT INTO t0 VALUES (?)', params: ['t0a'] },
+      ]),
+    ).rejects.toMatch(/^Batch execute failed: .*UNIQUE/);
+    expect(shell.database?.raw('SELECT COUNT(1) AS n FROM t0')).toEqual([{ n: 3 }]);
+    await dbExecuteBatch([{ sql: 'INSERT INTO t0 VALUES (?)', params: ['new'] }]);
+    expect(shell.database?.raw('SELECT COUNT(1) AS n FROM t0')).toEqual([{ n: 4 }]);
+  });
+
   it('reports the shell texts of bad statements', async () => {
     await installFakeShell({ database: true });
     await expect(dbQuery('SELEC nothing')).rejects.toMatch(/^Prepare failed: /);

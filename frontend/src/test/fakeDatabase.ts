@@ -4,7 +4,7 @@
 // keys and BLOBs as padded Base64.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import initSqlJs, { type Database, type SqlValue } from 'sql.js';
+import initSqlJs, { type Database, type SqlValue, type Statement } from 'sql.js';
 import { bindValue } from '@/db/dbParams';
 import { dbTargetFor } from '@/db/dbTarget';
 import { SCHEMA_SQL } from '@/db/schemaScript';
@@ -24,6 +24,8 @@ export interface FakeDatabase {
 }
 
 const require = createRequire(import.meta.url);
+/** How many distinct statement texts of one batch the shell keeps prepared. */
+const BATCH_KEPT_STATEMENTS = 16;
 let sqlModule: Promise<initSqlJs.SqlJsStatic> | null = null;
 
 /** sql.js for Node, given its WebAssembly bytes from the package. */
@@ -107,19 +109,59 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
     }
   };
 
+  /** Binds and runs a statement that must yield no rows; it is reset after, to serve again. */
+  const run = (statement: Statement, bound: SqlValue[]): number => {
+    try {
+      statement.bind(bound);
+      if (statement.step()) throw new Error('Execute returned results');
+    } finally {
+      statement.reset();
+    }
+    return db().getRowsModified();
+  };
+
   const execute = (sql: string, bound: SqlValue[]): number => {
     try {
       const statement = db().prepare(sql);
       try {
-        statement.bind(bound);
-        if (statement.step()) throw new Error('Execute returned results');
+        return run(statement, bound);
       } finally {
         statement.free();
       }
-      return db().getRowsModified();
     } catch (error) {
       throw `Execute failed: ${messageOf(error)}`;
     }
+  };
+
+  /**
+   * As the shell runs a batch: a text the batch repeats is prepared once and then rebound, for
+   * the first few distinct texts; the others are prepared one by one.
+   */
+  const batchRunner = () => {
+    const prepared = new Map<string, Statement>();
+    return {
+      execute(sql: string, bound: SqlValue[]): number {
+        let statement = prepared.get(sql);
+        if (!statement) {
+          if (prepared.size >= BATCH_KEPT_STATEMENTS) return execute(sql, bound);
+          try {
+            statement = db().prepare(sql);
+          } catch (error) {
+            throw `Execute failed: ${messageOf(error)}`;
+          }
+          prepared.set(sql, statement);
+        }
+        try {
+          return run(statement, bound);
+        } catch (error) {
+          throw `Execute failed: ${messageOf(error)}`;
+        }
+      },
+      free(): void {
+        for (const statement of prepared.values()) statement.free();
+        prepared.clear();
+      },
+    };
   };
 
   const commands: Record<string, (args: Args) => unknown> = {
@@ -146,16 +188,19 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
         return { sql: record.sql, params: record.params.map(bindValue) };
       });
       db().run('BEGIN DEFERRED');
+      const runner = batchRunner();
       try {
         for (const statement of list) {
           try {
-            execute(statement.sql, statement.params);
+            runner.execute(statement.sql, statement.params);
           } catch (error) {
             throw `Batch execute failed: ${String(error).replace(/^Execute failed: /, '')}`;
           }
         }
+        runner.free();
         db().run('COMMIT');
       } catch (error) {
+        runner.free();
         try {
           db().run('ROLLBACK');
         } catch {
