@@ -1,9 +1,11 @@
 // A 100 MiB video sent from a chat window of the real application: picked in the system file
 // dialog (read through `read_media_file_for_upload`), put in the tray and sent, timed from the
 // tray's send to the dev platform holding the whole upload, the web process's resident memory
-// sampled on the way. The floor: curl uploading the same file to the same multipart endpoint
-// with the same session. Prints "RESULT app ms=<ms> rss_peak=<KiB> rss_before=<KiB> bytes=<n>"
-// and "RESULT curl ms=<ms>", or "RESULT failed <why>".
+// sampled on the way: from the tray's send (rss_before, rss_peak) and over the whole path from
+// before the pick (rss_idle, rss_path_peak). The floor: curl uploading the same file to the same
+// multipart endpoint with the same session. Prints "RESULT app ms=<ms> rss_peak=<KiB>
+// rss_before=<KiB> rss_idle=<KiB> rss_path_peak=<KiB> bytes=<n>" and "RESULT curl ms=<ms>", or
+// "RESULT failed <why>".
 //   node video_upload.mjs <LumoDesktop> <repository root>
 import { execFileSync } from 'node:child_process';
 import { closeSync, ftruncateSync, mkdtempSync, openSync, rmSync, statSync, writeSync } from 'node:fs';
@@ -42,6 +44,12 @@ try {
   const windowScript = `document.querySelector('[data-testid="chat-window"][data-room-id="${ROOM}"]')`;
   await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!${windowScript}?.querySelector('[data-testid="composer"]');`), 'the room window', 300);
+  // the whole path, from before the pick (the idle processes) to the upload held by the platform
+  const rssIdle = await webProcessRssKib(app, repoRoot);
+  let pathPeak = rssIdle;
+  const pathSampler = setInterval(async () => {
+    pathPeak = Math.max(pathPeak, await webProcessRssKib(app, repoRoot));
+  }, 100);
   await pickMediaInSystemDialog(app, windowScript, video);
   await waitFor(() => app.driver.execute(`return ${windowScript}.querySelectorAll('[data-testid="tray-item"]').length === 1;`), 'the clip in the tray', 1200);
   const rssBefore = await webProcessRssKib(app, repoRoot);
@@ -55,7 +63,9 @@ try {
   const upload = await waitFor(async () => (await control('uploads')).find((entry) => entry.fileName === 'large-clip.mp4') ?? null, 'the upload', 6000);
   const appMs = performance.now() - start;
   clearInterval(sampler);
-  result('app', { ms: appMs, rss_peak: peak, rss_before: rssBefore, bytes: upload.size });
+  clearInterval(pathSampler);
+  pathPeak = Math.max(pathPeak, peak);
+  result('app', { ms: appMs, rss_peak: peak, rss_before: rssBefore, rss_idle: rssIdle, rss_path_peak: pathPeak, bytes: upload.size });
 
   // the floor: curl with the application's own session token
   const seen = (await control('requests')).filter((entry) => entry.kind === 'rest' && (entry.headers?.authorization || entry.headers?.satoken)).at(-1);

@@ -23,9 +23,11 @@ MeasuredWays& results() {
 }
 
 void BM_AppVideoUpload100MiB(benchmark::State& state) {
-  lumo::bench::report_way(
-      state, results(), "app", "ms",
-      {{"rss_peak", "rss_peak_MiB", 1.0 / 1024.0}, {"rss_before", "rss_before_MiB", 1.0 / 1024.0}});
+  lumo::bench::report_way(state, results(), "app", "ms",
+                          {{"rss_peak", "rss_peak_MiB", 1.0 / 1024.0},
+                           {"rss_before", "rss_before_MiB", 1.0 / 1024.0},
+                           {"rss_idle", "rss_idle_MiB", 1.0 / 1024.0},
+                           {"rss_path_peak", "rss_path_peak_MiB", 1.0 / 1024.0}});
 }
 
 void BM_CurlUpload100MiB(benchmark::State& state) {
@@ -53,6 +55,16 @@ int main(int argc, char** argv) {
                 *peak * 1024.0 / *bytes);
     std::printf("web process RSS growth to the peak / file size: %.2fx\n",
                 (*peak - *before) * 1024.0 / *bytes);
+  }
+  // The whole path, the read of the picked file included, against the processes' idle size.
+  const auto idle = results().value("app", "rss_idle");
+  const auto path_peak = results().value("app", "rss_path_peak");
+  if (idle && path_peak && bytes && *bytes > 0) {
+    std::printf("web process RSS before the pick / file size: %.2fx\n", *idle * 1024.0 / *bytes);
+    std::printf("web process RSS peak from the pick to the upload / file size: %.2fx\n",
+                *path_peak * 1024.0 / *bytes);
+    std::printf("web process RSS growth from before the pick to that peak / file size: %.2fx\n",
+                (*path_peak - *idle) * 1024.0 / *bytes);
   }
   return status;
 }

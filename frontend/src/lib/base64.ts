@@ -39,8 +39,23 @@ export function base64ToText(base64: string): string {
   return isSevenBit(binary) ? binary : utf8Decoder.decode(binaryToBytes(binary));
 }
 
-export function base64ToBlob(base64: string, type: string): Blob {
-  return new Blob([base64ToBytes(base64) as BlobPart], { type });
+// Base64 characters decoded per part of a blob: a multiple of 4, so that every part but the last
+// is whole groups without padding.
+const BLOB_PART_CHARS = 4 * 1024 * 1024;
+const ASCII_WHITESPACE = /[\t\n\f\r ]+/g;
+
+/**
+ * The bytes of Base64 text as a blob, decoded a part at a time: the page never holds the whole
+ * decoded bytes (nor a binary string of them) beside the text, only one part's.
+ */
+export function base64ToBlob(base64: string, type: string, partChars = BLOB_PART_CHARS): Blob {
+  const step = Math.max(4, partChars - (partChars % 4));
+  // atob skips ASCII whitespace; parts are cut on group boundaries, so it goes first
+  const text = /[\t\n\f\r ]/.test(base64) ? base64.replace(ASCII_WHITESPACE, '') : base64;
+  const parts: Blob[] = [];
+  for (let at = 0; at < text.length; at += step)
+    parts.push(new Blob([base64ToBytes(text.slice(at, at + step)) as BlobPart]));
+  return new Blob(parts, { type });
 }
 
 const PNG_DATA_URL_PREFIX = 'data:image/png;base64,';

@@ -1,6 +1,6 @@
 // The rules media go through before upload: what the tray takes, clipboard names, the image
 // scale and GIF handling, and the poster's candidate times and blank-frame test.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   MEDIA_ACCEPT,
   clipboardHintsImage,
@@ -10,7 +10,7 @@ import {
   takeInMedia,
 } from './mediaIntake';
 import { prepareImageUpload, scaledSize, type ImageCodec } from './imagePrepare';
-import { frameStatsOf, isBlankFrame, posterCandidateTimes } from './videoPoster';
+import { frameStatsOf, isBlankFrame, posterCandidateTimes, sharedPosterOf } from './videoPoster';
 
 const MB = 1024 * 1024;
 const TEXTS = { tooMany: 'too many', tooLargeSuffix: ' too large', totalTooLarge: 'total' };
@@ -198,5 +198,50 @@ describe('the video poster', () => {
     ['white but fully transparent', frame(() => [255, 255, 255, 0]), true],
   ])('a %s frame is blank: %s', (_label, data, blank) => {
     expect(isBlankFrame(frameStatsOf(data))).toBe(blank);
+  });
+});
+
+describe('a poster shared between the tray and the send', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** A poster computation that finishes after `ms`, counting the video loads it stands for. */
+  const slowPoster = (ms: number, poster: string | undefined) => {
+    const loads: number[] = [];
+    const compute = (_file: Blob, limitMs: number) => {
+      loads.push(limitMs);
+      return new Promise<string | undefined>((resolve) => setTimeout(() => resolve(poster), ms));
+    };
+    return { loads, compute };
+  };
+
+  it.each<[string, number, string | undefined]>([
+    ['a run ending within the limit gives its poster to both', 1000, 'data:image/jpeg;base64,AA'],
+    ['a run ending after the limit leaves the later caller without', 2000, undefined],
+  ])('%s, loading the video once', async (_label, runMs, joined) => {
+    vi.useFakeTimers();
+    const file = new Blob(['video']);
+    const { loads, compute } = slowPoster(runMs, 'data:image/jpeg;base64,AA');
+    const first = sharedPosterOf(file, 2500, compute);
+    const second = sharedPosterOf(file, 1500, compute);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(await first).toBe('data:image/jpeg;base64,AA');
+    expect(await second).toBe(joined);
+    expect(loads).toEqual([2500]);
+  });
+
+  it('computes again once a run has ended, and separately for another file', async () => {
+    vi.useFakeTimers();
+    const file = new Blob(['video']);
+    const { loads, compute } = slowPoster(10, undefined);
+    const done = sharedPosterOf(file, 2500, compute);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(await done).toBeUndefined();
+    const again = sharedPosterOf(file, 1500, compute);
+    const other = sharedPosterOf(new Blob(['video']), 1500, compute);
+    await vi.advanceTimersByTimeAsync(10);
+    await Promise.all([again, other]);
+    expect(loads).toEqual([2500, 1500, 1500]);
   });
 });

@@ -21,7 +21,7 @@ import {
   startReading,
   type PendingAttachment,
 } from './pendingMedia';
-import { POSTER_LIMITS, videoPosterOf } from './videoPoster';
+import { POSTER_LIMITS, sharedPosterOf } from './videoPoster';
 
 const log = createLogger('MediaPicker');
 const text = (key: string) => translate(`chat:media.upload.${key}`);
@@ -37,7 +37,7 @@ export const intakeDeps = {
       return false;
     }
   },
-  poster: (file: Blob) => videoPosterOf(file, POSTER_LIMITS.pickingMs),
+  poster: (file: Blob) => sharedPosterOf(file, POSTER_LIMITS.pickingMs),
 };
 
 /** Takes chosen or pasted files into the room's tray; answers the attachments kept. */

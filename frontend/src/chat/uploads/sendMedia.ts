@@ -23,7 +23,7 @@ import {
   type UploadKind,
   type UploadSize,
 } from './uploadTasks';
-import { POSTER_LIMITS, videoPosterOf } from './videoPoster';
+import { POSTER_LIMITS, sharedPosterOf } from './videoPoster';
 
 /** How a message goes out: the composer's sender (the embedding page's own in task rooms). */
 export type MediaSender = (input: SendInput) => Promise<ChatMessage | boolean | null>;
@@ -180,7 +180,7 @@ export async function sendPendingMedia(
       const posterUrl =
         attachment.type === 'video'
           ? (attachment.posterUrl ??
-            (await videoPosterOf(attachment.file!, POSTER_LIMITS.sendingMs)))
+            (await sharedPosterOf(attachment.file!, POSTER_LIMITS.sendingMs)))
           : undefined;
       return { attachment, posterUrl };
     }),

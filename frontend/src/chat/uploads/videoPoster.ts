@@ -137,3 +137,30 @@ export async function videoPosterOf(
     canvas.width = 0;
   }
 }
+
+const running = new WeakMap<Blob, Promise<string | undefined>>();
+
+/**
+ * The poster of a video file, sharing a run already under way for the same file (the tray's, when
+ * the file is sent before its poster is ready): each video is loaded once at a time. A caller
+ * that joins a run waits at most its own limit for it.
+ */
+export function sharedPosterOf(
+  file: Blob,
+  limitMs: number,
+  compute: (file: Blob, limitMs: number) => Promise<string | undefined> = videoPosterOf,
+): Promise<string | undefined> {
+  const current = running.get(file);
+  if (current) {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const limit = new Promise<undefined>((resolve) => {
+      timer = setTimeout(() => resolve(undefined), limitMs);
+    });
+    return Promise.race([current, limit]).finally(() => clearTimeout(timer));
+  }
+  const run = compute(file, limitMs).finally(() => {
+    if (running.get(file) === run) running.delete(file);
+  });
+  running.set(file, run);
+  return run;
+}
