@@ -1,5 +1,6 @@
 // Audio devices against a private PulseAudio server this test starts: a null sink and a null
 // source, then a sink added later, then no server at all.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "diagnostics/log.h"
 #include "engine/engine.h"
 #include "main_loop.h"
 
@@ -182,8 +186,36 @@ TEST_F(AudioDevicesTest, ListsAndChoosesFromALiveSnapshot) {
   std::filesystem::remove_all(dir);
 }
 
+// The call library's log lines while it lives, from whichever thread writes them.
+class LogLines {
+ public:
+  LogLines() {
+    m_handler = g_log_set_handler(lumo::call_core::diagnostics::kLogDomain, G_LOG_LEVEL_MASK,
+                                  &LogLines::on_line, this);
+  }
+  ~LogLines() { g_log_remove_handler(lumo::call_core::diagnostics::kLogDomain, m_handler); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  bool contains(std::string_view text) const {
+    std::lock_guard lock(m_mutex);
+    return m_text.find(text) != std::string::npos;
+  }
+
+ private:
+  static void on_line(const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+    auto* self = static_cast<LogLines*>(data);
+    std::lock_guard lock(self->m_mutex);
+    self->m_text.append(message).push_back('\n');
+  }
+  mutable std::mutex m_mutex;
+  std::string m_text;
+  guint m_handler = 0;
+};
+
 // A socket that takes the connection and never answers holds the handshake: the monitor gives
-// it up after 5 s and finds the real server that comes up at the same address afterwards.
+// it up after 5 s (its own limit, which logs the timeout; the library's reply limit of 30 s
+// would not) and finds the real server that comes up at the same address afterwards.
 TEST_F(AudioDevicesTest, GivesUpOnAServerThatNeverAnswers) {
   if (!have_pulseaudio()) {
     GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps adds it)";
@@ -199,6 +231,7 @@ TEST_F(AudioDevicesTest, GivesUpOnAServerThatNeverAnswers) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(::listen(listener, 4), 0);
 
+  const LogLines log;
   engine = std::make_unique<lumo::call_core::engine::NativeCallCoreEngine>();
   pollfd waiting{listener, POLLIN, 0};
   ASSERT_EQ(::poll(&waiting, 1, 30'000), 1) << "the monitor never connected";
@@ -209,9 +242,10 @@ TEST_F(AudioDevicesTest, GivesUpOnAServerThatNeverAnswers) {
 
   PrivateSoundServer server(dir);
   ASSERT_TRUE(server.start());
-  // well before the library's own 30 s reply timeout would end the held handshake
-  const auto listed = list_until([](const json& l) { return !l.at("outputDevices").empty(); }, 200);
+  // The wait is long for a loaded machine; the log line tells which limit ended the handshake.
+  const auto listed = list_until([](const json& l) { return !l.at("outputDevices").empty(); }, 600);
   EXPECT_EQ(listed.at("selectedOutputDeviceId"), "speaker");
+  EXPECT_TRUE(log.contains("event=sound_server_handshake_timeout"));
   ::close(held);
   server.stop();
   std::filesystem::remove_all(dir);

@@ -78,8 +78,20 @@ it('downloads the release, ends the application and installs the package', async
     `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: '5.1.17', sha256: arguments[1] }).catch(() => {});`,
     [fileUrl, sha256],
   );
-  for (let i = 0; i < 100 && appPids(appBinary, home.home).length; i += 1) await sleep(100);
-  assert.deepEqual(appPids(appBinary, home.home), [], 'the application still runs after the installer started');
+  // A loaded machine may take a while for the download, its check and the sanitizers' exit.
+  for (let i = 0; i < 300 && appPids(appBinary, home.home).length; i += 1) await sleep(100);
+  const updateLog = () => {
+    try {
+      return readFileSync(path.join(home.logDir, 'update-install.log'), 'utf8');
+    } catch {
+      return '(no update log)';
+    }
+  };
+  assert.deepEqual(
+    appPids(appBinary, home.home),
+    [],
+    `the application still runs after the installer started; its update log:\n${updateLog()}`,
+  );
   await app.driver.stop().catch(() => undefined);
 
   const log = path.join(home.logDir, 'update-install.log');
