@@ -185,8 +185,11 @@ describe('the channels tab', () => {
     const dialog = await screen.findByRole('dialog', { name: '綁定 Facebook Messenger' });
     await userEvent.click(within(dialog).getByRole('button', { name: '開始授權' }));
     await within(dialog).findByText('等待 Meta 授權完成…');
-    const opened = shell.calls.filter((entry) => entry.cmd === 'open_path');
-    expect(JSON.stringify(opened[0]?.args)).toMatch(/\/meta\/authorize\?state=/);
+    // the dialog waits from the click; the page opens once the session is created
+    await waitFor(() => {
+      const opened = shell.calls.filter((entry) => entry.cmd === 'open_path');
+      expect(JSON.stringify(opened[0]?.args)).toMatch(/\/meta\/authorize\?state=/);
+    });
     await control(platform, 'meta', 'POST', { outcome: 'complete' });
     await waitFor(() => expect(card('Facebook Messenger')).toHaveAttribute('data-bound', 'true'), {
       timeout: 5000,
