@@ -668,14 +668,36 @@ export class SqliteChatRepository {
 
   /** An employee's name by employee, account or personal room id. */
   async employeeName(id: string): Promise<string | undefined> {
+    return (await this.employeeNames([id])).get(id);
+  }
+
+  /**
+   * The names of employees by employee, account or personal room id, in one query; an id whose
+   * first matching employee has no name is left out.
+   */
+  async employeeNames(ids: readonly string[]): Promise<Map<string, string>> {
+    const wanted = [...new Set(ids)];
+    const names = new Map<string, string>();
+    if (wanted.length === 0) return names;
     const tenant = currentTenantId();
-    const row = await (
+    const list = marks(wanted.length);
+    const rows = await (
       await this.db()
-    ).queryOne(
-      'SELECT name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
-      [id, id, id, tenant, tenant],
+    ).query(
+      `SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id IN (${list}) OR account_id IN (${list}) OR person_room_id IN (${list})) AND (? IS NULL OR tenant_id = ?)`,
+      [...wanted, ...wanted, ...wanted, tenant, tenant],
     );
-    return readText(row?.name) || undefined;
+    const seen = new Set<string>();
+    for (const row of rows) {
+      const name = readText(row.name);
+      for (const key of [row.id, row.account_id, row.person_room_id]) {
+        const id = readText(key);
+        if (!id || seen.has(id) || !wanted.includes(id)) continue;
+        seen.add(id);
+        if (name) names.set(id, name);
+      }
+    }
+    return names;
   }
 
   /**
