@@ -496,13 +496,24 @@ export class SqliteChatRepository {
     );
   }
 
+  /** The stored drafts of the rooms, by room id, in one query. */
+  private async storedDrafts(roomIds: readonly string[]): Promise<Map<string, DbRow>> {
+    const ids = [...new Set(roomIds)];
+    const rows = await (
+      await this.db()
+    ).query(
+      `SELECT id, draft_text, draft_updated_at FROM chat_rooms WHERE id IN (${marks(ids.length)})`,
+      ids,
+    );
+    return new Map(rows.map((row) => [String(row.id), row]));
+  }
+
   /** The statements that store a room snapshot; a stored draft is kept. */
   async roomSnapshotStatements(room: ChatRoom): Promise<DbStatement[]> {
-    const db = await this.db();
-    const stored = await db.queryOne(
-      'SELECT draft_text, draft_updated_at FROM chat_rooms WHERE id = ?',
-      [room.id],
-    );
+    return this.snapshotStatementsWith(room, (await this.storedDrafts([room.id])).get(room.id));
+  }
+
+  private snapshotStatementsWith(room: ChatRoom, stored: DbRow | undefined): DbStatement[] {
     const draftText = readText(stored?.draft_text) ?? room.draftText ?? null;
     const draftAt = readNumber(stored?.draft_updated_at) ?? room.draftUpdatedAt ?? null;
     const now = Date.now();
@@ -623,8 +634,10 @@ export class SqliteChatRepository {
   /** Several snapshots in one batch (a page of a server list). */
   async persistRoomSnapshots(rooms: readonly ChatRoom[]): Promise<void> {
     if (rooms.length === 0) return;
-    const statements: DbStatement[] = [];
-    for (const room of rooms) statements.push(...(await this.roomSnapshotStatements(room)));
+    const drafts = await this.storedDrafts(rooms.map((room) => room.id));
+    const statements = rooms.flatMap((room) =>
+      this.snapshotStatementsWith(room, drafts.get(room.id)),
+    );
     await (await this.db()).executeBatch(statements);
   }
 
