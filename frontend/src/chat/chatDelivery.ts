@@ -569,19 +569,10 @@ export class ChatDelivery {
     return null;
   }
 
-  /**
-   * Fetches the snapshots of the rooms whose stored copy is missing, unnamed, named after its id
-   * or "未知客戶", or has no type (when signed in).
-   */
+  /** Fetches, when signed in, the snapshots of the rooms whose stored copy wants one. */
   private async ensureSnapshots(roomIds: readonly string[]): Promise<void> {
     if (!signedIn()) return;
-    const ids = [...new Set(roomIds)];
-    const stored = await this.repo.local.getLocalRooms(ids);
-    const wanted = ids.filter((id) => {
-      const local = stored.get(id);
-      const name = local?.name?.trim() ?? '';
-      return !local || !name || name === id || name === '未知客戶' || !local.bffType;
-    });
+    const wanted = await this.repo.local.roomsWantingSnapshot(roomIds);
     if (wanted.length > 0) await this.repo.fetchRoomSnapshots(wanted);
   }
 

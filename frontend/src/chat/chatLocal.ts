@@ -669,6 +669,31 @@ export class SqliteChatRepository {
     return found;
   }
 
+  /**
+   * The rooms among the ids whose stored copy is missing, unnamed, named after its id or
+   * "未知客戶", or has no type: those that want a snapshot from the server.
+   */
+  async roomsWantingSnapshot(roomIds: readonly string[]): Promise<string[]> {
+    const ids = [...new Set(roomIds)];
+    if (ids.length === 0) return [];
+    const rows = await (
+      await this.db()
+    ).query(
+      `SELECT id, name, room_type FROM chat_rooms WHERE id IN (${marks(ids.length)}) AND is_deleted = 0`,
+      ids,
+    );
+    const complete = new Set(
+      rows
+        .filter((row) => {
+          const name = readText(row.name)?.trim() ?? '';
+          const id = String(row.id);
+          return Boolean(name && name !== id && name !== '未知客戶' && readText(row.room_type));
+        })
+        .map((row) => String(row.id)),
+    );
+    return ids.filter((id) => !complete.has(id));
+  }
+
   async getLocalRoom(roomId: string): Promise<ChatRoom | null> {
     const db = await this.db();
     const row = await db.queryOne(
