@@ -1,7 +1,8 @@
 // The service flow's send path beside its floor, measured in the same run against the in-process
 // dev platform and sql.js, signed in as the demo secretary: 1,000 sends into a room the secretary
 // serves through the composer's send path with the ownership check installed, beside the same
-// sends through the chat facade alone (goal: within 1.2x, and no ServiceRoomCheck request);
+// sends through the chat facade alone, the two taking turns by hundreds (goal: within 1.2x, and
+// no ServiceRoomCheck request);
 // 2,000 "Session" notices over 500 service rooms pushed to the signed-in page until its room list
 // shows the last, beside a bare socket.io-client listener that only counts them (goal: 3x).
 // One run each: npm run bench -- serviceFlow
@@ -25,6 +26,8 @@ import { countedByBareSocket } from './bareSocket';
 
 const SENDS = 1000;
 const WARM_UP = 100;
+// the two ways take turns, so that whatever slows the process for a while slows both alike
+const ROUNDS = 10;
 const NOTICES = 2000;
 const SERVICE_ROOMS = 500;
 const SECRETARY_MOBILE = '912000111';
@@ -37,14 +40,17 @@ const took: Record<string, number> = {};
 let platform: DevPlatform;
 let uninstall: () => void = () => undefined;
 
+/** Adds the time `run` takes to `name`'s total. */
 async function timed(name: string, run: () => Promise<void>): Promise<void> {
   const started = performance.now();
   await run();
-  took[name] = performance.now() - started;
+  took[name] = (took[name] ?? 0) + performance.now() - started;
 }
 
 const ratio = (a: string, b: string) =>
-  took[a] !== undefined && took[b] ? (took[a]! / took[b]!).toFixed(2) + 'x' : 'not measured';
+  took[a] !== undefined && took[b]
+    ? `${(took[a]! / took[b]!).toFixed(2)}x (${took[a]!.toFixed(0)} ms / ${took[b]!.toFixed(0)} ms)`
+    : 'not measured';
 
 beforeAll(async () => {
   platform = await startPlatform();
@@ -80,31 +86,32 @@ describe(`${SENDS} sends into a room I serve`, () => {
     }
   };
 
+  const checked = (from: number) =>
+    timed('checked', async () => {
+      for (let i = from; i < from + SENDS / ROUNDS; i += 1) {
+        const status = await sendToRoom(MINE, { text: `第 ${i} 則回覆` });
+        if (status !== 'sent') throw new Error(`send ${i}: ${status}`);
+      }
+    });
+  const facade = (from: number) =>
+    timed('facade', async () => {
+      for (let i = from; i < from + SENDS / ROUNDS; i += 1)
+        await chatRepository().sendMessage({ roomId: MINE, type: 'text', text: `第 ${i} 則回覆` });
+    });
+
   bench(
-    'through the ownership check',
+    'through the ownership check, in turns with the chat facade alone',
     async () => {
-      await control(platform, 'requests', 'DELETE');
-      await timed('checked', async () => {
-        for (let i = 0; i < SENDS; i += 1) {
-          const status = await sendToRoom(MINE, { text: `第 ${i} 則回覆` });
-          if (status !== 'sent') throw new Error(`send ${i}: ${status}`);
-        }
-      });
-      took.checks = (await requestsOf(platform, 'ServiceRoomCheck')).length;
-    },
-    { ...once, setup: signIn },
-  );
-  bench(
-    'through the chat facade alone',
-    async () => {
-      await timed('facade', async () => {
-        for (let i = 0; i < SENDS; i += 1)
-          await chatRepository().sendMessage({
-            roomId: MINE,
-            type: 'text',
-            text: `第 ${i} 則回覆`,
-          });
-      });
+      took.checks = 0;
+      for (let round = 0; round < ROUNDS; round += 1) {
+        const from = (round * SENDS) / ROUNDS;
+        // each way goes first in every other round
+        if (round % 2 === 1) await facade(from);
+        await control(platform, 'requests', 'DELETE');
+        await checked(from);
+        took.checks += (await requestsOf(platform, 'ServiceRoomCheck')).length;
+        if (round % 2 === 0) await facade(from);
+      }
     },
     { ...once, setup: signIn },
   );

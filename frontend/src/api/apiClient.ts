@@ -71,12 +71,19 @@ export class ApiClient {
     return `${this.baseUrl}/${url.replace(/^\/+/, '')}`;
   }
 
+  /** The last URL judged and its answer: most requests go to the same endpoint. */
+  private judged: { url: string; trusted: boolean } | null = null;
+
   private isTrusted(url: string): boolean {
+    if (this.judged?.url === url) return this.judged.trusted;
+    let trusted: boolean;
     try {
-      return this.trustedOrigins.has(new URL(url).origin);
+      trusted = this.trustedOrigins.has(new URL(url).origin);
     } catch {
-      return false;
+      trusted = false;
     }
+    this.judged = { url, trusted };
+    return trusted;
   }
 
   async request<T = unknown>(url: string, init: ApiRequestInit = {}): Promise<T> {

@@ -8,7 +8,13 @@ import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useAuthStore } from '@/auth/authStore';
 import type { FakeShell } from '@/test/fakeShell';
-import { ChatDelivery, ROOM_SNAPSHOTS_EVENT, type DeliveryChannel } from './chatDelivery';
+import {
+  ChatDelivery,
+  ROOM_SNAPSHOTS_EVENT,
+  onSessionNotices,
+  type DeliveryChannel,
+  type SessionNotice,
+} from './chatDelivery';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
 
@@ -344,5 +350,104 @@ describe('envelopes', { timeout: 30000 }, () => {
     expect(sql("SELECT unread_count, last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
       { unread_count: 5, last_message: '{"text":"three"}' },
     ]);
+  });
+
+  it('stores Session notices that arrive together in order, announced and told once a run', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    sql(
+      "INSERT INTO tenant_employees (id, tenant_id, account_id, name) VALUES ('e-1', 't1', 'acc-e1', 'Eve'), ('e-2', 't1', 'acc-e2', '')",
+    );
+    sql(
+      "CREATE TRIGGER refuse_grp BEFORE UPDATE ON chat_rooms WHEN NEW.id = 'grp' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+    );
+    const session = (event: string, content: Record<string, unknown>) => ({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event,
+      tenantId: 't1',
+      eventTime: 4200,
+      content,
+    });
+    const told: Array<readonly SessionNotice[]> = [];
+    const stop = onSessionNotices((notices) => told.push(notices));
+    const announced: string[][] = [];
+    const listen = (event: Event) =>
+      announced.push(
+        (event as CustomEvent<{ rooms: Array<{ id: string }> }>).detail.rooms.map((r) => r.id),
+      );
+    window.addEventListener(ROOM_SNAPSHOTS_EVENT, listen);
+    try {
+      await pushTogether([
+        session('AgentActive', { roomId: 'svc', status: 'AgentActive', agentId: 'e-9' }),
+        session('Any', { status: 'AgentActive' }),
+        session('Any', {
+          fromId: 'hand',
+          status: 'AgentStart',
+          agentId: 'acc-e1',
+          sessionId: 's2',
+        }),
+        session('Any', { roomId: 'grp', status: 'AgentStop' }),
+        session('TransferCancel', { customerRoomId: 'hand', status: 'AgentActive' }),
+        session('Any', { roomId: 'svc', status: 'Bogus' }),
+        session('Any', { roomId: 'svc', status: 'DistributeActive', sessionId: 's3' }),
+        session('Any', { roomId: 'svc', status: 'SessionTransfer', acceptorId: 'e-2' }),
+      ]);
+    } finally {
+      stop();
+      window.removeEventListener(ROOM_SNAPSHOTS_EVENT, listen);
+    }
+    expect(
+      sql(
+        "SELECT id, status, session_status, session_id, agent_id, agent_name, service_started_at, sponsor_id, is_transfer FROM chat_rooms WHERE id IN ('svc', 'hand', 'grp') ORDER BY id",
+      ),
+    ).toEqual([
+      {
+        id: 'grp',
+        status: 'serving',
+        session_status: null,
+        session_id: null,
+        agent_id: null,
+        agent_name: null,
+        service_started_at: null,
+        sponsor_id: null,
+        is_transfer: 0,
+      },
+      {
+        id: 'hand',
+        status: 'serving',
+        session_status: 'AgentActive',
+        session_id: 's2',
+        agent_id: 'acc-e1',
+        agent_name: 'Eve',
+        service_started_at: 4200,
+        sponsor_id: null,
+        is_transfer: 0,
+      },
+      {
+        id: 'svc',
+        status: 'serving',
+        session_status: 'AgentActive',
+        session_id: null,
+        agent_id: 'e-2',
+        agent_name: null,
+        service_started_at: 4200,
+        sponsor_id: null,
+        is_transfer: 0,
+      },
+    ]);
+    // the first runs alone, the rest waited for it; the notice whose row is refused, the one
+    // naming no room and the unknown status are left out
+    expect(told.map((notices) => notices.map(({ roomId, event }) => `${roomId}:${event}`))).toEqual(
+      [
+        ['svc:AgentActive'],
+        ['hand:AgentStart', 'hand:TransferCancel', 'svc:DistributeActive', 'svc:SessionTransfer'],
+      ],
+    );
+    expect(told[1]![1]!.changes).toEqual({
+      sponsorId: null,
+      isTransfer: false,
+      transferReason: null,
+    });
+    expect(announced.map((ids) => [...ids].sort())).toEqual([['svc'], ['hand', 'svc']]);
   });
 });

@@ -81,6 +81,10 @@ const unreadOf = (...sources: Array<Raw | null | undefined>): Raw | null => {
   return null;
 };
 
+/** The agent's name as a service event's content gives it. */
+const namedAgentOf = (content: Raw): string | undefined =>
+  nonBlank(content.acceptorName) ?? nonBlank(content.agentName) ?? nonBlank(content.senderName);
+
 const numberOf = (value: unknown): number | undefined =>
   typeof value === 'number' && Number.isFinite(value) ? value : undefined;
 
@@ -112,16 +116,22 @@ const STOP_EVENTS = new Set([
 ]);
 
 /** A "Session" notice once its room state is stored and announced. */
-export type SessionNoticeListener = (notice: {
+export interface SessionNotice {
   roomId: string;
   event: string;
   changes: RoomStateChanges;
-}) => void;
+}
+
+/** The "Session" notices that arrived together, in arrival order. */
+export type SessionNoticeListener = (notices: readonly SessionNotice[]) => void;
 
 const sessionListeners = new Set<SessionNoticeListener>();
 
-/** Listens to applied "Session" notices; answers the function that stops. */
-export function onSessionNotice(listener: SessionNoticeListener): () => void {
+/**
+ * Listens to applied "Session" notices, given as the runs that arrived together (stored in one
+ * transaction and announced once); answers the function that stops.
+ */
+export function onSessionNotices(listener: SessionNoticeListener): () => void {
   sessionListeners.add(listener);
   return () => sessionListeners.delete(listener);
 }
@@ -151,12 +161,16 @@ export interface ChatDeliveryOptions {
 
 /**
  * An envelope waiting for its turn. Message Creates and raw chat messages that wait side by side
- * are stored together; every other envelope runs alone, in its place.
+ * are stored together, and so are "Session" notices; every other envelope runs alone, in its place.
  */
 type QueuedWork =
   | { kind: 'create'; envelope: SocketEnvelope; content: Raw }
   | { kind: 'raw'; payload: unknown }
+  | { kind: 'session'; envelope: SocketEnvelope; content: Raw }
   | { kind: 'alone'; run: () => Promise<void> };
+
+/** The entries handled together: messages with messages, session notices with their kind. */
+const togetherKind = (work: QueuedWork) => (work.kind === 'raw' ? 'create' : work.kind);
 
 interface Queued {
   work: QueuedWork;
@@ -376,19 +390,25 @@ export class ChatDelivery {
         this.queue = [];
         let together: Queued[] = [];
         for (const entry of taken) {
-          if (entry.work.kind !== 'alone') {
-            together.push(entry);
-            continue;
+          const first = together[0];
+          if (first && togetherKind(first.work) !== togetherKind(entry.work)) {
+            await this.runTogether(together);
+            together = [];
           }
-          await this.storeTogether(together);
-          together = [];
-          await entry.work.run().then(entry.resolve, entry.reject);
+          if (entry.work.kind === 'alone') await entry.work.run().then(entry.resolve, entry.reject);
+          else together.push(entry);
         }
-        await this.storeTogether(together);
+        await this.runTogether(together);
       }
     } finally {
       this.draining = false;
     }
+  }
+
+  private runTogether(entries: readonly Queued[]): Promise<void> {
+    return entries[0]?.work.kind === 'session'
+      ? this.storeSessions(entries)
+      : this.storeTogether(entries);
   }
 
   /**
@@ -521,6 +541,8 @@ export class ChatDelivery {
     }
     if (isMessage && envelope.event === 'Create')
       return this.enqueue({ kind: 'create', envelope, content });
+    if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
+      return this.enqueue({ kind: 'session', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);
     if (run) return this.enqueue({ kind: 'alone', run });
   }
@@ -531,8 +553,6 @@ export class ChatDelivery {
     content: Raw,
     isMessage: boolean,
   ): (() => Promise<void>) | null {
-    if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
-      return () => this.onSession(envelope, content);
     if (envelope.name === NOTICE_NAME && envelope.code === 'Room' && envelope.event === 'Dismiss')
       return () => this.onDismiss(content);
     if (envelope.name === NOTICE_NAME && envelope.code === 'Contact' && envelope.event === 'Merge')
@@ -549,37 +569,57 @@ export class ChatDelivery {
     return null;
   }
 
-  private async ensureSnapshot(roomId: string): Promise<void> {
+  /** Fetches, when signed in, the snapshots of the rooms whose stored copy wants one. */
+  private async ensureSnapshots(roomIds: readonly string[]): Promise<void> {
     if (!signedIn()) return;
-    const local = await this.repo.local.getLocalRoom(roomId);
-    const name = local?.name?.trim() ?? '';
-    if (!local || !name || name === roomId || name === '未知客戶' || !local.bffType) {
-      await this.repo.fetchRoomSnapshot(roomId);
-    }
+    const wanted = await this.repo.local.roomsWantingSnapshot(roomIds);
+    if (wanted.length > 0) await this.repo.fetchRoomSnapshots(wanted);
   }
 
-  private async agentNameOf(agentId: string | undefined, content: Raw): Promise<string | null> {
-    const named =
-      nonBlank(content.acceptorName) ?? nonBlank(content.agentName) ?? nonBlank(content.senderName);
-    if (named) return named;
-    return agentId ? ((await this.repo.employeeName(agentId)) ?? null) : null;
+  /** The agent named by a service event's content: acceptor, else agent, else sender. */
+  private static agentOf(event: string, content: Raw): string | undefined {
+    if (AGENT_EVENTS.has(event))
+      return (
+        nonBlank(content.acceptorId) ?? nonBlank(content.agentId) ?? nonBlank(content.senderId)
+      );
+    return undefined;
   }
 
+  /** The names of the agents the events' contents name by id only, from the employee directory. */
+  private async agentNames(
+    events: ReadonlyArray<{ event: string; content: Raw }>,
+  ): Promise<ReadonlyMap<string, string>> {
+    const ids = events.flatMap(({ event, content }) => {
+      const agentId = ChatDelivery.agentOf(event, content);
+      return agentId && !namedAgentOf(content) ? [agentId] : [];
+    });
+    return ids.length > 0 ? this.repo.employeeNames(ids) : new Map();
+  }
+
+  /** The room state a service event sets; null for an event that sets none. */
   private async stateOfEvent(
     event: string,
     content: Raw,
     time?: number,
   ): Promise<RoomStateChanges | null> {
+    return this.stateWithNames(event, content, time, await this.agentNames([{ event, content }]));
+  }
+
+  private stateWithNames(
+    event: string,
+    content: Raw,
+    time: number | undefined,
+    names: ReadonlyMap<string, string>,
+  ): RoomStateChanges | null {
     const sessionId = nonBlank(content.sessionId) ?? null;
     if (AGENT_EVENTS.has(event)) {
-      const agentId =
-        nonBlank(content.acceptorId) ?? nonBlank(content.agentId) ?? nonBlank(content.senderId);
+      const agentId = ChatDelivery.agentOf(event, content);
       return {
         status: 'serving',
         sessionStatus: 'AgentActive',
         sessionId,
         agentId: agentId ?? null,
-        agentName: await this.agentNameOf(agentId, content),
+        agentName: namedAgentOf(content) ?? (agentId ? names.get(agentId) : undefined) ?? null,
         serviceStartedAt: numberOf(content.serviceTime) ?? time ?? this.now(),
         sponsorId: null,
         isTransfer: false,
@@ -618,25 +658,77 @@ export class ChatDelivery {
     return null;
   }
 
-  private async onSession(envelope: SocketEnvelope, content: Raw): Promise<void> {
-    const event = ['TransferStart', 'TransferCancel', 'TransferComplete'].includes(envelope.event)
-      ? envelope.event
-      : (nonBlank(content.status) ?? envelope.event);
-    const roomId =
-      nonBlank(content.roomId) ?? nonBlank(content.fromId) ?? nonBlank(content.customerRoomId);
-    if (!roomId) {
-      log.warn('session notice without a room dropped', { event });
+  /**
+   * "Session" notices that waited side by side, in order: the missing room snapshots fetched,
+   * every room state written in one transaction (a failing notice alone loses its own), the rooms
+   * announced once and the listeners told once.
+   */
+  private async storeSessions(entries: readonly Queued[]): Promise<void> {
+    const notices: Array<{
+      entry: Queued;
+      roomId: string;
+      event: string;
+      envelope: SocketEnvelope;
+      content: Raw;
+    }> = [];
+    for (const entry of entries) {
+      if (entry.work.kind !== 'session') continue;
+      const { envelope, content } = entry.work;
+      const event = ['TransferStart', 'TransferCancel', 'TransferComplete'].includes(envelope.event)
+        ? envelope.event
+        : (nonBlank(content.status) ?? envelope.event);
+      const roomId =
+        nonBlank(content.roomId) ?? nonBlank(content.fromId) ?? nonBlank(content.customerRoomId);
+      if (!roomId) {
+        log.warn('session notice without a room dropped', { event });
+        entry.resolve();
+        continue;
+      }
+      notices.push({ entry, roomId, event, envelope, content });
+    }
+    if (notices.length === 0) return;
+    let names: ReadonlyMap<string, string>;
+    try {
+      await this.ensureSnapshots(notices.map((notice) => notice.roomId));
+      names = await this.agentNames(notices);
+    } catch (error) {
+      for (const { entry } of notices) entry.reject(error);
       return;
     }
-    await this.ensureSnapshot(roomId);
-    const changes = await this.stateOfEvent(event, content, envelope.eventTime);
-    if (!changes) {
-      log.info('session notice of an unknown status ignored', { event });
+    const applied: Array<{ entry: Queued; notice: SessionNotice; written: Promise<void> }> = [];
+    for (const { entry, roomId, event, envelope, content } of notices) {
+      const changes = this.stateWithNames(event, content, envelope.eventTime, names);
+      if (!changes) {
+        log.info('session notice of an unknown status ignored', { event });
+        entry.resolve();
+        continue;
+      }
+      const written = this.write(roomStateStatements(roomId, changes));
+      applied.push({ entry, notice: { roomId, event, changes }, written });
+    }
+    const results = await Promise.allSettled(applied.map(({ written }) => written));
+    const stored = applied.filter(({ entry }, index) => {
+      const result = results[index];
+      if (result?.status !== 'rejected') return true;
+      entry.reject(result.reason);
+      return false;
+    });
+    if (stored.length === 0) return;
+    try {
+      await this.announce(stored.map(({ notice }) => notice.roomId));
+    } catch (error) {
+      for (const { entry } of stored) entry.reject(error);
       return;
     }
-    await this.repo.updateRoomState(roomId, changes);
-    await this.announce([roomId]);
-    for (const listener of sessionListeners) listener({ roomId, event, changes });
+    const told = stored.map(({ notice }) => notice);
+    for (const listener of sessionListeners) {
+      try {
+        listener(told);
+      } catch (error) {
+        log.warn('session notice listener failed', { error: String(error) });
+      }
+    }
+    for (const { entry } of stored) entry.resolve();
   }
 
   private async onDismiss(content: Raw): Promise<void> {

@@ -496,13 +496,24 @@ export class SqliteChatRepository {
     );
   }
 
+  /** The stored drafts of the rooms, by room id, in one query. */
+  private async storedDrafts(roomIds: readonly string[]): Promise<Map<string, DbRow>> {
+    const ids = [...new Set(roomIds)];
+    const rows = await (
+      await this.db()
+    ).query(
+      `SELECT id, draft_text, draft_updated_at FROM chat_rooms WHERE id IN (${marks(ids.length)})`,
+      ids,
+    );
+    return new Map(rows.map((row) => [String(row.id), row]));
+  }
+
   /** The statements that store a room snapshot; a stored draft is kept. */
   async roomSnapshotStatements(room: ChatRoom): Promise<DbStatement[]> {
-    const db = await this.db();
-    const stored = await db.queryOne(
-      'SELECT draft_text, draft_updated_at FROM chat_rooms WHERE id = ?',
-      [room.id],
-    );
+    return this.snapshotStatementsWith(room, (await this.storedDrafts([room.id])).get(room.id));
+  }
+
+  private snapshotStatementsWith(room: ChatRoom, stored: DbRow | undefined): DbStatement[] {
     const draftText = readText(stored?.draft_text) ?? room.draftText ?? null;
     const draftAt = readNumber(stored?.draft_updated_at) ?? room.draftUpdatedAt ?? null;
     const now = Date.now();
@@ -623,8 +634,10 @@ export class SqliteChatRepository {
   /** Several snapshots in one batch (a page of a server list). */
   async persistRoomSnapshots(rooms: readonly ChatRoom[]): Promise<void> {
     if (rooms.length === 0) return;
-    const statements: DbStatement[] = [];
-    for (const room of rooms) statements.push(...(await this.roomSnapshotStatements(room)));
+    const drafts = await this.storedDrafts(rooms.map((room) => room.id));
+    const statements = rooms.flatMap((room) =>
+      this.snapshotStatementsWith(room, drafts.get(room.id)),
+    );
     await (await this.db()).executeBatch(statements);
   }
 
@@ -656,6 +669,31 @@ export class SqliteChatRepository {
     return found;
   }
 
+  /**
+   * The rooms among the ids whose stored copy is missing, unnamed, named after its id or
+   * "未知客戶", or has no type: those that want a snapshot from the server.
+   */
+  async roomsWantingSnapshot(roomIds: readonly string[]): Promise<string[]> {
+    const ids = [...new Set(roomIds)];
+    if (ids.length === 0) return [];
+    const rows = await (
+      await this.db()
+    ).query(
+      `SELECT id, name, room_type FROM chat_rooms WHERE id IN (${marks(ids.length)}) AND is_deleted = 0`,
+      ids,
+    );
+    const complete = new Set(
+      rows
+        .filter((row) => {
+          const name = readText(row.name)?.trim() ?? '';
+          const id = String(row.id);
+          return Boolean(name && name !== id && name !== '未知客戶' && readText(row.room_type));
+        })
+        .map((row) => String(row.id)),
+    );
+    return ids.filter((id) => !complete.has(id));
+  }
+
   async getLocalRoom(roomId: string): Promise<ChatRoom | null> {
     const db = await this.db();
     const row = await db.queryOne(
@@ -668,14 +706,36 @@ export class SqliteChatRepository {
 
   /** An employee's name by employee, account or personal room id. */
   async employeeName(id: string): Promise<string | undefined> {
+    return (await this.employeeNames([id])).get(id);
+  }
+
+  /**
+   * The names of employees by employee, account or personal room id, in one query; an id whose
+   * first matching employee has no name is left out.
+   */
+  async employeeNames(ids: readonly string[]): Promise<Map<string, string>> {
+    const wanted = [...new Set(ids)];
+    const names = new Map<string, string>();
+    if (wanted.length === 0) return names;
     const tenant = currentTenantId();
-    const row = await (
+    const list = marks(wanted.length);
+    const rows = await (
       await this.db()
-    ).queryOne(
-      'SELECT name FROM tenant_employees WHERE (id = ? OR account_id = ? OR person_room_id = ?) AND (? IS NULL OR tenant_id = ?) LIMIT 1',
-      [id, id, id, tenant, tenant],
+    ).query(
+      `SELECT id, account_id, person_room_id, name FROM tenant_employees WHERE (id IN (${list}) OR account_id IN (${list}) OR person_room_id IN (${list})) AND (? IS NULL OR tenant_id = ?)`,
+      [...wanted, ...wanted, ...wanted, tenant, tenant],
     );
-    return readText(row?.name) || undefined;
+    const seen = new Set<string>();
+    for (const row of rows) {
+      const name = readText(row.name);
+      for (const key of [row.id, row.account_id, row.person_room_id]) {
+        const id = readText(key);
+        if (!id || seen.has(id) || !wanted.includes(id)) continue;
+        seen.add(id);
+        if (name) names.set(id, name);
+      }
+    }
+    return names;
   }
 
   /**

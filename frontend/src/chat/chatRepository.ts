@@ -35,6 +35,9 @@ import type { FilterItem, FilterQuery } from './roomFilterItems';
 import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
 
+/** Room snapshots fetched at the same time. */
+const SNAPSHOT_FETCHES = 4;
+
 const log = createLogger('ChatRepository');
 
 export const LINE_GROUP_SYNC_PAGE_SIZE = 50;
@@ -185,22 +188,53 @@ export class ChatRepository {
 
   /** One room from the server, stored; null when it could not be fetched. */
   async fetchRoomSnapshot(roomId: string): Promise<ChatRoom | null> {
-    let room: ChatRoom | null;
+    return (await this.fetchRoomSnapshots([roomId]))[0] ?? null;
+  }
+
+  /**
+   * Rooms from the server, a few fetched side by side, and stored in one batch (each alone when the
+   * batch fails); null for a room that could not be fetched.
+   */
+  async fetchRoomSnapshots(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
+    const rooms: Array<ChatRoom | null> = new Array<ChatRoom | null>(roomIds.length).fill(null);
+    let next = 0;
+    // a few requests at a time: a burst of unknown rooms does not queue up the shell's relay
+    await Promise.all(
+      Array.from({ length: Math.min(SNAPSHOT_FETCHES, roomIds.length) }, async () => {
+        while (next < roomIds.length) {
+          const index = next++;
+          rooms[index] = await this.serverRoom(roomIds[index]!);
+        }
+      }),
+    );
+    const fetched = rooms.filter((room): room is ChatRoom => room !== null);
+    if (fetched.length === 0) return rooms;
     try {
-      room = roomFromServer(await this.remote.roomItem(roomId), {
+      await this.local.persistRoomSnapshots(fetched);
+    } catch (error) {
+      if (fetched.length === 1) this.snapshotNotStored(fetched[0]!.id, error);
+      else
+        for (const room of fetched)
+          await this.local
+            .persistRoomSnapshot(room)
+            .catch((alone: unknown) => this.snapshotNotStored(room.id, alone));
+    }
+    return rooms;
+  }
+
+  private async serverRoom(roomId: string): Promise<ChatRoom | null> {
+    try {
+      return roomFromServer(await this.remote.roomItem(roomId), {
         serviceNumberId: currentServiceNumberId(),
       });
     } catch (error) {
       log.warn('[ChatRepository] 補單房快照失敗', { roomId, error: String(error) });
       return null;
     }
-    if (!room) return null;
-    try {
-      await this.local.persistRoomSnapshot(room);
-    } catch (error) {
-      log.warn('[ChatRepository] 補單房快照寫入失敗', { roomId, error: String(error) });
-    }
-    return room;
+  }
+
+  private snapshotNotStored(roomId: string, error: unknown): void {
+    log.warn('[ChatRepository] 補單房快照寫入失敗', { roomId, error: String(error) });
   }
 
   async getRoomById(roomId: string, options: { refresh?: boolean } = {}): Promise<ChatRoom | null> {
@@ -317,6 +351,10 @@ export class ChatRepository {
 
   employeeName(id: string): Promise<string | undefined> {
     return this.local.employeeName(id);
+  }
+
+  employeeNames(ids: readonly string[]): Promise<Map<string, string>> {
+    return this.local.employeeNames(ids);
   }
 
   /** Real-time delivery (set at start-up: it needs the socket channel). */

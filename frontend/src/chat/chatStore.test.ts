@@ -10,7 +10,10 @@ import {
   whenChatIdle,
   refreshProcessingFromServer,
   resetChatStore,
+  applyServiceChange,
+  applyServiceChanges,
   upsertRoomSnapshot,
+  upsertRoomSnapshots,
   useChatStore,
 } from './chatStore';
 import { roomBucket, type ChatRoom } from './chatTypes';
@@ -141,6 +144,78 @@ describe('counts between refreshes', () => {
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive', status: 'Delete' }));
     expect(useChatStore.getState()).toMatchObject({ doneTotalCount: 0, robotTotalCount: 0 });
     expect(useChatStore.getState().rooms).toEqual([]);
+  });
+});
+
+describe('changes that arrive together', () => {
+  beforeEach(() => resetChatStore());
+  const lists = () => {
+    const state = useChatStore.getState();
+    const ids = (rooms: ChatRoom[]) => rooms.map((r) => r.id);
+    return {
+      rooms: ids(state.rooms),
+      robotRooms: ids(state.robotRooms),
+      lineGroupRooms: ids(state.lineGroupRooms),
+      snapshots: state.roomSnapshotsById,
+      robotTotalCount: state.robotTotalCount,
+      doneTotalCount: state.doneTotalCount,
+      processingTotalCount: state.processingTotalCount,
+    };
+  };
+  const start = () => {
+    resetChatStore();
+    useChatStore.setState({ robotTotalCount: 1, doneTotalCount: 1, processingTotalCount: 2 });
+    upsertRoomSnapshot(room({ id: 'a', sessionStatus: 'AgentActive', updateTime: '1' }));
+    upsertRoomSnapshot(room({ id: 'b', sessionStatus: 'RobotActive', updateTime: '2' }));
+    upsertRoomSnapshot(room({ id: 'c', sessionStatus: 'AgentStop', updateTime: '3' }));
+    upsertRoomSnapshot(room({ id: 'g', roomType: 'LINE_GROUP', updateTime: '4' }));
+  };
+  // each room passes through more than one list, some more than once
+  const changes: Array<{ roomId: string; patch: Partial<ChatRoom> }> = [
+    { roomId: 'a', patch: { sessionStatus: 'RobotActive' } },
+    { roomId: 'b', patch: { sessionStatus: 'DistributeActive', agentId: undefined } },
+    { roomId: 'a', patch: { sessionStatus: 'AgentStop' } },
+    { roomId: 'c', patch: { sessionStatus: 'AgentActive', agentId: 'e1' } },
+    { roomId: 'missing', patch: { sessionStatus: 'AgentActive' } },
+    { roomId: 'a', patch: { sessionStatus: 'DistributeActive', status: 'Delete' } },
+    { roomId: 'g', patch: { name: '群' } },
+  ];
+
+  it('leaves the lists and counts as the same changes one at a time, in one update', () => {
+    start();
+    changes.forEach(({ roomId, patch }) => applyServiceChange(roomId, patch));
+    const oneByOne = lists();
+    start();
+    let updates = 0;
+    const stop = useChatStore.subscribe(() => (updates += 1));
+    const placed = applyServiceChanges(changes);
+    stop();
+    expect(lists()).toEqual(oneByOne);
+    expect(updates).toBe(1);
+    expect(placed.map((r) => r && [r.id, r.sessionStatus])).toEqual([
+      ['a', 'RobotActive'],
+      ['b', 'DistributeActive'],
+      ['a', 'AgentStop'],
+      ['c', 'AgentActive'],
+      null,
+      ['a', 'DistributeActive'],
+      ['g', undefined],
+    ]);
+  });
+
+  it('merges snapshots as the same snapshots one at a time', () => {
+    const snapshots = [
+      room({ id: 'a', sessionStatus: 'RobotActive', updateTime: '5' }),
+      room({ id: 'n', sessionStatus: 'DistributeActive', updateTime: '6' }),
+      room({ id: 'a', sessionStatus: 'AgentStop', updateTime: '7', lastMessage: 'bye' }),
+      room({ id: 'b', sessionStatus: 'AgentActive', agentId: 'e2', updateTime: '8' }),
+    ];
+    start();
+    snapshots.forEach((snapshot) => upsertRoomSnapshot(snapshot));
+    const oneByOne = lists();
+    start();
+    upsertRoomSnapshots(snapshots);
+    expect(lists()).toEqual(oneByOne);
   });
 });
 

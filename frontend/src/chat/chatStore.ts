@@ -317,39 +317,87 @@ function countPatch(
   return patch;
 }
 
-function replaceIn(list: ChatRoom[], room: ChatRoom, keep: boolean): ChatRoom[] {
-  const rest = list.filter((entry) => entry.id !== room.id);
-  return keep ? [...rest, room] : rest;
+/** One room to place: its id and what it becomes from the room known before (null: unchanged). */
+interface Placement {
+  id: string;
+  next(before: ChatRoom | undefined): ChatRoom | null;
 }
 
-/** Puts a merged room into the lists it belongs to and maintains the counts. */
-function placeRoom(incoming: ChatRoom, state: ChatStoreState = get()): Partial<ChatStoreState> {
-  const before =
-    state.roomSnapshotsById[incoming.id] ?? state.rooms.find((r) => r.id === incoming.id);
-  const room = mergeRoom(before, incoming, { open: state.openRoomIds.includes(incoming.id) });
-  return placeExactly(room, before, state);
-}
+/** The state's fields that the counts of a bucket transition change. */
+const COUNT_KEYS = [
+  'robotTotalCount',
+  'robotTotalCountByScope',
+  'doneTotalCount',
+  'doneTotalCountByScope',
+  'processingTotalCount',
+  'processingScopeSnapshot',
+] as const;
 
-/** Puts the room as given into the lists it belongs to and maintains the counts. */
-function placeExactly(
-  room: ChatRoom,
-  before: ChatRoom | undefined,
+/**
+ * Puts the rooms, in order, into the lists they belong to and maintains the counts, as one patch
+ * of the state however many rooms there are; `known` finds a room not placed yet. A room placed
+ * more than once ends where its last placement puts it. Answers the patch (null when no room
+ * changed) and each placement's room.
+ */
+function placeAll(
+  placements: readonly Placement[],
   state: ChatStoreState,
-): Partial<ChatStoreState> {
-  const alive = room.status !== 'Delete' || isGroupRoom(room);
+  known: (roomId: string) => ChatRoom | undefined,
+): { patch: Partial<ChatStoreState> | null; placed: Array<ChatRoom | null> } {
+  const latest = new Map<string, ChatRoom>();
+  const counted: ChatStoreState = { ...state };
+  const touched = new Set<keyof ChatStoreState>();
+  let groupsMoved = false;
+  const placed = placements.map(({ id, next }) => {
+    const before = latest.get(id) ?? known(id);
+    const room = next(before);
+    if (!room) return null;
+    latest.delete(id);
+    latest.set(id, room);
+    const counts = countPatch(before, room, counted);
+    Object.assign(counted, counts);
+    for (const key of Object.keys(counts)) touched.add(key as keyof ChatStoreState);
+    if (before && isGroupRoom(before) !== isGroupRoom(room)) groupsMoved = true;
+    return room;
+  });
+  if (latest.size === 0) return { patch: null, placed };
+  const kept = (list: ChatRoom[]) => list.filter((entry) => !latest.has(entry.id));
+  const rooms = [...latest.values()];
+  const alive = (room: ChatRoom) => room.status !== 'Delete' || isGroupRoom(room);
   const patch: Partial<ChatStoreState> = {
-    roomSnapshotsById: { ...state.roomSnapshotsById, [room.id]: room },
-    rooms: replaceIn(state.rooms, room, inRooms(room) && alive),
-    robotRooms: replaceIn(
-      state.robotRooms,
-      room,
-      room.sessionStatus === 'RobotActive' && !isGroupRoom(room) && alive,
-    ).sort(byNewest),
-    lineGroupRooms: replaceIn(state.lineGroupRooms, room, isGroupRoom(room)),
-    ...countPatch(before, room, state),
+    roomSnapshotsById: { ...state.roomSnapshotsById, ...Object.fromEntries(latest) },
+    rooms: [...kept(state.rooms), ...rooms.filter((room) => inRooms(room) && alive(room))],
+    robotRooms: [
+      ...kept(state.robotRooms),
+      ...rooms.filter(
+        (room) => room.sessionStatus === 'RobotActive' && !isGroupRoom(room) && alive(room),
+      ),
+    ].sort(byNewest),
+    lineGroupRooms: [...kept(state.lineGroupRooms), ...rooms.filter(isGroupRoom)],
   };
-  if (before && isGroupRoom(before) !== isGroupRoom(room)) scheduleLineGroupReload();
-  return patch;
+  for (const key of COUNT_KEYS) if (touched.has(key)) Object.assign(patch, { [key]: counted[key] });
+  if (groupsMoved) scheduleLineGroupReload();
+  return { patch, placed };
+}
+
+/** The room before a snapshot merge: the stored snapshot, else the one in the room list. */
+const snapshotOrListed = (state: ChatStoreState) => (roomId: string) =>
+  state.roomSnapshotsById[roomId] ?? state.rooms.find((room) => room.id === roomId);
+
+/** Merges server snapshots into the rooms known, in order, as one patch. */
+function placeRooms(
+  incoming: readonly ChatRoom[],
+  state: ChatStoreState = get(),
+): Partial<ChatStoreState> | null {
+  const open = new Set(state.openRoomIds);
+  return placeAll(
+    incoming.map((room) => ({
+      id: room.id,
+      next: (before) => mergeRoom(before, room, { open: open.has(room.id) }),
+    })),
+    state,
+    snapshotOrListed(state),
+  ).patch;
 }
 
 /** Merges many rooms into a list keyed by id. */
@@ -913,24 +961,46 @@ export function knownRoom(roomId: string, state: ChatStoreState = get()): ChatRo
  * server snapshot nothing of the old service state is kept, and the room moves between lists.
  */
 export function applyServiceChange(roomId: string, patch: Partial<ChatRoom>): ChatRoom | null {
+  return applyServiceChanges([{ roomId, patch }])[0] ?? null;
+}
+
+/**
+ * Service changes of many rooms (or one room many times), in order, as one update of the store;
+ * answers each change's room, null for a room that is not known.
+ */
+export function applyServiceChanges(
+  changes: ReadonlyArray<{ roomId: string; patch: Partial<ChatRoom> }>,
+): Array<ChatRoom | null> {
   const state = get();
-  const before = knownRoom(roomId, state);
-  if (!before) return null;
-  const room: ChatRoom = { ...before, ...patch, id: roomId };
-  set(placeExactly(room, before, state));
-  return room;
+  const { patch, placed } = placeAll(
+    changes.map(({ roomId, patch }) => ({
+      id: roomId,
+      next: (before) => (before ? { ...before, ...patch, id: roomId } : null),
+    })),
+    state,
+    (roomId) => knownRoom(roomId, state),
+  );
+  if (patch) set(patch);
+  return placed;
 }
 
 /** Replaces a known room by `room` (no merge), moving it between the lists as its state says. */
 export function replaceRoom(room: ChatRoom): void {
   const state = get();
-  const before = state.roomSnapshotsById[room.id] ?? state.rooms.find((r) => r.id === room.id);
-  set(placeExactly(room, before, state));
+  const { patch } = placeAll([{ id: room.id, next: () => room }], state, snapshotOrListed(state));
+  if (patch) set(patch);
 }
 
 export function upsertRoomSnapshot(room: ChatRoom): void {
-  if (!room || typeof room.id !== 'string' || !room.id) return;
-  set(placeRoom(room));
+  upsertRoomSnapshots([room]);
+}
+
+/** Merges server snapshots (as many as came together) into the store in one update. */
+export function upsertRoomSnapshots(rooms: readonly ChatRoom[]): void {
+  const valid = rooms.filter((room) => room && typeof room.id === 'string' && room.id);
+  if (valid.length === 0) return;
+  const patch = placeRooms(valid);
+  if (patch) set(patch);
 }
 
 export function refreshRoom(
@@ -954,7 +1024,7 @@ export function refreshRoom(
       }
       const [room] = await chat.hydrateRoomsWithCrmProjection([fetched]);
       const state = get();
-      const patch = placeRoom({ ...room!, hydrationStatus: 'hydrated' }, state);
+      const patch = placeRooms([{ ...room!, hydrationStatus: 'hydrated' }], state)!;
       if (!preserveReadState) {
         const merged = patch.roomSnapshotsById![roomId]!;
         merged.unreadCount = room!.unreadCount;
@@ -1074,10 +1144,12 @@ export function startRoomSnapshotListener(): () => void {
   snapshotListener = (event: Event) => {
     const detail = (event as CustomEvent<{ rooms?: unknown }>).detail;
     const rooms = Array.isArray(detail?.rooms) ? detail.rooms : [];
-    for (const room of rooms) {
-      if (room && typeof room === 'object' && typeof (room as ChatRoom).id === 'string')
-        upsertRoomSnapshot(room as ChatRoom);
-    }
+    upsertRoomSnapshots(
+      rooms.filter(
+        (room): room is ChatRoom =>
+          Boolean(room) && typeof room === 'object' && typeof (room as ChatRoom).id === 'string',
+      ),
+    );
   };
   window.addEventListener(ROOM_SNAPSHOTS_EVENT, snapshotListener);
   return stopRoomSnapshotListener;

@@ -1,6 +1,6 @@
 // POST /graphql: validates the document against the schema, then answers each root field from the
 // operation's handler inside the envelope {status, success, data, msg, code, timeCost}.
-import { graphql } from 'graphql';
+import { execute, parse, validate, validateSchema } from 'graphql';
 import { schema } from './schema.mjs';
 import { Refusal, unauthorized } from './refusal.mjs';
 import { authHandlers, PUBLIC_OPERATIONS } from './handlers/auth.mjs';
@@ -173,7 +173,7 @@ export async function handleGraphql(req, res, body, { store, control, realtime, 
       ? new Refusal(failure.msg ?? 'dev platform refusal', { code: failure.code ?? 'REFUSED', status: failure.status ?? 400 })
       : null;
   const context = { store, realtime, files: fileStore, token: bearerToken(req.headers), headers: req.headers, refusal };
-  const result = await graphql({ schema: schemaFor(store, schema), source: query ?? '', variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
+  const result = await run(schemaFor(store, schema), query ?? '', { variableValues: variables ?? {}, operationName, rootValue: rootValue(context) });
   if (late) await delay(failure.delayMs ?? 5000);
   if ((failure?.kind === 'stall' || failure?.kind === 'endless') && result.data) {
     // paged reads that never end: the same refreshTime again (stall), or one that keeps advancing
@@ -185,6 +185,38 @@ export async function handleGraphql(req, res, body, { store, control, realtime, 
     }
   }
   return sendJson(res, 200, result);
+}
+
+// Each distinct query text is parsed and validated once per schema, as a server's document cache
+// does; what it finds wrong is answered again without running the operation.
+const documents = new WeakMap();
+const DOCUMENTS_KEPT = 1000;
+
+function checkedDocument(schema, source) {
+  const byText = documents.get(schema) ?? new Map();
+  documents.set(schema, byText);
+  const known = byText.get(source);
+  if (known) return known;
+  let checked;
+  try {
+    const document = parse(source);
+    const errors = validate(schema, document);
+    checked = errors.length > 0 ? { errors } : { document };
+  } catch (syntaxError) {
+    checked = { errors: [syntaxError] };
+  }
+  if (byText.size >= DOCUMENTS_KEPT) byText.clear();
+  byText.set(source, checked);
+  return checked;
+}
+
+/** The operation's result, as `graphql()` answers it. */
+async function run(schema, source, options) {
+  const schemaErrors = validateSchema(schema);
+  if (schemaErrors.length > 0) return { errors: schemaErrors };
+  const { document, errors } = checkedDocument(schema, source);
+  if (errors) return { errors };
+  return execute({ schema, document, ...options });
 }
 
 export { rootFieldOf };

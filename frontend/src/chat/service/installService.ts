@@ -4,8 +4,8 @@ import { toast } from 'sonner';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onSessionNotice } from '../chatDelivery';
-import { applyServiceChange, useChatStore } from '../chatStore';
+import { onSessionNotices } from '../chatDelivery';
+import { applyServiceChanges, useChatStore } from '../chatStore';
 import type { RoomStateChanges } from '../chatLocal';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
@@ -69,12 +69,16 @@ export function installServiceFlow(): () => void {
       resetConsults();
     }),
     // the notice's service state is the room's newest: shown as it is, not merged like a list
-    // snapshot (which keeps an agent's session over a distributing one)
-    onSessionNotice(({ roomId, event, changes }) => {
-      applyServiceChange(roomId, {
-        ...noticeStatePatch(changes),
-        ...finishedHandoverPatch(event, changes, Date.now()),
-      });
+    // snapshot (which keeps an agent's session over a distributing one); the notices that came
+    // together are one update of the list
+    onSessionNotices((notices) => {
+      const now = Date.now();
+      applyServiceChanges(
+        notices.map(({ roomId, event, changes }) => ({
+          roomId,
+          patch: { ...noticeStatePatch(changes), ...finishedHandoverPatch(event, changes, now) },
+        })),
+      );
     }),
   ];
   uninstall = () => {

@@ -272,6 +272,53 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     }
   });
 
+  it('Session notices that come together fetch each room wanting a snapshot once', async () => {
+    await signInWithSocket();
+    const sql = (text: string, params: unknown[] = []) =>
+      shell.database!.raw(text, params, SECRETARY_DB);
+    await refreshRoom(MINE);
+    const wanting: Array<[string, string]> = [
+      [OWNERS, 'UPDATE chat_rooms SET name = id WHERE id = ?'],
+      [DISTRIBUTING, "UPDATE chat_rooms SET name = '未知客戶' WHERE id = ?"],
+      [DONE, "UPDATE chat_rooms SET room_type = '' WHERE id = ?"],
+      [ROBOT, 'DELETE FROM chat_rooms WHERE id = ?'],
+    ];
+    for (const [roomId, change] of wanting) {
+      await refreshRoom(roomId);
+      sql(change, [roomId]);
+    }
+    await control(platform, 'requests', 'DELETE');
+    const ids = [MINE, ...wanting.map(([roomId]) => roomId)];
+    const payloads = [1, 2].flatMap((turn) =>
+      ids.map((roomId) => ({
+        name: 'Lumo.Notice',
+        code: 'Session',
+        event: 'AgentActive',
+        tenantId: 'tenant-demo',
+        content: { roomId, status: 'AgentActive', sessionId: `s-${turn}-${roomId}` },
+      })),
+    );
+    try {
+      await control(platform, 'socket/push', 'POST', { accountId: 'acc-demo-agent', payloads });
+      await until(() => ids.every((id) => knownRoom(id)?.sessionId === `s-2-${id}`), 20000);
+      const fetched = (await requestsOf(platform, 'RoomItem')).map(
+        (entry) => (entry.variables?.request as { roomId?: string } | undefined)?.roomId,
+      );
+      expect([...fetched].sort()).toEqual(wanting.map(([roomId]) => roomId).sort());
+      for (const roomId of ids) {
+        expect(
+          sql('SELECT name, room_type, session_id FROM chat_rooms WHERE id = ?', [roomId])[0],
+        ).toEqual({
+          name: (await serverRoom(roomId)).name,
+          room_type: expect.any(String),
+          session_id: `s-2-${roomId}`,
+        });
+      }
+    } finally {
+      stopRealtimeSync();
+    }
+  });
+
   it('a refused handover changes nothing locally', async () => {
     await signIn();
     await refreshRoom(OWNERS);

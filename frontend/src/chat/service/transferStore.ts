@@ -7,7 +7,7 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId } from '../chatScope';
-import { onSessionNotice } from '../chatDelivery';
+import { onSessionNotices } from '../chatDelivery';
 import { useChatStore } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { loadRoomMessages } from '../list/messageLoaders';
@@ -110,10 +110,13 @@ export function toggleTransferPanelFromDock(serviceNumberId: string): Promise<vo
   return loadTransferReminders(serviceNumberId, 'dock');
 }
 
-/** A transfer notice reloads the lists of the open team rooms and their messages. */
+/**
+ * A transfer notice reloads the lists of the open team rooms and their messages (once for the
+ * notices that came together).
+ */
 export function watchTransferNotices(): () => void {
-  return onSessionNotice(({ event }) => {
-    if (!TRANSFER_NOTICE_EVENTS.has(event)) return;
+  return onSessionNotices((notices) => {
+    if (!notices.some(({ event }) => TRANSFER_NOTICE_EVENTS.has(event))) return;
     const chat = useChatStore.getState();
     const teamRooms = chat.openWindows
       .map((id) => chat.roomSnapshotsById[id])
