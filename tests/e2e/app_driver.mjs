@@ -360,15 +360,6 @@ export const controlOf = (platform) => async (route, method = 'GET', body) => {
   return response.json();
 };
 
-// Approves the application's QR login as `accountId`, as the phone would.
-export async function approveQrLogin(control, accountId) {
-  const onceToken = await waitFor(async () => {
-    const polls = (await control('requests')).filter((entry) => entry.operationName === 'LoginWithQRcode');
-    return polls.at(-1)?.variables?.request?.onceToken ?? null;
-  }, 'the QR login poll');
-  await control('qr', 'POST', { onceToken, accountId, status: 'Agree' });
-}
-
 // The chat window of `roomId` opened from the room list (the row waited for first).
 export async function openRoomFromList(app, roomId) {
   await waitFor(

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, approveQrLogin, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_actions_test.mjs <LumoDesktop> <repository root>');
@@ -66,7 +66,7 @@ async function runMenuEntry(messageScript, label) {
 }
 
 it('signs the secretary in and opens the media room', async () => {
-  await approveQrLogin(control, SECRETARY);
+  await signInByQr(app, platform.base, SECRETARY);
   await openRoomFromList(app, MEDIA_ROOM);
   await waitFor(() => app.driver.execute(`return !!${windowOf(MEDIA_ROOM)}?.querySelector('[data-testid="image-bubble"]');`), 'the picture');
 });

@@ -9,7 +9,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, approveQrLogin, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_media_test.mjs <LumoDesktop> <repository root>');
@@ -69,7 +69,7 @@ const previewText = (testid) =>
   );
 
 it('signs the secretary in and opens the media room', async () => {
-  await approveQrLogin(control, SECRETARY);
+  await signInByQr(app, platform.base, SECRETARY);
   await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="file-bubble"]');`), 'the room window');
 });

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, approveQrLogin, controlOf, openRoomFromList, pickMediaInSystemDialog, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, controlOf, openRoomFromList, pickMediaInSystemDialog, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
@@ -45,7 +45,7 @@ const pickInSystemDialog = (file) => pickMediaInSystemDialog(app, WINDOW, file);
 const trayCount = () => app.driver.execute(`return ${WINDOW}.querySelectorAll('[data-testid="tray-item"]').length;`);
 
 it('signs the secretary in and opens the team room', async () => {
-  await approveQrLogin(control, SECRETARY);
+  await signInByQr(app, platform.base, SECRETARY);
   await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="composer"]');`), 'the room window');
 });
