@@ -193,17 +193,21 @@ export function createSearchStore(deps: {
         set({ status: 'idle', errorMessage: null, ...noResults() });
         return;
       }
-      set({ status: 'loading', errorMessage: null });
       const sources = deps.sources();
       const long = [...keyword].length >= MIN_TEXT_SEARCH;
-      try {
-        const [customers, tasks, todos, messages, files] = await Promise.all([
+      // The reads are asked for before the loading state is shown, so that the screen's update
+      // runs while the database works instead of in front of it.
+      const found = (async () =>
+        Promise.all([
           sources.customers(keyword),
           sources.tasks(keyword),
           sources.todos(keyword),
           long ? sources.messages(keyword) : Promise.resolve([]),
           long ? sources.files(keyword) : Promise.resolve([]),
-        ]);
+        ]))();
+      set({ status: 'loading', errorMessage: null });
+      try {
+        const [customers, tasks, todos, messages, files] = await found;
         if (ticket !== counter) return;
         const results = { customers, tasks, todos, messages, files };
         const groupCounts: Counts = {

@@ -262,9 +262,11 @@ export function SearchPanel() {
     <Dialog.Root open={isOpen} onOpenChange={(next) => !next && close()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/30" />
+        {/* The panel keeps one height: results arriving repaint its list, not the panel and its
+            shadow, which a software-rendered display pays for on every search. */}
         <Dialog.Content
           aria-describedby={undefined}
-          className="fixed left-1/2 top-16 z-40 flex max-h-[80vh] w-[36rem] -translate-x-1/2 flex-col gap-2 rounded-lg bg-white p-4 shadow-xl"
+          className="fixed left-1/2 top-16 z-40 flex h-[80vh] w-[36rem] -translate-x-1/2 flex-col gap-2 rounded-lg bg-white p-4 shadow-xl"
         >
           <Dialog.Title className="font-semibold">{t('title')}</Dialog.Title>
           <input
