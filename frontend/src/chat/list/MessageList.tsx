@@ -19,9 +19,9 @@ import {
   dividerMessageId,
   estimateHeight,
   newMessageCount,
-  type ListItem,
+  type ListItemCache,
 } from './listItems';
-import { ReplyQuote } from './ReplyQuote';
+import { ListRow, type MessageRowItem } from './ListRow';
 import { useScrollViewport } from './useVirtualRows';
 import { VIRTUALIZE_ABOVE, applyMeasurements, mountedRange, offsetsOf } from './virtualWindow';
 
@@ -37,7 +37,7 @@ const DIVIDER_MARGIN_PX = 100;
 /** The clock the date separators are labelled with; tests fix it. */
 export const messageListClock = { now: () => new Date() };
 
-export type MessageRowItem = Extract<ListItem, { kind: 'message' }>;
+export type { MessageRowItem };
 
 export interface MessageListProps {
   room: ChatRoom;
@@ -111,18 +111,32 @@ export function MessageList(props: MessageListProps) {
   const autoOlderDone = useRef(false);
   const [flashId, setFlashId] = useState<string | null>(null);
 
+  const itemCache = useRef<ListItemCache>(new WeakMap());
   const items = useMemo(
     () =>
       buildListItems(messages, {
         now: messageListClock.now(),
         dividerBeforeId: dividerId,
         topSlot: Boolean(props.topSlot),
+        cache: itemCache.current,
       }),
     [messages, dividerId, props.topSlot],
   );
+  // the message a reply quotes, by id; the index is built once a mounted reply asks for it
+  const replyTargetOf = useMemo(() => {
+    let byId: Map<string, ChatMessage> | null = null;
+    return (id: string) => (byId ??= new Map(messages.map((m) => [m.id, m]))).get(id);
+  }, [messages]);
+  const dismissDivider = useCallback(() => setDividerDismissed(true), []);
   const virtual = items.length > VIRTUALIZE_ABOVE;
-  const itemHeights = items.map((item) => heights.current.get(item.key) ?? estimateHeight(item));
-  const { offsets, total } = offsetsOf(itemHeights);
+  // the heights and offsets change with the items and the measurements, not with the scroll
+  const itemHeights = useMemo(
+    () => items.map((item) => heights.current.get(item.key) ?? estimateHeight(item)),
+    // `measureVersion` counts the changes of the height cache
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [items, measureVersion],
+  );
+  const { offsets, total } = useMemo(() => offsetsOf(itemHeights), [itemHeights]);
   const [start, end] = mountedRange(itemHeights, offsets, scrollRef.current, viewport);
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
@@ -201,7 +215,7 @@ export function MessageList(props: MessageListProps) {
       index: Number(node.dataset.index),
       height: rects[i]!.height,
     }));
-    const byKey = new Map(layout.items.map((item) => [item.key, item]));
+    const byKey = new Map(measured.map((row) => [row.key, layout.items[row.index]!]));
     // the first item the user sees, from the document itself (the offsets still hold estimates)
     const seen = rects.findIndex((rect) => rect.bottom > boxTop);
     const firstVisible = seen >= 0 ? measured[seen]!.index : (measured.at(-1)?.index ?? -1) + 1;
@@ -334,7 +348,6 @@ export function MessageList(props: MessageListProps) {
   }
 
   const last = end > 0 ? offsets[end - 1]! + itemHeights[end - 1]! : 0;
-  const byMessageId = new Map(messages.map((message) => [message.id, message]));
 
   return (
     <div className="relative flex min-h-0 flex-1 flex-col">
@@ -348,45 +361,20 @@ export function MessageList(props: MessageListProps) {
       >
         {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
         {items.slice(start, end).map((item, i) => (
-          <div
+          <ListRow
             key={item.key}
-            data-key={item.key}
-            data-index={start + i}
-            data-list-item={item.kind}
-            className="flow-root"
-          >
-            {item.kind === 'top' && props.topSlot}
-            {item.kind === 'date' && (
-              <p className="py-2 text-center text-xs text-slate-400" data-testid="date-separator">
-                {item.day.kind === 'date' ? item.day.text : t(`windows.list.${item.day.kind}`)}
-              </p>
-            )}
-            {item.kind === 'unread' && (
-              <button
-                type="button"
-                className="my-2 flex w-full items-center gap-2 text-xs text-emerald-700"
-                data-testid="unread-divider"
-                onClick={() => setDividerDismissed(true)}
-              >
-                <span className="h-px flex-1 bg-emerald-200" />
-                {t('windows.list.unreadDivider')}
-                <span className="h-px flex-1 bg-emerald-200" />
-              </button>
-            )}
-            {item.kind === 'message' && (
-              <div
-                data-row-id={item.message.id}
-                className={
-                  flashId === item.message.id ? 'rounded bg-amber-100 transition-colors' : ''
-                }
-              >
-                {item.message.replyToId && (
-                  <ReplyQuote target={byMessageId.get(item.message.replyToId)} />
-                )}
-                {props.renderMessage(item, flashId === item.message.id)}
-              </div>
-            )}
-          </div>
+            item={item}
+            index={start + i}
+            flashed={item.kind === 'message' && flashId === item.message.id}
+            replyTarget={
+              item.kind === 'message' && item.message.replyToId
+                ? replyTargetOf(item.message.replyToId)
+                : undefined
+            }
+            topSlot={item.kind === 'top' ? props.topSlot : null}
+            onDismissDivider={dismissDivider}
+            renderMessage={props.renderMessage}
+          />
         ))}
         {virtual && <div style={{ height: Math.max(0, total - last) }} aria-hidden />}
       </div>

@@ -60,12 +60,26 @@ export function dividerMessageId(
   return null;
 }
 
+type MessageListItem = Extract<ListItem, { kind: 'message' }>;
+
+/**
+ * The message items of an earlier build, by message: a message whose neighbours are the same
+ * keeps its item, so a new page allocates items for its own messages only.
+ */
+export type ListItemCache = WeakMap<ChatMessage, MessageListItem>;
+
 export function buildListItems(
   messages: readonly ChatMessage[],
-  options: { now: Date; dividerBeforeId?: string | null; topSlot?: boolean },
+  options: {
+    now: Date;
+    dividerBeforeId?: string | null;
+    topSlot?: boolean;
+    cache?: ListItemCache;
+  },
 ): ListItem[] {
   const items: ListItem[] = options.topSlot ? [{ kind: 'top', key: 'top' }] : [];
   const sorted = [...messages].sort((a, b) => a.createdAt - b.createdAt);
+  const cache = options.cache;
   let day: string | null = null;
   sorted.forEach((message, index) => {
     const key = dayKey(new Date(message.createdAt));
@@ -78,13 +92,16 @@ export function buildListItems(
       });
     }
     if (message.id === options.dividerBeforeId) items.push({ kind: 'unread', key: 'unread' });
-    items.push({
-      kind: 'message',
-      key: message.id,
-      message,
-      previous: sorted[index - 1],
-      next: sorted[index + 1],
-    });
+    const previous = sorted[index - 1];
+    const next = sorted[index + 1];
+    const known = cache?.get(message);
+    if (known && known.previous === previous && known.next === next) {
+      items.push(known);
+      return;
+    }
+    const item: MessageListItem = { kind: 'message', key: message.id, message, previous, next };
+    cache?.set(message, item);
+    items.push(item);
   });
   return items;
 }

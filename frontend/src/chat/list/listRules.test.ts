@@ -2,7 +2,13 @@
 // correction, the merge of a message seen twice and reply previews.
 import { describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../chatTypes';
-import { dayLabelOf, dividerMessageId, newMessageCount } from './listItems';
+import {
+  buildListItems,
+  dayLabelOf,
+  dividerMessageId,
+  newMessageCount,
+  type ListItemCache,
+} from './listItems';
 import { mergeMessage } from './messageLoaders';
 import { replyPreviewOf } from './replyPreview';
 import { applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
@@ -31,6 +37,28 @@ describe('list rules', () => {
     ['earlier', new Date(2026, 0, 5, 12), { kind: 'date', text: '2026/01/05' }],
   ])('labels %s', (_name, date, label) => {
     expect(dayLabelOf(date.getTime(), now)).toEqual(label);
+  });
+
+  it('builds each message item once while its neighbours stay, again when they change', () => {
+    const at = (id: string, minute: number) =>
+      message(id, 'them', { createdAt: new Date(2026, 11, 16, 9, minute).getTime() });
+    const [m1, m2, m3, m4] = [at('m1', 1), at('m2', 2), at('m3', 3), at('m4', 4)];
+    const cache: ListItemCache = new WeakMap();
+    const messagesOf = (items: ReturnType<typeof buildListItems>) =>
+      items.flatMap((item) => (item.kind === 'message' ? [item] : []));
+    const first = messagesOf(buildListItems([m2, m3, m4], { now, cache }));
+    // an older page before m2: m2's item takes its new neighbour, m3 and m4 keep theirs
+    const second = messagesOf(buildListItems([m1, m2, m3, m4], { now, cache }));
+    expect(second.map((item) => [item.key, item.previous?.id, item.next?.id])).toEqual([
+      ['m1', undefined, 'm2'],
+      ['m2', 'm1', 'm3'],
+      ['m3', 'm2', 'm4'],
+      ['m4', 'm3', undefined],
+    ]);
+    expect(second[1]).not.toBe(first[0]);
+    expect(second.slice(2)).toEqual(first.slice(1));
+    expect(second[2]).toBe(first[1]);
+    expect(second[3]).toBe(first[2]);
   });
 
   const own = new Set(['me']);
