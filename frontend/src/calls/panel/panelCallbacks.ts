@@ -2,7 +2,6 @@
 // latest ones given, and the values its buttons are drawn from: the buttons and the header then
 // render again when those values change, not on every change of the call's participants.
 import { useLayoutEffect, useMemo, useRef } from 'react';
-import { shallow } from 'zustand/shallow';
 import type { CallAudioDeviceKind } from '../engine/callEngineTypes';
 import type { CallMeetingPanelProps } from './callPanelTypes';
 
@@ -57,10 +56,18 @@ export interface ControlsState {
   audioOutputDeviceSelectionSupported: boolean;
 }
 
-/** The value of the previous render while every field is the same, so that `memo` parts skip. */
+function sameFields<T extends object>(a: T, b: T): boolean {
+  const keys = Object.keys(a) as Array<keyof T>;
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
+}
+
+/**
+ * The value of the previous render while every field is the same, so that `memo` parts skip.
+ * The value is a record of the same fields on every render.
+ */
 export function useShallowStable<T extends object>(value: T): T {
   const kept = useRef(value);
-  if (!shallow(kept.current, value)) kept.current = value;
+  if (!sameFields(kept.current, value)) kept.current = value;
   return kept.current;
 }
 
