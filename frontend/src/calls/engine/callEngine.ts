@@ -602,7 +602,7 @@ export class CallEngine {
       videoTracks: this.state.remoteVideoTracks,
       sidSources: this.native.sidSources,
       hiddenKeys: this.native.hiddenKeys,
-      drafts: new Set(),
+      drafts: new Map(),
     };
   }
 

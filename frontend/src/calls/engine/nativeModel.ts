@@ -29,10 +29,10 @@ export interface NativeMediaModel {
   /** Native video tracks that are muted or gone: their frames are dropped. */
   hiddenKeys: Set<string>;
   /**
-   * The participant entries made while applying this batch: nobody has seen them yet, so a
-   * later event of the batch changes them in place instead of copying them again.
+   * The participant entries made while applying this batch, by identity: nobody has seen them
+   * yet, so a later event of the batch changes them in place instead of copying them again.
    */
-  drafts: Set<CallParticipant>;
+  drafts: Map<string, CallParticipant>;
 }
 
 export function emptyNativeModel(): NativeMediaModel {
@@ -41,16 +41,22 @@ export function emptyNativeModel(): NativeMediaModel {
     videoTracks: [],
     sidSources: new Map(),
     hiddenKeys: new Set(),
-    drafts: new Set(),
+    drafts: new Map(),
   };
+}
+
+/** The participant's entry as it stands: this batch's draft, else the published one. */
+function entryOf(model: NativeMediaModel, identity: string): CallParticipant | undefined {
+  return model.drafts.get(identity) ?? model.participants.get(identity);
 }
 
 /** The participant's entry of this batch, copied from the published one on first change. */
 function draftOf(model: NativeMediaModel, identity: string): CallParticipant {
+  const drafted = model.drafts.get(identity);
+  if (drafted) return drafted;
   const known = model.participants.get(identity);
-  if (known && model.drafts.has(known)) return known;
   const draft: CallParticipant = known ? { ...known } : { identity, state: 'joined' };
-  model.drafts.add(draft);
+  model.drafts.set(identity, draft);
   model.participants.set(identity, draft);
   return draft;
 }
@@ -134,16 +140,15 @@ function applyTrackEvent(
     source = attributeUnknown(model, identity, sid);
   }
 
-  if (!model.participants.has(identity)) {
+  const entry = entryOf(model, identity);
+  if (!entry) {
     upsert(model, identity, {
       state: 'joined',
       ...(event.participantName ? { displayName: event.participantName } : {}),
     });
   }
   const flag = flagOfSource(source);
-  if (flag && model.participants.get(identity)?.[flag] !== enabled) {
-    draftOf(model, identity)[flag] = enabled;
-  }
+  if (flag && entry?.[flag] !== enabled) draftOf(model, identity)[flag] = enabled;
 
   const appears = type === 'trackSubscribed' || type === 'trackUnmuted';
   const cachesVideo =
@@ -196,7 +201,7 @@ export function applyNativeEvent(
     model.videoTracks = dropVideosOf(model.videoTracks, identity);
   } else if (event.type === 'speakingChanged') {
     const speaking = event.isSpeaking === true;
-    if (model.participants.get(identity)?.isSpeaking !== speaking) {
+    if (entryOf(model, identity)?.isSpeaking !== speaking) {
       draftOf(model, identity).isSpeaking = speaking;
     }
   } else if (isTrackEvent(event.type)) {

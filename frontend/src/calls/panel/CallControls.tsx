@@ -1,19 +1,19 @@
 // The call's buttons: microphone (with its device menu), camera, screen share and hang up.
 import { Mic, MicOff, MonitorUp, MonitorX, PhoneOff, Video, VideoOff } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { CallAudioDeviceKind } from '../engine/callEngineTypes';
 import { AudioDeviceMenu } from './AudioDeviceMenu';
 import { IconButton } from './IconButton';
-import type { CallMeetingPanelProps } from './callPanelTypes';
+import type { ControlsState, PanelCallbacks } from './panelCallbacks';
 import { useFixedTexts } from './panelTexts';
 
 const MENU_CLOSE_DELAY_MS = 180;
 
 interface Props {
-  panel: CallMeetingPanelProps;
+  state: ControlsState;
+  callbacks: PanelCallbacks;
   menuOpen: boolean;
   onMenuOpenChange(open: boolean): void;
-  onScreenShareClick(): void;
   extra?: ReactNode;
 }
 
@@ -22,11 +22,11 @@ const roundButton =
 const buttonClass = `${roundButton} bg-slate-700 hover:bg-slate-600`;
 const hangUpClass = `${roundButton} bg-red-600 hover:bg-red-500`;
 
-export function CallControls({
-  panel,
+export const CallControls = memo(function CallControls({
+  state,
+  callbacks,
   menuOpen,
   onMenuOpenChange,
-  onScreenShareClick,
   extra,
 }: Props) {
   const { text } = useFixedTexts();
@@ -49,61 +49,61 @@ export function CallControls({
   };
   const pick = async (kind: CallAudioDeviceKind, deviceId: string) => {
     try {
-      await panel.onSelectAudioDevice(kind, deviceId);
+      await callbacks.selectAudioDevice(kind, deviceId);
       setPicks((current) => ({ ...current, [kind]: deviceId }));
     } catch {
       // the caller reports the failure; the earlier pick stays
     }
   };
-  const micLabel = panel.microphoneEnabled
+  const micLabel = state.microphoneEnabled
     ? text('callPanel.controls.mute')
     : text('callPanel.controls.unmute');
-  const cameraLabel = panel.cameraEnabled
+  const cameraLabel = state.cameraEnabled
     ? text('callPanel.controls.cameraOff')
     : text('callPanel.controls.cameraOn');
-  const shareLabel = panel.screenShareEnabled
+  const shareLabel = state.screenShareEnabled
     ? text('callPanel.controls.shareStop')
     : text('callPanel.controls.shareStart');
   return (
     <div className="flex items-center justify-center gap-3 py-2">
       <div className="relative" onPointerEnter={enter} onPointerLeave={leave} data-audio-control>
-        <IconButton label={micLabel} onClick={panel.onToggleMicrophone} className={buttonClass}>
-          {panel.microphoneEnabled ? <Mic size={18} /> : <MicOff size={18} />}
+        <IconButton label={micLabel} onClick={callbacks.toggleMicrophone} className={buttonClass}>
+          {state.microphoneEnabled ? <Mic size={18} /> : <MicOff size={18} />}
         </IconButton>
         {menuOpen && (
           <AudioDeviceMenu
-            devices={panel.audioDevices}
-            selectedMicrophoneId={panel.selectedMicrophoneId}
-            selectedSpeakerId={panel.selectedSpeakerId}
-            outputSelectionSupported={panel.audioOutputDeviceSelectionSupported}
+            devices={state.audioDevices}
+            selectedMicrophoneId={state.selectedMicrophoneId}
+            selectedSpeakerId={state.selectedSpeakerId}
+            outputSelectionSupported={state.audioOutputDeviceSelectionSupported}
             picks={picks}
             onPick={(kind, id) => void pick(kind, id)}
           />
         )}
       </div>
-      {panel.session.capabilities.canPublishVideo && (
-        <IconButton label={cameraLabel} onClick={panel.onToggleCamera} className={buttonClass}>
-          {panel.cameraEnabled ? <Video size={18} /> : <VideoOff size={18} />}
+      {state.canPublishVideo && (
+        <IconButton label={cameraLabel} onClick={callbacks.toggleCamera} className={buttonClass}>
+          {state.cameraEnabled ? <Video size={18} /> : <VideoOff size={18} />}
         </IconButton>
       )}
-      {panel.session.capabilities.canShareScreen && (
+      {state.canShareScreen && (
         <IconButton
           label={shareLabel}
-          onClick={onScreenShareClick}
-          disabled={panel.screenSharePending}
+          onClick={callbacks.screenShareClick}
+          disabled={state.screenSharePending}
           className={buttonClass}
         >
-          {panel.screenShareEnabled ? <MonitorX size={18} /> : <MonitorUp size={18} />}
+          {state.screenShareEnabled ? <MonitorX size={18} /> : <MonitorUp size={18} />}
         </IconButton>
       )}
       {extra}
       <IconButton
         label={text('callPanel.controls.leave')}
-        onClick={panel.onDisconnect}
+        onClick={callbacks.disconnect}
         className={hangUpClass}
       >
         <PhoneOff size={18} />
       </IconButton>
     </div>
   );
-}
+});

@@ -163,6 +163,46 @@ describe('the team call window', () => {
   });
 });
 
+describe('the buttons after the call changed', () => {
+  type Callback =
+    | 'onToggleMicrophone'
+    | 'onToggleCamera'
+    | 'onToggleScreenShare'
+    | 'onDisconnect'
+    | 'onMinimize'
+    | 'onOpenRoom'
+    | 'onStartRecording';
+  const buttons: Array<[string, Callback]> = [
+    ['關閉麥克風', 'onToggleMicrophone'],
+    ['開啟攝影機', 'onToggleCamera'],
+    ['開始螢幕共享', 'onToggleScreenShare'],
+    ['離開通話', 'onDisconnect'],
+    ['縮小通話窗口', 'onMinimize'],
+    ['打開通話聊天室', 'onOpenRoom'],
+    ['開始錄音', 'onStartRecording'],
+  ];
+  const callbacks = () =>
+    Object.fromEntries(buttons.map(([, name]) => [name, vi.fn()])) as Record<
+      Callback,
+      ReturnType<typeof vi.fn>
+    >;
+
+  it.each(buttons)('"%s" calls the %s given last', (label, name) => {
+    const first = callbacks();
+    const last = callbacks();
+    const { rerender } = renderWithProviders(
+      <CallMeetingPanel {...props({ recordingEnabled: true, ...first })} />,
+    );
+    // a change of the participants only, with new callbacks as a parent gives on every render
+    rerender(
+      <CallMeetingPanel {...props({ recordingEnabled: true, participants: five, ...last })} />,
+    );
+    fireEvent.click(screen.getByRole('button', { name: label }));
+    expect(last[name]).toHaveBeenCalledTimes(1);
+    expect(first[name]).not.toHaveBeenCalled();
+  });
+});
+
 describe('the audio menu', () => {
   it('lists the engine’s devices, follows the system output without selection, and remembers a pick', async () => {
     const onSelectAudioDevice = vi.fn(async () => undefined);

@@ -6,6 +6,7 @@ import { drawsNativeStages, isNativeKind } from '../engine/callEngineTypes';
 import type { CallMeetingPanelProps } from './callPanelTypes';
 import { deriveCallView, formatCallTimer } from './callView';
 import { CustomerCallPanel } from './CustomerCallPanel';
+import { usePanelCallbacks, useControlsState } from './panelCallbacks';
 import type { PanelModel } from './panelModel';
 import { participantName } from './ParticipantTile';
 import { ScreenSharePicker } from './ScreenSharePicker';
@@ -97,6 +98,9 @@ export function CallMeetingPanel(props: CallMeetingPanelProps) {
     }
   };
 
+  const callbacks = usePanelCallbacks(props, onScreenShareClick);
+  const controls = useControlsState(props);
+
   const surfacesFree = !props.minimized && !pickerOpen && !menuOpen;
   const stageVisible =
     surfacesFree &&
@@ -146,7 +150,8 @@ export function CallMeetingPanel(props: CallMeetingPanelProps) {
     nativeStages,
     menuOpen,
     setMenuOpen,
-    onScreenShareClick,
+    controls,
+    callbacks,
     presentationSurface: setStageSurface,
     cameraSurface: cameras.register,
     surfacesMoved: setPlacement,

@@ -64,10 +64,10 @@ export function CustomerCallPanel({ model }: { model: PanelModel }) {
       >
         <Header model={model} />
         <CallControls
-          panel={props}
+          state={model.controls}
+          callbacks={model.callbacks}
           menuOpen={model.menuOpen}
           onMenuOpenChange={model.setMenuOpen}
-          onScreenShareClick={model.onScreenShareClick}
         />
       </section>
     );
@@ -130,10 +130,10 @@ export function CustomerCallPanel({ model }: { model: PanelModel }) {
       <Header model={model} />
       {stage}
       <CallControls
-        panel={props}
+        state={model.controls}
+        callbacks={model.callbacks}
         menuOpen={model.menuOpen}
         onMenuOpenChange={model.setMenuOpen}
-        onScreenShareClick={model.onScreenShareClick}
         extra={
           <IconButton
             label={expandLabel}

@@ -86,7 +86,13 @@ function MicrophoneBadge({
 }
 
 /** The participant's picture, else the initials of the name. */
-export function TileAvatar({ name, avatarUrl }: { name: string; avatarUrl?: string | null }) {
+export const TileAvatar = memo(function TileAvatar({
+  name,
+  avatarUrl,
+}: {
+  name: string;
+  avatarUrl?: string | null;
+}) {
   if (avatarUrl)
     return <img src={avatarUrl} alt="" className="h-14 w-14 rounded-full object-cover" />;
   return (
@@ -94,7 +100,7 @@ export function TileAvatar({ name, avatarUrl }: { name: string; avatarUrl?: stri
       {initialsOf(name)}
     </span>
   );
-}
+});
 
 /** The top-right badges of a tile: sharing the screen, and the microphone. */
 export function TileBadges({

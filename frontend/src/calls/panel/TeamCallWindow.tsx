@@ -9,7 +9,14 @@ import {
   Minus,
   Phone,
 } from 'lucide-react';
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type PointerEvent as ReactPointerEvent,
+} from 'react';
 import { CallControls } from './CallControls';
 import { IconButton } from './IconButton';
 import { membersHeight, MEMBERS_WIDTH } from './callView';
@@ -21,6 +28,7 @@ import {
   type WindowGeometry,
 } from './geometry';
 import { LocalSharePill } from './LocalSharePill';
+import { useShallowStable, type PanelCallbacks } from './panelCallbacks';
 import type { PanelModel } from './panelModel';
 import { ParticipantTile, useTileLabels } from './ParticipantTile';
 import { StageView } from './StageView';
@@ -62,10 +70,23 @@ function followDrag(start: ReactPointerEvent, onMove: (dx: number, dy: number) =
   window.addEventListener('pointerup', end);
 }
 
-function RecordingControls({ model }: { model: PanelModel }) {
+interface RecordingState {
+  active: boolean;
+  pending: boolean;
+  enabled: boolean;
+  canStart: boolean;
+  canStop: boolean;
+}
+
+function RecordingControls({
+  recording,
+  callbacks,
+}: {
+  recording: RecordingState;
+  callbacks: PanelCallbacks;
+}) {
   const { text } = useFixedTexts();
-  const { props } = model;
-  if (props.recordingActive) {
+  if (recording.active) {
     return (
       <>
         <span className="flex items-center gap-1 text-xs text-red-400">
@@ -74,8 +95,8 @@ function RecordingControls({ model }: { model: PanelModel }) {
         </span>
         <button
           type="button"
-          disabled={!props.onStopRecording || props.recordingPending}
-          onClick={props.onStopRecording}
+          disabled={!recording.canStop || recording.pending}
+          onClick={callbacks.stopRecording}
           className="rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
         >
           {text('callRecording.end')}
@@ -83,19 +104,84 @@ function RecordingControls({ model }: { model: PanelModel }) {
       </>
     );
   }
-  if (!props.recordingEnabled || !props.onStartRecording) return null;
+  if (!recording.enabled || !recording.canStart) return null;
   return (
     <button
       type="button"
-      disabled={props.recordingPending}
-      onClick={props.onStartRecording}
+      disabled={recording.pending}
+      onClick={callbacks.startRecording}
       className="flex items-center gap-1 rounded px-2 py-0.5 text-xs hover:bg-slate-700 disabled:opacity-50"
     >
-      {props.recordingPending && <Loader2 size={12} className="animate-spin" />}
-      {props.recordingPending ? text('callRecording.starting') : text('callRecording.start')}
+      {recording.pending && <Loader2 size={12} className="animate-spin" />}
+      {recording.pending ? text('callRecording.starting') : text('callRecording.start')}
     </button>
   );
 }
+
+interface HeaderProps {
+  statusText: string;
+  timerText: string;
+  recording: RecordingState;
+  canOpenRoom: boolean;
+  maximized: boolean;
+  callbacks: PanelCallbacks;
+  onStartMove(event: ReactPointerEvent): void;
+  onToggleMaximized(): void;
+}
+
+/** The window's title bar: the drag handle with the state and timer, recording and buttons. */
+const WindowHeader = memo(function WindowHeader({
+  statusText,
+  timerText,
+  recording,
+  canOpenRoom,
+  maximized,
+  callbacks,
+  onStartMove,
+  onToggleMaximized,
+}: HeaderProps) {
+  const { text } = useFixedTexts();
+  return (
+    <header className="flex items-center gap-2 border-b border-slate-700 px-3 py-2">
+      <span
+        role="button"
+        tabIndex={-1}
+        aria-label={text('callPanel.window.drag')}
+        onPointerDown={onStartMove}
+        data-drag-handle
+        className="flex flex-1 cursor-move items-center gap-2"
+      >
+        <GripHorizontal size={14} />
+        <span className="text-sm">{statusText}</span>
+        <span className="font-mono text-sm">{timerText}</span>
+      </span>
+      <RecordingControls recording={recording} callbacks={callbacks} />
+      {canOpenRoom && (
+        <IconButton
+          label={text('callPanel.window.openRoom')}
+          onClick={callbacks.openRoom}
+          className="rounded p-1 hover:bg-slate-700"
+        >
+          <MessageSquare size={14} />
+        </IconButton>
+      )}
+      <IconButton
+        label={maximized ? text('callPanel.window.unmaximize') : text('callPanel.window.maximize')}
+        onClick={onToggleMaximized}
+        className="rounded p-1 hover:bg-slate-700"
+      >
+        {maximized ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
+      </IconButton>
+      <IconButton
+        label={text('callPanel.window.minimize')}
+        onClick={callbacks.minimize}
+        className="rounded p-1 hover:bg-slate-700"
+      >
+        <Minus size={14} />
+      </IconButton>
+    </header>
+  );
+});
 
 export function TeamCallWindow({ model }: { model: PanelModel }) {
   const { t, text } = useFixedTexts();
@@ -111,6 +197,32 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
   useEffect(() => {
     surfacesMoved(placementKey);
   }, [surfacesMoved, placementKey]);
+  const startMove = useCallback(
+    (event: ReactPointerEvent) => {
+      if (maximized) return;
+      const from = geometry;
+      followDrag(event, (dx, dy) =>
+        setGeometry(placeWithin({ ...from, left: from.left + dx, top: from.top + dy }, viewport)),
+      );
+    },
+    [maximized, geometry, viewport],
+  );
+  const toggleMaximized = useCallback(() => {
+    if (maximized) {
+      setGeometry(placeWithin(remembered.current ?? geometry, viewport));
+      setMaximized(false);
+    } else {
+      remembered.current = geometry;
+      setMaximized(true);
+    }
+  }, [maximized, geometry, viewport]);
+  const recording = useShallowStable({
+    active: props.recordingActive,
+    pending: props.recordingPending,
+    enabled: props.recordingEnabled,
+    canStart: props.onStartRecording !== undefined,
+    canStop: props.onStopRecording !== undefined,
+  });
 
   if (props.minimized) {
     return (
@@ -147,13 +259,6 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
     );
   }
 
-  const startMove = (event: ReactPointerEvent) => {
-    if (maximized) return;
-    const from = geometry;
-    followDrag(event, (dx, dy) =>
-      setGeometry(placeWithin({ ...from, left: from.left + dx, top: from.top + dy }, viewport)),
-    );
-  };
   const startResize = (event: ReactPointerEvent) => {
     if (maximized) return;
     const from = geometry;
@@ -161,22 +266,8 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
       setGeometry(resizeWithin(from, from.width + dx, from.height + dy, viewport)),
     );
   };
-  const toggleMaximized = () => {
-    if (maximized) {
-      setGeometry(placeWithin(remembered.current ?? geometry, viewport));
-      setMaximized(false);
-    } else {
-      remembered.current = geometry;
-      setMaximized(true);
-    }
-  };
   const stagePlaceholder = text('callPanel.stage.waiting');
   const presentable = view.presentableVideo;
-  const presenterName = view.presenterName ?? '';
-  const gridStageTitle =
-    presentable?.source === 'screen_share'
-      ? model.stageTitle
-      : t('callPanel.stage.cameraOf', { name: presenterName });
 
   return (
     <>
@@ -186,46 +277,16 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
         className="fixed z-50 flex flex-col overflow-hidden rounded-xl bg-slate-900 text-white shadow-2xl"
         style={{ left: shown.left, top: shown.top, width: shown.width, height: shown.height }}
       >
-        <header className="flex items-center gap-2 border-b border-slate-700 px-3 py-2">
-          <span
-            role="button"
-            tabIndex={-1}
-            aria-label={text('callPanel.window.drag')}
-            onPointerDown={startMove}
-            data-drag-handle
-            className="flex flex-1 cursor-move items-center gap-2"
-          >
-            <GripHorizontal size={14} />
-            <span className="text-sm">{model.statusText}</span>
-            <span className="font-mono text-sm">{model.timerText}</span>
-          </span>
-          <RecordingControls model={model} />
-          {props.onOpenRoom && (
-            <IconButton
-              label={text('callPanel.window.openRoom')}
-              onClick={props.onOpenRoom}
-              className="rounded p-1 hover:bg-slate-700"
-            >
-              <MessageSquare size={14} />
-            </IconButton>
-          )}
-          <IconButton
-            label={
-              maximized ? text('callPanel.window.unmaximize') : text('callPanel.window.maximize')
-            }
-            onClick={toggleMaximized}
-            className="rounded p-1 hover:bg-slate-700"
-          >
-            {maximized ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
-          </IconButton>
-          <IconButton
-            label={text('callPanel.window.minimize')}
-            onClick={props.onMinimize}
-            className="rounded p-1 hover:bg-slate-700"
-          >
-            <Minus size={14} />
-          </IconButton>
-        </header>
+        <WindowHeader
+          statusText={model.statusText}
+          timerText={model.timerText}
+          recording={recording}
+          canOpenRoom={props.onOpenRoom !== undefined}
+          maximized={maximized}
+          callbacks={model.callbacks}
+          onStartMove={startMove}
+          onToggleMaximized={toggleMaximized}
+        />
         <div className="flex min-h-0 flex-1 gap-2 p-2">
           {view.layout === 'remote-share' ? (
             <>
@@ -257,7 +318,11 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
               </div>
               {presentable && presentable.source !== 'camera' && (
                 <div className="flex min-h-[160px] flex-1 flex-col gap-1">
-                  <h3 className="text-sm">{gridStageTitle}</h3>
+                  <h3 className="text-sm">
+                    {presentable.source === 'screen_share'
+                      ? model.stageTitle
+                      : t('callPanel.stage.cameraOf', { name: view.presenterName ?? '' })}
+                  </h3>
                   <StageView
                     model={model}
                     track={presentable}
@@ -271,10 +336,10 @@ export function TeamCallWindow({ model }: { model: PanelModel }) {
         </div>
         <footer className="border-t border-slate-700">
           <CallControls
-            panel={props}
+            state={model.controls}
+            callbacks={model.callbacks}
             menuOpen={model.menuOpen}
             onMenuOpenChange={model.setMenuOpen}
-            onScreenShareClick={model.onScreenShareClick}
           />
         </footer>
         <span

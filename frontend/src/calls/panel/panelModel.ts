@@ -2,6 +2,7 @@
 // surfaces the shell draws into.
 import type { CallMeetingPanelProps } from './callPanelTypes';
 import type { CallView } from './callView';
+import type { ControlsState, PanelCallbacks } from './panelCallbacks';
 
 export interface PanelModel {
   props: CallMeetingPanelProps;
@@ -14,7 +15,8 @@ export interface PanelModel {
   nativeStages: boolean;
   menuOpen: boolean;
   setMenuOpen(open: boolean): void;
-  onScreenShareClick(): void;
+  controls: ControlsState;
+  callbacks: PanelCallbacks;
   presentationSurface(element: HTMLElement | null): void;
   cameraSurface(identity: string, element: HTMLElement | null): void;
   /** The window moved or changed size: the surfaces' rectangles are sent again. */
