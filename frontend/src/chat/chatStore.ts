@@ -813,9 +813,10 @@ export async function loadMoreProcessingRooms(): Promise<void> {
       state.processingWeightCursorByScope[key] ?? 0,
     );
     const active = await chatRepository().hydrateRoomsWithCrmProjection(page.rooms);
+    const inSnapshot = new Set(snapshot?.roomIds);
     const previous = get().rooms.filter(
       (room) =>
-        snapshot?.roomIds.includes(room.id) &&
+        inSnapshot.has(room.id) &&
         room.sessionStatus &&
         ['AgentActive', 'DistributeActive'].includes(room.sessionStatus),
     );

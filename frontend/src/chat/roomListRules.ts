@@ -87,12 +87,13 @@ export function tabRooms(tab: RoomTab, lists: StoreLists, ctx: ListContext): Cha
   }
   const snapshot = ctx.snapshot && ctx.snapshot.scope === ctx.scope ? ctx.snapshot : null;
   const basicOnly = ctx.role === 'secretary' && ctx.scope === 'mine' && !snapshot;
+  const inSnapshot = snapshot ? new Set(snapshot.roomIds) : null;
   return lists.rooms.filter((room) => {
     if (!visible(room)) return false;
     if (basicShown(room, ctx)) return true;
     if (basicOnly || !isServiceRoom(room) || room.status === 'Delete') return false;
     if (!room.sessionStatus || !ACTIVE_SESSIONS.has(room.sessionStatus)) return false;
-    return snapshot ? snapshot.roomIds.includes(room.id) : true;
+    return inSnapshot ? inSnapshot.has(room.id) : true;
   });
 }
 

@@ -1,13 +1,23 @@
 // The virtual window of a long list of rows in one scrolled element, for lists whose rows must
 // stay the element's direct children: above 40 rows only those within the viewport ± 600 px are
-// mounted and the rest stand in as the element's padding (useVirtualRows puts spacers around the
-// rows instead). Measured heights replace the estimate, and the first visible row keeps its place
-// when rows above it turn out taller or shorter.
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+// mounted and the rest stand in as the heights of the element's ::before and ::after boxes
+// (useVirtualRows puts spacer elements around the rows instead). Not as the element's padding:
+// a box is never shorter than its padding, so a scrolled element padded by the rows out of view
+// would grow to the whole list's height, show every row and shrink again, without end. Measured
+// heights replace the estimate, and the first visible row keeps its place when rows above it turn
+// out taller or shorter.
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
 
 /** The attribute each mounted row carries: its index in the whole list. */
 export const ROW_INDEX_ATTRIBUTE = 'data-row-index';
+
+/** The custom properties holding the heights of the rows above and below the mounted ones. */
+export const SPACE_BEFORE_PROPERTY = '--rows-before';
+export const SPACE_AFTER_PROPERTY = '--rows-after';
+/** The scrolled element's classes that give its ::before and ::after boxes those heights. */
+export const PADDED_ROWS_CLASS =
+  "before:block before:h-[var(--rows-before)] before:content-[''] after:block after:h-[var(--rows-after)] after:content-['']";
 
 export interface VirtualRows<E extends HTMLElement> {
   /** The scrolled element's ref callback. */
@@ -20,6 +30,8 @@ export interface VirtualRows<E extends HTMLElement> {
   /** The heights of the rows above and below the mounted ones. */
   before: number;
   after: number;
+  /** The scrolled element's style: those heights, for PADDED_ROWS_CLASS. */
+  style: CSSProperties;
 }
 
 export function usePaddedVirtualRows<E extends HTMLElement>(
@@ -103,12 +115,15 @@ export function usePaddedVirtualRows<E extends HTMLElement>(
   }, [virtual, keys, start, end, estimate, measured, sync]);
 
   const last = end > 0 ? offsets[end - 1]! + itemHeights[end - 1]! : 0;
-  return {
-    ref,
-    onScroll: sync,
-    start,
-    end,
-    before: virtual ? (offsets[start] ?? 0) : 0,
-    after: virtual ? Math.max(0, total - last) : 0,
-  };
+  const before = virtual ? (offsets[start] ?? 0) : 0;
+  const after = virtual ? Math.max(0, total - last) : 0;
+  const style = useMemo(
+    () =>
+      ({
+        [SPACE_BEFORE_PROPERTY]: `${before}px`,
+        [SPACE_AFTER_PROPERTY]: `${after}px`,
+      }) as CSSProperties,
+    [before, after],
+  );
+  return { ref, onScroll: sync, start, end, before, after, style };
 }

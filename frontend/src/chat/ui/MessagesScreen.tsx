@@ -40,7 +40,7 @@ import {
 import { customerMarkWrites } from '../customerMarks';
 import type { RoomMenuAction } from './RoomMenu';
 import { RoomRow, type RoomRowProps } from './RoomRow';
-import { usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
+import { PADDED_ROWS_CLASS, usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
 import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
 const log = createLogger('ChatRoomList');
@@ -117,8 +117,8 @@ function RoomRows({
   return (
     <ul
       ref={attach}
-      className="min-h-0 flex-1 overflow-y-auto"
-      style={{ paddingTop: virtual.before, paddingBottom: virtual.after }}
+      className={`min-h-0 flex-1 overflow-y-auto ${PADDED_ROWS_CLASS}`}
+      style={virtual.style}
       onScroll={() => {
         virtual.onScroll();
         onScroll();

@@ -1,6 +1,6 @@
 // A long room list mounts only the rows near its viewport: 150 processed rooms written straight
 // into the secretary's database, the list given a 560 px viewport. Scrolling mounts the rows
-// further down in order, the padding keeps the full height, the unread room leads with its badge,
+// further down in order, the space above and below them keeps the full height, the unread room leads with its badge,
 // and a row far down still offers its menu and opens its room.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -10,6 +10,7 @@ import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore, useChatStore } from '../chatStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
+import { SPACE_AFTER_PROPERTY, SPACE_BEFORE_PROPERTY } from '../list/usePaddedVirtualRows';
 import { renderMessagesScreen } from '../windows/windowTestSupport';
 import { whenWindowsSettled } from '../windows/windowActions';
 
@@ -25,7 +26,12 @@ const seededIds = () =>
   [...list().children]
     .map((row) => (row as HTMLElement).dataset.roomId ?? '')
     .filter((id) => id.startsWith('many-room-'));
-const padding = (side: 'paddingTop' | 'paddingBottom') => parseFloat(list().style[side] || '0');
+const space = (side: 'before' | 'after') =>
+  parseFloat(
+    list().style.getPropertyValue(
+      side === 'before' ? SPACE_BEFORE_PROPERTY : SPACE_AFTER_PROPERTY,
+    ) || '0',
+  );
 
 // jsdom lays nothing out: the list gets a viewport and every row its 56 px
 const prototype = HTMLElement.prototype;
@@ -54,7 +60,7 @@ describe('the long room list', { timeout: 40000 }, () => {
     prototype.getBoundingClientRect = realRect;
   });
 
-  it('mounts the rows near the viewport and the rest as padding, in order', async () => {
+  it('mounts the rows near the viewport and the rest as space around them, in order', async () => {
     await renderMessagesScreen();
     fireEvent.click(screen.getAllByRole('tab').find((tab) => tab.dataset.tab === 'done')!);
     shell.database!.raw(
@@ -81,9 +87,9 @@ describe('the long room list', { timeout: 40000 }, () => {
     expect(shown.slice(0, 3)).toEqual(['many-room-120', 'many-room-001', 'many-room-002']);
     const unread = list().querySelector<HTMLElement>('[data-room-id="many-room-120"]')!;
     expect(within(unread).getByTestId('room-unread').textContent).toBe('3');
-    expect(padding('paddingTop')).toBe(0);
+    expect(space('before')).toBe(0);
     // the whole tab's height: every processed room, the seeded ones and the platform's
-    const fullHeight = () => padding('paddingTop') + total() * ROW_PX + padding('paddingBottom');
+    const fullHeight = () => space('before') + total() * ROW_PX + space('after');
     const height = fullHeight();
     expect(height / ROW_PX).toBeGreaterThan(ROOMS);
 
@@ -103,7 +109,7 @@ describe('the long room list', { timeout: 40000 }, () => {
     const firstIndex = Number(list().children[0]!.getAttribute('data-row-index'));
     expect(firstIndex).toBe(Math.floor((100 * ROW_PX - 600) / ROW_PX));
     expect(total()).toBe(Math.ceil((100 * ROW_PX + VIEWPORT_PX + 600) / ROW_PX) - firstIndex);
-    expect(padding('paddingTop')).toBe(firstIndex * ROW_PX);
+    expect(space('before')).toBe(firstIndex * ROW_PX);
     expect(fullHeight()).toBe(height);
 
     // a row far down: its menu and its window
