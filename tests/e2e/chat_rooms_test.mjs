@@ -1,6 +1,7 @@
 // The messages screen in the real shell against the dev platform: the demo secretary signs in by
 // QR, the in-service tab shows the seeded rooms in the in-service order ("我的列表" first,
-// "全部列表" adding the owner's rooms) and a room's messages land in `messages`.
+// "全部列表" adding the owner's rooms), a room's messages land in `messages`, and a long list mounts only
+// the rows near its viewport, also at its end.
 //   node chat_rooms_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -99,4 +100,47 @@ it('opens a room: its messages become rows of `messages`', async () => {
   // the window's latest page: 50 messages
   assert.equal(stored, 50);
   assert.match(await app.driver.execute('return location.hash;'), /chatRoomId=room-svc-history/);
+});
+
+it('mounts only the rows near the viewport of a long list, also at its end', async () => {
+  // 2,000 ended service rooms in the local database; the list reads them as after a synchronisation
+  const seeded = await app.invoke('db_execute', {
+    sql: `INSERT OR REPLACE INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, last_message, time, update_time, status, session_status, room_type, unread_count, is_read, message_source)
+          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+          SELECT 'long-room-' || i, '長列表客戶 ' || i, 'long-customer-' || i, 'tenant-demo', 'sn-demo-boss',
+                 json_object('text', '第 ' || i || ' 則'),
+                 strftime('%Y-%m-%dT%H:%M:%fZ', 1790000000 + i * 60, 'unixepoch'),
+                 strftime('%Y-%m-%dT%H:%M:%fZ', 1790000000 + i * 60, 'unixepoch'),
+                 'completed', 'AgentStop', 'SERVICES', 0, 1, 'customer'
+          FROM n`,
+    params: [],
+  });
+  assert.ok(seeded.ok, JSON.stringify(seeded));
+  await app.driver.execute(`document.querySelector('[data-testid="room-list-pane"] [data-tab="done"]').click();
+    window.dispatchEvent(new Event('lumo:data-sync-complete'));`);
+  const list = `document.querySelector('[data-testid="room-list"]')`;
+  await waitFor(
+    () => app.driver.execute(`return ${list}.scrollHeight >= 2000 * 40;`),
+    'every ended room in the list',
+    600,
+  );
+  // At the end of the list the rows stand in for the others: the list keeps its own height and
+  // mounts a viewport's worth of rows. Judged once two readings a quarter second apart agree.
+  let previous = '';
+  const report = await waitFor(async () => {
+    const reading = await app.driver.execute(`
+      const list = ${list};
+      list.scrollTop = list.scrollHeight;
+      const rows = list.querySelectorAll('li[data-row-index]');
+      return { height: list.clientHeight, box: Math.round(list.getBoundingClientRect().height),
+               mounted: rows.length, last: Number(rows[rows.length - 1]?.getAttribute('data-row-index') ?? -1) };`);
+    const key = JSON.stringify(reading);
+    const settled = key === previous;
+    previous = key;
+    if (!settled) await new Promise((resolve) => setTimeout(resolve, 250));
+    return settled ? reading : null;
+  }, 'the end of the long list, settled');
+  assert.ok(report.height < 2000, `the list is ${report.height} px high`);
+  assert.ok(report.mounted > 0 && report.mounted < 100, `${report.mounted} rows mounted`);
+  assert.ok(report.last >= 1999, `the last mounted row is ${report.last}`);
 });
