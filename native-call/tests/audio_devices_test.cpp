@@ -18,6 +18,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,7 +63,23 @@ class PrivateSoundServer {
       argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    return posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), environ) == 0;
+    // Away from the session bus: a second server on one bus gives up, as the bus name its first
+    // one holds is taken (tests run side by side), and without a bus address it would start one
+    // of its own through the display.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      if (!text.starts_with("DBUS_SESSION_BUS_ADDRESS=") && !text.starts_with("DISPLAY=")) {
+        environment.emplace_back(text);
+      }
+    }
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_dir / "no-bus").string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    return posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) == 0;
   }
 
   void stop() {
