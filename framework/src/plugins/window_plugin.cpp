@@ -92,19 +92,28 @@ Op with_bool(Result<void> (WindowSystem::*op)(const std::string&, bool)) {
   };
 }
 
+// The size in "value" (logical or physical) as logical pixels of the window's scale.
+Result<LogicalSize> logical_size_arg(WindowSystem& windows, const std::string& label,
+                                     const InvokeRequest& request) {
+  auto size = read_size(request, "value");
+  if (!size)
+    return fail(size.error());
+  auto scale = windows.scale_factor(label);
+  if (!scale)
+    return fail(scale.error());
+  return to_logical(*size, *scale);
+}
+
 Op with_limit(Result<void> (WindowSystem::*op)(const std::string&, std::optional<LogicalSize>)) {
   return [op](WindowSystem& windows, const std::string& label,
               const InvokeRequest& request) -> Result<Json> {
     std::optional<LogicalSize> limit;
     if (request.payload.is_object() && request.payload.contains("value") &&
         !request.payload["value"].is_null()) {
-      auto size = read_size(request, "value");
+      auto size = logical_size_arg(windows, label, request);
       if (!size)
         return fail(size.error());
-      auto scale = windows.scale_factor(label);
-      if (!scale)
-        return fail(scale.error());
-      limit = to_logical(*size, *scale);
+      limit = *size;
     }
     return as_json((windows.*op)(label, limit));
   };
@@ -138,13 +147,10 @@ const std::map<std::string, Op>& operations() {
        }},
       {"set_size",
        [](W& windows, const std::string& label, const InvokeRequest& request) -> Result<Json> {
-         auto size = read_size(request, "value");
+         auto size = logical_size_arg(windows, label, request);
          if (!size)
            return fail(size.error());
-         auto scale = windows.scale_factor(label);
-         if (!scale)
-           return fail(scale.error());
-         return as_json(windows.set_size(label, to_logical(*size, *scale)));
+         return as_json(windows.set_size(label, *size));
        }},
       {"set_position",
        [](W& windows, const std::string& label, const InvokeRequest& request) -> Result<Json> {
