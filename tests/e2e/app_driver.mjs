@@ -213,6 +213,21 @@ export async function signInByQr(app, base, accountId, { route = '#/messages', t
 }
 
 // sqlite3 CLI on a database file: rows as objects.
+// `read`'s answer once two readings in a row agree (a null reading never does), with `pause` ms
+// between readings beyond waitFor's own: lists and measured heights settle over a few frames.
+export async function waitForSettled(read, what, pause = 0) {
+  let previous;
+  const { reading } = await waitFor(async () => {
+    const current = await read();
+    const key = JSON.stringify(current);
+    const settled = current !== null && key === previous;
+    previous = key;
+    if (!settled && pause > 0) await sleep(pause);
+    return settled ? { reading: current } : null;
+  }, what);
+  return reading;
+}
+
 export function sqliteRows(file, sql) {
   const out = execFileSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
   return out.trim() === '' ? [] : JSON.parse(out);

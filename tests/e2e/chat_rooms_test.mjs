@@ -8,7 +8,7 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, waitFor } from './app_driver.mjs';
+import { LumoApp, waitFor, waitForSettled } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_rooms_test.mjs <LumoDesktop> <repository root>');
@@ -126,20 +126,17 @@ it('mounts only the rows near the viewport of a long list, also at its end', asy
   );
   // At the end of the list the rows stand in for the others: the list keeps its own height and
   // mounts a viewport's worth of rows. Judged once two readings a quarter second apart agree.
-  let previous = '';
-  const report = await waitFor(async () => {
-    const reading = await app.driver.execute(`
-      const list = ${list};
-      list.scrollTop = list.scrollHeight;
-      const rows = list.querySelectorAll('li[data-row-index]');
-      return { height: list.clientHeight, box: Math.round(list.getBoundingClientRect().height),
-               mounted: rows.length, last: Number(rows[rows.length - 1]?.getAttribute('data-row-index') ?? -1) };`);
-    const key = JSON.stringify(reading);
-    const settled = key === previous;
-    previous = key;
-    if (!settled) await new Promise((resolve) => setTimeout(resolve, 250));
-    return settled ? reading : null;
-  }, 'the end of the long list, settled');
+  const report = await waitForSettled(
+    () =>
+      app.driver.execute(`
+        const list = ${list};
+        list.scrollTop = list.scrollHeight;
+        const rows = list.querySelectorAll('li[data-row-index]');
+        return { height: list.clientHeight, box: Math.round(list.getBoundingClientRect().height),
+                 mounted: rows.length, last: Number(rows[rows.length - 1]?.getAttribute('data-row-index') ?? -1) };`),
+    'the end of the long list, settled',
+    250,
+  );
   assert.ok(report.height < 2000, `the list is ${report.height} px high`);
   assert.ok(report.mounted > 0 && report.mounted < 100, `${report.mounted} rows mounted`);
   assert.ok(report.last >= 1999, `the last mounted row is ${report.last}`);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, startDevPlatform, waitFor, waitForSettled } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_windows_test.mjs <LumoDesktop> <repository root>');
@@ -91,20 +91,17 @@ it('opens three rooms side by side at 1920 px, each at least 420 px wide', async
 it('mounts only the items within 600 px of the viewport in a long room', async () => {
   // The list settles on its end over a few frames after opening: judge it once two readings
   // in a row, a quarter second apart, agree.
-  let previous = '';
-  const report = await waitFor(async () => {
-    const reading = await app.driver.execute(`
+  const report = await waitForSettled(
+    () =>
+      app.driver.execute(`
         const list = document.querySelector('[data-testid="chat-window"][data-room-id="${HISTORY}"] [data-testid="message-list"]');
         if (!list || list.dataset.virtual !== 'true') return null;
         const box = list.getBoundingClientRect();
         const items = [...list.querySelectorAll('[data-list-item]')].map((n) => n.getBoundingClientRect());
-        return { top: box.top, height: box.height, mounted: items.length, ranges: items.map((r) => [r.top - box.top, r.bottom - box.top]) };`);
-    const key = JSON.stringify(reading);
-    const settled = reading !== null && key === previous;
-    previous = key;
-    if (!settled) await sleep(150);
-    return settled ? reading : null;
-  }, 'the virtual list of the long room, settled');
+        return { top: box.top, height: box.height, mounted: items.length, ranges: items.map((r) => [r.top - box.top, r.bottom - box.top]) };`),
+    'the virtual list of the long room, settled',
+    150,
+  );
   // 50 messages, a date separator: fewer are mounted than the list holds
   assert.ok(report.mounted > 0 && report.mounted < 51, `${report.mounted} items mounted`);
   for (const [top, bottom] of report.ranges) {
@@ -131,15 +128,13 @@ it('keeps the message under the eye in place when an older page arrives', async 
     'the older page',
   );
   // measured heights settle over a few frames: read until two reads agree
-  let previous = null;
-  const after = await waitFor(async () => {
-    const top = await app.driver.execute(`
-      const node = ${list}.querySelector('[data-message-id="${HISTORY}-msg-71"]');
-      return node ? node.getBoundingClientRect().top : null;`);
-    const settled = top !== null && top === previous;
-    previous = top;
-    return settled ? top : null;
-  }, 'a settled anchor');
+  const after = await waitForSettled(
+    () =>
+      app.driver.execute(`
+        const node = ${list}.querySelector('[data-message-id="${HISTORY}-msg-71"]');
+        return node ? node.getBoundingClientRect().top : null;`),
+    'a settled anchor',
+  );
   assert.notEqual(after, null, 'the anchor message is still mounted');
   assert.ok(Math.abs(after - anchor.top) <= 1, `the anchor moved from ${anchor.top} to ${after}`);
 });
