@@ -20,25 +20,11 @@ import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { customerTasksOf, shortDueText } from '../customerTasks';
 import { useTaskStore } from '../taskStore';
 import type { TaskRecord } from '../taskTypes';
-import { signedInOwnerWithTasks } from '../testSupport';
+import { signedInOwnerWithTasks, taskRecord as task } from '../testSupport';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 const ROOM = 'room-svc-active-01';
-
-const task = (id: string, fields: Partial<TaskRecord>): TaskRecord =>
-  ({
-    id,
-    taskName: id,
-    taskRoomId: id,
-    status: 'in_progress',
-    isPinned: false,
-    lastUpdateTime: 0,
-    unreadCount: 0,
-    members: [],
-    messages: [],
-    ...fields,
-  }) as TaskRecord;
 
 describe('the tasks of a customer', () => {
   it('takes the room’s and the customer’s tasks, archived ones last', () => {

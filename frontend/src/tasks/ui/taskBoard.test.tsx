@@ -4,29 +4,10 @@ import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { renderWithProviders } from '@/test/render';
 import { useTaskStore } from '../taskStore';
-import type { TaskRecord } from '../taskTypes';
+import { taskRecord as task } from '../testSupport';
 import { TaskBoard } from './TaskBoard';
 
 const HOUR = 3_600_000;
-
-const task = (id: string, fields: Partial<TaskRecord>): TaskRecord =>
-  ({
-    id,
-    taskNumber: 1,
-    taskName: id,
-    description: '',
-    businessId: id,
-    taskRoomId: id,
-    status: 'in_progress',
-    isPinned: false,
-    isUrgent: false,
-    createdAt: 0,
-    lastUpdateTime: 0,
-    unreadCount: 0,
-    members: [],
-    messages: [],
-    ...fields,
-  }) as TaskRecord;
 
 // 600 open tasks due an hour apart (so "open-<n>" is the n-th card) and 300 completed ones
 const OPEN = Array.from({ length: 600 }, (_, i) =>
