@@ -27,10 +27,8 @@ export interface VirtualRows<E extends HTMLElement> {
   /** The half-open range of rows to mount. */
   start: number;
   end: number;
-  /** The heights of the rows above and below the mounted ones. */
-  before: number;
-  after: number;
-  /** The scrolled element's style: those heights, for PADDED_ROWS_CLASS. */
+  /** The scrolled element's style: the heights of the rows above and below the mounted ones,
+   * for PADDED_ROWS_CLASS. */
   style: CSSProperties;
 }
 
@@ -125,5 +123,5 @@ export function usePaddedVirtualRows<E extends HTMLElement>(
       }) as CSSProperties,
     [before, after],
   );
-  return { ref, onScroll: sync, start, end, before, after, style };
+  return { ref, onScroll: sync, start, end, style };
 }
