@@ -2,7 +2,7 @@
 // tests drive it) signed in as the demo secretary against the dev platform on the port the
 // build's front end talks to, the web process's resident memory, a scroll measured frame by
 // frame in the page, and the "RESULT" lines the benchmark programs read.
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
 export const PORT = 4180;
@@ -51,24 +51,43 @@ export async function signedInApp(appBinary, repoRoot, prepare = async () => und
   return { app, platform, control, waitFor };
 }
 
-/** The resident memory (KiB) of the application's web processes: children of its processes. */
-export async function webProcessRssKib(app, repoRoot) {
+/**
+ * The application's web processes (children of its processes), the first started first, each
+ * with its resident memory and its peak resident memory since it started or since
+ * `resetPeakRss` (KiB). The first is the main window's: the application's first window starts
+ * the first web process.
+ */
+export async function webProcessesOf(app, repoRoot) {
   const { appPids } = await driverOf(repoRoot);
   const parents = new Set(appPids(app.appBinary, app.home));
-  let total = 0;
+  const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const status = readFileSync(`/proc/${entry}/status`, 'utf8');
       const name = /^Name:\s*(.*)$/m.exec(status)?.[1] ?? '';
       const ppid = Number(/^PPid:\s*(\d+)$/m.exec(status)?.[1]);
-      if (name.startsWith('WebKitWebProces') && parents.has(ppid))
-        total += Number(/^VmRSS:\s*(\d+)/m.exec(status)?.[1] ?? 0);
+      if (!name.startsWith('WebKitWebProces') || !parents.has(ppid)) continue;
+      // field 22 of stat, counted after the parenthesised name: the start time in clock ticks
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const started = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+      const kib = (field) => Number(new RegExp(`^${field}:\\s*(\\d+)`, 'm').exec(status)?.[1] ?? 0);
+      found.push({ pid: Number(entry), started, rssKib: kib('VmRSS'), peakKib: kib('VmHWM') });
     } catch {
       // gone
     }
   }
-  return total;
+  return found.sort((a, b) => a.started - b.started || a.pid - b.pid);
+}
+
+/** Starts a process's peak resident memory (VmHWM) again from its present size. */
+export function resetPeakRss(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
+/** The resident memory (KiB) of the application's web processes together. */
+export async function webProcessRssKib(app, repoRoot) {
+  return (await webProcessesOf(app, repoRoot)).reduce((total, process) => total + process.rssKib, 0);
 }
 
 // Scrolls `selector` up `step` px a frame until the row `untilRow` stands at its top (or, with

@@ -1,7 +1,7 @@
 // A 100 MiB video sent from a chat window of the real application (picked in the system file
 // dialog, read through read_media_file_for_upload, uploaded as multipart) beside curl uploading
-// the same file to the same endpoint (video_upload.mjs); the web process's resident memory peak
-// beside the file's size.
+// the same file to the same endpoint (video_upload.mjs); the resident memory peak of the main
+// window's web process, which reads and uploads the file, beside the file's size.
 //
 //   lumo_bench_media_upload [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -27,7 +27,9 @@ void BM_AppVideoUpload100MiB(benchmark::State& state) {
                           {{"rss_peak", "rss_peak_MiB", 1.0 / 1024.0},
                            {"rss_before", "rss_before_MiB", 1.0 / 1024.0},
                            {"rss_idle", "rss_idle_MiB", 1.0 / 1024.0},
-                           {"rss_path_peak", "rss_path_peak_MiB", 1.0 / 1024.0}});
+                           {"rss_path_peak", "rss_path_peak_MiB", 1.0 / 1024.0},
+                           {"all_idle", "all_idle_MiB", 1.0 / 1024.0},
+                           {"all_path_peak", "all_path_peak_MiB", 1.0 / 1024.0}});
 }
 
 void BM_CurlUpload100MiB(benchmark::State& state) {
@@ -47,24 +49,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "video upload benchmark: %s\n", results().error.c_str());
   const int status = lumo::bench::run_with_ratios(
       argc, argv, {{"BM_AppVideoUpload100MiB", "BM_CurlUpload100MiB", 3.0}});
-  const auto peak = results().value("app", "rss_peak");
-  const auto before = results().value("app", "rss_before");
-  const auto bytes = results().value("app", "bytes");
-  if (peak && before && bytes && *bytes > 0) {
-    std::printf("web process RSS peak / file size: %.2fx (goal under 4.0x)\n",
-                *peak * 1024.0 / *bytes);
-    std::printf("web process RSS growth to the peak / file size: %.2fx\n",
-                (*peak - *before) * 1024.0 / *bytes);
-  }
-  // The whole path, the read of the picked file included, against the processes' idle size.
-  const auto idle = results().value("app", "rss_idle");
-  const auto path_peak = results().value("app", "rss_path_peak");
-  if (idle && path_peak && bytes && *bytes > 0) {
-    std::printf("web process RSS before the pick / file size: %.2fx\n", *idle * 1024.0 / *bytes);
-    std::printf("web process RSS peak from the pick to the upload / file size: %.2fx\n",
-                *path_peak * 1024.0 / *bytes);
-    std::printf("web process RSS growth from before the pick to that peak / file size: %.2fx\n",
-                (*path_peak - *idle) * 1024.0 / *bytes);
-  }
+  // "<what> (/ file size): at the start <a>x, peak <b>x, growth <b - a>x", from two KiB values of
+  // the app's way against its bytes.
+  const auto print_sizes = [](const char* what, const char* start_key, const char* peak_key) {
+    const auto bytes = results().value("app", "bytes");
+    const auto start = results().value("app", start_key);
+    const auto peak = results().value("app", peak_key);
+    if (!bytes || *bytes <= 0 || !start || !peak)
+      return;
+    const double scale = 1024.0 / *bytes;
+    std::printf("%s (/ file size): at the start %.2fx, peak %.2fx, growth %.2fx\n", what,
+                *start * scale, *peak * scale, (*peak - *start) * scale);
+  };
+  print_sizes(
+      "main window's web process RSS from before the pick to the upload (goal: peak under "
+      "4.0x)",
+      "rss_idle", "rss_path_peak");
+  print_sizes("  the same from the send on", "rss_before", "rss_peak");
+  print_sizes("all web processes (main window and floating widget, sampled every 100 ms)",
+              "all_idle", "all_path_peak");
   return status;
 }

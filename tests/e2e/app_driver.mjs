@@ -271,9 +271,9 @@ export async function startDevPlatform(repoRoot, port = 0) {
   };
 }
 
-// A private PulseAudio server with a null sink and a null source, for the application's audio:
+// A private PulseAudio server loading `modules` (module name and arguments, one string each):
 // `server` goes into PULSE_SERVER; `stop` ends it and removes its folder.
-export function startNullPulse() {
+function startPrivatePulse(modules) {
   const dir = mkdtempSync(path.join(tmpdir(), 'lumo-e2e-pulse-'));
   const socket = path.join(dir, 'native');
   const child = spawn(
@@ -285,10 +285,7 @@ export function startNullPulse() {
       '--use-pid-file=no',
       '-L',
       `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-      '-L',
-      'module-null-sink sink_name=lumo_e2e_sink',
-      '-L',
-      'module-null-source source_name=lumo_e2e_source',
+      ...modules.flatMap((module) => ['-L', module]),
     ],
     { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir }, stdio: 'ignore' },
   );
@@ -300,6 +297,32 @@ export function startNullPulse() {
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// A private PulseAudio server with a null sink and a null source, for the application's audio.
+export function startNullPulse() {
+  return startPrivatePulse(['module-null-sink sink_name=lumo_e2e_sink', 'module-null-source source_name=lumo_e2e_source']);
+}
+
+// A private PulseAudio server whose only microphone hears a steady 440 Hz tone: a sine played
+// into a null sink, whose monitor a remapping source offers as an ordinary input (WebKit offers
+// no monitor source to pages). Its `waitReady()` answers once the server takes clients.
+export function startTonePulse() {
+  const pulse = startPrivatePulse([
+    'module-null-sink sink_name=lumo_e2e_tone_sink',
+    'module-sine sink=lumo_e2e_tone_sink frequency=440',
+    'module-remap-source source_name=lumo_e2e_microphone master=lumo_e2e_tone_sink.monitor',
+  ]);
+  pulse.waitReady = () =>
+    waitFor(() => {
+      try {
+        execFileSync('pactl', ['-s', pulse.server, 'set-default-source', 'lumo_e2e_microphone'], { stdio: 'ignore' });
+        return true;
+      } catch {
+        return false;
+      }
+    }, 'the private sound server');
+  return pulse;
 }
 
 // X11 id of the first visible window whose name matches `pattern` (a regex for xdotool), or null.

@@ -2,17 +2,28 @@
 // xdotool), as the demo secretary: a clip whose first second is black gets a poster with a
 // picture on it; a PNG read through the shell shows its own pixels, goes up byte for byte and
 // its sent message takes the place of its pending one; a 10001 × 2 PNG goes up as a
-// 10000 × 1 JPEG named .jpg.
+// 10000 × 1 JPEG named .jpg; a 2 s recording from the microphone (a private sound server whose
+// microphone hears a 440 Hz tone) goes up as a "Voice" AAC file in MP4 that carries the tone and is
+// sent as a voice message.
 //   node chat_uploads_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, signInByQr, controlOf, openRoomFromList, pickMediaInSystemDialog, startDevPlatform, waitFor } from './app_driver.mjs';
+import {
+  LumoApp,
+  signInByQr,
+  controlOf,
+  openRoomFromList,
+  pickMediaInSystemDialog,
+  startDevPlatform,
+  startTonePulse,
+  waitFor,
+} from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <repository root>');
@@ -28,15 +39,19 @@ const ROOM = 'room-demo-members';
 let app;
 let platform;
 let control;
+let pulse;
 
 before(async () => {
   platform = await startDevPlatform(repoRoot, PORT);
   control = controlOf(platform);
-  app = await LumoApp.start(appBinary);
+  pulse = startTonePulse();
+  await pulse.waitReady();
+  app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
 });
 after(async () => {
   await app?.stop();
   platform?.stop();
+  pulse?.stop();
 });
 
 const WINDOW = `document.querySelector('[data-testid="chat-window"][data-room-id="${ROOM}"]')`;
@@ -151,4 +166,63 @@ it('uploads a 10001 × 2 PNG as a 10000 × 1 JPEG named .jpg', async () => {
   const upload = await uploadOf('wide-strip.jpg');
   assert.equal(upload.mimeType, 'image/jpeg');
   assert.deepEqual([upload.width, upload.height], [10000, 1]);
+});
+
+// The mean loudness (dB, ffmpeg's volumedetect) of an audio file, through `filter` first if given.
+const meanVolume = (file, filter) => {
+  const run = spawnSync('ffmpeg', ['-hide_banner', '-nostats', '-i', file, '-af', filter ? `${filter},volumedetect` : 'volumedetect', '-f', 'null', '-'], {
+    encoding: 'utf8',
+  });
+  const found = /mean_volume: (-?[\d.]+) dB/.exec(run.stderr);
+  assert.ok(found, `ffmpeg measured nothing: ${run.stderr}`);
+  return Number(found[1]);
+};
+
+it('records 2 s from the microphone and sends it as a voice message: AAC in MP4 carrying the tone', async () => {
+  const panel = () => app.driver.execute(`return ${WINDOW}.querySelector('[data-testid="voice-panel"]')?.textContent ?? null;`);
+  const panelButton = (label) =>
+    app.driver.execute(
+      `[...${WINDOW}.querySelectorAll('[data-testid="voice-panel"] button')].find((b) => b.textContent.trim() === arguments[0]).click();`,
+      [label],
+    );
+  await app.driver.execute(`${WINDOW}.querySelector('[data-testid="composer"] [aria-label="錄音"]').click();`);
+  await waitFor(async () => (await panel())?.includes('錄音中 0:02'), 'two seconds of recording', 300);
+  await panelButton('停止錄音');
+  // a recording without audio would end here with the failure toast instead
+  await waitFor(async () => (await panel())?.includes('錄音已完成 0:02'), 'the recording kept', 300);
+  await panelButton('發送');
+
+  const upload = await waitFor(async () => (await control('uploads')).find((entry) => entry.messageType === 'Voice') ?? null, 'the voice upload', 300);
+  assert.match(upload.fileName, /^voice-\d+\.m4a$/);
+  assert.match(upload.mimeType, /^audio\/mp4/);
+  const sent = await waitFor(
+    async () =>
+      (await control('requests')).find(
+        (entry) => entry.operationName === 'SendMessage' && entry.variables?.request?.content?.fileId === upload.fileId,
+      ) ?? null,
+    'the SendMessage of the voice message',
+    300,
+  );
+  assert.equal(sent.variables.request.roomId, ROOM);
+  assert.equal(sent.variables.request.type, 'Voice');
+  assert.equal(sent.variables.request.content.type, 'voice');
+  assert.equal(sent.variables.request.content.duration, 2);
+  await waitFor(() => app.driver.execute(`return !!${WINDOW}.querySelector('[data-testid="voice-bubble"]');`), 'the voice bubble', 300);
+
+  // the stored bytes: one AAC stream in MP4 of at least a second (WebKit's recorder hands over
+  // whole one-second fragments), as loud as the tone and most of it at 440 Hz
+  const bytes = Buffer.from(await (await fetch(`${platform.base}/files/${upload.fileId}`)).arrayBuffer());
+  assert.equal(sha256(bytes), upload.sha256);
+  const voice = path.join(app.home, 'sent-voice.m4a');
+  writeFileSync(voice, bytes);
+  const probe = JSON.parse(
+    execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=format_name,duration:stream=codec_type,codec_name', '-of', 'json', voice], { encoding: 'utf8' }),
+  );
+  assert.match(probe.format.format_name, /mp4/);
+  assert.deepEqual(probe.streams.map((stream) => [stream.codec_type, stream.codec_name]), [['audio', 'aac']]);
+  assert.ok(Number(probe.format.duration) >= 0.9, `the recording holds ${probe.format.duration} s`);
+  const whole = meanVolume(voice);
+  const tone = meanVolume(voice, 'bandpass=f=440:width_type=h:w=120');
+  assert.ok(whole > -30, `the recording is silent (${whole} dB)`);
+  assert.ok(tone > whole - 6, `the recording is not the tone: ${tone} dB at 440 Hz of ${whole} dB`);
 });

@@ -7,6 +7,16 @@ const log = createLogger('VoiceRecorder');
 
 export const VOICE_LIMITS = { maxMs: 60000, tickMs: 200, minMs: 1000, lastDataMs: 1500 };
 
+// The sample rate is asked for (as an ideal, so any microphone still opens): WebKitGTK's recorder
+// takes the track's rate for its encoder, and a track opened without one reports 0, a rate no
+// encoder accepts, so the recording stays empty.
+const MICROPHONE_CONSTRAINTS: MediaTrackConstraints = {
+  echoCancellation: true,
+  noiseSuppression: true,
+  autoGainControl: true,
+  sampleRate: 48000,
+};
+
 export interface VoiceRecording {
   blob: Blob;
   /** Whole seconds. */
@@ -87,9 +97,7 @@ export class VoiceRecorder {
     if (!mediaDevices?.getUserMedia || !Recorder)
       throw new VoiceStartError('unsupported', 'no media devices or recorder');
     try {
-      this.stream = await mediaDevices.getUserMedia({
-        audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
-      });
+      this.stream = await mediaDevices.getUserMedia({ audio: MICROPHONE_CONSTRAINTS });
     } catch (error) {
       throw new VoiceStartError(startFailureOf(error), String(error));
     }
