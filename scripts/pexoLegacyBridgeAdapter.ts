@@ -18,7 +18,9 @@ interface ListenerEntry {
 interface PendingEntry {
   resolve: (value: Json) => void;
   reject: (error: Error) => void;
-  timer?: ReturnType<typeof setTimeout>;
+  // Native transport only: when the adapter answers the request itself, and how.
+  deadline?: number;
+  expire?: () => void;
 }
 
 interface Diagnostics {
@@ -47,6 +49,10 @@ interface AnswerRecord {
 interface InvokeHolder {
   invoke?: unknown;
   transformCallback?: unknown;
+}
+
+interface InvokeApi {
+  invoke: Invoke;
 }
 
 interface BridgeWindow extends Window {
@@ -115,20 +121,48 @@ function activate(win: BridgeWindow): void {
     optedIn = false;
   }
 
-  // Taking an entry removes it and stops its timer, so it settles at most once.
+  // Taking an entry removes it, so it settles at most once; its deadline goes with it.
   const take = (callbackId: string): PendingEntry | undefined => {
     const entry = pending.get(callbackId);
     if (!entry) return undefined;
     pending.delete(callbackId);
-    if (entry.timer !== undefined) clearTimeout(entry.timer);
     return entry;
   };
 
-  const findInvoke = (): Invoke | null => {
+  // One timer serves the deadlines of every native request: it is set for the earliest one and,
+  // when it fires, answers the requests whose time is up and is set again for the next. A request
+  // answered in time leaves it alone, so no request sets or clears a timer of its own.
+  const monotonic = typeof performance !== 'undefined' ? performance : undefined;
+  const clock = monotonic ? () => monotonic.now() : () => Date.now();
+  let deadlineTimer: ReturnType<typeof setTimeout> | undefined;
+  let timerDue = Infinity;
+  const armDeadlineTimer = (due: number): void => {
+    if (deadlineTimer !== undefined && timerDue <= due) return;
+    if (deadlineTimer !== undefined) clearTimeout(deadlineTimer);
+    timerDue = due;
+    deadlineTimer = setTimeout(expireDue, Math.max(0, due - clock()));
+  };
+  const expireDue = (): void => {
+    deadlineTimer = undefined;
+    timerDue = Infinity;
+    const now = clock();
+    const due: PendingEntry[] = [];
+    let next = Infinity;
+    pending.forEach((entry) => {
+      if (entry.deadline === undefined) return;
+      if (entry.deadline <= now) due.push(entry);
+      else next = Math.min(next, entry.deadline);
+    });
+    for (const entry of due) entry.expire?.();
+    if (next !== Infinity) armDeadlineTimer(next);
+  };
+
+  // The object whose invoke function the native transport calls (as a method of that object).
+  const findInvoke = (): InvokeApi | null => {
     const api = win.__LUMO__;
-    if (api && typeof api.invoke === 'function') return (api.invoke as Invoke).bind(api);
+    if (api && typeof api.invoke === 'function') return api as InvokeApi;
     const internal = win.__LUMO_IPC__;
-    if (internal && typeof internal.invoke === 'function') return (internal.invoke as Invoke).bind(internal);
+    if (internal && typeof internal.invoke === 'function') return internal as InvokeApi;
     return null;
   };
 
@@ -170,23 +204,25 @@ function activate(win: BridgeWindow): void {
         resolve({ code: 'Pexo.BridgeUnavailable', msg: diagnostics.lastError || TEXT_NATIVE_UNAVAILABLE });
         return;
       }
-      const invoke = findInvoke();
-      if (!invoke) {
+      const api = findInvoke();
+      if (!api) {
         resolve({ code: 'Pexo.BridgeUnavailable', msg: TEXT_INVOKE_UNAVAILABLE });
         return;
       }
       const { callbackId, method } = record;
       const timeoutText = `PEXO bridge request timed out: ${method}`;
-      const timer = setTimeout(() => {
+      const deadline = clock() + NATIVE_TIMEOUT_MS;
+      const expire = (): void => {
         if (!take(callbackId)) return;
         update('request-timeout', timeoutText);
         resolve({ code: 'Pexo.RequestTimeout', msg: timeoutText });
-      }, NATIVE_TIMEOUT_MS);
-      pending.set(callbackId, { resolve, reject, timer });
+      };
+      pending.set(callbackId, { resolve, reject, deadline, expire });
+      armDeadlineTimer(deadline);
       update('request-awaiting-response');
-      // A later microtask: the entry and its timer exist before the call starts.
+      // A later microtask: the entry and its deadline exist before the call starts.
       Promise.resolve()
-        .then(() => invoke(REQUEST_COMMAND, { payload: record }))
+        .then(() => api.invoke(REQUEST_COMMAND, { payload: record }))
         .then(
           (result) => {
             if (!take(callbackId)) return;

@@ -36,4 +36,13 @@ Result<const Json*> find_arg(const InvokeRequest& request, std::string_view key,
 }
 
 }  // namespace detail
+
+Result<Json> take_arg(InvokeRequest& request, std::string_view key) {
+  auto raw = detail::find_arg(request, key, false);
+  if (!raw)
+    return fail(std::move(raw.error()));
+  // The value lies in `request`, which the caller handed over for changing.
+  return std::move(const_cast<Json&>(**raw));
+}
+
 }  // namespace lumo::framework

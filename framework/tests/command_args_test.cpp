@@ -63,6 +63,32 @@ TEST(ReadOptionalArg, MissingAndNullAreAbsent) {
   EXPECT_FALSE(read_optional_arg<bool>(request_with(nullptr, true), "k"));
 }
 
+TEST(TakeArg, MovesAnyValueOutAndFailsAsReadArgDoes) {
+  InvokeRequest repeated = request_with({{"payload", 1}});
+  repeated.repeated_fields = {{"payload", "code"}};
+  const std::vector<std::pair<InvokeRequest, std::string>> failures = {
+      {request_with(Json::object()),
+       "invalid args `payload` for command `request`: command request missing required key "
+       "payload"},
+      {request_with(nullptr, true),
+       "invalid args `payload` for command `request`: command request expected a value for key "
+       "payload but the IPC call used a bytes payload"},
+      {repeated, "invalid args `payload` for command `request`: duplicate field `code`"},
+  };
+  for (auto [request, error] : failures) {
+    auto value = take_arg(request, "payload");
+    ASSERT_FALSE(value) << error;
+    EXPECT_EQ(value.error(), error);
+  }
+  for (const Json& sent : {Json(nullptr), Json(7), Json::array({1}), Json{{"b", 1}, {"a", 2}}}) {
+    InvokeRequest request = request_with({{"key", "k"}, {"payload", sent}});
+    auto value = take_arg(request, "payload");
+    ASSERT_TRUE(value) << sent.dump();
+    EXPECT_EQ(value->dump(), sent.dump());
+    EXPECT_EQ(request.payload.dump(), R"({"key":"k","payload":null})");
+  }
+}
+
 TEST(ChildWebviewConfig, ReadsPageOptions) {
   auto config = child_webview_config_from_json({{"label", "pexo-child-1"},
                                                 {"url", "https://mini.example/"},

@@ -20,16 +20,26 @@ void settle(const Resolver& resolver, Result<Json> answer) {
     resolver.reject(std::move(answer.error()));
 }
 
+const std::string& host_label() {
+  static const std::string label(kHostLabel);
+  return label;
+}
+
+const std::string& request_event() {
+  static const std::string event(kRequestEvent);
+  return event;
+}
+
 // Runs on the main thread, where the call arrived: it checks and records the request and hands
 // it to "main" without waiting for anything; the answer settles the call later. Staying on this
 // thread spares the call a hop to a worker and another back for the event.
-void run_request(const InvokeRequest& call, const Resolver& resolver) {
+void run_request(const std::shared_ptr<PexoBridgeState>& state, const InvokeRequest& call,
+                 const Resolver& resolver) {
   auto payload = framework::read_arg<PexoBridgeRequest>(call, "payload");
   if (!payload) {
     resolver.reject(std::move(payload.error()));
     return;
   }
-  const std::shared_ptr<PexoBridgeState> state = call.app.state<PexoBridgeState>();
   if (!state) {
     resolver.reject("PEXO bridge state is not set up");
     return;
@@ -39,25 +49,23 @@ void run_request(const InvokeRequest& call, const Resolver& resolver) {
       .top_document_on_first_origin = call.caller.is_top_document && call.caller.on_first_origin};
   const AppHandle& app = call.app;
   state->request(
-      source, *payload,
-      [&app](const Json& envelope) {
-        return app.emit_to(std::string(kHostLabel), std::string(kRequestEvent), envelope);
-      },
-      [&app, state](std::uint64_t delay_ms, std::function<void()> task) {
+      source, std::move(*payload),
+      [&app](const Json& envelope) { return app.emit_to(host_label(), request_event(), envelope); },
+      [&app, &state](std::uint64_t delay_ms, std::function<void()> task) {
         // The timer keeps the state alive for as long as it may still fire.
         app.spawn_after(delay_ms, [state, task = std::move(task)] { task(); });
       },
       [resolver](Result<Json> answer) { settle(resolver, std::move(answer)); });
 }
 
-Result<void> run_respond(const InvokeRequest& call) {
+// The answer is moved out of the call's arguments: it goes on to the page as it came.
+Result<void> run_respond(const std::shared_ptr<PexoBridgeState>& state, InvokeRequest& call) {
   auto key = framework::read_arg<std::string>(call, "requestKey");
   if (!key)
     return fail(std::move(key.error()));
-  auto response = framework::read_arg<Json>(call, "response");
+  auto response = framework::take_arg(call, "response");
   if (!response)
     return fail(std::move(response.error()));
-  const std::shared_ptr<PexoBridgeState> state = call.app.state<PexoBridgeState>();
   if (!state)
     return fail(std::string("PEXO bridge state is not set up"));
   return state->respond(call.caller.webview_label, *key, std::move(*response));
@@ -67,8 +75,10 @@ class PexoBridgePlugin final : public framework::Plugin {
  public:
   [[nodiscard]] std::string name() const override { return std::string(kPluginName); }
 
+  // The plugin keeps the state it put into the managed state, so a call needs no lookup.
   Result<void> setup(const AppHandle& app) override {
-    app.manage(std::make_shared<PexoBridgeState>());
+    m_state = std::make_shared<PexoBridgeState>();
+    app.manage(m_state);
     return {};
   }
 
@@ -77,11 +87,13 @@ class PexoBridgePlugin final : public framework::Plugin {
   [[nodiscard]] const framework::PluginCommands& commands() const override { return m_commands; }
 
  private:
+  std::shared_ptr<PexoBridgeState> m_state;
   const framework::PluginCommands m_commands = {
-      {"request", [](InvokeRequest request, Resolver resolver) { run_request(request, resolver); }},
+      {"request", [this](InvokeRequest request,
+                         Resolver resolver) { run_request(m_state, request, resolver); }},
       {"respond",
-       [](InvokeRequest request, Resolver resolver) {
-         if (auto done = run_respond(request); !done)
+       [this](InvokeRequest request, Resolver resolver) {
+         if (auto done = run_respond(m_state, request); !done)
            resolver.reject(std::move(done.error()));
          else
            resolver.resolve(nullptr);

@@ -4,23 +4,23 @@
 
 namespace lumo::pexo_bridge {
 
-Json to_json(const PexoBridgeRequest& request) {
+Json to_json(PexoBridgeRequest request) {
   Json out = Json::object();
   out["__lumoPexoBridge"] = request.marker;
-  out["type"] = request.type;
-  out["callbackId"] = request.callback_id;
-  out["method"] = request.method;
-  // Through its text, so an object keeps the keys the page sent (sorted by the reader).
-  out["params"] = Json(request.params);
+  out["type"] = std::move(request.type);
+  out["callbackId"] = std::move(request.callback_id);
+  out["method"] = std::move(request.method);
+  // An object keeps its keys in the order the page sent them.
+  out["params"] = std::move(request.params);
   return out;
 }
 
 Json envelope(std::string_view source_label, std::string_view request_key,
-              const PexoBridgeRequest& request) {
+              PexoBridgeRequest request) {
   Json out = Json::object();
   out["sourceLabel"] = source_label;
   out["requestKey"] = request_key;
-  out["payload"] = to_json(request);
+  out["payload"] = to_json(std::move(request));
   return out;
 }
 

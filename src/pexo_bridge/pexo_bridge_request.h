@@ -23,12 +23,13 @@ struct PexoBridgeRequest {
   Json params;              // "params"; null when absent
 };
 
-// The request written out again: exactly its five keys, in declaration order.
-[[nodiscard]] Json to_json(const PexoBridgeRequest& request);
+// The request written out again: exactly its five keys, in declaration order. Taken by value,
+// so a request handed over is moved into the result rather than copied.
+[[nodiscard]] Json to_json(PexoBridgeRequest request);
 
 // The payload of the event "pexo-bridge-request": "sourceLabel", "requestKey", "payload".
 [[nodiscard]] Json envelope(std::string_view source_label, std::string_view request_key,
-                            const PexoBridgeRequest& request);
+                            PexoBridgeRequest request);
 
 // {"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: <method>"}.
 [[nodiscard]] Json timeout_response(std::string_view method);

@@ -36,21 +36,23 @@ Result<std::string> PexoBridgeState::register_request(const RequestSource& sourc
   return key;
 }
 
-void PexoBridgeState::request(const RequestSource& source, const PexoBridgeRequest& request,
+void PexoBridgeState::request(const RequestSource& source, PexoBridgeRequest request,
                               const Emit& emit, const Timer& timer, Answer answer) {
   auto key = register_request(source, request, answer);
   if (!key) {
     answer(fail(std::move(key.error())));
     return;
   }
-  if (auto emitted = emit(envelope(source.label, *key, request)); !emitted) {
+  // The envelope takes the request's values over; the deadline needs only the method.
+  std::string method = request.method;
+  if (auto emitted = emit(envelope(source.label, *key, std::move(request))); !emitted) {
     // Whoever takes the entry answers it; a respond cannot have raced here without a delivered
     // event, but the table decides all the same.
     if (auto taken = take(*key); taken && *taken)
       (*taken)(fail(std::string(kDeliveryFailed) + emitted.error()));
     return;
   }
-  timer(kResponseTimeoutMs, [this, key = *key, method = request.method] {
+  timer(kResponseTimeoutMs, [this, key = std::move(*key), method = std::move(method)] {
     if (auto taken = take(key); taken && *taken)
       (*taken)(timeout_response(method));
   });

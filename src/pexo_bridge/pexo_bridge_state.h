@@ -48,7 +48,7 @@ class PexoBridgeState {
 
   // One request: register, emit its envelope, then start its deadline. A failure before the
   // emit, or of the emit, goes to `answer` at once.
-  void request(const RequestSource& source, const PexoBridgeRequest& request, const Emit& emit,
+  void request(const RequestSource& source, PexoBridgeRequest request, const Emit& emit,
                const Timer& timer, Answer answer);
 
   // The main window's answer for `request_key`.

@@ -98,9 +98,12 @@ struct PendingReply {
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
+  // {"ok":true,"value":…} or {"ok":false,"error":…}, written around the value's own text
+  // rather than through a copy of it in a new tree.
   void send(bool ok, const Json& value) const {
-    Json answer = {{"ok", ok}, {ok ? "value" : "error", value}};
-    const std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+    text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += '}';
     JSCValue* js = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, js);
     g_object_unref(js);

@@ -304,6 +304,36 @@ describe('native transport', () => {
     expect(api.getBridgeDiagnostics()).toMatchObject({ phase: 'request-timeout', pendingRequestCount: 0 });
   });
 
+  it('gives every waiting request its own 15000 ms, whenever it was sent', async () => {
+    // "quick" is answered at once; the others never are.
+    const win = topLevel(MINI_URL, (_cmd, { payload }) => (payload.method === 'quick' ? Promise.resolve('answered') : new Promise(() => {})));
+    const api = win.LumoAPI!;
+    const settled: Record<string, Json> = {};
+    const send = (method: string) => void (api.request(method, {}) as Promise<Json>).then((v) => (settled[method] = v));
+    const timedOut = (method: string) => ({ code: 'Pexo.RequestTimeout', msg: `PEXO bridge request timed out: ${method}` });
+    send('first');
+    await vi.advanceTimersByTimeAsync(5000);
+    send('second');
+    await vi.advanceTimersByTimeAsync(1000);
+    send('quick');
+    await vi.advanceTimersByTimeAsync(8999);
+    expect(settled).toEqual({ quick: 'answered' });
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled).toEqual({ quick: 'answered', first: timedOut('first') });
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(settled.second).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled.second).toEqual(timedOut('second'));
+    expect(api.getBridgeDiagnostics()).toMatchObject({ pendingRequestCount: 0 });
+    // Sent once nothing waits any more.
+    await vi.advanceTimersByTimeAsync(30000);
+    send('later');
+    await vi.advanceTimersByTimeAsync(14999);
+    expect(settled.later).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled.later).toEqual(timedOut('later'));
+  });
+
   it('reports a missing framework runtime or invoke function', async () => {
     const bare = topLevel(MINI_URL);
     await expect(bare.LumoAPI!.request('getUser', {})).resolves.toEqual({ code: 'Pexo.BridgeUnavailable', msg: 'Lumo runtime is unavailable' });

@@ -34,6 +34,10 @@ Result<T> read_arg(const InvokeRequest& request, std::string_view key) {
   return std::move(*value);
 }
 
+// A required argument of any JSON value, moved out of the call's payload (null stays in its
+// place): for a command that hands the value on as it came, without copying it.
+Result<Json> take_arg(InvokeRequest& request, std::string_view key);
+
 // An optional argument: a missing key and null both give nullopt.
 template <class T>
 Result<std::optional<T>> read_optional_arg(const InvokeRequest& request, std::string_view key) {
