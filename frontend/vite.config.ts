@@ -71,5 +71,9 @@ export default defineConfig(({ mode }) => ({
     testTimeout: 20000,
     hookTimeout: 30000,
     benchmark: { include: ['bench/**/*.bench.ts'] },
+    // A benchmark counts the time of what it measures: its console lines go straight to the
+    // output, not through the runner's capture (a stack trace mapped back to its source for each
+    // line, to tell which test wrote it).
+    disableConsoleIntercept: mode === 'benchmark',
   },
 }));

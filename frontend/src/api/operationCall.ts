@@ -1,7 +1,7 @@
 // One catalogue operation through the GraphQL client: its headers by the transport rules, its
 // root field's envelope, and refusals as errors with the server's msg or the caller's text.
-import type { OperationCatalogueEntry } from '@/graphql/catalogueEntry';
-import { rootFieldOf } from '@/graphql/operationText';
+import { entryFromText, type OperationCatalogueEntry } from '@/graphql/catalogueEntry';
+import { repeatedFieldAlias, repeatedOperationText, rootFieldOf } from '@/graphql/operationText';
 import { CALLER_SUPPRESSED_OPERATIONS, MULTIPART_FILE_ENTRIES, operationHeaders } from '@/graphql/transportOptions';
 import { graphqlMultipartRequest, graphqlRequest } from './graphqlClient';
 import { envelopeError, throwEnvelopeError, type Envelope } from './sessionLoss';
@@ -45,6 +45,46 @@ export async function callOperationEnvelope<T>(
   const envelope = answer[rootFieldOf(operationName)] as Envelope<T> | undefined;
   if (!envelope || typeof envelope !== 'object') return refuse(operationName, {}, options.fallbackText);
   return envelope;
+}
+
+const repeatedEntries = new Map<string, OperationCatalogueEntry>();
+
+function repeatedEntry(operationName: string, count: number): OperationCatalogueEntry {
+  const key = `${operationName}\u0000${count}`;
+  let entry = repeatedEntries.get(key);
+  if (!entry) {
+    entry = entryFromText(operationName, repeatedOperationText(operationName, count));
+    repeatedEntries.set(key, entry);
+  }
+  return entry;
+}
+
+/**
+ * One operation asked for several variable sets in a single request, its root field aliased once
+ * per set; answers each set's envelope in order (an empty one where the answer has none, for the
+ * caller to refuse). A request that fails as a whole rejects.
+ */
+export async function callOperationEnvelopes<T>(
+  operationName: string,
+  variableSets: readonly Record<string, unknown>[],
+): Promise<Array<Envelope<T>>> {
+  if (variableSets.length === 0) return [];
+  const { query } = repeatedEntry(operationName, variableSets.length);
+  const variables: Record<string, unknown> = {};
+  variableSets.forEach((set, index) => {
+    for (const [name, value] of Object.entries(set)) variables[`${name}${index}`] = value;
+  });
+  const answer = await graphqlRequest<Record<string, unknown>>({
+    operationName,
+    query,
+    variables,
+    headers: operationHeaders(operationName),
+    suppressForceOffline: CALLER_SUPPRESSED_OPERATIONS.has(operationName) || undefined,
+  });
+  return variableSets.map((_, index) => {
+    const envelope = answer[repeatedFieldAlias(index)];
+    return envelope && typeof envelope === 'object' ? (envelope as Envelope<T>) : {};
+  });
 }
 
 /** The envelope's data; a refusal, or an answer without data, fails with msg or the fallback text. */

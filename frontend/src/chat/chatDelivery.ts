@@ -660,8 +660,8 @@ export class ChatDelivery {
 
   /**
    * "Session" notices that waited side by side, in order: the missing room snapshots fetched,
-   * every room state written in one transaction (a failing notice alone loses its own), the rooms
-   * announced once and the listeners told once.
+   * every room state written in one transaction, a room's notices as one update of its row (a
+   * failing room alone loses its own), the rooms announced once and the listeners told once.
    */
   private async storeSessions(entries: readonly Queued[]): Promise<void> {
     const notices: Array<{
@@ -695,7 +695,9 @@ export class ChatDelivery {
       for (const { entry } of notices) entry.reject(error);
       return;
     }
-    const applied: Array<{ entry: Queued; notice: SessionNotice; written: Promise<void> }> = [];
+    const applied: Array<{ entry: Queued; notice: SessionNotice }> = [];
+    // a room's notices set columns in turn: their changes in order are one update of its row
+    const byRoom = new Map<string, RoomStateChanges>();
     for (const { entry, roomId, event, envelope, content } of notices) {
       const changes = this.stateWithNames(event, content, envelope.eventTime, names);
       if (!changes) {
@@ -703,10 +705,18 @@ export class ChatDelivery {
         entry.resolve();
         continue;
       }
-      const written = this.write(roomStateStatements(roomId, changes));
-      applied.push({ entry, notice: { roomId, event, changes }, written });
+      byRoom.set(roomId, { ...byRoom.get(roomId), ...changes });
+      applied.push({ entry, notice: { roomId, event, changes } });
     }
-    const results = await Promise.allSettled(applied.map(({ written }) => written));
+    const writes = new Map(
+      [...byRoom].map(([roomId, changes]) => [
+        roomId,
+        this.write(roomStateStatements(roomId, changes)),
+      ]),
+    );
+    const results = await Promise.allSettled(
+      applied.map(({ notice }) => writes.get(notice.roomId)),
+    );
     const stored = applied.filter(({ entry }, index) => {
       const result = results[index];
       if (result?.status !== 'rejected') return true;

@@ -118,6 +118,72 @@ describe('server failures', { timeout: 30000 }, () => {
   });
 });
 
+describe('room snapshots', { timeout: 30000 }, () => {
+  const activeRoom = (i: number) => `room-svc-active-${String(i).padStart(2, '0')}`;
+  /** The rooms each RoomItem request asked, one list per request. */
+  const askedPerRequest = async () =>
+    (await requestsOf(platform, 'RoomItem')).map((entry) =>
+      Object.values(entry.variables ?? {}).map(
+        (request) => (request as { roomId?: string }).roomId,
+      ),
+    );
+  const storedNames = (ids: readonly string[]) =>
+    shell
+      .database!.raw(
+        `SELECT id, name FROM chat_rooms WHERE id IN (${ids.map(() => '?').join(', ')})`,
+        [...ids],
+        SECRETARY_DB,
+      )
+      .map((row) => [row.id, row.name]);
+
+  it.each([
+    ['one room', 1, 1],
+    ['a request of many', 50, 1],
+    ['more than a request holds', 120, 3],
+  ])(
+    '%s: each room is asked once, in %s request(s), and stored',
+    async (_case, count, requests) => {
+      await control(platform, 'chat/reseed', 'POST', { perFamily: 120 });
+      await control(platform, 'requests', 'DELETE');
+      const ids = Array.from({ length: count }, (_, i) => activeRoom(i + 1));
+      const rooms = await new ChatRepository().fetchRoomSnapshots(ids);
+      expect(rooms.map((room) => room?.id)).toEqual(ids);
+      const asked = await askedPerRequest();
+      expect(asked).toHaveLength(requests);
+      expect(asked.flat().sort()).toEqual([...ids].sort());
+      expect(storedNames(ids).sort()).toEqual(
+        ids.map((id, i) => [id, `服務客戶 ${String(i + 1).padStart(2, '0')}`]).sort(),
+      );
+    },
+  );
+
+  it('a room the server refuses among others loses only its own snapshot', async () => {
+    const ids = [activeRoom(1), 'room-gone', activeRoom(2)];
+    const rooms = await new ChatRepository().fetchRoomSnapshots(ids);
+    expect(rooms.map((room) => room?.id ?? null)).toEqual([activeRoom(1), null, activeRoom(2)]);
+    expect(await askedPerRequest()).toHaveLength(1);
+    expect(
+      storedNames(ids)
+        .map(([id]) => id)
+        .sort(),
+    ).toEqual([activeRoom(1), activeRoom(2)]);
+  });
+
+  it('a request that fails as a whole is asked again one room at a time', async () => {
+    await control(platform, 'requests', 'DELETE');
+    await control(platform, 'failures', 'POST', {
+      kind: 'errors',
+      operationName: 'RoomItem',
+      times: 1,
+    });
+    const ids = [activeRoom(1), activeRoom(2), activeRoom(3)];
+    const rooms = await new ChatRepository().fetchRoomSnapshots(ids);
+    expect(rooms.map((room) => room?.id)).toEqual(ids);
+    expect(await askedPerRequest()).toEqual([ids, ...ids.map((id) => [id])]);
+    expect(storedNames(ids)).toHaveLength(3);
+  });
+});
+
 describe('sending', { timeout: 30000 }, () => {
   it('stores the sent message and makes it the preview', async () => {
     const chat = new ChatRepository();

@@ -35,8 +35,10 @@ import type { FilterItem, FilterQuery } from './roomFilterItems';
 import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
 
-/** Room snapshots fetched at the same time. */
+/** Snapshot requests in flight at the same time. */
 const SNAPSHOT_FETCHES = 4;
+/** Rooms asked in one snapshot request. */
+const SNAPSHOTS_PER_REQUEST = 50;
 
 const log = createLogger('ChatRepository');
 
@@ -192,18 +194,23 @@ export class ChatRepository {
   }
 
   /**
-   * Rooms from the server, a few fetched side by side, and stored in one batch (each alone when the
-   * batch fails); null for a room that could not be fetched.
+   * Rooms from the server, many asked in each request and a few requests side by side, then
+   * stored in one batch (each alone when the batch fails); null for a room that could not be
+   * fetched.
    */
   async fetchRoomSnapshots(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
-    const rooms: Array<ChatRoom | null> = new Array<ChatRoom | null>(roomIds.length).fill(null);
+    const rooms = new Array<ChatRoom | null>(roomIds.length).fill(null);
+    const chunks: string[][] = [];
+    for (let start = 0; start < roomIds.length; start += SNAPSHOTS_PER_REQUEST)
+      chunks.push(roomIds.slice(start, start + SNAPSHOTS_PER_REQUEST));
     let next = 0;
     // a few requests at a time: a burst of unknown rooms does not queue up the shell's relay
     await Promise.all(
-      Array.from({ length: Math.min(SNAPSHOT_FETCHES, roomIds.length) }, async () => {
-        while (next < roomIds.length) {
+      Array.from({ length: Math.min(SNAPSHOT_FETCHES, chunks.length) }, async () => {
+        while (next < chunks.length) {
           const index = next++;
-          rooms[index] = await this.serverRoom(roomIds[index]!);
+          const fetched = await this.serverRooms(chunks[index]!);
+          fetched.forEach((room, offset) => (rooms[index * SNAPSHOTS_PER_REQUEST + offset] = room));
         }
       }),
     );
@@ -222,15 +229,50 @@ export class ChatRepository {
     return rooms;
   }
 
+  /**
+   * The rooms of one request, in order; when the request fails as a whole each room is asked
+   * alone, so that one room the server cannot answer loses only its own snapshot.
+   */
+  private async serverRooms(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
+    if (roomIds.length === 1) return [await this.serverRoom(roomIds[0]!)];
+    let answers: Array<PromiseSettledResult<unknown>>;
+    try {
+      answers = await this.remote.roomItems(roomIds);
+    } catch (error) {
+      log.warn('[ChatRepository] 批次補房快照失敗，逐一補取', {
+        count: roomIds.length,
+        error: String(error),
+      });
+      const rooms: Array<ChatRoom | null> = [];
+      for (const roomId of roomIds) rooms.push(await this.serverRoom(roomId));
+      return rooms;
+    }
+    return answers.map((answer, index) =>
+      answer.status === 'fulfilled'
+        ? this.roomOf(roomIds[index]!, answer.value)
+        : this.snapshotNotFetched(roomIds[index]!, answer.reason),
+    );
+  }
+
   private async serverRoom(roomId: string): Promise<ChatRoom | null> {
     try {
-      return roomFromServer(await this.remote.roomItem(roomId), {
-        serviceNumberId: currentServiceNumberId(),
-      });
+      return this.roomOf(roomId, await this.remote.roomItem(roomId));
     } catch (error) {
-      log.warn('[ChatRepository] 補單房快照失敗', { roomId, error: String(error) });
-      return null;
+      return this.snapshotNotFetched(roomId, error);
     }
+  }
+
+  private roomOf(roomId: string, item: unknown): ChatRoom | null {
+    try {
+      return roomFromServer(item, { serviceNumberId: currentServiceNumberId() });
+    } catch (error) {
+      return this.snapshotNotFetched(roomId, error);
+    }
+  }
+
+  private snapshotNotFetched(roomId: string, error: unknown): null {
+    log.warn('[ChatRepository] 補單房快照失敗', { roomId, error: String(error) });
+    return null;
   }
 
   private snapshotNotStored(roomId: string, error: unknown): void {

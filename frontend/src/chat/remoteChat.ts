@@ -1,7 +1,7 @@
 // The server chat client: room lists, one room, message pages and batches, sends, read marks,
 // retracts and the service operations, each with its failure text.
-import { callOperationEnvelope } from '@/api/operationCall';
-import { throwEnvelopeError } from '@/api/sessionLoss';
+import { callOperationEnvelope, callOperationEnvelopes } from '@/api/operationCall';
+import { throwEnvelopeError, type Envelope } from '@/api/sessionLoss';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { entryFromText, type OperationCatalogueEntry } from '@/graphql/catalogueEntry';
 import { directOperationText, type DirectOperationName } from '@/graphql/directOperations';
@@ -32,14 +32,13 @@ export function directEntry(name: DirectOperationName): OperationCatalogueEntry 
   return entry;
 }
 
-async function call<T = unknown>(
-  entry: OperationCatalogueEntry,
-  variables: Raw,
+/** The envelope's data, or its refusal by the rule. */
+async function accepted<T>(
+  envelope: Envelope<unknown>,
   failureText: string,
   rule: CallRule = {},
 ): Promise<T> {
-  const envelope = await callOperationEnvelope<T>(entry, variables, { fallbackText: failureText });
-  const data = envelope.data as unknown;
+  const data = envelope.data;
   if (
     envelope.success === false ||
     (rule.falseFails && data === false) ||
@@ -49,6 +48,18 @@ async function call<T = unknown>(
   }
   return data as T;
 }
+
+async function call<T = unknown>(
+  entry: OperationCatalogueEntry,
+  variables: Raw,
+  failureText: string,
+  rule: CallRule = {},
+): Promise<T> {
+  const envelope = await callOperationEnvelope<T>(entry, variables, { fallbackText: failureText });
+  return accepted<T>(envelope, failureText, rule);
+}
+
+const roomItemFailure = (roomId: string) => `获取聊天室 ${roomId} 失败`;
 
 export interface RoomPage {
   items: unknown[];
@@ -140,9 +151,25 @@ export class RemoteChatRepository {
   }
 
   roomItem(roomId: string): Promise<unknown> {
-    return call(chatRooms.roomItem, { request: { roomId } }, `获取聊天室 ${roomId} 失败`, {
+    return call(chatRooms.roomItem, { request: { roomId } }, roomItemFailure(roomId), {
       needsData: true,
     });
+  }
+
+  /**
+   * Several rooms in one request: each room's data, or its own refusal, in order. Rejects when
+   * the request fails as a whole.
+   */
+  async roomItems(roomIds: readonly string[]): Promise<Array<PromiseSettledResult<unknown>>> {
+    const envelopes = await callOperationEnvelopes(
+      chatRooms.roomItem.operationName,
+      roomIds.map((roomId) => ({ request: { roomId } })),
+    );
+    return Promise.allSettled(
+      envelopes.map((envelope, index) =>
+        accepted(envelope, roomItemFailure(roomIds[index]!), { needsData: true }),
+      ),
+    );
   }
 
   async lessThanSequenceMessages(

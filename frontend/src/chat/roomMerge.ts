@@ -112,7 +112,7 @@ export function mergeRoom(
 ): ChatRoom {
   if (!existing)
     return { ...incoming, hydrationStatus: hydrationOf(incoming) ?? incoming.hydrationStatus };
-  const merged: ChatRoom = { ...existing, ...stripUndefined(incoming) };
+  const merged: ChatRoom = withDefined(existing, incoming);
   merged.hydrationStatus = hydrationOf(incoming) ?? existing.hydrationStatus;
   if (isPlaceholderPreview(incoming.lastMessage) && !isPlaceholderPreview(existing.lastMessage)) {
     merged.lastMessage = existing.lastMessage;
@@ -156,10 +156,14 @@ export function mergeRoom(
   return merged;
 }
 
-function stripUndefined(room: ChatRoom): Partial<ChatRoom> {
-  return Object.fromEntries(
-    Object.entries(room).filter(([, value]) => value !== undefined),
-  ) as Partial<ChatRoom>;
+/** A copy of `base` with every field `over` defines (not undefined) taken from `over`. */
+function withDefined(base: ChatRoom, over: ChatRoom): ChatRoom {
+  const merged: Record<string, unknown> = { ...base };
+  for (const key of Object.keys(over)) {
+    const value = (over as unknown as Record<string, unknown>)[key];
+    if (value !== undefined) merged[key] = value;
+  }
+  return merged as unknown as ChatRoom;
 }
 
 export interface SplitResult {

@@ -12,6 +12,8 @@ export interface OperationRow {
   readonly data?: string | null;
   /** Uses the `MessageFields` fragment of type `Message`. */
   readonly usesMessageFields?: boolean;
+  /** The root field's type, for a document that asks the operation several times over one fragment. */
+  readonly responseType?: string;
   /** Envelope order of the call operations, or the call configuration's envelope without timeCost. */
   readonly envelope?: 'call' | 'noTimeCost';
 }

@@ -123,7 +123,7 @@ export const OPERATION_ROWS: readonly OperationRow[] = [
   { name: 'RobotRoomList', kind: 'query', variables: [['request', 'RobotRoomListRequest!']], data: `totalCount refreshTime hasNextPage items { ${CHAT_ROOM_FIELDS} }` },
   { name: 'LineGroupList', kind: 'query', variables: [['request', 'LineGroupListRequest!']], data: `totalCount refreshTime hasNextPage items { ${CHAT_ROOM_FIELDS} }` },
   { name: 'WeightSyncRoomList', kind: 'query', variables: [['request', 'WeightSyncRoomListRequest!']], data: `weight hasNextPage totalCount items { ${CHAT_ROOM_FIELDS} }` },
-  { name: 'RoomItem', kind: 'query', variables: [['request', 'RoomItemRequest!']], data: `${ROOM_DETAIL_FIELDS}` },
+  { name: 'RoomItem', kind: 'query', variables: [['request', 'RoomItemRequest!']], data: `${ROOM_DETAIL_FIELDS}`, responseType: 'RoomItemResponse' },
   { name: 'ServiceRoomCheck', kind: 'query', variables: [['request', 'ServiceRoomCheckRequest!']], data: `${SERVICE_ROOM_CHECK_DATA_FIELDS}` },
   { name: 'SwitchAppointChannel', kind: 'mutation', variables: [['request', 'SwitchAppointChannelRequest!']] },
   { name: 'GetUnreadCount', kind: 'query', variables: [['request', 'GetUnreadCountRequest!']] },

@@ -55,3 +55,32 @@ export function operationsText(names: readonly string[]): string {
 export function operationText(name: string): string {
   return operationsText([name]);
 }
+
+/** The alias of the `index`th copy of a root field in a repeated operation. */
+export function repeatedFieldAlias(index: number): string {
+  return `item${index}`;
+}
+
+/**
+ * One operation whose root field is asked `count` times in one document, each copy under its own
+ * alias (`item0`, `item1`...) with its own variables (the row's names suffixed with the index); the
+ * copies share one fragment of the envelope, so the document grows by a line per copy.
+ */
+export function repeatedOperationText(name: string, count: number): string {
+  const row = operationRow(name);
+  if (!row.responseType) throw new Error(`${name} names no response type to repeat over`);
+  const variables = row.variables ?? [];
+  const fragment = `${row.name}Envelope`;
+  const copies = Array.from({ length: count }, (_, index) => index);
+  const definitions = copies.flatMap((index) => variables.map(([variable, type]) => `$${variable}${index}: ${type}`));
+  const fields = copies.map((index) => {
+    const args = variables.length
+      ? `(${variables.map(([variable]) => `${variable}: $${variable}${index}`).join(', ')})`
+      : '';
+    return `${repeatedFieldAlias(index)}: ${rootFieldOf(row.name)}${args} { ...${fragment} }`;
+  });
+  const head = definitions.length ? `${row.kind} ${row.name}(${definitions.join(', ')})` : `${row.kind} ${row.name}`;
+  const parts = [`${head} { ${fields.join(' ')} }`, `fragment ${fragment} on ${row.responseType} { ${envelope(row)} }`];
+  if (row.usesMessageFields) parts.push(MESSAGE_FIELDS_FRAGMENT);
+  return parts.join('\n');
+}

@@ -301,8 +301,11 @@ describe('handover, ending and the channel', { timeout: 30000 }, () => {
     try {
       await control(platform, 'socket/push', 'POST', { accountId: 'acc-demo-agent', payloads });
       await until(() => ids.every((id) => knownRoom(id)?.sessionId === `s-2-${id}`), 20000);
-      const fetched = (await requestsOf(platform, 'RoomItem')).map(
-        (entry) => (entry.variables?.request as { roomId?: string } | undefined)?.roomId,
+      // a request asks one room or several, each under its own variable
+      const fetched = (await requestsOf(platform, 'RoomItem')).flatMap((entry) =>
+        Object.values(entry.variables ?? {}).map(
+          (request) => (request as { roomId?: string }).roomId,
+        ),
       );
       expect([...fetched].sort()).toEqual(wanting.map(([roomId]) => roomId).sort());
       for (const roomId of ids) {
