@@ -17,6 +17,7 @@ import { authRepository } from './authSession';
 import { bindAuthStoreAccess, rehydrateAuthStore, useAuthStore } from './authStore';
 import type { AuthSession } from './authTypes';
 import { LoginPage } from './LoginPage';
+import { prepareLoginQrAhead } from './loginQr';
 import { completeSession } from './sessionRecord';
 
 const log = createLogger('auth');
@@ -49,10 +50,29 @@ export async function initAuth(): Promise<void> {
   await rehydrateAuthStore();
 }
 
+/**
+ * With nobody signed in or remembered the start ends on the QR code: its once token is asked
+ * now, through the repository the `auth` namespace will hold, while the start goes on.
+ */
+export function prepareLoginQrWhenSignedOut(): void {
+  const { token, lastAccount } = useAuthStore.getState();
+  if (!token && !lastAccount) prepareLoginQrAhead(() => authRepository().requestQrCodeLogin());
+}
+
+/** The local session read beside the start's token check, for `hydrateAuthContext`. */
+let readAtCheck: Promise<AuthSession | null> | null = null;
+
 export async function validateAuthSession(): Promise<'valid' | 'invalid'> {
+  readAtCheck = null;
   if (!useAuthStore.getState().token) return 'valid';
+  // The local copy is read while the server checks the token; a failed read fails the start in
+  // `hydrateAuthContext`, as its own read would.
+  const read = localSession.getStoredSession();
+  read.catch(() => undefined);
+  readAtCheck = read;
   // A failure to reach the server fails the start (the error screen shows it).
   if (await authServerSource.tokenCheck()) return 'valid';
+  readAtCheck = null;
   await forceLogout();
   return 'invalid';
 }
@@ -143,8 +163,10 @@ async function refreshedSnapshot(session: AuthSession): Promise<AuthSession> {
 
 export async function hydrateAuthContext(): Promise<void> {
   const state = useAuthStore.getState();
+  const read = readAtCheck;
+  readAtCheck = null;
   if (!state.token) return;
-  const stored = await localSession.getStoredSession();
+  const stored = await (read ?? localSession.getStoredSession());
   if (!stored) {
     useAuthStore.setState({ isAuthenticated: false, isLoginInitializing: false });
     return;
