@@ -161,10 +161,14 @@ async function refreshedSnapshot(session: AuthSession): Promise<AuthSession> {
   }
 }
 
+/** The session hydrateAuthContext settled on, for loadStoredSession. */
+let hydratedSession: AuthSession | null = null;
+
 export async function hydrateAuthContext(): Promise<void> {
   const state = useAuthStore.getState();
   const read = readAtCheck;
   readAtCheck = null;
+  hydratedSession = null;
   if (!state.token) return;
   const stored = await (read ?? localSession.getStoredSession());
   if (!stored) {
@@ -175,13 +179,17 @@ export async function hydrateAuthContext(): Promise<void> {
   let session = completeSession(completedFromStore(stored));
   if (!ownerNamed(session)) session = await refreshedSnapshot(session);
   useAuthStore.getState().setLastAccountFromSession(session);
+  hydratedSession = session;
 }
 
 /** The stored session when its token is the store's. */
 export async function loadStoredSession(): Promise<StoredSession | null> {
   const token = useAuthStore.getState().token;
+  // What hydrateAuthContext settled on is what the local copy now holds (its refresh is stored).
+  const hydrated = hydratedSession;
+  hydratedSession = null;
   if (!token) return null;
-  const stored = await localSession.getStoredSession();
+  const stored = hydrated ?? (await localSession.getStoredSession());
   if (!stored || stored.token !== token) return null;
   return {
     accountId: stored.auth?.account.id ?? stored.user.id,

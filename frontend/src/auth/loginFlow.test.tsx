@@ -240,13 +240,15 @@ describe('restore after a restart', () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
   }, 45000);
 
-  it('reads the stored session while the server checks its token', async () => {
+  it('reads the stored session once, while the server checks its token', async () => {
     await signInByQr();
     restartPage();
+    await control(platform, 'requests', 'DELETE');
     const queryOne = shell.database!.commands.db_query_one;
     const sessionReads: number[] = [];
     shell.on('db_query_one', (args) => {
-      if (String(args?.sql).includes('FROM auth_sessions')) sessionReads.push(Date.now());
+      // the stored session's own read of its newest session row
+      if (String(args?.sql).startsWith('SELECT token, is_new_user')) sessionReads.push(Date.now());
       return queryOne(args);
     });
     const checkDelayMs = 1500;
@@ -255,6 +257,8 @@ describe('restore after a restart', () => {
       expect(await screen.findByText('示範擁有者')).toBeInTheDocument();
       const [check] = await requestsOf(platform, 'tokenCheck');
       expect(sessionReads[0]).toBeLessThan(check.at + checkDelayMs);
+      // the start order's later steps take that one read
+      expect(sessionReads).toHaveLength(1);
     });
   }, 45000);
 
