@@ -88,7 +88,7 @@ export function buildDeviceData(
   };
 }
 
-let cached: DeviceData | null = null;
+let cached: Promise<DeviceData> | null = null;
 
 async function shellFacts(): Promise<ShellDeviceFacts | null> {
   try {
@@ -98,15 +98,26 @@ async function shellFacts(): Promise<ShellDeviceFacts | null> {
   }
 }
 
-/** Computed on first use and kept for the life of the page. */
-export async function getDeviceData(): Promise<DeviceData> {
-  if (cached) return cached;
-  const data = buildDeviceData(await shellFacts(), {
+async function readDeviceData(): Promise<DeviceData> {
+  return buildDeviceData(await shellFacts(), {
     userAgent: typeof navigator === 'undefined' ? '' : navigator.userAgent,
     language: typeof navigator === 'undefined' ? undefined : navigator.language,
   });
-  cached = data;
-  return data;
+}
+
+/**
+ * Computed on first use and kept for the life of the page; callers that arrive while it is
+ * computed share that one reading of the shell. A failed reading is not kept.
+ */
+export function getDeviceData(): Promise<DeviceData> {
+  if (!cached) {
+    const reading = readDeviceData();
+    cached = reading;
+    reading.catch(() => {
+      if (cached === reading) cached = null;
+    });
+  }
+  return cached;
 }
 
 export function resetDeviceDataForTests(): void {

@@ -7,6 +7,7 @@ import {
   hydrateAuthContext,
   initAuth,
   loadStoredSession,
+  prepareLoginQrWhenSignedOut,
   validateAuthSession,
 } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
@@ -91,6 +92,7 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     installCalls();
     void initDeepLinkListener();
     await initAuth();
+    prepareLoginQrWhenSignedOut();
   },
   validateAuthSession,
   hydrateAuthContext,

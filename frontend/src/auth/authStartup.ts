@@ -17,6 +17,7 @@ import { authRepository } from './authSession';
 import { bindAuthStoreAccess, rehydrateAuthStore, useAuthStore } from './authStore';
 import type { AuthSession } from './authTypes';
 import { LoginPage } from './LoginPage';
+import { prepareLoginQrAhead } from './loginQr';
 import { completeSession } from './sessionRecord';
 
 const log = createLogger('auth');
@@ -49,10 +50,29 @@ export async function initAuth(): Promise<void> {
   await rehydrateAuthStore();
 }
 
+/**
+ * With nobody signed in or remembered the start ends on the QR code: its once token is asked
+ * now, through the repository the `auth` namespace will hold, while the start goes on.
+ */
+export function prepareLoginQrWhenSignedOut(): void {
+  const { token, lastAccount } = useAuthStore.getState();
+  if (!token && !lastAccount) prepareLoginQrAhead(() => authRepository().requestQrCodeLogin());
+}
+
+/** The local session read beside the start's token check, for `hydrateAuthContext`. */
+let readAtCheck: Promise<AuthSession | null> | null = null;
+
 export async function validateAuthSession(): Promise<'valid' | 'invalid'> {
+  readAtCheck = null;
   if (!useAuthStore.getState().token) return 'valid';
+  // The local copy is read while the server checks the token; a failed read fails the start in
+  // `hydrateAuthContext`, as its own read would.
+  const read = localSession.getStoredSession();
+  read.catch(() => undefined);
+  readAtCheck = read;
   // A failure to reach the server fails the start (the error screen shows it).
   if (await authServerSource.tokenCheck()) return 'valid';
+  readAtCheck = null;
   await forceLogout();
   return 'invalid';
 }
@@ -141,10 +161,16 @@ async function refreshedSnapshot(session: AuthSession): Promise<AuthSession> {
   }
 }
 
+/** The session hydrateAuthContext settled on, for loadStoredSession. */
+let hydratedSession: AuthSession | null = null;
+
 export async function hydrateAuthContext(): Promise<void> {
   const state = useAuthStore.getState();
+  const read = readAtCheck;
+  readAtCheck = null;
+  hydratedSession = null;
   if (!state.token) return;
-  const stored = await localSession.getStoredSession();
+  const stored = await (read ?? localSession.getStoredSession());
   if (!stored) {
     useAuthStore.setState({ isAuthenticated: false, isLoginInitializing: false });
     return;
@@ -153,13 +179,17 @@ export async function hydrateAuthContext(): Promise<void> {
   let session = completeSession(completedFromStore(stored));
   if (!ownerNamed(session)) session = await refreshedSnapshot(session);
   useAuthStore.getState().setLastAccountFromSession(session);
+  hydratedSession = session;
 }
 
 /** The stored session when its token is the store's. */
 export async function loadStoredSession(): Promise<StoredSession | null> {
   const token = useAuthStore.getState().token;
+  // What hydrateAuthContext settled on is what the local copy now holds (its refresh is stored).
+  const hydrated = hydratedSession;
+  hydratedSession = null;
   if (!token) return null;
-  const stored = await localSession.getStoredSession();
+  const stored = hydrated ?? (await localSession.getStoredSession());
   if (!stored || stored.token !== token) return null;
   return {
     accountId: stored.auth?.account.id ?? stored.user.id,

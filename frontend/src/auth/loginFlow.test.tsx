@@ -28,6 +28,24 @@ async function shownQrToken(): Promise<string> {
 
 const rows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
 
+/** The platform's next answer of `operationName` comes `delayMs` late. */
+const slowOnce = (operationName: string, delayMs: number) => ({
+  kind: 'slow',
+  operationName,
+  times: 1,
+  delayMs,
+});
+
+/** Runs `run` while the platform fails as `failure` says, then clears the failures. */
+async function withFailure(failure: Record<string, unknown>, run: () => Promise<void>) {
+  await control(platform, 'failures', 'POST', failure);
+  try {
+    await run();
+  } finally {
+    await control(platform, 'failures', 'DELETE');
+  }
+}
+
 beforeEach(async () => {
   restartPage();
   platform = devPlatform();
@@ -122,41 +140,62 @@ describe('QR login', () => {
   }, 45000);
 
   it('does not send a second poll while a slow one runs', async () => {
-    await control(platform, 'failures', 'POST', {
-      kind: 'slow',
-      operationName: 'LoginWithQRcode',
-      times: 1,
-      delayMs: 5000,
-    });
-    try {
+    await withFailure(slowOnce('LoginWithQRcode', 5000), async () => {
       await startApp();
       await shownQrToken();
       await new Promise((resolve) => setTimeout(resolve, 6500));
       const polls = await requestsOf(platform, 'LoginWithQRcode');
       // the first tick at 2 s hangs until 7 s; the ticks at 4 and 6 s are skipped
       expect(polls.length).toBe(1);
-    } finally {
-      await control(platform, 'failures', 'DELETE');
-    }
+    });
   }, 45000);
 
   it('asks the runtime configuration while the once token is still on its way', async () => {
     const tokenDelayMs = 1500;
-    await control(platform, 'failures', 'POST', {
-      kind: 'slow',
-      operationName: 'RequestQrCodeLogin',
-      times: 1,
-      delayMs: tokenDelayMs,
-    });
-    try {
+    await withFailure(slowOnce('RequestQrCodeLogin', tokenDelayMs), async () => {
       await startApp();
       await shownQrToken();
       const [token] = await requestsOf(platform, 'RequestQrCodeLogin');
       const [runtime] = await requestsOf(platform, 'RuntimeConfig');
       expect(runtime.at - token.at).toBeLessThan(tokenDelayMs);
-    } finally {
-      await control(platform, 'failures', 'DELETE');
-    }
+    });
+  }, 45000);
+});
+
+describe('the first code, asked during the start', () => {
+  it('is asked while the data layer still opens, and is the one code shown', async () => {
+    const openDatabase = shell.database!.commands.db_init;
+    let openedAt = 0;
+    shell.on('db_init', async (args) => {
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      openedAt = Date.now();
+      return openDatabase(args);
+    });
+    await startApp();
+    const shown = await shownQrToken();
+    const asked = await requestsOf(platform, 'RequestQrCodeLogin');
+    expect(asked).toHaveLength(1);
+    expect(asked[0].at).toBeLessThan(openedAt);
+    expect(shown).not.toBe('');
+  }, 45000);
+
+  it('shows its failure, and a refresh shows a new code', async () => {
+    await withFailure(
+      {
+        kind: 'errors',
+        operationName: 'RequestQrCodeLogin',
+        times: 1,
+      },
+      async () => {
+        await startApp();
+        expect(
+          await screen.findByText('二維碼產生失敗，請重新整理', {}, { timeout: 25000 }),
+        ).toBeInTheDocument();
+        fireEvent.click(screen.getByRole('button', { name: '重新整理二維碼' }));
+        expect(await shownQrToken()).not.toBe('');
+        expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(2);
+      },
+    );
   }, 45000);
 });
 
@@ -199,6 +238,28 @@ describe('restore after a restart', () => {
     await act(async () => screen.getByRole('button', { name: '登入' }).click());
     await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  }, 45000);
+
+  it('reads the stored session once, while the server checks its token', async () => {
+    await signInByQr();
+    restartPage();
+    await control(platform, 'requests', 'DELETE');
+    const queryOne = shell.database!.commands.db_query_one;
+    const sessionReads: number[] = [];
+    shell.on('db_query_one', (args) => {
+      // the stored session's own read of its newest session row
+      if (String(args?.sql).startsWith('SELECT token, is_new_user')) sessionReads.push(Date.now());
+      return queryOne(args);
+    });
+    const checkDelayMs = 1500;
+    await withFailure(slowOnce('tokenCheck', checkDelayMs), async () => {
+      await startApp();
+      expect(await screen.findByText('示範擁有者')).toBeInTheDocument();
+      const [check] = await requestsOf(platform, 'tokenCheck');
+      expect(sessionReads[0]).toBeLessThan(check.at + checkDelayMs);
+      // the start order's later steps take that one read
+      expect(sessionReads).toHaveLength(1);
+    });
   }, 45000);
 
   it('sends an expired stored token to the login page without a remembered account', async () => {

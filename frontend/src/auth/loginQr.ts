@@ -1,6 +1,6 @@
 // The login QR code: the web host's "/open/login?code=" with the once token, drawn as SVG.
 import QRCode from 'qrcode';
-import { webHost, type RuntimeConfig } from '@/api/runtimeConfig';
+import { runtimeConfigLoader, webHost, type RuntimeConfig } from '@/api/runtimeConfig';
 
 export const QR_SIZE_PX = 192;
 
@@ -18,4 +18,40 @@ export async function loginQrImage(url: string): Promise<string> {
     errorCorrectionLevel: 'M',
   });
   return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
+}
+
+/** A code ready to show: its once token, its link and its image. */
+export interface LoginQr {
+  onceToken: string;
+  url: string;
+  image: string;
+}
+
+/** A new code, with the once token from `requestOnceToken`. */
+export async function newLoginQr(requestOnceToken: () => Promise<string>): Promise<LoginQr> {
+  // The code needs both the once token and the runtime configuration: ask them together.
+  // The loader answers null on any failure, so it never leaves a rejection behind.
+  const runtime = runtimeConfigLoader.load();
+  const onceToken = await requestOnceToken();
+  const url = loginQrUrl(onceToken, await runtime);
+  return { onceToken, url, image: await loginQrImage(url) };
+}
+
+let ahead: Promise<LoginQr> | null = null;
+
+/**
+ * Starts a code while the start order goes on, for the login page to show first: the once token
+ * then travels while the data layer opens. Its failure reaches the page that takes it.
+ */
+export function prepareLoginQrAhead(requestOnceToken: () => Promise<string>): void {
+  const started = newLoginQr(requestOnceToken);
+  started.catch(() => undefined);
+  ahead = started;
+}
+
+/** The code started ahead, once; null when none is waiting. */
+export function takeLoginQrAhead(): Promise<LoginQr> | null {
+  const taken = ahead;
+  ahead = null;
+  return taken;
 }

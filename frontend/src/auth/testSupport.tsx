@@ -22,6 +22,7 @@ import { AUTH_STORAGE_KEY } from './authStorage';
 import { authRepository, commitAuthSession, setAuthRepositoryForTests } from './authSession';
 import { installAuth, resetAuthInstallForTests } from './authStartup';
 import { INITIAL_AUTH_DATA, useAuthStore } from './authStore';
+import { takeLoginQrAhead } from './loginQr';
 import { resetSessionHooksForTests } from './sessionHooks';
 
 /** Starts the dev platform once for the file; the getter answers it inside tests. */
@@ -59,6 +60,8 @@ export function restartPage(): void {
   resetAuthInstallForTests();
   resetSessionHooksForTests();
   setAuthRepositoryForTests(null);
+  // a code started ahead by the earlier page is gone with it
+  takeLoginQrAhead();
   window.location.hash = '';
 }
 

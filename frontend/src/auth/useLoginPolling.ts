@@ -2,12 +2,11 @@
 // and remembered login (the next call scheduled after each answer). Both stop on unmount.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { appEnvironment } from '@/api/environment';
-import { runtimeConfigLoader } from '@/api/runtimeConfig';
 import { createLogger } from '@/lib/logger';
 import { authApi } from './authApi';
 import { commitAuthSession } from './authSession';
 import { useAuthStore } from './authStore';
-import { loginQrImage, loginQrUrl } from './loginQr';
+import { newLoginQr, takeLoginQrAhead } from './loginQr';
 
 export const LOGIN_POLL_MS = 2000;
 const log = createLogger('LoginPage');
@@ -48,15 +47,12 @@ export function useQrLogin(): QrLoginState {
     (async () => {
       let onceToken: string;
       try {
-        // The code needs both the once token and the runtime configuration: ask them together.
-        // The loader answers null on any failure, so it never leaves a rejection behind.
-        const runtime = runtimeConfigLoader.load();
-        onceToken = await authApi().requestQrCodeLogin();
-        const link = loginQrUrl(onceToken, await runtime);
-        const drawn = await loginQrImage(link);
+        // The first code of the page may have been started with the start order.
+        const code = await (takeLoginQrAhead() ?? newLoginQr(() => authApi().requestQrCodeLogin()));
+        onceToken = code.onceToken;
         if (stopped) return;
-        setUrl(link);
-        setImage(drawn);
+        setUrl(code.url);
+        setImage(code.image);
         setStatus('start');
       } catch (failure) {
         if (stopped) return;

@@ -80,9 +80,13 @@ export async function prepareSessionDataLayer(
   session: SessionDataScope,
   dataMode: DataMode = appEnvironment.dataMode,
 ): Promise<PreparedSessionData> {
+  // The unread count reaches the shell while the account's database opens; a failure of either
+  // fails the preparation.
+  let seeding: Promise<void> | null = null;
   if (unreadSeeding) {
     const seed = unreadSeeding;
-    await timed('seedUnreadCount', () => seed(session));
+    seeding = timed('seedUnreadCount', () => seed(session));
+    seeding.catch(() => undefined);
   } else {
     log.info('prepareSessionDataLayer.seedUnreadCount skipped: no unread seeding in this build');
   }
@@ -91,6 +95,7 @@ export async function prepareSessionDataLayer(
   await timed('ensureDataProfile', () =>
     ensureDataProfile(getAccountDb(session.accountId), dataMode),
   );
+  await seeding;
   if (dataMode !== 'real' || !session.token) return { sync: null };
   if (!sessionSync) {
     log.info(

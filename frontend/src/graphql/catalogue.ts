@@ -1,10 +1,9 @@
-import { parse } from 'graphql';
-import { entryFromDocument, entryFromText, type OperationCatalogueEntry } from './catalogueEntry';
+import { entryFromText, type OperationCatalogueEntry } from './catalogueEntry';
 import { operationsText, operationText } from './operationText';
 
+// Each entry writes and parses its document on first use.
 const fromDocument = (name: string): OperationCatalogueEntry =>
-  entryFromDocument(name, parse(operationText(name)));
-const fromText = (name: string): OperationCatalogueEntry => entryFromText(name, operationText(name));
+  entryFromText(name, () => operationText(name));
 
 /** The twelve chat-room operations in one document; the request names LineGroupList. */
 export const LINE_GROUP_LIST_OPERATIONS = [
@@ -62,8 +61,8 @@ export const channelsOperations = {
   personalTenantChannelList: fromDocument('PersonalTenantChannelList'),
   bindFacebookChannel: fromDocument('BindFacebookChannel'),
   unbindFacebookChannel: fromDocument('UnbindFacebookChannel'),
-  createMetaOAuthSession: fromText('CreateMetaOAuthSession'),
-  pollMetaOAuthSession: fromText('PollMetaOAuthSession'),
+  createMetaOAuthSession: fromDocument('CreateMetaOAuthSession'),
+  pollMetaOAuthSession: fromDocument('PollMetaOAuthSession'),
   bindInstagramChannel: fromDocument('BindInstagramChannel'),
   unbindInstagramChannel: fromDocument('UnbindInstagramChannel'),
   bindLineChannel: fromDocument('BindLineChannel'),
@@ -76,7 +75,9 @@ export const channelsOperations = {
 export const chatRoomsOperations = {
   listMyChatRooms: fromDocument('EndRoomList'),
   listRobotChatRooms: fromDocument('RobotRoomList'),
-  listLineGroupChatRooms: entryFromText('LineGroupList', operationsText(LINE_GROUP_LIST_OPERATIONS)),
+  listLineGroupChatRooms: entryFromText('LineGroupList', () =>
+    operationsText(LINE_GROUP_LIST_OPERATIONS),
+  ),
   syncWeightedChatRooms: fromDocument('WeightSyncRoomList'),
   roomItem: fromDocument('RoomItem'),
   serviceRoomCheck: fromDocument('ServiceRoomCheck'),
@@ -89,10 +90,10 @@ export const chatRoomsOperations = {
 } as const;
 
 export const callsOperations = {
-  createCall: fromText('CreateCall'),
-  joinCall: fromText('JoinCall'),
-  switchCallDevice: fromText('SwitchCallDevice'),
-  endCall: fromText('EndCall'),
+  createCall: fromDocument('CreateCall'),
+  joinCall: fromDocument('JoinCall'),
+  switchCallDevice: fromDocument('SwitchCallDevice'),
+  endCall: fromDocument('EndCall'),
   rejectCall: fromDocument('RejectCall'),
   startCallRecording: fromDocument('StartCallRecording'),
   stopCallRecording: fromDocument('StopCallRecording'),
@@ -115,11 +116,11 @@ export const messagesOperations = {
   getLessThanSquenceMessages: fromDocument('getLessThanSquenceMessages'),
   getMoreThanSquenceMessages: fromDocument('getMoreThanSquenceMessages'),
   getBetweenSquenceMessages: fromDocument('getBetweenSquenceMessages'),
-  roomsMessageBatch: fromText('RoomsMessageBatch'),
+  roomsMessageBatch: fromDocument('RoomsMessageBatch'),
   findMessage: fromDocument('FindMessage'),
   sendMessage: fromDocument('SendMessage'),
   readMessage: fromDocument('ReadMessage'),
-  at: fromText('At'),
+  at: fromDocument('At'),
   deleteMessage: fromDocument('DeleteMessage'),
   replyMessage: fromDocument('ReplyMessage'),
   retractMessage: fromDocument('RetractMessage'),
@@ -144,12 +145,12 @@ export const tasksOperations = {
 } as const;
 
 export const tenantOperations = {
-  tenantRelations: fromText('TenantRelations'),
+  tenantRelations: fromDocument('TenantRelations'),
   tenantCallConfig: fromDocument('TenantCallConfig'),
   employeeProfile: fromDocument('EmployeeProfile'),
   tenantEmployeeList: fromDocument('TenantEmployeeList'),
   tenantEmployee: fromDocument('TenantEmployee'),
-  tenantEmployeeBatch: fromText('TenantEmployeeBatch'),
+  tenantEmployeeBatch: fromDocument('TenantEmployeeBatch'),
   createInvitation: fromDocument('CreateInvitation'),
   createShortLink: fromDocument('CreateShortLink'),
   findShortLink: fromDocument('FindShortLink'),
@@ -178,13 +179,13 @@ export const tenantOperations = {
   tenantQuotaPlanChargeRuleList: fromDocument('TenantQuotaPlanChargeRuleList'),
   tenantRetentionAddonCurrent: fromDocument('TenantRetentionAddonCurrent'),
   pointAuthItem: fromDocument('PointAuthItem'),
-  pointAuditList: fromText('PointAuditList'),
+  pointAuditList: fromDocument('PointAuditList'),
   authorizePoint: fromDocument('AuthorizePoint'),
   unauthorizePoint: fromDocument('UnauthorizePoint'),
-  createRobotOrder: fromText('CreateRobotOrder'),
-  createQuotaOrder: fromText('CreateQuotaOrder'),
-  payRobotOrder: fromText('PayRobotOrder'),
-  payQuotaOrder: fromText('PayQuotaOrder'),
+  createRobotOrder: fromDocument('CreateRobotOrder'),
+  createQuotaOrder: fromDocument('CreateQuotaOrder'),
+  payRobotOrder: fromDocument('PayRobotOrder'),
+  payQuotaOrder: fromDocument('PayQuotaOrder'),
   cancelTenantRetentionAddonOrder: fromDocument('CancelTenantRetentionAddonOrder'),
   robotServiceAssets: fromDocument('RobotServiceAssets'),
   robotServiceAttachmentProgress: fromDocument('RobotServiceAttachmentProgress'),
@@ -199,15 +200,15 @@ export const tenantOperations = {
   uploadRobotServiceAttachment: fromDocument('UploadRobotServiceAttachment'),
   downloadRobotServiceAttachment: fromDocument('DownloadRobotServiceAttachment'),
   deleteRobotServiceFile: fromDocument('DeleteRobotServiceFile'),
-  buyMyRobot: fromText('BuyMyRobot'),
-  createTenantOrder: fromText('CreateTenantOrder'),
-  payTenantOrder: fromText('PayTenantOrder'),
+  buyMyRobot: fromDocument('BuyMyRobot'),
+  createTenantOrder: fromDocument('CreateTenantOrder'),
+  payTenantOrder: fromDocument('PayTenantOrder'),
   myRobotActiveByRobotId: fromDocument('MyRobotActiveByRobotId'),
   updateMyRobot: fromDocument('UpdateMyRobot'),
   deleteMyRobot: fromDocument('DeleteMyRobot'),
   tenantOrderList: fromDocument('TenantOrderList'),
-  tenantOrderItem: fromText('TenantOrderItem'),
-  robotOrderStatus: fromText('RobotOrderStatus'),
+  tenantOrderItem: fromDocument('TenantOrderItem'),
+  robotOrderStatus: fromDocument('RobotOrderStatus'),
   saveServiceNumberRobot: fromDocument('SaveServiceNumberRobot'),
   setServiceNumberAiServiceStatus: fromDocument('SetServiceNumberAiServiceStatus'),
   setServiceNumberAvatar: fromDocument('SetServiceNumberAvatar'),

@@ -8,12 +8,30 @@ export interface OperationCatalogueEntry {
   readonly query: string;
 }
 
-export function entryFromDocument(operationName: string, document: DocumentNode): OperationCatalogueEntry {
-  return { operationName, document, query: print(document) };
+/**
+ * An entry whose document is parsed, and printed, on first use: the start builds every entry of
+ * the catalogue but sends only a few of them. The catalogue's tests parse every entry.
+ */
+function lazyEntry(operationName: string, documentOf: () => DocumentNode): OperationCatalogueEntry {
+  let document: DocumentNode | undefined;
+  let query: string | undefined;
+  const parsed = () => (document ??= documentOf());
+  return {
+    operationName,
+    get document() {
+      return parsed();
+    },
+    get query() {
+      return (query ??= print(parsed()));
+    },
+  };
 }
 
-/** Parses the text at once: a text that does not parse stops the module that declares it. */
-export function entryFromText(operationName: string, text: string): OperationCatalogueEntry {
-  const document = parse(text);
-  return { operationName, document, query: print(document) };
+export function entryFromDocument(operationName: string, document: DocumentNode): OperationCatalogueEntry {
+  return lazyEntry(operationName, () => document);
+}
+
+/** The text (or what writes it) is parsed on the entry's first use; a text that does not parse throws there. */
+export function entryFromText(operationName: string, text: string | (() => string)): OperationCatalogueEntry {
+  return lazyEntry(operationName, () => parse(typeof text === 'string' ? text : text()));
 }

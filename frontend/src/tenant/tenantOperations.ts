@@ -13,8 +13,7 @@ import { memberOperations } from './memberOperations';
 
 const log = createLogger('PersonalTenantChannelList');
 const { tenant: tenantOps, channels } = operationCatalogue;
-const unreadStatistics = entryFromText(
-  'TenantUnreadStatistics',
+const unreadStatistics = entryFromText('TenantUnreadStatistics', () =>
   directOperationText('TenantUnreadStatistics'),
 );
 

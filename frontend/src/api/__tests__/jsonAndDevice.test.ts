@@ -1,12 +1,15 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   browserDeviceType,
   buildDeviceData,
   DEVICE_ID_STORAGE_KEY,
+  getDeviceData,
   hashedUniqueId,
   normalizeLanguage,
   normalizeOsType,
+  resetDeviceDataForTests,
 } from '../deviceData';
+import { installFakeShell } from '@/test/fakeShell';
 import { parseJsonTolerant } from '../jsonTolerant';
 import { versionText } from '../versionInfo';
 
@@ -81,6 +84,26 @@ describe('DeviceData', () => {
     expect(second.uniqueId).toBe(first.uniqueId);
     expect(Object.keys(first)).toEqual(['deviceName', 'deviceType', 'osType', 'channel', 'language', 'uniqueId', 'bundleId', 'version']);
     expect(first).toMatchObject({ deviceName: 'Web Browser', deviceType: 'Chrome Browser', osType: 'pc', channel: 'LumoLite', language: 'en-us', version: '5.1.16-26102914' });
+  });
+
+  it('reads the shell once for callers that arrive together, and gives each the same data', async () => {
+    resetDeviceDataForTests();
+    let answer: (facts: unknown) => void = () => undefined;
+    const shell = await installFakeShell({
+      commands: {
+        get_desktop_device_info: () => new Promise((resolve) => (answer = resolve)),
+      },
+    });
+    const first = getDeviceData();
+    const second = getDeviceData();
+    await vi.waitFor(() => expect(shell.commandCalls('get_desktop_device_info')).toHaveLength(1));
+    answer({ deviceName: 'desk-1', uniqueId: 'ABCD-1234', osType: 'linux' });
+    const [a, b] = await Promise.all([first, second]);
+    expect(a).toEqual(b);
+    expect(a).toMatchObject({ deviceName: 'desk-1', uniqueId: hashedUniqueId('abcd-1234') });
+    await expect(getDeviceData()).resolves.toEqual(a);
+    expect(shell.commandCalls('get_desktop_device_info')).toHaveLength(1);
+    resetDeviceDataForTests();
   });
 
   it.each([

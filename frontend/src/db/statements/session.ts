@@ -118,19 +118,21 @@ export async function getStoredSession(): Promise<AuthSession | null> {
   const current = await db.queryOne<{ value: unknown }>(READ_CONFIG, [CURRENT_USER_KEY]);
   const accountId = readText(current?.value);
   if (!accountId) return null;
-  const accountRow = await db.queryOne('SELECT * FROM auth_accounts WHERE id = ?', [accountId]);
-  // The newest session row: a re-login never restores an older token.
-  const sessionRow = await db.queryOne(
-    'SELECT token, is_new_user, current_tenant_id, current_tenant_info FROM auth_sessions WHERE account_id = ? ORDER BY updated_at DESC, created_at DESC LIMIT 1',
-    [accountId],
-  );
+  // The three reads go out together: each is a round trip to the shell.
+  const [accountRow, sessionRow, relationRows] = await Promise.all([
+    db.queryOne('SELECT * FROM auth_accounts WHERE id = ?', [accountId]),
+    // The newest session row: a re-login never restores an older token.
+    db.queryOne(
+      'SELECT token, is_new_user, current_tenant_id, current_tenant_info FROM auth_sessions WHERE account_id = ? ORDER BY updated_at DESC, created_at DESC LIMIT 1',
+      [accountId],
+    ),
+    db.query('SELECT * FROM tenant_relations WHERE account_id = ? ORDER BY updated_at DESC', [
+      accountId,
+    ]),
+  ]);
   const token = readText(sessionRow?.token);
   if (!accountRow || !sessionRow || !token) return null;
-  const relations = (
-    await db.query('SELECT * FROM tenant_relations WHERE account_id = ? ORDER BY updated_at DESC', [
-      accountId,
-    ])
-  ).map(relationFromRow);
+  const relations = relationRows.map(relationFromRow);
   const currentTenantId = readText(sessionRow.current_tenant_id) || relations[0]?.id || null;
   const profileRow = currentTenantId
     ? await db.queryOne(
