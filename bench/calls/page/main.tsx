@@ -67,14 +67,17 @@ const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     windows.delete(String(args.label));
     return null;
   },
-  'plugin:event|emit_to': (args) => {
-    emitted?.push([String(args.target), args.payload]);
-    return null;
-  },
+  'plugin:event|emit_to': () => null,
 };
 
 const ipc: IpcObject = {
   invoke(cmd: string, args?: unknown) {
+    // the payloads as the page gave them, for the floor to send again: copies kept here instead
+    // would load the updates' garbage collection with what only the benchmark holds
+    if (cmd === 'plugin:event|emit_to') {
+      const { target, payload } = args as { target: string; payload: unknown };
+      emitted?.push([target, payload]);
+    }
     const request = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
     const answer = answers[cmd];
     if (!answer) return Promise.reject(`command ${cmd} not found`);
@@ -266,8 +269,10 @@ function parseAndCountOnce(): number {
   return took;
 }
 
+/** A camera frame as the page gets it from the shell: a string read from the reply's JSON. */
 function frame(i: number): string {
-  return `data:image/jpeg;base64,${btoa(String(i).padStart(8, '0').repeat(1500))}`;
+  const text = `data:image/jpeg;base64,${btoa(String(i).padStart(8, '0').repeat(1500))}`;
+  return JSON.parse(JSON.stringify(text)) as string;
 }
 
 function overlayState(i: number): CallOverlayState {
@@ -292,29 +297,38 @@ function overlayState(i: number): CallOverlayState {
   };
 }
 
-/** 600 updates of the open call-share windows; the floor sends the same payloads by plain emitTo. */
-async function overlayOnce(): Promise<{ updates: number; floor: number }> {
-  const states = Array.from({ length: UPDATES + 1 }, (_, i) => overlayState(i));
-  await openCallShareOverlays(states[0]!);
+const overlayStates: CallOverlayState[] = [];
+/** What each update sent, by window, as the page gave it: the floor sends the same again. */
+let overlayPayloads: Array<Array<[string, unknown]>> = [];
+
+/** 600 updates of the open call-share windows. */
+async function overlayUpdates(): Promise<number> {
+  await openCallShareOverlays(overlayStates[0]!);
   const groups: Array<Array<[string, unknown]>> = [];
   const start = performance.now();
   for (let i = 1; i <= UPDATES; i += 1) {
     emitted = [];
-    await openCallShareOverlays(states[i]!);
+    await openCallShareOverlays(overlayStates[i]!);
     groups.push(emitted);
   }
-  const updates = performance.now() - start;
+  const took = performance.now() - start;
   emitted = null;
   await closeCallShareOverlays();
-  const floorStart = performance.now();
-  for (const group of groups) {
+  overlayPayloads = groups;
+  return took;
+}
+
+/** The floor: the payloads of the updates to the same windows by plain emitTo, update by update. */
+async function plainEmits(): Promise<number> {
+  const start = performance.now();
+  for (const group of overlayPayloads) {
     await Promise.all(
       group.map(([target, payload]) =>
         emitToWindow(target, SHELL_EVENTS.callShareOverlayState, payload),
       ),
     );
   }
-  return { updates, floor: performance.now() - floorStart };
+  return performance.now() - start;
 }
 
 const median = (values: number[]) =>
@@ -323,13 +337,21 @@ const median = (values: number[]) =>
 async function run(): Promise<Record<string, number>> {
   const ticks = (await engineTicks(16)).slice(1);
   const floors = ticks.map(() => parseAndCountOnce());
-  await overlayOnce();
+  // the states are made once, before any measuring, so that neither side is measured while the
+  // garbage of making 3,600 frames is collected; the two sides take turns at going first
+  for (let i = 0; i <= UPDATES; i += 1) overlayStates.push(overlayState(i));
+  await overlayUpdates();
+  await plainEmits();
   const updates: number[] = [];
   const emits: number[] = [];
-  for (let i = 0; i < 5; i += 1) {
-    const once = await overlayOnce();
-    updates.push(once.updates);
-    emits.push(once.floor);
+  for (let i = 0; i < 6; i += 1) {
+    if (i % 2 === 0) {
+      updates.push(await overlayUpdates());
+      emits.push(await plainEmits());
+    } else {
+      emits.push(await plainEmits());
+      updates.push(await overlayUpdates());
+    }
   }
   return {
     engine_tick: median(ticks),

@@ -53,6 +53,31 @@ export function withoutCameraFrames(state: CallOverlayState): CallOverlayState {
   };
 }
 
+/** Whether `a` and `b` hold the same values under the same keys, `skipped` aside. */
+function sameFieldsBut(a: object, b: object, skipped: string): boolean {
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  let keys = 0;
+  for (const key in left) {
+    if (key === skipped) continue;
+    if (!(key in right) || !Object.is(left[key], right[key])) return false;
+    keys += 1;
+  }
+  for (const key in right) if (key !== skipped) keys -= 1;
+  return keys === 0;
+}
+
+/**
+ * Whether the two states are the same once their camera frames are removed: the controls window
+ * and the stored copy then need nothing new.
+ */
+export function sameWithoutCameraFrames(a: CallOverlayState, b: CallOverlayState): boolean {
+  if (a === b) return true;
+  if (!sameFieldsBut(a, b, 'participants')) return false;
+  if (a.participants.length !== b.participants.length) return false;
+  return a.participants.every((p, i) => sameFieldsBut(p, b.participants[i]!, 'cameraFrameDataUrl'));
+}
+
 function isOverlayState(value: unknown): value is CallOverlayState {
   if (!value || typeof value !== 'object') return false;
   const state = value as Record<string, unknown>;
