@@ -216,7 +216,7 @@ function EngineWindow({
  * Ticks of a running call: the window shows 51 participants; each measured tick drains 5,000
  * events of the 50 remote ones, from the drain's request to the window's next commit.
  */
-async function engineTicks(count: number): Promise<number[]> {
+async function engineTicks(count: number): Promise<{ ticks: number[]; floors: number[] }> {
   const element = document.createElement('div');
   document.body.appendChild(element);
   const root = createRoot(element);
@@ -245,24 +245,27 @@ async function engineTicks(count: number): Promise<number[]> {
   const joined = nextCommit();
   await engine.connect('sim://bench', 'token');
   await joined;
-  const times: number[] = [];
+  const ticks: number[] = [];
+  const floors: number[] = [];
   for (let i = 0; i < count; i += 1) {
     const committed = nextCommit();
     drainText = EVENT_TEXTS[i % 2]!;
     await committed;
-    times.push(performance.now() - drainStartedAt);
+    ticks.push(performance.now() - drainStartedAt);
+    // the floor right after each tick, so that its runs meet the same moments of a shared machine
+    floors.push(parseAndCountOnce(EVENT_TEXTS[i % 2]!));
   }
   engine.discard();
   root.unmount();
   element.remove();
-  return times;
+  return { ticks, floors };
 }
 
 /** The floor: reading the same text and counting its events by type. */
-function parseAndCountOnce(): number {
+function parseAndCountOnce(text: string): number {
   const start = performance.now();
   const counts: Record<string, number> = {};
-  for (const event of JSON.parse(EVENT_TEXTS[0]!) as NativeCallEvent[])
+  for (const event of JSON.parse(text) as NativeCallEvent[])
     counts[event.type] = (counts[event.type] ?? 0) + 1;
   const took = performance.now() - start;
   if (Object.keys(counts).length === 0) throw new Error('no events');
@@ -335,8 +338,9 @@ const median = (values: number[]) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 async function run(): Promise<Record<string, number>> {
-  const ticks = (await engineTicks(16)).slice(1);
-  const floors = ticks.map(() => parseAndCountOnce());
+  const measured = await engineTicks(16);
+  const ticks = measured.ticks.slice(1);
+  const floors = measured.floors.slice(1);
   // the states are made once, before any measuring, so that neither side is measured while the
   // garbage of making 3,600 frames is collected; the two sides take turns at going first
   for (let i = 0; i <= UPDATES; i += 1) overlayStates.push(overlayState(i));
