@@ -20,6 +20,8 @@ import { emitToWindow, SHELL_EVENTS, type NativeCallEvent } from '@/shell';
 const PARTICIPANTS = 50;
 const EVENTS = 5000;
 const UPDATES = 600;
+/** How long after each tick its floor runs; the engine polls every 1000 ms. */
+const FLOOR_DELAY_MS = 300;
 
 let drainText = '[]';
 let drainStartedAt = 0;
@@ -252,7 +254,9 @@ async function engineTicks(count: number): Promise<{ ticks: number[]; floors: nu
     drainText = EVENT_TEXTS[i % 2]!;
     await committed;
     ticks.push(performance.now() - drainStartedAt);
-    // the floor right after each tick, so that its runs meet the same moments of a shared machine
+    // the floor between the ticks, well clear of the work each leaves behind (frames, collection),
+    // so that its runs meet the same seconds of a shared machine as the ticks
+    await new Promise((resolve) => setTimeout(resolve, FLOOR_DELAY_MS));
     floors.push(parseAndCountOnce(EVENT_TEXTS[i % 2]!));
   }
   engine.discard();
