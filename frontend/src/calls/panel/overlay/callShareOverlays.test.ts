@@ -164,6 +164,17 @@ describe('opening the call-share windows', () => {
     expect(JSON.parse(localStorage.getItem(OVERLAY_STATE_STORAGE_KEY)!)).toEqual(expected);
   });
 
+  it('gives the controls window a change made in place to the state given before', async () => {
+    const state = base();
+    await openCallShareOverlays(state);
+    state.participants[1]!.isSpeaking = true;
+    await openCallShareOverlays(state);
+    expect(sentTo(CONTROLS)).toHaveLength(2);
+    expect((sentTo(CONTROLS)[1]!.payload as CallOverlayState).participants[1]!.isSpeaking).toBe(
+      true,
+    );
+  });
+
   it('resizes the members window as members come and go, capped by the monitor', async () => {
     await openCallShareOverlays(overlayState([member('a')]));
     expect(windows.sizes.get(MEMBERS)).toEqual({ width: 180, height: 192 });

@@ -64,7 +64,8 @@ let lastDelivery: Delivery | null = null;
 
 function deliveryOf(state: CallOverlayState): Delivery {
   const previous = lastDelivery;
-  if (previous && sameWithoutCameraFrames(previous.state, state)) {
+  // against the stripped copy, which no caller holds: a state changed in place still counts
+  if (previous && sameWithoutCameraFrames(previous.stripped, state)) {
     lastDelivery = { state, stripped: previous.stripped, text: previous.text };
   } else {
     const stripped = withoutCameraFrames(state);

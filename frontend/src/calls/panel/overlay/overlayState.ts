@@ -72,7 +72,6 @@ function sameFieldsBut(a: object, b: object, skipped: string): boolean {
  * and the stored copy then need nothing new.
  */
 export function sameWithoutCameraFrames(a: CallOverlayState, b: CallOverlayState): boolean {
-  if (a === b) return true;
   if (!sameFieldsBut(a, b, 'participants')) return false;
   if (a.participants.length !== b.participants.length) return false;
   return a.participants.every((p, i) => sameFieldsBut(p, b.participants[i]!, 'cameraFrameDataUrl'));
