@@ -20,6 +20,8 @@ import { emitToWindow, SHELL_EVENTS, type NativeCallEvent } from '@/shell';
 const PARTICIPANTS = 50;
 const EVENTS = 5000;
 const UPDATES = 600;
+/** How long after each tick its floor runs; the engine polls every 1000 ms. */
+const FLOOR_DELAY_MS = 300;
 
 let drainText = '[]';
 let drainStartedAt = 0;
@@ -67,14 +69,17 @@ const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     windows.delete(String(args.label));
     return null;
   },
-  'plugin:event|emit_to': (args) => {
-    emitted?.push([String(args.target), args.payload]);
-    return null;
-  },
+  'plugin:event|emit_to': () => null,
 };
 
 const ipc: IpcObject = {
   invoke(cmd: string, args?: unknown) {
+    // the payloads as the page gave them, for the floor to send again: copies kept here instead
+    // would load the updates' garbage collection with what only the benchmark holds
+    if (cmd === 'plugin:event|emit_to') {
+      const { target, payload } = args as { target: string; payload: unknown };
+      emitted?.push([target, payload]);
+    }
     const request = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
     const answer = answers[cmd];
     if (!answer) return Promise.reject(`command ${cmd} not found`);
@@ -213,7 +218,7 @@ function EngineWindow({
  * Ticks of a running call: the window shows 51 participants; each measured tick drains 5,000
  * events of the 50 remote ones, from the drain's request to the window's next commit.
  */
-async function engineTicks(count: number): Promise<number[]> {
+async function engineTicks(count: number): Promise<{ ticks: number[]; floors: number[] }> {
   const element = document.createElement('div');
   document.body.appendChild(element);
   const root = createRoot(element);
@@ -242,32 +247,39 @@ async function engineTicks(count: number): Promise<number[]> {
   const joined = nextCommit();
   await engine.connect('sim://bench', 'token');
   await joined;
-  const times: number[] = [];
+  const ticks: number[] = [];
+  const floors: number[] = [];
   for (let i = 0; i < count; i += 1) {
     const committed = nextCommit();
     drainText = EVENT_TEXTS[i % 2]!;
     await committed;
-    times.push(performance.now() - drainStartedAt);
+    ticks.push(performance.now() - drainStartedAt);
+    // the floor between the ticks, well clear of the work each leaves behind (frames, collection),
+    // so that its runs meet the same seconds of a shared machine as the ticks
+    await new Promise((resolve) => setTimeout(resolve, FLOOR_DELAY_MS));
+    floors.push(parseAndCountOnce(EVENT_TEXTS[i % 2]!));
   }
   engine.discard();
   root.unmount();
   element.remove();
-  return times;
+  return { ticks, floors };
 }
 
 /** The floor: reading the same text and counting its events by type. */
-function parseAndCountOnce(): number {
+function parseAndCountOnce(text: string): number {
   const start = performance.now();
   const counts: Record<string, number> = {};
-  for (const event of JSON.parse(EVENT_TEXTS[0]!) as NativeCallEvent[])
+  for (const event of JSON.parse(text) as NativeCallEvent[])
     counts[event.type] = (counts[event.type] ?? 0) + 1;
   const took = performance.now() - start;
   if (Object.keys(counts).length === 0) throw new Error('no events');
   return took;
 }
 
+/** A camera frame as the page gets it from the shell: a string read from the reply's JSON. */
 function frame(i: number): string {
-  return `data:image/jpeg;base64,${btoa(String(i).padStart(8, '0').repeat(1500))}`;
+  const text = `data:image/jpeg;base64,${btoa(String(i).padStart(8, '0').repeat(1500))}`;
+  return JSON.parse(JSON.stringify(text)) as string;
 }
 
 function overlayState(i: number): CallOverlayState {
@@ -292,44 +304,62 @@ function overlayState(i: number): CallOverlayState {
   };
 }
 
-/** 600 updates of the open call-share windows; the floor sends the same payloads by plain emitTo. */
-async function overlayOnce(): Promise<{ updates: number; floor: number }> {
-  const states = Array.from({ length: UPDATES + 1 }, (_, i) => overlayState(i));
-  await openCallShareOverlays(states[0]!);
+const overlayStates: CallOverlayState[] = [];
+/** What each update sent, by window, as the page gave it: the floor sends the same again. */
+let overlayPayloads: Array<Array<[string, unknown]>> = [];
+
+/** 600 updates of the open call-share windows. */
+async function overlayUpdates(): Promise<number> {
+  await openCallShareOverlays(overlayStates[0]!);
   const groups: Array<Array<[string, unknown]>> = [];
   const start = performance.now();
   for (let i = 1; i <= UPDATES; i += 1) {
     emitted = [];
-    await openCallShareOverlays(states[i]!);
+    await openCallShareOverlays(overlayStates[i]!);
     groups.push(emitted);
   }
-  const updates = performance.now() - start;
+  const took = performance.now() - start;
   emitted = null;
   await closeCallShareOverlays();
-  const floorStart = performance.now();
-  for (const group of groups) {
+  overlayPayloads = groups;
+  return took;
+}
+
+/** The floor: the payloads of the updates to the same windows by plain emitTo, update by update. */
+async function plainEmits(): Promise<number> {
+  const start = performance.now();
+  for (const group of overlayPayloads) {
     await Promise.all(
       group.map(([target, payload]) =>
         emitToWindow(target, SHELL_EVENTS.callShareOverlayState, payload),
       ),
     );
   }
-  return { updates, floor: performance.now() - floorStart };
+  return performance.now() - start;
 }
 
 const median = (values: number[]) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 async function run(): Promise<Record<string, number>> {
-  const ticks = (await engineTicks(16)).slice(1);
-  const floors = ticks.map(() => parseAndCountOnce());
-  await overlayOnce();
+  const measured = await engineTicks(16);
+  const ticks = measured.ticks.slice(1);
+  const floors = measured.floors.slice(1);
+  // the states are made once, before any measuring, so that neither side is measured while the
+  // garbage of making 3,600 frames is collected; the two sides take turns at going first
+  for (let i = 0; i <= UPDATES; i += 1) overlayStates.push(overlayState(i));
+  await overlayUpdates();
+  await plainEmits();
   const updates: number[] = [];
   const emits: number[] = [];
-  for (let i = 0; i < 5; i += 1) {
-    const once = await overlayOnce();
-    updates.push(once.updates);
-    emits.push(once.floor);
+  for (let i = 0; i < 6; i += 1) {
+    if (i % 2 === 0) {
+      updates.push(await overlayUpdates());
+      emits.push(await plainEmits());
+    } else {
+      emits.push(await plainEmits());
+      updates.push(await overlayUpdates());
+    }
   }
   return {
     engine_tick: median(ticks),

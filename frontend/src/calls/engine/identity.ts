@@ -27,7 +27,22 @@ export function identitiesMatch(
   return (member !== null && member === memberIdPart(b)) || a === b;
 }
 
+// Each event of a video track reads its key: the keys are kept, by identity and track sid.
+const keyCache = new Map<string, Map<string, string>>();
+
 /** The key of one participant's track, the same for every identity of that member. */
 export function trackKey(identity: string, trackSid: string): string {
-  return `${memberIdPart(identity) ?? identity}:${trackSid}`;
+  let bySid = keyCache.get(identity);
+  if (!bySid) {
+    if (keyCache.size >= MEMBER_CACHE_LIMIT) keyCache.clear();
+    bySid = new Map();
+    keyCache.set(identity, bySid);
+  }
+  let key = bySid.get(trackSid);
+  if (key === undefined) {
+    if (bySid.size >= MEMBER_CACHE_LIMIT) bySid.clear();
+    key = `${memberIdPart(identity) ?? identity}:${trackSid}`;
+    bySid.set(trackSid, key);
+  }
+  return key;
 }

@@ -31,6 +31,15 @@ describe('member id of an identity', () => {
     expect(trackKey('tenant_7_participant_c1_5', 'TR1')).toBe('5:TR1');
     expect(trackKey('guest', 'TR1')).toBe('guest:TR1');
   });
+
+  it('keys tracks by member however many people and tracks a call has seen', () => {
+    for (let i = 0; i < 2100; i += 1) {
+      expect(trackKey(`tenant_7_participant_c${i % 2}_${i}`, `TR${i % 3}`)).toBe(`${i}:TR${i % 3}`);
+      expect(trackKey('guest', `TR${i}`)).toBe(`guest:TR${i}`);
+    }
+    expect(trackKey('tenant_7_participant_c9_5', 'TR1')).toBe('5:TR1');
+    expect(trackKey('guest', 'TR1')).toBe('guest:TR1');
+  });
 });
 
 describe('disconnect reason codes', () => {

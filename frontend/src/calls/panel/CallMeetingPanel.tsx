@@ -8,7 +8,7 @@ import { deriveCallView, formatCallTimer } from './callView';
 import { CustomerCallPanel } from './CustomerCallPanel';
 import { usePanelCallbacks, useControlsState } from './panelCallbacks';
 import type { PanelModel } from './panelModel';
-import { participantName } from './ParticipantTile';
+import { participantName, useTileLabelsOf } from './ParticipantTile';
 import { ScreenSharePicker } from './ScreenSharePicker';
 import {
   useCameraStageFrames,
@@ -36,7 +36,9 @@ function useCameraSurfaces() {
 }
 
 export function CallMeetingPanel(props: CallMeetingPanelProps) {
-  const { t, text } = useFixedTexts();
+  const texts = useFixedTexts();
+  const { t, text } = texts;
+  const tileLabels = useTileLabelsOf(t, texts.language);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const [stageSurface, setStageSurface] = useState<HTMLElement | null>(null);
@@ -147,6 +149,8 @@ export function CallMeetingPanel(props: CallMeetingPanelProps) {
     timerText: formatCallTimer(seconds),
     statusText,
     stageTitle,
+    texts,
+    tileLabels,
     nativeStages,
     menuOpen,
     setMenuOpen,

@@ -3,6 +3,7 @@ import { Mic, MonitorUp } from 'lucide-react';
 import { memo, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CallPanelParticipant, CallPanelVideoTrack } from './callPanelTypes';
+import type { Translate } from './panelTexts';
 import { CallVideoSurface } from './CallVideoSurface';
 import { useSurfaceRef } from './useSurfaceRef';
 
@@ -12,22 +13,27 @@ export interface TileLabels {
   microphone: Record<'enabled' | 'disabled' | 'unknown', string>;
 }
 
+export function tileLabelsOf(t: Translate): TileLabels {
+  return {
+    presenting: t('callPanel.tile.presenting'),
+    microphone: {
+      enabled: t('callPanel.mic.enabled'),
+      disabled: t('callPanel.mic.disabled'),
+      unknown: t('callPanel.mic.unknown'),
+    },
+  };
+}
+
+/** The tiles' texts of the given translation, again only with another language. */
+export function useTileLabelsOf(t: Translate, language: string): TileLabels {
+  // the texts change with the language only
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  return useMemo(() => tileLabelsOf(t), [t, language]);
+}
+
 export function useTileLabels(): TileLabels {
   const { t, i18n } = useTranslation('chat');
-  const language = i18n.language;
-  return useMemo(
-    () => ({
-      presenting: t('callPanel.tile.presenting'),
-      microphone: {
-        enabled: t('callPanel.mic.enabled'),
-        disabled: t('callPanel.mic.disabled'),
-        unknown: t('callPanel.mic.unknown'),
-      },
-    }),
-    // the texts change with the language only
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [t, language],
-  );
+  return useTileLabelsOf(t, i18n.language);
 }
 
 interface Props {
@@ -102,8 +108,8 @@ export const TileAvatar = memo(function TileAvatar({
   );
 });
 
-/** The top-right badges of a tile: sharing the screen, and the microphone. */
-export function TileBadges({
+/** The top-right badges of a tile: sharing the screen, and the microphone; again only on change. */
+export const TileBadges = memo(function TileBadges({
   labels,
   presenting,
   microphoneEnabled,
@@ -134,7 +140,7 @@ export function TileBadges({
       />
     </div>
   );
-}
+});
 
 export const ParticipantTile = memo(function ParticipantTile({
   labels,

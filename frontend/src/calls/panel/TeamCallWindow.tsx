@@ -30,14 +30,14 @@ import {
 import { LocalSharePill } from './LocalSharePill';
 import { useShallowStable, type PanelCallbacks } from './panelCallbacks';
 import type { PanelModel } from './panelModel';
-import { ParticipantTile, useTileLabels } from './ParticipantTile';
+import { ParticipantTile } from './ParticipantTile';
 import { StageView } from './StageView';
 import { useViewport } from './useViewport';
 import { useFixedTexts } from './panelTexts';
 
 function Tiles({ model, className }: { model: PanelModel; className?: string }) {
   const { view, localIdentity } = model;
-  const labels = useTileLabels();
+  const labels = model.tileLabels;
   return (
     <>
       {view.participants.map((participant) => (
@@ -184,7 +184,7 @@ const WindowHeader = memo(function WindowHeader({
 });
 
 export function TeamCallWindow({ model }: { model: PanelModel }) {
-  const { t, text } = useFixedTexts();
+  const { t, text } = model.texts;
   const { props, view } = model;
   const viewport = useViewport();
   const [geometry, setGeometry] = useState<WindowGeometry>(() => defaultGeometry(viewport));

@@ -3,6 +3,8 @@
 import type { CallMeetingPanelProps } from './callPanelTypes';
 import type { CallView } from './callView';
 import type { ControlsState, PanelCallbacks } from './panelCallbacks';
+import type { FixedTexts } from './panelTexts';
+import type { TileLabels } from './ParticipantTile';
 
 export interface PanelModel {
   props: CallMeetingPanelProps;
@@ -11,6 +13,9 @@ export interface PanelModel {
   timerText: string;
   statusText: string;
   stageTitle: string;
+  /** The window's texts and the tiles', read once a render for all its parts. */
+  texts: FixedTexts;
+  tileLabels: TileLabels;
   /** The shell draws cameras and the presentation over the page. */
   nativeStages: boolean;
   menuOpen: boolean;

@@ -2,12 +2,19 @@
 // window renders again on every change of the call.
 import { useTranslation } from 'react-i18next';
 
-type Translate = ReturnType<typeof useTranslation>['t'];
+export type Translate = ReturnType<typeof useTranslation>['t'];
+
+/** The call window's texts: `t` for texts with options, `text` for fixed ones. */
+export interface FixedTexts {
+  t: Translate;
+  text(key: string): string;
+  language: string;
+}
 
 const cachesByTranslate = new WeakMap<Translate, Map<string, string>>();
 
 /** `text(key)` answers the text of a key without options, as `t(key)` does. */
-export function useFixedTexts(): { t: Translate; text(key: string): string } {
+export function useFixedTexts(): FixedTexts {
   const { t, i18n } = useTranslation('chat');
   let cache = cachesByTranslate.get(t);
   if (!cache) {
@@ -18,6 +25,7 @@ export function useFixedTexts(): { t: Translate; text(key: string): string } {
   const language = i18n.language;
   return {
     t,
+    language,
     text(key) {
       const id = `${language}\n${key}`;
       let known = texts.get(id);

@@ -9,7 +9,11 @@ import {
   listenCallShareOverlayActions,
   openCallShareOverlays,
 } from '../panel/overlay/callShareOverlays';
-import type { CallOverlayAction, CallOverlayState } from '../panel/overlay/overlayState';
+import {
+  sameButElapsedTime,
+  type CallOverlayAction,
+  type CallOverlayState,
+} from '../panel/overlay/overlayState';
 import type { MergedCallParticipant } from './roomCallParticipants';
 
 const log = createLogger('[ChatWindow]');
@@ -69,13 +73,19 @@ export function useShareOverlays(input: ShareOverlaysInput): boolean {
   const onAction = useRef(input.onAction);
   onAction.current = input.onAction;
   const state = input.used ? overlayState(input) : null;
-  const stateText = state ? JSON.stringify({ ...state, elapsedSeconds: 0 }) : null;
+  // the windows are updated when what they show changes (they count the seconds themselves),
+  // compared field by field: the camera frames make the state too large to write out each render
+  const shown = useRef(state);
+  if (state === null || shown.current === null || !sameButElapsedTime(shown.current, state)) {
+    shown.current = state;
+  }
+  const shownState = shown.current;
   const latest = useRef(state);
   latest.current = state;
 
   useEffect(() => {
     const current = latest.current;
-    if (stateText === null || current === null) {
+    if (shownState === null || current === null) {
       setDetached(false);
       if (wasUsed.current) void closeCallShareOverlays();
       wasUsed.current = false;
@@ -95,7 +105,7 @@ export function useShareOverlays(input: ShareOverlaysInput): boolean {
     return () => {
       live = false;
     };
-  }, [stateText]);
+  }, [shownState]);
 
   // the windows go with the call
   useEffect(

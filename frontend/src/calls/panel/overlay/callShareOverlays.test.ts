@@ -113,6 +113,68 @@ describe('opening the call-share windows', () => {
     expect(sentTo(CONTROLS)).toHaveLength(2);
   });
 
+  const base = () =>
+    overlayState([
+      member('me', { isLocal: true, cameraEnabled: true, cameraFrameDataUrl: 'data:a' }),
+      member('peer'),
+    ]);
+  it.each<[string, (state: CallOverlayState) => CallOverlayState]>([
+    ['the call’s microphone', (s) => ({ ...s, microphoneEnabled: false })],
+    ['the elapsed time', (s) => ({ ...s, elapsedSeconds: 13 })],
+    ['a start time given', (s) => ({ ...s, startedAtMs: 1_700_000_000_000 })],
+    [
+      'a member speaking',
+      (s) => ({
+        ...s,
+        participants: [s.participants[0]!, { ...s.participants[1]!, isSpeaking: true }],
+      }),
+    ],
+    [
+      'a member’s picture',
+      (s) => ({
+        ...s,
+        participants: [s.participants[0]!, { ...s.participants[1]!, avatarUrl: 'p.png' }],
+      }),
+    ],
+    ['a member joining', (s) => ({ ...s, participants: [...s.participants, member('third')] })],
+    ['a member leaving', (s) => ({ ...s, participants: s.participants.slice(0, 1) })],
+  ])('gives the controls window and the stored copy a change of %s', async (_name, change) => {
+    await openCallShareOverlays(base());
+    // a new frame alone, in a new state object, changes neither
+    await openCallShareOverlays(
+      overlayState([
+        member('me', { isLocal: true, cameraEnabled: true, cameraFrameDataUrl: 'data:b' }),
+        member('peer'),
+      ]),
+    );
+    expect(sentTo(CONTROLS)).toHaveLength(1);
+    const stored = localStorage.getItem(OVERLAY_STATE_STORAGE_KEY);
+
+    const changed = change(base());
+    await openCallShareOverlays(changed);
+    expect(sentTo(MEMBERS)).toHaveLength(3);
+    expect(sentTo(CONTROLS)).toHaveLength(2);
+    const { participants, ...rest } = changed;
+    const expected = {
+      ...rest,
+      participants: participants.map(({ cameraFrameDataUrl: _f, ...p }) => p),
+    };
+    expect(sentTo(CONTROLS)[1]!.payload).toEqual(expected);
+    expect(localStorage.getItem(OVERLAY_STATE_STORAGE_KEY)).not.toBe(stored);
+    expect(JSON.parse(localStorage.getItem(OVERLAY_STATE_STORAGE_KEY)!)).toEqual(expected);
+  });
+
+  it('gives the controls window a change made in place to the state given before', async () => {
+    const state = base();
+    await openCallShareOverlays(state);
+    state.participants[1]!.isSpeaking = true;
+    await openCallShareOverlays(state);
+    expect(sentTo(CONTROLS)).toHaveLength(2);
+    expect((sentTo(CONTROLS)[1]!.payload as CallOverlayState).participants[1]!.isSpeaking).toBe(
+      true,
+    );
+  });
+
   it('resizes the members window as members come and go, capped by the monitor', async () => {
     await openCallShareOverlays(overlayState([member('a')]));
     expect(windows.sizes.get(MEMBERS)).toEqual({ width: 180, height: 192 });

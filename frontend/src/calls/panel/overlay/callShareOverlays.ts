@@ -28,6 +28,7 @@ import {
   MEMBERS_LABEL,
   OVERLAY_STATE_STORAGE_KEY,
   parseOverlayAction,
+  sameWithoutCameraFrames,
   withoutCameraFrames,
   type CallOverlayAction,
   type CallOverlayState,
@@ -58,9 +59,19 @@ interface Delivery {
   text: string;
 }
 
+/** The latest delivery's stripped copy and text, reused while only camera frames change. */
+let lastDelivery: Delivery | null = null;
+
 function deliveryOf(state: CallOverlayState): Delivery {
-  const stripped = withoutCameraFrames(state);
-  return { state, stripped, text: JSON.stringify(stripped) };
+  const previous = lastDelivery;
+  // against the stripped copy, which no caller holds: a state changed in place still counts
+  if (previous && sameWithoutCameraFrames(previous.stripped, state)) {
+    lastDelivery = { state, stripped: previous.stripped, text: previous.text };
+  } else {
+    const stripped = withoutCameraFrames(state);
+    lastDelivery = { state, stripped, text: JSON.stringify(stripped) };
+  }
+  return lastDelivery;
 }
 
 interface Slot {
@@ -258,6 +269,7 @@ export async function closeCallShareOverlays(): Promise<void> {
     // nothing stored to remove
   }
   latest = null;
+  lastDelivery = null;
   lastStoredText = null;
   generation += 1;
   opening = null;

@@ -53,6 +53,46 @@ export function withoutCameraFrames(state: CallOverlayState): CallOverlayState {
   };
 }
 
+/** Whether `a` and `b` hold the same values under the same keys, the `skipped` ones aside. */
+function sameFieldsBut(a: object, b: object, skipped: readonly string[]): boolean {
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  let keys = 0;
+  for (const key in left) {
+    if (skipped.includes(key)) continue;
+    if (!(key in right) || !Object.is(left[key], right[key])) return false;
+    keys += 1;
+  }
+  for (const key in right) if (!skipped.includes(key)) keys -= 1;
+  return keys === 0;
+}
+
+function sameStates(
+  a: CallOverlayState,
+  b: CallOverlayState,
+  skipped: readonly string[],
+  skippedOfParticipants: readonly string[],
+): boolean {
+  if (!sameFieldsBut(a, b, ['participants', ...skipped])) return false;
+  if (a.participants.length !== b.participants.length) return false;
+  return a.participants.every((p, i) =>
+    sameFieldsBut(p, b.participants[i]!, skippedOfParticipants),
+  );
+}
+
+/**
+ * Whether the two states are the same once their camera frames are removed: the controls window
+ * and the stored copy then need nothing new.
+ */
+export function sameWithoutCameraFrames(a: CallOverlayState, b: CallOverlayState): boolean {
+  return sameStates(a, b, [], ['cameraFrameDataUrl']);
+}
+
+/** Whether the two states show the same, frames included, the elapsed seconds aside. */
+export function sameButElapsedTime(a: CallOverlayState, b: CallOverlayState): boolean {
+  return sameStates(a, b, ['elapsedSeconds'], []);
+}
+
 function isOverlayState(value: unknown): value is CallOverlayState {
   if (!value || typeof value !== 'object') return false;
   const state = value as Record<string, unknown>;
