@@ -1,23 +1,21 @@
 // The virtual window of a long list of rows in one scrolled element, for lists whose rows must
-// stay the element's direct children: above 40 rows only those within the viewport ± 600 px are
-// mounted and the rest stand in as the heights of the element's ::before and ::after boxes
-// (useVirtualRows puts spacer elements around the rows instead). Not as the element's padding:
-// a box is never shorter than its padding, so a scrolled element padded by the rows out of view
-// would grow to the whole list's height, show every row and shrink again, without end. Measured
-// heights replace the estimate, and the first visible row keeps its place when rows above it turn
-// out taller or shorter.
+// stay the element's only children: above 40 rows only those within the viewport ± 600 px are
+// mounted and the rest stand in as the top margin of the first mounted row and the bottom margin
+// of the last (useVirtualRows puts spacer elements around the rows instead). Not as the element's
+// padding: a box is never shorter than its padding, so a scrolled element padded by the rows out
+// of view would grow to the whole list's height, show every row and shrink again, without end.
+// Nor as inherited custom properties of the element (its ::before and ::after heights): every
+// change of one restyles every row below it, and WebKit keeps much of what each restyle
+// allocates, hundreds of MiB over a long scroll. A margin restyles its own row only. Measured
+// heights replace the estimate, and the first visible row keeps its place when rows above it
+// turn out taller or shorter. While it scrolls the mounted rows keep their elements: each row's
+// React key is its place in the window, so a scroll hands the same elements other rows instead
+// of creating and dropping elements every frame (which WebKit frees only much later).
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { VIRTUALIZE_ABOVE, applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
 
 /** The attribute each mounted row carries: its index in the whole list. */
 export const ROW_INDEX_ATTRIBUTE = 'data-row-index';
-
-/** The custom properties holding the heights of the rows above and below the mounted ones. */
-export const SPACE_BEFORE_PROPERTY = '--rows-before';
-export const SPACE_AFTER_PROPERTY = '--rows-after';
-/** The scrolled element's classes that give its ::before and ::after boxes those heights. */
-export const PADDED_ROWS_CLASS =
-  "before:block before:h-[var(--rows-before)] before:content-[''] after:block after:h-[var(--rows-after)] after:content-['']";
 
 export interface VirtualRows<E extends HTMLElement> {
   /** The scrolled element's ref callback. */
@@ -27,9 +25,12 @@ export interface VirtualRows<E extends HTMLElement> {
   /** The half-open range of rows to mount. */
   start: number;
   end: number;
-  /** The scrolled element's style: the heights of the rows above and below the mounted ones,
-   * for PADDED_ROWS_CLASS. */
-  style: CSSProperties;
+  /** The style of the mounted row at `index` (of the whole list): the first one's top margin
+   * holds the heights of the rows above it, the last one's bottom margin those below it. */
+  rowStyle(index: number): CSSProperties | undefined;
+  /** The React key of the mounted row at `index`: its key while every row is mounted, else its
+   * place in the window. */
+  rowKey(index: number): string;
 }
 
 export function usePaddedVirtualRows<E extends HTMLElement>(
@@ -115,13 +116,17 @@ export function usePaddedVirtualRows<E extends HTMLElement>(
   const last = end > 0 ? offsets[end - 1]! + itemHeights[end - 1]! : 0;
   const before = virtual ? (offsets[start] ?? 0) : 0;
   const after = virtual ? Math.max(0, total - last) : 0;
-  const style = useMemo(
-    () =>
-      ({
-        [SPACE_BEFORE_PROPERTY]: `${before}px`,
-        [SPACE_AFTER_PROPERTY]: `${after}px`,
-      }) as CSSProperties,
-    [before, after],
-  );
-  return { ref, onScroll: sync, start, end, style };
+  // one object per value, so that the rows between keep their props and are not rendered again
+  const first = useMemo(() => ({ marginTop: before }), [before]);
+  const final = useMemo(() => ({ marginBottom: after }), [after]);
+  const only = useMemo(() => ({ marginTop: before, marginBottom: after }), [before, after]);
+  const rowStyle = (index: number): CSSProperties | undefined => {
+    if (!virtual || index < start || index >= end) return undefined;
+    if (start === end - 1) return only;
+    if (index === start) return first;
+    return index === end - 1 ? final : undefined;
+  };
+  const rowKey = (index: number) =>
+    virtual ? `slot-${index - start}` : (keys[index] ?? String(index));
+  return { ref, onScroll: sync, start, end, rowStyle, rowKey };
 }

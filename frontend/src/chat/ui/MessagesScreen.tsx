@@ -40,7 +40,7 @@ import {
 import { customerMarkWrites } from '../customerMarks';
 import type { RoomMenuAction } from './RoomMenu';
 import { RoomRow, type RoomRowProps } from './RoomRow';
-import { PADDED_ROWS_CLASS, usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
+import { usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
 import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
 const log = createLogger('ChatRoomList');
@@ -117,8 +117,7 @@ function RoomRows({
   return (
     <ul
       ref={attach}
-      className={`min-h-0 flex-1 overflow-y-auto ${PADDED_ROWS_CLASS}`}
-      style={virtual.style}
+      className="min-h-0 flex-1 overflow-y-auto"
       onScroll={() => {
         virtual.onScroll();
         onScroll();
@@ -127,11 +126,12 @@ function RoomRows({
     >
       {rooms.slice(virtual.start, virtual.end).map((room, i) => (
         <RoomRow
-          key={room.id}
+          key={virtual.rowKey(virtual.start + i)}
           {...row}
           room={room}
           selected={room.id === activeRoomId}
           rowIndex={virtual.start + i}
+          style={virtual.rowStyle(virtual.start + i)}
         />
       ))}
     </ul>

@@ -1,6 +1,6 @@
 // One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
 // the time label, and the row menu. Every text renders as text.
-import { memo, useState } from 'react';
+import { memo, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   PERSONAL_ROOM_TYPES,
@@ -67,6 +67,8 @@ export interface RoomRowProps {
   onMenuAction(room: ChatRoom, action: RoomMenuAction): void;
   /** The row's index in the whole list, when the list mounts only some rows. */
   rowIndex?: number;
+  /** The row's own style: the margins standing in for the rows the list does not mount. */
+  style?: CSSProperties;
 }
 
 /** Rows whose props did not change are not rendered again while the list scrolls. */
@@ -82,9 +84,13 @@ export const RoomRow = memo(function RoomRow({
   marksOffered = false,
   onMenuAction,
   rowIndex,
+  style,
 }: RoomRowProps) {
   const { t } = useTranslation('chat');
-  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  // a long list hands the row's element to another room as it scrolls: the menu closes
+  const [menu, setMenu] = useState<{ roomId: string; x: number; y: number } | null>(null);
+  if (menu && menu.roomId !== room.id) setMenu(null);
+  const menuAt = menu?.roomId === room.id ? menu : null;
   const actions = roomMenuActions(room, marksOffered);
   const placeholders = usePlaceholders();
   const name = useRoomName()(room);
@@ -106,11 +112,12 @@ export const RoomRow = memo(function RoomRow({
     <li
       data-room-id={room.id}
       {...(rowIndex === undefined ? {} : { [ROW_INDEX_ATTRIBUTE]: rowIndex })}
+      style={style}
       className={`group relative flex cursor-pointer items-center gap-3 px-3 py-2 ${selected ? 'bg-slate-100' : 'hover:bg-slate-50'} ${left ? 'opacity-50' : ''}`}
       onClick={() => onOpen(room)}
       onContextMenu={(event) => {
         event.preventDefault();
-        setMenuAt({ x: event.clientX, y: event.clientY });
+        setMenu({ roomId: room.id, x: event.clientX, y: event.clientY });
       }}
     >
       <div className="relative h-10 w-10 shrink-0">
@@ -216,7 +223,7 @@ export const RoomRow = memo(function RoomRow({
           actions={actions}
           onAction={onMenuAction}
           at={menuAt}
-          onClose={() => setMenuAt(null)}
+          onClose={() => setMenu(null)}
         />
       )}
     </li>

@@ -10,7 +10,6 @@ import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStore, useChatStore } from '../chatStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
-import { SPACE_AFTER_PROPERTY, SPACE_BEFORE_PROPERTY } from '../list/usePaddedVirtualRows';
 import { renderMessagesScreen } from '../windows/windowTestSupport';
 import { whenWindowsSettled } from '../windows/windowActions';
 
@@ -26,12 +25,12 @@ const seededIds = () =>
   [...list().children]
     .map((row) => (row as HTMLElement).dataset.roomId ?? '')
     .filter((id) => id.startsWith('many-room-'));
-const space = (side: 'before' | 'after') =>
-  parseFloat(
-    list().style.getPropertyValue(
-      side === 'before' ? SPACE_BEFORE_PROPERTY : SPACE_AFTER_PROPERTY,
-    ) || '0',
-  );
+// the rows out of view: the first mounted row's top margin, the last one's bottom margin
+const space = (side: 'before' | 'after') => {
+  const rows = list().children;
+  const row = (side === 'before' ? rows[0] : rows[rows.length - 1]) as HTMLElement | undefined;
+  return parseFloat((side === 'before' ? row?.style.marginTop : row?.style.marginBottom) || '0');
+};
 
 // jsdom lays nothing out: the list gets a viewport and every row its 56 px
 const prototype = HTMLElement.prototype;
@@ -111,6 +110,31 @@ describe('the long room list', { timeout: 40000 }, () => {
     expect(total()).toBe(Math.ceil((100 * ROW_PX + VIEWPORT_PX + 600) / ROW_PX) - firstIndex);
     expect(space('before')).toBe(firstIndex * ROW_PX);
     expect(fullHeight()).toBe(height);
+    // the rows between carry no margin
+    const middle = [...list().children].slice(1, -1) as HTMLElement[];
+    expect(middle.filter((row) => row.style.marginTop || row.style.marginBottom)).toEqual([]);
+
+    // a row further: the same elements show the rows, and the menu closes with its row's element
+    const elements = new Set(list().children);
+    const kept = list().children[5] as HTMLElement;
+    const keptId = kept.dataset.roomId;
+    fireEvent.contextMenu(kept, { clientX: 40, clientY: 40 });
+    expect(screen.getByTestId('room-context-menu')).toBeTruthy();
+    act(() => {
+      list().scrollTop = 101 * ROW_PX;
+      fireEvent.scroll(list());
+    });
+    await waitFor(() =>
+      expect(list().children[0]!.getAttribute('data-row-index')).toBe(String(firstIndex + 1)),
+    );
+    expect([...list().children].filter((row) => !elements.has(row))).toEqual([]);
+    expect(kept.dataset.roomId).not.toBe(keptId);
+    expect(screen.queryByTestId('room-context-menu')).toBeNull();
+    act(() => {
+      list().scrollTop = 100 * ROW_PX;
+      fireEvent.scroll(list());
+    });
+    await waitFor(() => expect(rowAt(100)).not.toBeNull());
 
     // a row far down: its menu and its window
     const row = rowAt(100)!;
