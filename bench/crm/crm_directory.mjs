@@ -119,10 +119,18 @@ function seedStatements(userId) {
 let session;
 try {
   session = await signedInApp(appBinary, repoRoot);
-  const { app, waitFor } = session;
+  const { app, control, waitFor } = session;
   const rss = () => webProcessRssKib(app, repoRoot);
   const query = (sql, params = []) => app.value('db_query', { sql, params });
-  // the sign-in's own customer synchronisation has stored the platform's customers
+  // The sign-in's full synchronisation rebuilds the customer tables whole in its customer step,
+  // which would drop a seed written before it: its last step, the service number's members, is
+  // asked for only once that step is written.
+  await waitFor(
+    async () => (await control('requests')).some((entry) => entry.operationName === 'ServiceNumberMemberList'),
+    "the sign-in's full synchronisation",
+    600,
+  );
+  // the platform's customers are stored
   await waitFor(
     async () => Number((await query("SELECT COUNT(*) AS n FROM clients WHERE id NOT LIKE 'bench-%'"))[0]?.n) >= 100,
     "the platform's customers",
@@ -137,6 +145,8 @@ try {
   // the view shows the local data without a refresh from the platform, favourites first
   await app.driver.execute(`localStorage.setItem('crm:client-view:last-refresh-at', String(Date.now()));
     localStorage.setItem('crm:client-view:active-category', 'favorite'); return true;`);
+  const [{ n: seeded }] = await query("SELECT COUNT(*) AS n FROM clients WHERE id LIKE 'bench-client-%'");
+  if (Number(seeded) !== CUSTOMERS) throw new Error(`the seed holds ${seeded} of ${CUSTOMERS} customers`);
   progress('opening the customers view');
   const first = await inPage(
     app,

@@ -36,6 +36,8 @@ CREATE INDEX IF NOT EXISTS idx_clients_service ON clients(service_number_id);
 CREATE INDEX IF NOT EXISTS idx_clients_updated ON clients(updated_at);
 CREATE INDEX IF NOT EXISTS idx_clients_vip ON clients(is_vip);
 CREATE INDEX IF NOT EXISTS idx_clients_service_incoming ON clients(service_number_id, last_incoming_at);
+-- the client search compares the names of a service number's live clients on this index alone
+CREATE INDEX IF NOT EXISTS idx_clients_service_names ON clients(service_number_id, is_deleted, name, alias);
 
 -- Favourite marks: which user marked which client, with the server's favourite record fields
 CREATE TABLE IF NOT EXISTS client_favorites (
@@ -102,6 +104,8 @@ CREATE TABLE IF NOT EXISTS customers (
 );
 CREATE INDEX IF NOT EXISTS idx_customers_entry_source ON customers(entry_source_id);
 CREATE INDEX IF NOT EXISTS idx_customers_updated ON customers(updated_at);
+-- the client search compares the companies on this index alone
+CREATE INDEX IF NOT EXISTS idx_customers_company ON customers(is_deleted, company, id);
 
 -- Contacts: personal and company details, channel and binding flags, favourite state, the contact's room
 CREATE TABLE IF NOT EXISTS contacts (

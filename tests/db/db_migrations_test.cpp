@@ -74,7 +74,7 @@ TEST_F(MigrationTest, ABrandNewFileGetsTheWholeSchema) {
       "38");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-      "45");
+      "47");
 }
 
 // A room's pages run newest first by sequence (else send time) and step back by it: on a file

@@ -75,7 +75,7 @@ TEST_F(SchemaScriptTest, CreatesTheTablesAndIndexesAndNothingElse) {
       "38");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-      "45");
+      "47");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
   for (const auto& table :
        db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
@@ -105,7 +105,7 @@ TEST_F(SchemaScriptTest, ColumnsAreTheOnesOfTheSchema) {
 
 TEST_F(SchemaScriptTest, IndexesCoverTheirColumns) {
   const auto expected = expected_lines(kExpectedIndexes);
-  ASSERT_EQ(expected.size(), 45u);
+  ASSERT_EQ(expected.size(), 47u);
   for (const auto& [name, words] : expected) {
     ASSERT_EQ(words.size(), 2u) << name;
     EXPECT_EQ(db.scalar("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = '" +

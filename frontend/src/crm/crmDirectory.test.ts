@@ -160,11 +160,14 @@ describe('category lists and search', () => {
     ['company', '大公司', ['cust-071']],
     ['a literal %', '%', ['cust-percent']],
     ['a literal _', '_', ['cust-underscore']],
+    ['a literal \\', '\\', ['cust-072']],
+    ['a Latin name in another case', 'OLD friend', ['cust-072']],
     ['blank text', '   ', []],
     ['an independent LINE group contact', '群組獨立', []],
   ])('searches by %s', async (_case, keyword, expected) => {
     await run("UPDATE clients SET alias = '老客戶阿明' WHERE id = 'cust-070'");
     await run("UPDATE customers SET company = '大公司有限' WHERE id = 'cust-071'");
+    await run("UPDATE clients SET alias = 'an old Friend \\ 2' WHERE id = 'cust-072'");
     await crm.refreshLineGroupContacts({ serviceNumberId: SN, lineGroupId: 'room-line-group-crm' });
     expect(ids(await crm.searchClients(keyword))).toEqual(expected);
   });

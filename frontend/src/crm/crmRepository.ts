@@ -4,7 +4,7 @@
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import { clientChangeCount, notifyClientChanges } from './clientChanges';
-import { LIVE_CLIENT, clientSearchStatement } from './clientSearch';
+import { LIVE_CLIENT, clientSearchStatement, foundClientsOfRows } from './clientSearch';
 import { clientsWithFavorites, customerOfRow, favoriteOfRow } from './crmLocalRows';
 import { getCurrentUserId, getServiceNumberId } from './crmScope';
 import type {
@@ -27,8 +27,6 @@ import {
 const log = createLogger('CrmRepository');
 
 export const ACTIVE_WINDOW_MS = 604800000;
-/** Up to this many found clients, their favourites are read by id (bound parameters stay few). */
-const FEW_FOUND = 200;
 
 export interface CrmRepositoryDeps {
   db(): Promise<DbClient>;
@@ -65,35 +63,6 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       .finally(() => favoriteReads.delete(key));
     favoriteReads.set(key, read);
     return read;
-  }
-
-  /** The favourites of the given clients only: one keyed read instead of the user's whole list. */
-  async function favoritesOfClients(
-    db: DbClient,
-    serviceNumberId: string,
-    clientIds: string[],
-  ): Promise<CrmFavorite[]> {
-    const userId = await user();
-    if (!userId || clientIds.length === 0) return [];
-    const rows = await db.query(
-      'SELECT * FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND COALESCE(deleted, 0) = 0 ' +
-        `AND client_id IN (${clientIds.map(() => '?').join(', ')})`,
-      [userId, serviceNumberId, ...clientIds],
-    );
-    return rows.map(favoriteOfRow).filter((item): item is CrmFavorite => item !== null);
-  }
-
-  /** Clients a search found, with their favourites read for them alone when they are few. */
-  async function foundClients(serviceNumberId: string, statement: DbStatement) {
-    const db = await deps.db();
-    const rows = await db.query(statement.sql, statement.params);
-    const favorites =
-      rows.length > FEW_FOUND
-        ? await favoritesOf(db, serviceNumberId)
-        : await favoritesOfClients(db, serviceNumberId, [
-            ...new Set(rows.map((row) => String(row.id))),
-          ]);
-    return clientsWithFavorites(rows, favorites);
   }
 
   /** The clients a statement reads, with the user's favourites of the service number. */
@@ -201,7 +170,9 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       if (!keyword) return [];
       const serviceNumberId = sn();
       if (!serviceNumberId) return [];
-      return foundClients(serviceNumberId, clientSearchStatement(keyword, serviceNumberId));
+      const { sql, params } = clientSearchStatement(keyword, serviceNumberId, await user());
+      const db = await deps.db();
+      return foundClientsOfRows(await db.query(sql, params));
     },
 
     refreshClients: () => deps.refreshCrm(),

@@ -1,6 +1,8 @@
 // One customer in a list: avatar (with the favourite mark), display name, VIP badge, and a menu
-// (also on right click) to toggle the favourite and the VIP mark or view the profile.
-import { useState } from 'react';
+// (also on right click) to toggle the favourite and the VIP mark or view the profile. A list
+// mounts many cards as it scrolls: a card takes the list's texts and renders again only when its
+// own props change.
+import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CrmClient } from '../crmTypes';
 import { displayName, paletteColor } from '../crmValues';
@@ -10,6 +12,27 @@ export interface CardActions {
   onToggleFavorite(client: CrmClient): void;
   onToggleVip(client: CrmClient): void;
   onViewProfile(client: CrmClient): void;
+}
+
+/** The texts every card shows, read once by the list. */
+export interface CardTexts {
+  openWithProfile: string;
+  favoriteMark: string;
+  vipBadge: string;
+  menu: string;
+}
+
+export function useCardTexts(): CardTexts {
+  const { t } = useTranslation('crm');
+  return useMemo(
+    () => ({
+      openWithProfile: t('card.openWithProfile'),
+      favoriteMark: t('card.favoriteMark'),
+      vipBadge: t('card.vipBadge'),
+      menu: t('card.menu'),
+    }),
+    [t],
+  );
 }
 
 export function CustomerAvatar({
@@ -38,22 +61,60 @@ export function CustomerAvatar({
   );
 }
 
-export function CustomerCard({
+function CardMenu({
   client,
   favorite,
   actions,
+  onChosen,
 }: {
   client: CrmClient;
   favorite: boolean;
   actions: CardActions;
+  onChosen(): void;
 }) {
   const { t } = useTranslation('crm');
+  const items: Array<[string, () => void]> = [
+    [favorite ? t('card.unfavorite') : t('card.favorite'), () => actions.onToggleFavorite(client)],
+    [client.isVIP ? t('card.unmarkVip') : t('card.markVip'), () => actions.onToggleVip(client)],
+    [t('card.viewProfile'), () => actions.onViewProfile(client)],
+  ];
+  return (
+    <div
+      role="menu"
+      className="absolute right-2 top-12 z-10 w-36 rounded border bg-white py-1 text-sm shadow"
+      onClick={(event) => event.stopPropagation()}
+    >
+      {items.map(([text, action]) => (
+        <button
+          key={text}
+          type="button"
+          role="menuitem"
+          className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+          onClick={() => {
+            onChosen();
+            action();
+          }}
+        >
+          {text}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export const CustomerCard = memo(function CustomerCard({
+  client,
+  favorite,
+  actions,
+  texts,
+}: {
+  client: CrmClient;
+  favorite: boolean;
+  actions: CardActions;
+  texts: CardTexts;
+}) {
   const [menuOpen, setMenuOpen] = useState(false);
   const name = displayName(client);
-  const choose = (action: () => void) => () => {
-    setMenuOpen(false);
-    action();
-  };
   return (
     <div
       role="listitem"
@@ -68,7 +129,7 @@ export function CustomerCard({
       <button
         type="button"
         className="relative shrink-0"
-        aria-label={t('card.openWithProfile')}
+        aria-label={texts.openWithProfile}
         onClick={(event) => {
           event.stopPropagation();
           actions.onOpen(client, true);
@@ -78,7 +139,7 @@ export function CustomerCard({
         {favorite && (
           <span
             className="absolute -bottom-0.5 -left-0.5 text-[10px]"
-            aria-label={t('card.favoriteMark')}
+            aria-label={texts.favoriteMark}
           >
             ★
           </span>
@@ -92,13 +153,13 @@ export function CustomerCard({
           className="rounded bg-amber-100 px-1 text-[10px] text-amber-700"
           data-testid="vip-badge"
         >
-          {t('card.vipBadge')}
+          {texts.vipBadge}
         </span>
       )}
       <button
         type="button"
         className="px-1 text-slate-400 hover:text-slate-700"
-        aria-label={t('card.menu')}
+        aria-label={texts.menu}
         aria-haspopup="menu"
         onClick={(event) => {
           event.stopPropagation();
@@ -108,37 +169,13 @@ export function CustomerCard({
         ⋯
       </button>
       {menuOpen && (
-        <div
-          role="menu"
-          className="absolute right-2 top-12 z-10 w-36 rounded border bg-white py-1 text-sm shadow"
-          onClick={(event) => event.stopPropagation()}
-        >
-          <button
-            type="button"
-            role="menuitem"
-            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
-            onClick={choose(() => actions.onToggleFavorite(client))}
-          >
-            {favorite ? t('card.unfavorite') : t('card.favorite')}
-          </button>
-          <button
-            type="button"
-            role="menuitem"
-            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
-            onClick={choose(() => actions.onToggleVip(client))}
-          >
-            {client.isVIP ? t('card.unmarkVip') : t('card.markVip')}
-          </button>
-          <button
-            type="button"
-            role="menuitem"
-            className="block w-full px-3 py-1 text-left hover:bg-slate-100"
-            onClick={choose(() => actions.onViewProfile(client))}
-          >
-            {t('card.viewProfile')}
-          </button>
-        </div>
+        <CardMenu
+          client={client}
+          favorite={favorite}
+          actions={actions}
+          onChosen={() => setMenuOpen(false)}
+        />
       )}
     </div>
   );
-}
+});

@@ -12,7 +12,7 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import { openCustomerChatRoom } from '../chatSeam';
 import type { CrmRepository } from '../crmNamespace';
 import type { CrmClient } from '../crmTypes';
-import { CustomerCard, type CardActions } from './CustomerCard';
+import { CustomerCard, useCardTexts, type CardActions } from './CustomerCard';
 import { CustomerProfilePanel } from './CustomerProfilePanel';
 import {
   CATEGORIES,
@@ -169,6 +169,7 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
   const [category, setCategory] = useState<Category>(storedCategory);
   const [selectedId, setSelectedId] = useState<string | null>(params.get('customerId'));
   const directory = useCustomerDirectory(crm);
+  const cardTexts = useCardTexts();
   const { actions, favoriteOf, open, toggleFavorite, toggleVip } = useCrmActions(
     crm,
     directory,
@@ -191,7 +192,12 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
       label={t(`list.tabs.${which}`)}
       className={className}
       renderRow={(client) => (
-        <CustomerCard client={client} favorite={favoriteOf(client)} actions={actions} />
+        <CustomerCard
+          client={client}
+          favorite={favoriteOf(client)}
+          actions={actions}
+          texts={cardTexts}
+        />
       )}
     />
   );

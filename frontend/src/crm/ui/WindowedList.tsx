@@ -1,10 +1,27 @@
 // A list of fixed-height rows that renders only the rows in view (plus a margin), so a category
-// of thousands of customers costs a screenful of elements.
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+// of thousands of customers costs a screenful of elements. Scrolling renders again only when the
+// rows in view change, and then only the rows that came into view.
+import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 const OVERSCAN = 6;
 /** The viewport assumed before the first layout (and where none is measured). */
 const DEFAULT_VIEWPORT = 640;
+
+interface RowProps<T> {
+  item: T;
+  index: number;
+  top: number;
+  renderRow(item: T, index: number): ReactNode;
+}
+
+function Row<T>({ item, index, top, renderRow }: RowProps<T>) {
+  return (
+    <div style={{ position: 'absolute', top, left: 0, right: 0 }}>{renderRow(item, index)}</div>
+  );
+}
+
+// a row stays as it is while its item, place and renderer do
+const WindowedRow = memo(Row) as typeof Row;
 
 export function WindowedList<T>({
   items,
@@ -22,7 +39,8 @@ export function WindowedList<T>({
   label?: string;
 }) {
   const ref = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
+  // the first row at the top of the view: scrolling within a row changes nothing
+  const [topRow, setTopRow] = useState(0);
   const [viewport, setViewport] = useState(DEFAULT_VIEWPORT);
 
   useLayoutEffect(() => {
@@ -36,24 +54,25 @@ export function WindowedList<T>({
     return () => observer.disconnect();
   }, []);
 
-  const first = Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN);
-  const last = Math.min(items.length, Math.ceil((scrollTop + viewport) / rowHeight) + OVERSCAN);
+  const first = Math.max(0, topRow - OVERSCAN);
+  const last = Math.min(items.length, topRow + Math.ceil(viewport / rowHeight) + 1 + OVERSCAN);
   return (
     <div
       ref={ref}
       role="list"
       aria-label={label}
       className={`overflow-y-auto ${className}`}
-      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      onScroll={(event) => setTopRow(Math.floor(event.currentTarget.scrollTop / rowHeight))}
     >
       <div style={{ height: items.length * rowHeight, position: 'relative' }}>
         {items.slice(first, last).map((item, offset) => (
-          <div
+          <WindowedRow
             key={keyOf(item)}
-            style={{ position: 'absolute', top: (first + offset) * rowHeight, left: 0, right: 0 }}
-          >
-            {renderRow(item, first + offset)}
-          </div>
+            item={item}
+            index={first + offset}
+            top={(first + offset) * rowHeight}
+            renderRow={renderRow}
+          />
         ))}
       </div>
     </div>
