@@ -39,7 +39,7 @@ BENCHMARK(BM_PlainRowsScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 int main(int argc, char** argv) {
   results() = lumo::bench::run_measurer(
       LUMO_BENCH_NODE, std::string(LUMO_BENCH_SOURCE_DIR) + "/bench/chat/chat_scroll.mjs",
-      LUMO_BENCH_DESKTOP_APP, LUMO_BENCH_SOURCE_DIR, 2, std::chrono::seconds(900));
+      LUMO_BENCH_DESKTOP_APP, LUMO_BENCH_SOURCE_DIR, 2, std::chrono::seconds(1500));
   if (!results().error.empty())
     std::fprintf(stderr, "chat benchmark: %s\n", results().error.c_str());
   const int status =

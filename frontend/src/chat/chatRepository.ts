@@ -315,21 +315,29 @@ export class ChatRepository {
     options: MessagePageQuery & { localOnly?: boolean } = {},
   ): Promise<ChatMessage[]> {
     const { sequence, pageSize = 100 } = options;
-    const localPage = await this.messages.listRoomMessages(roomId, { pageSize, sequence });
-    if (options.localOnly || !signedIn()) return localPage;
     const latest = sequence === undefined || sequence === LATEST_SEQUENCE;
     const older = !latest && sequence >= 1 && sequence <= LATEST_SEQUENCE - 1;
-    if (!latest && !older && localPage.length > 0) return localPage;
     const serverSequence = latest ? LATEST_SEQUENCE : sequence + 1;
-    let items: unknown[];
-    try {
-      items = await this.remote.lessThanSequenceMessages(roomId, serverSequence, pageSize);
-    } catch (error) {
+    const askServer = () =>
+      this.remote.lessThanSequenceMessages(roomId, serverSequence, pageSize).then(
+        (items) => ({ items }),
+        (error: unknown) => ({ error }),
+      );
+    // the latest or an older page: the server is asked while the local page is read
+    const early = !options.localOnly && (latest || older) && signedIn() ? askServer() : null;
+    const localPage = await this.messages.listRoomMessages(roomId, { pageSize, sequence });
+    if (options.localOnly || !signedIn()) return localPage;
+    if (!latest && !older && localPage.length > 0) return localPage;
+    const answer = await (early ?? askServer());
+    if ('error' in answer) {
       if (localPage.length > 0) return localPage;
-      throw error;
+      throw answer.error;
     }
+    const { items } = answer;
     const context = { bossOwnerId: bossOwnerId(), now: this.now() };
-    const recent = await this.messages.listRoomMessages(roomId, { pageSize: 20 });
+    // the newest local rows matter only to server messages that could undo them
+    const recent =
+      items.length > 0 ? await this.messages.listRoomMessages(roomId, { pageSize: 20 }) : [];
     const known = [...localPage, ...recent];
     const page: ChatMessage[] = [];
     for (const item of items) {

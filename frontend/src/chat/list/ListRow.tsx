@@ -2,7 +2,7 @@
 // message with the quote of the message it replies to. Memoised: a scroll that only moves the
 // viewport re-renders the list, not the rows it keeps mounted.
 import { memo, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../chatTypes';
 import type { ListItem } from './listItems';
 import { ReplyQuote } from './ReplyQuote';
@@ -11,7 +11,6 @@ export type MessageRowItem = Extract<ListItem, { kind: 'message' }>;
 
 export interface ListRowProps {
   item: ListItem;
-  index: number;
   flashed: boolean;
   /** The message a reply quotes, when it is loaded. */
   replyTarget: ChatMessage | undefined;
@@ -21,15 +20,10 @@ export interface ListRowProps {
 }
 
 export const ListRow = memo(function ListRow(props: ListRowProps) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const { item, flashed } = props;
   return (
-    <div
-      data-key={item.key}
-      data-index={props.index}
-      data-list-item={item.kind}
-      className="flow-root"
-    >
+    <div data-key={item.key} data-list-item={item.kind} className="flow-root">
       {item.kind === 'top' && props.topSlot}
       {item.kind === 'date' && (
         <p className="py-2 text-center text-xs text-slate-400" data-testid="date-separator">

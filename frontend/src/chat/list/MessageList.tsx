@@ -208,11 +208,14 @@ export function MessageList(props: MessageListProps) {
     if (!element || !virtual) return;
     const layout = layoutRef.current;
     const boxTop = element.getBoundingClientRect().top;
-    const nodes = [...element.querySelectorAll<HTMLElement>('[data-index]')];
+    // the mounted items: the children between the spacers, in the order of items[start, end)
+    const nodes: HTMLElement[] = [];
+    for (const child of element.children)
+      if (child instanceof HTMLElement && child.dataset.listItem) nodes.push(child);
     const rects = nodes.map((node) => node.getBoundingClientRect());
     const measured = nodes.map((node, i) => ({
       key: node.dataset.key!,
-      index: Number(node.dataset.index),
+      index: start + i,
       height: rects[i]!.height,
     }));
     const byKey = new Map(measured.map((row) => [row.key, layout.items[row.index]!]));
@@ -360,11 +363,10 @@ export function MessageList(props: MessageListProps) {
         data-virtual={virtual ? 'true' : 'false'}
       >
         {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
-        {items.slice(start, end).map((item, i) => (
+        {items.slice(start, end).map((item) => (
           <ListRow
             key={item.key}
             item={item}
-            index={start + i}
             flashed={item.kind === 'message' && flashId === item.message.id}
             replyTarget={
               item.kind === 'message' && item.message.replyToId

@@ -13,6 +13,7 @@ import {
 } from '../actions/cardActions';
 import { confirmDelete } from '../actions/ConfirmDeleteDialog';
 import { MessageItem } from '../messages';
+import type { Viewer } from '../messages/displayModel';
 import { roomOpener } from '../sending/roomOpener';
 import { runServiceCardAction } from '../service/cardActions';
 import type { MessageRowItem } from './MessageList';
@@ -24,11 +25,17 @@ const cardDeps = (): CardActionDeps => {
   return open ? { openRoom: open } : {};
 };
 
-export function renderMessageRow(item: MessageRowItem, room: ChatRoom, highlighted: boolean) {
+export function renderMessageRow(
+  item: MessageRowItem,
+  room: ChatRoom,
+  viewer: Viewer,
+  highlighted: boolean,
+) {
   return (
     <MessageItem
       message={item.message}
       room={room}
+      viewer={viewer}
       previous={item.previous}
       next={item.next}
       highlighted={highlighted}

@@ -1,5 +1,5 @@
 // The replied message above a reply: its sender and text, thumbnail, duration or file.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../chatTypes';
 import { replyPreviewOf } from './replyPreview';
 
@@ -16,7 +16,7 @@ const formatSize = (bytes: number) =>
       : `${bytes} B`;
 
 export function ReplyQuote({ target }: { target: ChatMessage | undefined }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const preview = replyPreviewOf(target);
   const sender = preview.loaded ? preview.sender : t('windows.list.replySystemSender');
   let text: string;

@@ -2,7 +2,7 @@
 // badge, status, time, read receipt and context menu.
 import { CircleAlert } from 'lucide-react';
 import { useCallback, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import { createLogger } from '@/lib/logger';
 import { MESSAGE_TYPES, type ChatMessage, type ChatRoom } from '../chatTypes';
 import { BubbleBoundary } from './BubbleBoundary';
@@ -85,19 +85,27 @@ function safePreview(message: ChatMessage): string {
 export function MessageItem(props: MessageItemProps) {
   return (
     <BubbleBoundary messageId={props.message.id} fallback={safePreview(props.message)}>
-      <MessageRow {...props} />
+      {props.viewer ? (
+        <MessageRow {...props} viewer={props.viewer} />
+      ) : (
+        <SessionViewerRow {...props} />
+      )}
     </BubbleBoundary>
   );
 }
 
-function MessageRow(props: MessageItemProps) {
-  const sessionViewer = useViewer();
-  const baseViewer = props.viewer ?? sessionViewer;
+/** A message whose viewer comes from the session stores. */
+function SessionViewerRow(props: MessageItemProps) {
+  return <MessageRow {...props} viewer={useViewer()} />;
+}
+
+function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
+  const baseViewer = props.viewer;
   const viewer = useMemo(
     () => (props.customer ? { ...baseViewer, customer: props.customer } : baseViewer),
     [baseViewer, props.customer],
   );
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const { message: original, room } = props;
   const nameOf = useMemo(() => memberNameOf(room, viewer), [room, viewer]);
   const message = useMemo(() => {

@@ -1,9 +1,9 @@
 // The read receipt under an own message: dots for a few members, counts for more.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { Receipt } from './receipts';
 
 export function ReceiptView({ receipt }: { receipt: Receipt }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   if (receipt.kind === 'none') return null;
   if (receipt.kind === 'counts')
     return (

@@ -1,5 +1,5 @@
 // One chat window: header, message list, the read-only notice or composer, and the right panel.
-import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { RoomCallBanner, RoomCallJoinDialog } from '@/calls/room/RoomCallBanner';
@@ -19,12 +19,13 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
 import { setHighlightedMessage } from '../incoming';
+import { useViewer } from '../messages/useViewer';
 import { AiSuggestions } from '../service/AiSuggestions';
 import { customerIdOf } from '../service/endFacts';
 import { ConsultPanel } from '../service/ConsultPanel';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
-import { MessageList } from '../list/MessageList';
+import { MessageList, type MessageRowItem } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
 import { useWindowMessages } from '../uploads/windowMessages';
@@ -110,6 +111,15 @@ export function ChatWindow(props: ChatWindowProps) {
       .getPersonalTenantChannelList(tenantId)
       .catch((error: unknown) => log.warn('channel list failed', { error: String(error) }));
   }, [isLineGroup, tenantId, allowLineGroupSend]);
+
+  // the same function while the room and the viewer stay the same, so a new page re-renders no
+  // mounted row; the rows share the window's viewer
+  const viewer = useViewer();
+  const renderMessage = useCallback(
+    (item: MessageRowItem, isHighlighted: boolean) =>
+      room ? renderMessageRow(item, room, viewer, isHighlighted) : null,
+    [room, viewer],
+  );
 
   if (!room) return null;
   const openCallRoom = () => void props.onOpenRoom(roomId);
@@ -203,7 +213,7 @@ export function ChatWindow(props: ChatWindowProps) {
               highlightedId={highlighted}
               onLoadOlder={() => void loadOlderRoomMessages(roomId)}
               onHighlightDone={clearHighlight}
-              renderMessage={(item, isHighlighted) => renderMessageRow(item, room, isHighlighted)}
+              renderMessage={renderMessage}
             />
           )}
           {isServiceRoom(room) && <ConsultPanel room={room} />}

@@ -1,12 +1,12 @@
 // A file card: type label, shortened name, size and download state.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 import { byteSizeText, fileLabelOf, shortFileName } from '../mediaSizes';
 import { useTransferState } from './useMedia';
 
 export function FileBubble({ message }: { message: ChatMessage }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const attachment = message.attachment ?? {};
   const name = attachment.fileName ?? message.text;
   const { download, uploadPercent } = useTransferState(message);

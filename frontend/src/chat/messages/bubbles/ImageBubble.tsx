@@ -1,5 +1,5 @@
 // An image at its display size; a click opens the preview.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 import { imageDisplaySize, isAppStyleImage } from '../mediaSizes';
@@ -7,7 +7,7 @@ import { UploadOverlay } from './UploadOverlay';
 import { useMediaUrl, useTransferState } from './useMedia';
 
 export function ImageBubble({ message }: { message: ChatMessage }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const attachment = message.attachment ?? {};
   const size = imageDisplaySize(attachment.width, attachment.height, isAppStyleImage(attachment));
   const url = useMediaUrl(message, 'thumbnail');

@@ -1,7 +1,7 @@
 // A sticker at 180 × 180: its image comes from the sticker package when only the sticker and
 // package ids are known, else from the media layer; a loading placeholder until then.
 import { useEffect, useState } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import { createLogger } from '@/lib/logger';
 import { resolveStickerImages } from '../../composer/stickers/stickerImages';
 import type { ChatMessage } from '../../chatTypes';
@@ -29,7 +29,7 @@ function usePackageSticker(message: ChatMessage): string | undefined {
 }
 
 export function StickerBubble({ message }: { message: ChatMessage }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const fromPackage = usePackageSticker(message);
   const fromMedia = useMediaUrl(message, 'sticker');
   const url = fromPackage ?? fromMedia;

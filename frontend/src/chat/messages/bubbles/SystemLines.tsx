@@ -1,6 +1,6 @@
 // Centred lines: system texts, events and recalls; call events as a join button or a small bubble.
 import { Phone } from 'lucide-react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 
@@ -15,13 +15,13 @@ export function SystemLine({ text, testId = 'system-line' }: { text: string; tes
 }
 
 export function RecallLine() {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return <SystemLine text={t('messages.recalled')} testId="recall-line" />;
 }
 
 /** A call event: "CallCreate" joins the call (outside customer rooms), others show their text. */
 export function CallBubble({ message, canJoin }: { message: ChatMessage; canJoin: boolean }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const text = message.event?.text ?? message.text;
   if (message.event?.eventName === 'CallCreate' && canJoin)
     return (

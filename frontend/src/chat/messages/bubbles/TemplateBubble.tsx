@@ -1,6 +1,6 @@
 // A card: cover, title, description and up to three actions; handover cards show their status
 // as a tilted stamp and drop their actions once they have one.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { nonBlank } from '../../messageContent';
 import { HANDOVER_CARD_TITLES } from '../displayModel';
@@ -26,7 +26,7 @@ const linkOf = (action: Record<string, unknown>) => {
 };
 
 export function TemplateBubble({ message, labelOf, onAction }: TemplateBubbleProps) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const template = message.template;
   const cover = useMediaUrl(message, 'cover');
   if (!template) return null;

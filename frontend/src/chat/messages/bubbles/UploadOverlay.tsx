@@ -1,10 +1,10 @@
 // The upload percentage and its cancel button over a sending media bubble.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 
 export function UploadOverlay({ message, percent }: { message: ChatMessage; percent: number }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return (
     <div className="absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/40 text-xs text-white">
       <span>

@@ -1,6 +1,6 @@
 // A video box with its poster, duration or download hint, size and download state.
 import type { KeyboardEvent } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { attachmentFileId } from '../fileIds';
 import { messageMedia } from '../mediaSeam';
@@ -12,7 +12,7 @@ import { useMediaUrl, useTransferState } from './useMedia';
 const INDETERMINATE_PERCENT = 38;
 
 export function VideoBubble({ message }: { message: ChatMessage }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const attachment = message.attachment ?? {};
   const poster = useMediaUrl(message, 'thumbnail');
   const { download, uploadPercent } = useTransferState(message);
@@ -101,7 +101,7 @@ function VideoDownloadState({
   message: ChatMessage;
   canDownload: boolean;
 }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   const media = messageMedia();
   const { download } = useTransferState(message);
   switch (download.status) {

@@ -1,5 +1,5 @@
 // A voice message: play button, length and waveform; a skeleton while sending.
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 import { voiceDurationText } from '../mediaSizes';
@@ -12,7 +12,7 @@ function waveformOf(message: ChatMessage): number[] {
 }
 
 export function VoiceBubble({ message }: { message: ChatMessage }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   if (message.status === 'sending')
     return (
       <div
