@@ -195,8 +195,11 @@ export function MessageList(props: MessageListProps) {
       setAtBottom(bottom);
       setLeftAtId(bottom ? null : (lastId ?? null));
     }
-    if (initialDone.current && element.scrollTop <= LOAD_OLDER_PX && !olderAnchor.current)
-      requestOlder();
+    // an anchor waits only for a page under way: a request the loader let go (another load of
+    // the room was running) is asked again, else the list would never ask for older pages again
+    const waiting =
+      olderAnchor.current && (olderStatus === 'loading' || olderAnchor.current.first !== firstId);
+    if (initialDone.current && element.scrollTop <= LOAD_OLDER_PX && !waiting) requestOlder();
     syncViewport();
   };
 
