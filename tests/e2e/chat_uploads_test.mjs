@@ -178,7 +178,7 @@ const meanVolume = (file, filter) => {
   return Number(found[1]);
 };
 
-it('records 2 s from the microphone and sends it as a voice message: AAC in MP4 carrying the tone', async () => {
+it('records 4 s from the microphone and sends it as a voice message: AAC in MP4 carrying the tone', async () => {
   const panel = () => app.driver.execute(`return ${WINDOW}.querySelector('[data-testid="voice-panel"]')?.textContent ?? null;`);
   const panelButton = (label) =>
     app.driver.execute(
@@ -186,10 +186,16 @@ it('records 2 s from the microphone and sends it as a voice message: AAC in MP4 
       [label],
     );
   await app.driver.execute(`${WINDOW}.querySelector('[data-testid="composer"] [aria-label="錄音"]').click();`);
-  await waitFor(async () => (await panel())?.includes('錄音中 0:02'), 'two seconds of recording', 300);
+  // four seconds: WebKit's recorder keeps only whole one-second fragments, and on a loaded machine
+  // its pipeline starts late, so a shorter recording may hold no whole fragment yet
+  const seconds = (text, state) => Number(new RegExp(`${state} 0:(\\d\\d)`).exec(text ?? '')?.[1] ?? -1);
+  await waitFor(async () => seconds(await panel(), '錄音中') >= 4, 'four seconds of recording', 300);
   await panelButton('停止錄音');
   // a recording without audio would end here with the failure toast instead
-  await waitFor(async () => (await panel())?.includes('錄音已完成 0:02'), 'the recording kept', 300);
+  const recorded = await waitFor(async () => {
+    const kept = seconds(await panel(), '錄音已完成');
+    return kept >= 4 ? kept : null;
+  }, 'the recording kept', 300);
   await panelButton('發送');
 
   const upload = await waitFor(async () => (await control('uploads')).find((entry) => entry.messageType === 'Voice') ?? null, 'the voice upload', 300);
@@ -206,7 +212,7 @@ it('records 2 s from the microphone and sends it as a voice message: AAC in MP4 
   assert.equal(sent.variables.request.roomId, ROOM);
   assert.equal(sent.variables.request.type, 'Voice');
   assert.equal(sent.variables.request.content.type, 'voice');
-  assert.equal(sent.variables.request.content.duration, 2);
+  assert.equal(sent.variables.request.content.duration, recorded);
   await waitFor(() => app.driver.execute(`return !!${WINDOW}.querySelector('[data-testid="voice-bubble"]');`), 'the voice bubble', 300);
 
   // the stored bytes: one AAC stream in MP4 of at least a second (WebKit's recorder hands over
