@@ -1,7 +1,7 @@
 // One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
 // the time label, and the row menu. Every text renders as text.
 import { memo, useState, type CSSProperties } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import {
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
@@ -23,7 +23,7 @@ import { ROW_INDEX_ATTRIBUTE } from '../list/usePaddedVirtualRows';
 import { RoomContextMenu, RoomHoverMenu, roomMenuActions, type RoomMenuAction } from './RoomMenu';
 
 export function useTimeLabel(): (label: TimeLabel | null) => string {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return (label) => {
     if (!label) return '';
     switch (label.kind) {
@@ -42,7 +42,7 @@ export function useTimeLabel(): (label: TimeLabel | null) => string {
 }
 
 export function useRoomName(): (room: ChatRoom) => string {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return (room) => {
     if (PERSONAL_ROOM_TYPES.has(room.roomType)) return t('roomList.names.personal');
     if (SYSTEM_ROOM_TYPES.has(room.roomType)) return t('roomList.names.system');
@@ -86,7 +86,7 @@ export const RoomRow = memo(function RoomRow({
   rowIndex,
   style,
 }: RoomRowProps) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   // a long list hands the row's element to another room as it scrolls: the menu closes
   const [menu, setMenu] = useState<{ roomId: string; x: number; y: number } | null>(null);
   if (menu && menu.roomId !== room.id) setMenu(null);
