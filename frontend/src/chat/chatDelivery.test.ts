@@ -52,7 +52,7 @@ async function settled(): Promise<void> {
   await new Promise((resolve) => setTimeout(resolve, 30));
 }
 
-/** Pushes the envelopes in one go, so that all but the first wait for the first to be stored. */
+/** Pushes the envelopes in one go (one task), as a socket read hands over a burst. */
 async function pushTogether(envelopes: Array<Omit<SocketEnvelope, 'callback'>>): Promise<void> {
   for (const envelope of envelopes)
     for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
@@ -435,19 +435,68 @@ describe('envelopes', { timeout: 30000 }, () => {
         is_transfer: 0,
       },
     ]);
-    // the first runs alone, the rest waited for it; the notice whose row is refused, the one
-    // naming no room and the unknown status are left out
+    // the notices that came in together are one run, the first included; the notice whose row
+    // is refused, the one naming no room and the unknown status are left out
     expect(told.map((notices) => notices.map(({ roomId, event }) => `${roomId}:${event}`))).toEqual(
       [
-        ['svc:AgentActive'],
-        ['hand:AgentStart', 'hand:TransferCancel', 'svc:DistributeActive', 'svc:SessionTransfer'],
+        [
+          'svc:AgentActive',
+          'hand:AgentStart',
+          'hand:TransferCancel',
+          'svc:DistributeActive',
+          'svc:SessionTransfer',
+        ],
       ],
     );
-    expect(told[1]![1]!.changes).toEqual({
+    expect(told[0]![2]!.changes).toEqual({
       sponsorId: null,
       isTransfer: false,
       transferReason: null,
     });
-    expect(announced.map((ids) => [...ids].sort())).toEqual([['svc'], ['hand', 'svc']]);
+    expect(announced.map((ids) => [...ids].sort())).toEqual([['hand', 'svc']]);
+  });
+
+  it('takes a burst read over several tasks as one run, without holding back a stream', async () => {
+    delivery.subscribeAllRoomMessages(() => undefined);
+    const told: string[][] = [];
+    const stop = onSessionNotices((notices) => told.push(notices.map((n) => n.roomId)));
+    const notice = (roomId: string) => ({
+      name: 'Lumo.Notice',
+      code: 'Session',
+      event: 'DistributeActive',
+      tenantId: 't1',
+      content: { roomId, status: 'DistributeActive' },
+    });
+    const pushed = (roomId: string) => {
+      for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
+        handler({ ...notice(roomId), callback: () => undefined });
+    };
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+    try {
+      // three parts, a task apart, before the first part could run alone
+      await new Promise<void>((resolve) => {
+        ['svc', 'hand', 'svc'].forEach((roomId, index) =>
+          setTimeout(() => {
+            pushed(roomId);
+            if (index === 2) resolve();
+          }, 0),
+        );
+      });
+      await settled();
+      expect(told).toEqual([['svc', 'hand', 'svc']]);
+      // a stream that never pauses is not held back: its first run starts while it still flows
+      told.length = 0;
+      let sent = 0;
+      while (told.length === 0 && sent < 5000) {
+        pushed(sent % 2 === 0 ? 'svc' : 'hand');
+        sent += 1;
+        await nextTask();
+      }
+      await settled();
+      expect(sent).toBeLessThan(5000);
+      expect(told.flat()).toHaveLength(sent);
+    } finally {
+      stop();
+    }
   });
 });

@@ -44,6 +44,9 @@ export const RAW_MESSAGE_EVENT = 'chat:message';
 export const RAW_ACK_EVENT = 'chat:message:ack';
 
 type Raw = Record<string, unknown>;
+
+/** How long the envelopes of a burst that keep coming in may hold back its first run. */
+const BURST_SETTLE_MS = 100;
 type Handler = (...args: unknown[]) => void;
 
 /** What delivery needs of the socket channel. */
@@ -377,8 +380,28 @@ export class ChatDelivery {
   private enqueue(work: QueuedWork): Promise<void> {
     return new Promise<void>((resolve, reject) => {
       this.queue.push({ work, resolve, reject });
-      if (!this.draining) void this.drain();
+      if (!this.draining) this.drainOnceSettled();
     });
+  }
+
+  /**
+   * Starts draining an idle queue in a task of its own, once a task passed in which no envelope
+   * came in (or a burst went on for `BURST_SETTLE_MS`): the envelopes of a burst the socket reads
+   * in several parts are one run, rather than its first envelope alone and then the others.
+   */
+  private drainOnceSettled(): void {
+    this.draining = true;
+    const since = Date.now();
+    let seen = this.queue.length;
+    const settle = () => {
+      if (this.queue.length > seen && Date.now() - since < BURST_SETTLE_MS) {
+        seen = this.queue.length;
+        setTimeout(settle, 0);
+        return;
+      }
+      void this.drain();
+    };
+    setTimeout(settle, 0);
   }
 
   /** Takes everything queued while the previous turn ran, in arrival order. */

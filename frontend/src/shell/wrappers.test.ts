@@ -435,6 +435,17 @@ describe('database commands', () => {
       { data: 'QUJD', flag: 1, n: 7, name: '名字 "quoted"' },
     ]);
     expect(Object.keys((await dbQueryOne('SELECT n, name FROM t')) ?? {})).toEqual(['n', 'name']);
+    // a name the statement repeats holds its last column's value, on every row
+    await dbExecute('INSERT INTO t VALUES (?, ?, NULL, 0)', ['二', 9]);
+    const repeated = await dbQuery('SELECT n AS b, name AS a, flag AS b FROM t ORDER BY n');
+    expect(repeated).toEqual([
+      { a: '名字 "quoted"', b: 1 },
+      { a: '二', b: 0 },
+    ]);
+    expect(repeated.map((row) => Object.keys(row))).toEqual([
+      ['a', 'b'],
+      ['a', 'b'],
+    ]);
     expect(await dbQueryOne('SELECT * FROM t WHERE n = ?', [8])).toBeNull();
   });
 

@@ -40,13 +40,23 @@ function sanitizedName(accountId: unknown): string {
   return dbTargetFor(typeof accountId === 'string' ? accountId : null).dbName;
 }
 
-function rowObject(columns: string[], values: SqlValue[]): Record<string, unknown> {
+/**
+ * The keys of a statement's rows in sorted order, each with the position of its value: a name
+ * the statement repeats takes its last column's value.
+ */
+function rowShape(columns: string[]): Array<[string, number]> {
+  const last = new Map<string, number>();
+  columns.forEach((column, index) => last.set(column, index));
+  return [...last].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+}
+
+function rowObject(shape: Array<[string, number]>, values: SqlValue[]): Record<string, unknown> {
   const row: Record<string, unknown> = {};
-  columns.forEach((column, index) => {
+  for (const [column, index] of shape) {
     const value = values[index];
     row[column] = value instanceof Uint8Array ? bytesToBase64(value) : value;
-  });
-  return Object.fromEntries(Object.entries(row).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+  }
+  return row;
 }
 
 function messageOf(error: unknown): string {
@@ -97,9 +107,10 @@ export async function createFakeDatabase(): Promise<FakeDatabase> {
         throw `Query failed: ${messageOf(error)}`;
       }
       const rows: Record<string, unknown>[] = [];
-      const columns = statement.getColumnNames();
+      // the shape is the statement's: worked out once, not for every row
+      const shape = rowShape(statement.getColumnNames());
       try {
-        while (statement.step()) rows.push(rowObject(columns, statement.get()));
+        while (statement.step()) rows.push(rowObject(shape, statement.get()));
       } catch (error) {
         throw `Row error: ${messageOf(error)}`;
       }
