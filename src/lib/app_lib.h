@@ -31,9 +31,9 @@ struct SetupStep {
 // (AppHandle::after_first_screen), in the order they run. A step that fails ends the run as a
 // failed setup step does.
 [[nodiscard]] const std::vector<SetupStep>& after_first_screen_steps();
-// How long after its first frame the main page may take to report its first screen before the
-// work kept back for it runs anyway.
-inline constexpr std::chrono::milliseconds kFirstScreenFallback{5000};
+// How long from the start the main page may take to report its first screen before the work kept
+// back for it runs anyway (a generous bound: the page reports on every path it can take).
+inline constexpr std::chrono::milliseconds kFirstScreenFallback{15000};
 
 // Reads the payload of "deep-link://new-url": a JSON array of URL texts, white space around it
 // allowed. `urls` holds the entries that are URLs of one of `schemes`, `ignored` how many other

@@ -60,14 +60,9 @@ gboolean release_when_idle(gpointer data) {
   auto core = static_cast<PageLink*>(data)->core.lock();
   if (!core)
     return G_SOURCE_REMOVE;
-  if (!core->first_screen_fallback) {
+  // A page that reports its first screen is waited for (at most until the fallback time).
+  if (!core->first_screen_fallback)
     finish_first_screen(*core);
-  } else if (!core->first_screen_done) {
-    // The page reports its first screen; this is the latest it may take.
-    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(core->first_screen_fallback->count()),
-                       finish_when_due, new PageLink{core, {}},
-                       [](gpointer link) { delete static_cast<PageLink*>(link); });
-  }
   return G_SOURCE_REMOVE;
 }
 
@@ -117,6 +112,13 @@ void hold_hidden_pages_until_first_frame(AppCore& core, const std::string& watch
   if (webview == nullptr)
     return;
   core.holding_pages = true;
+  if (core.first_screen_fallback) {
+    // The latest the page's report may come: a page that never draws (or never reports) does
+    // not keep the held work back for good.
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(core.first_screen_fallback->count()),
+                       finish_when_due, new PageLink{core.weak_from_this(), {}},
+                       [](gpointer link) { delete static_cast<PageLink*>(link); });
+  }
   connect(core, webview->view, "load-changed", G_CALLBACK(on_watched_load), watched);
   connect(core, webview->view, "destroy", G_CALLBACK(on_watched_destroy), watched);
 }

@@ -2,7 +2,7 @@
 // of its loaded page: their web processes, loads and scripts do not compete with the page the
 // user is waiting for. A hidden window shown before that gets its page at once. An application
 // whose page reports its first screen (App::first_screen_reported) holds them until that report
-// instead, or until the fallback time after that frame.
+// instead, or until the fallback time from the start.
 #pragma once
 
 #include <string>

@@ -56,7 +56,7 @@ class App {
   // The page of the first window shown at start tells when its first screen is drawn
   // (AppHandle::first_screen_drawn), instead of its first frame after the load counting as that.
   // Until then the pages of hidden windows and the after_first_screen tasks wait, at most
-  // `fallback` after that first frame.
+  // `fallback` from the start of the run.
   App& first_screen_reported(std::chrono::milliseconds fallback);
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
