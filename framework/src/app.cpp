@@ -104,6 +104,9 @@ void start(AppCore& core) {
     if (window.visible && std::exchange(first_shown, false))
       gtk::hold_hidden_pages_until_first_frame(core, window.label);
   }
+  // Nothing to wait for: no window shown at start has a page.
+  if (!core.holding_pages)
+    core.first_screen_done = true;
   if (core.setup_hook) {
     AppHandle hook_app = core.handle();
     if (auto done = core.setup_hook(hook_app); !done) {
@@ -209,6 +212,11 @@ App& App::on_run_event(RunEventHandler handler) {
 
 App& App::text_payload_commands(std::vector<std::string> names) {
   m_core->text_payload_commands.insert(names.begin(), names.end());
+  return *this;
+}
+
+App& App::first_screen_reported(std::chrono::milliseconds fallback) {
+  m_core->first_screen_fallback = fallback;
   return *this;
 }
 

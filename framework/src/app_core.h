@@ -137,6 +137,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // (gtk/deferred_pages.h): window label and URL.
   bool holding_pages = false;
   std::vector<std::pair<std::string, std::string>> held_pages;
+  // Whether the page reports its first screen, and how long after its first frame it may take.
+  std::optional<std::chrono::milliseconds> first_screen_fallback;
+  // Set once the first screen is drawn; until then the after_first_screen tasks wait here.
+  bool first_screen_done = false;
+  std::vector<std::function<void()>> first_screen_tasks;
   // Window options this platform cannot honour that have been logged already.
   std::set<std::string> logged_unsupported_options;
   std::map<std::uint64_t, GeometryWait> geometry_waits;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app_core.h"
+#include "gtk/deferred_pages.h"
 #include "runtime/main_thread.h"
 
 namespace lumo::framework {
@@ -63,6 +64,18 @@ void AppHandle::spawn(std::function<void()> task) const {
 
 void AppHandle::spawn_blocking(std::function<void()> task) const {
   m_core->pools.spawn_blocking(std::move(task));
+}
+
+void AppHandle::after_first_screen(std::function<void()> task) const {
+  if (m_core->first_screen_done) {
+    task();
+    return;
+  }
+  m_core->first_screen_tasks.push_back(std::move(task));
+}
+
+void AppHandle::first_screen_drawn() const {
+  gtk::finish_first_screen(*m_core);
 }
 
 void AppHandle::spawn_after(std::uint64_t delay_ms, std::function<void()> task) const {

@@ -1,6 +1,7 @@
 // The executable's one entry: builds the application and runs it until the process ends.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct SetupStep {
   Result<void> (*run)(const framework::AppHandle& app);
 };
 [[nodiscard]] const std::vector<SetupStep>& setup_steps();
+// The steps that wait until the main window has drawn its first screen
+// (AppHandle::after_first_screen), in the order they run. A step that fails ends the run as a
+// failed setup step does.
+[[nodiscard]] const std::vector<SetupStep>& after_first_screen_steps();
+// How long from the start the main page may take to report its first screen before the work kept
+// back for it runs anyway (a generous bound: the page reports on every path it can take).
+inline constexpr std::chrono::milliseconds kFirstScreenFallback{15000};
 
 // Reads the payload of "deep-link://new-url": a JSON array of URL texts, white space around it
 // allowed. `urls` holds the entries that are URLs of one of `schemes`, `ignored` how many other

@@ -65,14 +65,28 @@ int run(int argc, char** argv) {
 
   framework::App app;
   add_plugins(app);
-  app.setup([](AppHandle& handle) -> Result<void> {
-       for (const auto& step : setup_steps()) {
-         // The framework reports a failed step (standard error, then a dialog alone).
-         if (auto done = step.run(handle); !done)
-           return done;
-       }
-       return {};
-     })
+  app.first_screen_reported(kFirstScreenFallback)
+      .setup([&app](AppHandle& handle) -> Result<void> {
+        for (const auto& step : setup_steps()) {
+          // The framework reports a failed step (standard error, then a dialog alone).
+          if (auto done = step.run(handle); !done)
+            return done;
+        }
+        handle.after_first_screen([&app, weak = handle.downgrade()] {
+          const auto alive = weak.upgrade();
+          if (!alive)
+            return;
+          for (const auto& step : after_first_screen_steps()) {
+            if (auto done = step.run(*alive); !done) {
+              const std::string text = "Failed to setup app: " + done.error();
+              std::fprintf(stderr, "%s\n", text.c_str());
+              app.show_fatal_error(text);
+              return;
+            }
+          }
+        });
+        return {};
+      })
       .on_window_event(
           [&app](const framework::Window& window, const framework::WindowEvent& event) {
             handle_window_event(app.handle(), window, event);

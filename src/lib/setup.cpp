@@ -106,9 +106,10 @@ Result<void> fit_main_window_to_work_area(const AppHandle& app) {
   return {};
 }
 
-// Whether the call library loads, and its version; start-up goes on without it.
-Result<void> log_core_library_status(const AppHandle&) {
-  native::call_core::log_core_library_status();
+// Whether the call library loads, and its version; start-up goes on without it. Loading it
+// touches the disk, so it runs on the blocking pool beside the start.
+Result<void> log_core_library_status(const AppHandle& app) {
+  app.spawn_blocking([] { native::call_core::log_core_library_status(); });
   return {};
 }
 
@@ -143,8 +144,15 @@ const std::vector<SetupStep>& setup_steps() {
       {"fit_main_window_to_work_area", fit_main_window_to_work_area},
       {"log_core_library_status", log_core_library_status},
       {"install_quit_shortcut", install_quit_shortcut},
-      {"setup_tray", native::tray::setup_tray},
       {"start_widget_visibility_sync", start_widget_visibility_sync},
+  };
+  return steps;
+}
+
+const std::vector<SetupStep>& after_first_screen_steps() {
+  // The tray's session-bus set-up does not compete with the page the user is waiting for.
+  static const std::vector<SetupStep> steps = {
+      {"setup_tray", native::tray::setup_tray},
   };
   return steps;
 }

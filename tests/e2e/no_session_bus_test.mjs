@@ -31,6 +31,8 @@ it('answers update_unread_count and show_main_window with null', async () => {
 
 it('logs the missing bus once per outage and updates the tray', async () => {
   await waitFor(() => log().includes('[tray] phase=update_unread_count_done unread_count=8'), 'the tray update');
+  // The tray is built once the first screen is drawn, which may come after the updates.
+  await waitFor(() => log().includes('[tray] phase=setup_tray_done'), 'the tray');
   const text = log();
   assert.match(text, /\[tray\] phase=setup_tray_host_unavailable reason=no session bus: /);
   assert.equal(text.split('\n').filter((l) => l.includes('[window-unread] phase=update_dock_badge_failed error=')).length, 1);

@@ -3,7 +3,7 @@
 // switch, a restart into the remembered account, logout, and a 403 at the tenant panel.
 //   node sign_in_test.mjs <LumoDesktop> <repository root> <directory for the captured PNGs>
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
@@ -112,6 +112,29 @@ it('signs in through the QR code read off the window and shows the sidebar', asy
   assert.doesNotMatch(await hash(), /^#\/login/);
   const [session] = sqliteRows(accountDbFile(), 'SELECT account_id, current_tenant_id FROM auth_sessions');
   assert.deepEqual(session, { account_id: OWNER, current_tenant_id: 'tenant-demo' });
+});
+
+// The lines of this run's log files, oldest file first.
+function logLines() {
+  return readdirSync(home.logDir)
+    .filter((name) => name.endsWith('.log'))
+    .sort()
+    .flatMap((name) => readFileSync(path.join(home.logDir, name), 'utf8').split('\n'));
+}
+
+it('builds the tray and loads the widget\'s page only after the QR code is drawn', async () => {
+  const lines = await waitFor(() => {
+    const all = logLines();
+    return all.some((line) => line.includes('[tray] phase=setup_tray_done')) &&
+      all.some((line) => line.includes('[WidgetPosition] restore_start'))
+      ? all
+      : null;
+  }, 'the tray and the widget page in the log');
+  const first = (text) => lines.findIndex((line) => line.includes(text));
+  const drawn = first('[LoginPage] QR code shown');
+  assert.ok(drawn >= 0, 'the QR code was logged as drawn');
+  assert.ok(first('[tray] phase=setup_tray_start') > drawn, 'the tray waits for the QR code');
+  assert.ok(first('[WidgetPosition] restore_start') > drawn, "the widget's page waits for the QR code");
 });
 
 it('switches tenant: later requests carry the new x-tenant-id', async () => {

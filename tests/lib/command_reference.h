@@ -76,6 +76,7 @@ inline const std::vector<Row>& rows() {
         {"targetWidth", K::Number},
         {"targetHeight", K::Number}}},
       {"get_main_window_content_layout_inset", M::Main, {}},
+      {"report_first_screen_drawn", M::Main, {}},
       {"register_toggle_main_window_shortcut", M::Worker, {{"shortcut", K::Text}}},
       {"register_open_quick_settings_shortcut", M::Worker, {}},
       {"register_screenshot_shortcut", M::Worker, {{"shortcut", K::Text}}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "gtk/webview_factory.h"
 
@@ -40,9 +41,28 @@ void release_held_pages(AppCore& core) {
     load_held_page(core, core.held_pages.front().first);
 }
 
-gboolean release_when_idle(gpointer data) {
+void run_first_screen_tasks(AppCore& core) {
+  if (std::exchange(core.first_screen_done, true))
+    return;
+  // A task may add another, which then runs at once.
+  auto tasks = std::exchange(core.first_screen_tasks, {});
+  for (auto& task : tasks)
+    task();
+}
+
+gboolean finish_when_due(gpointer data) {
   if (auto core = static_cast<PageLink*>(data)->core.lock())
-    release_held_pages(*core);
+    finish_first_screen(*core);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean release_when_idle(gpointer data) {
+  auto core = static_cast<PageLink*>(data)->core.lock();
+  if (!core)
+    return G_SOURCE_REMOVE;
+  // A page that reports its first screen is waited for (at most until the fallback time).
+  if (!core->first_screen_fallback)
+    finish_first_screen(*core);
   return G_SOURCE_REMOVE;
 }
 
@@ -73,8 +93,10 @@ void on_watched_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 // The watched web view gone unpainted: later windows load at once, and the pages held so far
 // wait for their windows to be shown.
 void on_watched_destroy(GtkWidget*, gpointer data) {
-  if (auto core = static_cast<PageLink*>(data)->core.lock())
+  if (auto core = static_cast<PageLink*>(data)->core.lock()) {
     core->holding_pages = false;
+    run_first_screen_tasks(*core);
+  }
 }
 
 void on_hidden_window_map(GtkWidget*, gpointer data) {
@@ -90,6 +112,13 @@ void hold_hidden_pages_until_first_frame(AppCore& core, const std::string& watch
   if (webview == nullptr)
     return;
   core.holding_pages = true;
+  if (core.first_screen_fallback) {
+    // The latest the page's report may come: a page that never draws (or never reports) does
+    // not keep the held work back for good.
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(core.first_screen_fallback->count()),
+                       finish_when_due, new PageLink{core.weak_from_this(), {}},
+                       [](gpointer link) { delete static_cast<PageLink*>(link); });
+  }
   connect(core, webview->view, "load-changed", G_CALLBACK(on_watched_load), watched);
   connect(core, webview->view, "destroy", G_CALLBACK(on_watched_destroy), watched);
 }
@@ -100,6 +129,13 @@ bool hold_page(AppCore& core, const WindowEntry& window, const std::string& url)
   core.held_pages.emplace_back(window.label, url);
   connect(core, window.window, "map", G_CALLBACK(on_hidden_window_map), window.label);
   return true;
+}
+
+void finish_first_screen(AppCore& core) {
+  if (core.first_screen_done)
+    return;
+  release_held_pages(core);
+  run_first_screen_tasks(core);
 }
 
 }  // namespace lumo::framework::gtk

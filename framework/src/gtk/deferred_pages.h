@@ -1,6 +1,8 @@
 // Pages of windows created hidden at start wait until a window shown at start has drawn a frame
 // of its loaded page: their web processes, loads and scripts do not compete with the page the
-// user is waiting for. A hidden window shown before that gets its page at once.
+// user is waiting for. A hidden window shown before that gets its page at once. An application
+// whose page reports its first screen (App::first_screen_reported) holds them until that report
+// instead, or until the fallback time from the start.
 #pragma once
 
 #include <string>
@@ -17,5 +19,8 @@ void hold_hidden_pages_until_first_frame(AppCore& core, const std::string& watch
 // Keeps `url` back for the hidden window `window` while pages are held (answers true); answers
 // false when the caller loads it now.
 bool hold_page(AppCore& core, const WindowEntry& window, const std::string& url);
+
+// The first screen is drawn: the held pages load and the after_first_screen tasks run, once.
+void finish_first_screen(AppCore& core);
 
 }  // namespace lumo::framework::gtk

@@ -7,6 +7,7 @@ import { appEnvironment } from '@/api/environment';
 import { takeForceOfflineReason } from '@/api/sessionLoss';
 import { preloadSignedInViews } from '@/app/routes';
 import { createLogger } from '@/lib/logger';
+import { reportFirstScreenDrawn } from '@/shell';
 import { PhoneLogin } from './PhoneLogin';
 import { useAuthStore } from './authStore';
 import { sessionHooks } from './sessionHooks';
@@ -23,10 +24,16 @@ const log = createLogger('LoginPage');
  * Once the frame that shows `what` has been drawn: logs it (start-up timings read these lines),
  * then loads the signed-in screens in the background, off the start's own path.
  */
+/** After the frame showing what was just rendered: the shell learns that the first screen is up. */
+function reportOnceDrawn(): void {
+  requestAnimationFrame(() => setTimeout(reportFirstScreenDrawn, 0));
+}
+
 function whenDrawn(what: string): void {
   requestAnimationFrame(() =>
     setTimeout(() => {
       log.info(what);
+      reportFirstScreenDrawn();
       preloadSignedInViews().catch((error: unknown) =>
         log.warn('signed-in screens did not load ahead', error),
       );
@@ -71,6 +78,11 @@ function ScanLogin({ notice }: { notice: Notice }) {
           ? t('scanLogin.success')
           : t('scanLogin.hint');
   const failure = qr.error ?? (qr.status === 'start' || qr.status === 'loading' ? notice : null);
+  // A QR code that cannot be had: its failure is this start's first screen.
+  const failed = qr.error !== null;
+  useEffect(() => {
+    if (failed) reportOnceDrawn();
+  }, [failed]);
   return (
     <section data-login-mode="scan" className="flex flex-col items-center gap-3">
       <div

@@ -103,6 +103,17 @@ export async function ensureMainWindowSize(request: MainWindowSizeRequest): Prom
   return outcome.ok;
 }
 
+/**
+ * Tells the shell that the main window's first screen is drawn, so that the start-up work kept
+ * back for it (the hidden windows' pages, the tray) runs now. Outside the shell nothing happens.
+ */
+export function reportFirstScreenDrawn(): void {
+  if (!isDesktopShell()) return;
+  invokeRequired<void>('report_first_screen_drawn').catch((error: unknown) =>
+    console.warn('[Window] report_first_screen_drawn failed', error),
+  );
+}
+
 export function getMainWindowContentLayoutInset(): Promise<MainWindowContentLayoutInset> {
   return invokeRequired<MainWindowContentLayoutInset>('get_main_window_content_layout_inset');
 }

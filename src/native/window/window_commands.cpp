@@ -17,6 +17,15 @@ std::vector<lib::Command> window_commands() {
           return fail(lib::CommandError(std::move(inset.error())));
         return to_json(*inset);
       }));
+  // The main page has drawn the first screen the user waits for (the sign-in page or the error
+  // screen): the start-up work kept back for it may run now.
+  commands.push_back(lib::command<lib::NoArgs>(
+      "report_first_screen_drawn", lib::CommandMode::Sync,
+      [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
+        if (context.caller.window_label == "main")
+          context.app.first_screen_drawn();
+        return Json(nullptr);
+      }));
   return commands;
 }
 

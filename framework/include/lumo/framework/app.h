@@ -9,6 +9,7 @@
 //   return app.run(std::move(context), argc, argv);
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,11 @@ class App {
   // Application commands that take their payload as JSON text (`InvokeRequest::payload_text`)
   // instead of a parsed value: the text is checked but no tree is built for it.
   App& text_payload_commands(std::vector<std::string> names);
+  // The page of the first window shown at start tells when its first screen is drawn
+  // (AppHandle::first_screen_drawn), instead of its first frame after the load counting as that.
+  // Until then the pages of hidden windows and the after_first_screen tasks wait, at most
+  // `fallback` from the start of the run.
+  App& first_screen_reported(std::chrono::milliseconds fallback);
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
   // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup

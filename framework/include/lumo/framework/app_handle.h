@@ -203,6 +203,14 @@ class AppHandle {
   // Runs task on the worker pool once delay_ms have passed.
   void spawn_after(std::uint64_t delay_ms, std::function<void()> task) const;
 
+  // Runs `task` on the main thread once the first window shown at start has drawn its first
+  // screen: at once when it has (or when no window was shown at start). Work that the user's
+  // first screen does not need waits here instead of competing with it. Main thread.
+  void after_first_screen(std::function<void()> task) const;
+  // The first screen is drawn (see App::first_screen_reported): the hidden windows' pages load
+  // and the after_first_screen tasks run. Later calls do nothing. Main thread.
+  void first_screen_drawn() const;
+
   // State kept for the life of the application, one value per type (plugins' state).
   template <class T>
   void manage(std::shared_ptr<T> value) const {
