@@ -87,22 +87,24 @@ constexpr std::string_view kTemplate = R"JS((function () {
   // The top document takes its events as the answers of one call it keeps waiting on the
   // native side ("plugin:event|next"): each answer is the JSON text of [event, payload, …].
   // The call is made again once they are dispatched, so that what the listeners send goes out
-  // first (the native side keeps the events of the meantime). Refused, the events keep coming
-  // as scripts run in the page.
+  // first (the native side keeps the events of the meantime). Refused, the document asks no
+  // more and its events keep coming as scripts run in the page.
   var channelOpen = false;
+  function closeEventChannel() {
+    eventChannel = false;
+    channelOpen = false;
+  }
   function awaitEvents() {
     post('{"cmd":"plugin:event|next"' + keyField + ',"payload":{}}').then(function (reply) {
       var answer = fromJson(reply);
       if (!answer.ok) {
-        channelOpen = false;
+        closeEventChannel();
         return;
       }
       var batch = fromJson(answer.value);
       for (var i = 0; i + 1 < batch.length; i += 2) dispatch(batch[i], batch[i + 1]);
       awaitEvents();
-    }, function () {
-      channelOpen = false;
-    });
+    }, closeEventChannel);
   }
   function openEventChannel() {
     if (!eventChannel || channelOpen) return;
