@@ -6,6 +6,7 @@
 
 #include "gtk/gtk_window_system.h"
 #include "gtk/webkit_host.h"
+#include "ipc/event_channel.h"
 #include "ipc/ipc_script.h"
 
 namespace lumo::framework {
@@ -97,14 +98,22 @@ Result<void> AppCore::emit_text(const std::optional<std::string>& target, const 
   runtime::run_or_post_to_main([self = shared_from_this(), target, event,
                                 payload_text = std::move(payload_text),
                                 native = std::move(native)] {
-    const std::string script = ipc::event_dispatch_script(event, payload_text);
+    std::optional<std::string> script;
+    const auto make_script = [&]() -> std::string {
+      if (!script)
+        script = ipc::event_dispatch_script(event, payload_text);
+      return *script;
+    };
+    std::optional<std::string> event_json;
     for (const auto& [label, entry] : self->webviews) {
       if (target && label != *target)
         continue;
       const auto listening = entry->listeners.find(event);
       if (listening == entry->listeners.end() || listening->second.empty())
         continue;
-      self->webview_host->run_script(*entry, script);
+      if (!event_json)
+        event_json = Json(event).dump(-1, ' ', true, Json::error_handler_t::replace);
+      ipc::deliver_event(*self->webview_host, *entry, *event_json, payload_text, make_script);
     }
     for (const auto& listener : native) {
       try {

@@ -55,6 +55,11 @@ struct WebviewEntry {
   std::int64_t last_crash_us = 0;
   // Events the page listens to: event name -> listener ids.
   std::map<std::string, std::set<std::int64_t>> listeners;
+  // Whether the top document takes its events through the call it keeps waiting, that call
+  // while it waits, and the events kept for its next one (see ipc/event_channel.h).
+  bool event_channel = false;
+  std::optional<Resolver> event_waiter;
+  std::string queued_events;
   // Child web views: bounds in logical pixels and, with auto-resize, their share of the window.
   double x = 0, y = 0, width = 0, height = 0;
   bool auto_resize = false;

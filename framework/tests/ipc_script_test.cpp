@@ -12,6 +12,9 @@ TEST(IpcScript, OnlyTheTopFrameScriptCarriesTheKey) {
   EXPECT_NE(top.find(R"(var keyField = ",\"key\":\"secret-key-123\"";)"), std::string::npos);
   EXPECT_EQ(all.find("secret-key-123"), std::string::npos);
   EXPECT_NE(all.find("var keyField = \"\";"), std::string::npos);
+  // Events go to the top document only: a frame never waits for them.
+  EXPECT_NE(top.find("var eventChannel = true;"), std::string::npos);
+  EXPECT_NE(all.find("var eventChannel = false;"), std::string::npos);
   for (const auto* script : {&top, &all}) {
     EXPECT_NE(script->find("__LUMO_IPC__"), std::string::npos);
     EXPECT_NE(script->find("__LUMO_SHELL__"), std::string::npos);

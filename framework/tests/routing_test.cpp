@@ -4,6 +4,7 @@
 
 #include "app_core.h"
 #include "ipc/dispatch.h"
+#include "ipc/event_channel.h"
 #include "memory_webview_host.h"
 #include "plugins/builtin.h"
 #include "runtime/main_thread.h"
@@ -36,11 +37,13 @@ class Routing : public ::testing::Test {
          .windows = {"main"},
          .local = true,
          .remote_urls = {},
-         .allowed = {"plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten"},
+         .allowed = {"plugin:event|emit", "plugin:event|listen", "plugin:event|next",
+                     "plugin:event|unlisten"},
          .denied = {}}};
     core->context.capability_tables.allowed_by = {
         {"plugin:event|emit", {"core:event:allow-emit"}},
-        {"plugin:event|listen", {"core:event:allow-listen"}}};
+        {"plugin:event|listen", {"core:event:allow-listen"}},
+        {"plugin:event|next", {"core:event:allow-next"}}};
     core->invoke_handler = [this](InvokeRequest request, Resolver resolver) {
       if (request.command != "greet")
         return false;
@@ -74,6 +77,14 @@ class Routing : public ::testing::Test {
                         });
     EXPECT_TRUE(delivered) << message.dump();
     return answer;
+  }
+  // Posts `message` and keeps whatever answer it gets, then or later, in `answers`.
+  void post_waiting(const std::string& label, const Json& message,
+                    std::shared_ptr<std::vector<Answer>> answers) {
+    ipc::handle_message(*core, *core->find_webview(label), message.dump(),
+                        [answers](bool ok, Json value) {
+                          answers->push_back({ok, std::move(value)});
+                        });
   }
   Json call(const std::string& label, const std::string& command, Json payload = Json::object()) {
     return Json{{"cmd", command}, {"payload", std::move(payload)}, {"key", "key-" + label}};
@@ -161,6 +172,71 @@ TEST_F(Routing, EventsReachOnlyTheWebViewsListeningToThem) {
           .ok);
   ASSERT_TRUE(core->emit(std::nullopt, "ping", Json(nullptr)));
   EXPECT_EQ(host->scripts["main"].size(), 2u);
+}
+
+TEST_F(Routing, ATopDocumentWaitingForEventsGetsThemAsAnswersInOrder) {
+  ASSERT_TRUE(
+      post("main", call("main", "plugin:event|listen", Json{{"event", "ping"}, {"eventId", 1}}))
+          .ok);
+  // Before the page waits, events are scripts.
+  ASSERT_TRUE(core->emit(std::nullopt, "ping", Json(0)));
+  EXPECT_EQ(host->scripts["main"].size(), 1u);
+
+  auto first = std::make_shared<std::vector<Answer>>();
+  post_waiting("main", call("main", "plugin:event|next"), first);
+  EXPECT_TRUE(first->empty()) << "nothing to deliver yet: the call waits";
+  ASSERT_TRUE(core->emit(std::nullopt, "ping", Json{{"n", 1}}));
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_TRUE((*first)[0].ok);
+  EXPECT_EQ((*first)[0].value, Json(R"(["ping",{"n":1}])"));
+
+  // Events of the meantime are kept, in order, for the next call, which takes them at once;
+  // events nobody listens to never enter.
+  ASSERT_TRUE(core->emit(std::nullopt, "ping", Json("two\u2028")));
+  ASSERT_TRUE(core->emit(std::nullopt, "other", Json(9)));
+  ASSERT_TRUE(core->emit(std::string("main"), "ping", Json::array({3})));
+  auto second = std::make_shared<std::vector<Answer>>();
+  post_waiting("main", call("main", "plugin:event|next"), second);
+  ASSERT_EQ(second->size(), 1u);
+  EXPECT_EQ(Json::parse((*second)[0].value.get<std::string>()),
+            (Json::array({"ping", "two\u2028", "ping", Json::array({3})})));
+  EXPECT_EQ(host->scripts["main"].size(), 1u) << "no more scripts once the page waits";
+
+  // A second call while one waits: the earlier one is answered with nothing.
+  auto third = std::make_shared<std::vector<Answer>>();
+  auto fourth = std::make_shared<std::vector<Answer>>();
+  post_waiting("main", call("main", "plugin:event|next"), third);
+  post_waiting("main", call("main", "plugin:event|next"), fourth);
+  ASSERT_EQ(third->size(), 1u);
+  EXPECT_EQ((*third)[0].value, Json("[]"));
+  EXPECT_TRUE(fourth->empty());
+
+  // A new document starts over with scripts; the old one's call is answered and gets nothing
+  // more.
+  ipc::reset_event_channel(*core->find_webview("main"));
+  ASSERT_EQ(fourth->size(), 1u);
+  EXPECT_FALSE((*fourth)[0].ok);
+  ASSERT_TRUE(core->emit(std::nullopt, "ping", Json(5)));
+  EXPECT_EQ(host->scripts["main"].size(), 2u);
+  EXPECT_EQ(fourth->size(), 1u);
+}
+
+TEST_F(Routing, OnlyTheTopDocumentMayWaitForEvents) {
+  ASSERT_TRUE(
+      post("main", call("main", "plugin:event|listen", Json{{"event", "ping"}, {"eventId", 1}}))
+          .ok);
+  Json from_frame = call("main", "plugin:event|next");
+  from_frame.erase("key");
+  const Answer frame = post("main", from_frame);
+  EXPECT_FALSE(frame.ok);
+  // An earlier document's key (no longer the committed one) counts as a frame here.
+  Json from_old_document = call("main", "plugin:event|next");
+  from_old_document["key"] = "key-of-an-earlier-document";
+  EXPECT_FALSE(post("main", from_old_document).ok);
+  // A web view no capability lets wait.
+  EXPECT_FALSE(post("guest", call("guest", "plugin:event|next")).ok);
+  ASSERT_TRUE(core->emit(std::nullopt, "ping", Json(1)));
+  EXPECT_EQ(host->scripts["main"].size(), 1u) << "events still go as scripts";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gtk/navigation_policy.h"
 #include "ipc/caller.h"
 #include "ipc/dispatch.h"
+#include "ipc/event_channel.h"
 #include "ipc/ipc_script.h"
 #include "log.h"
 
@@ -143,8 +144,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     entry->committed_url = uri ? uri : "";
     if (entry->first_origin.empty())
       entry->first_origin = ipc::url_origin(entry->committed_url);
-    // A new document: the earlier one's listeners are gone with it.
+    // A new document: the earlier one's listeners are gone with it, and so is its event channel.
     entry->listeners.clear();
+    ipc::reset_event_channel(*entry);
   }
 }
 

@@ -10,7 +10,8 @@ std::string js_string(std::string_view text) {
   return lumo::Json(std::string(text)).dump(-1, ' ', true, lumo::Json::error_handler_t::replace);
 }
 
-// %KEY_FIELD%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript literals.
+// %KEY_FIELD%, %EVENT_CHANNEL%, %WINDOW%, %WEBVIEW% and %HANDLER% are replaced with JavaScript
+// literals.
 //
 // The message text is put together from strings: building it as an object would run the
 // page's setters and toJSON methods (Object.prototype.key, Object.prototype.toJSON) with the
@@ -19,6 +20,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   'use strict';
   if (window.__LUMO_IPC__) return;
   var keyField = %KEY_FIELD%;
+  var eventChannel = %EVENT_CHANNEL%;
   var windowLabel = %WINDOW%;
   var webviewLabel = %WEBVIEW%;
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -65,6 +67,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   function addListener(event, handler) {
     var id = nextId++;
     listeners.set(id, { event: String(event), handler: handler });
+    openEventChannel();
     return id;
   }
   function removeListener(id) {
@@ -79,6 +82,34 @@ constexpr std::string_view kTemplate = R"JS((function () {
         console.error(error);
       }
     });
+  }
+
+  // The top document takes its events as the answers of one call it keeps waiting on the
+  // native side ("plugin:event|next"): each answer is the JSON text of [event, payload, …].
+  // The call is made again once they are dispatched, so that what the listeners send goes out
+  // first (the native side keeps the events of the meantime). Refused, the document asks no
+  // more and its events keep coming as scripts run in the page.
+  var channelOpen = false;
+  function closeEventChannel() {
+    eventChannel = false;
+    channelOpen = false;
+  }
+  function awaitEvents() {
+    post('{"cmd":"plugin:event|next"' + keyField + ',"payload":{}}').then(function (reply) {
+      var answer = fromJson(reply);
+      if (!answer.ok) {
+        closeEventChannel();
+        return;
+      }
+      var batch = fromJson(answer.value);
+      for (var i = 0; i + 1 < batch.length; i += 2) dispatch(batch[i], batch[i + 1]);
+      awaitEvents();
+    }, closeEventChannel);
+  }
+  function openEventChannel() {
+    if (!eventChannel || channelOpen) return;
+    channelOpen = true;
+    awaitEvents();
   }
 
   function listen(event, handler) {
@@ -136,6 +167,8 @@ std::string build(const std::string& key_field, std::string_view window_label,
                   std::string_view webview_label) {
   std::string script(kTemplate);
   replace_all(script, "%KEY_FIELD%", js_string(key_field));
+  // Events reach the top document only, which alone has a key.
+  replace_all(script, "%EVENT_CHANNEL%", key_field.empty() ? "false" : "true");
   replace_all(script, "%WINDOW%", js_string(window_label));
   replace_all(script, "%WEBVIEW%", js_string(webview_label));
   replace_all(script, "%HANDLER%", js_string(kMessageHandler));

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app_core.h"
+#include "ipc/event_channel.h"
 #include "lumo/framework/command_args.h"
 #include "plugins/builtin.h"
 
@@ -74,6 +75,18 @@ class EventPlugin final : public Plugin {
     }
   }
 
+  // "next": the top document's call that waits for its next events (ipc/event_channel.h). The
+  // capability check lets only the current top document's messages through: a frame, or a
+  // document that has since been replaced, never gets this far.
+  static void await_next(const InvokeRequest& request, Resolver resolver) {
+    WebviewEntry* entry = core_of(request.app)->find_webview(request.caller.webview_label);
+    if (entry == nullptr) {
+      resolver.reject(std::string("the web view is gone"));
+      return;
+    }
+    ipc::await_events(*entry, std::move(resolver));
+  }
+
   const PluginCommands m_commands = {
       {"listen",
        [](InvokeRequest request, Resolver resolver) { subscribe(request, resolver, true); }},
@@ -83,6 +96,7 @@ class EventPlugin final : public Plugin {
        [](InvokeRequest request, Resolver resolver) { page_emit(request, resolver, false); }},
       {"emit_to",
        [](InvokeRequest request, Resolver resolver) { page_emit(request, resolver, true); }},
+      {"next", [](InvokeRequest request, Resolver resolver) { await_next(request, resolver); }},
   };
 };
 
