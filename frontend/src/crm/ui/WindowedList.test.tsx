@@ -15,7 +15,6 @@ function renderList() {
     <WindowedList
       items={ITEMS}
       rowHeight={ROW}
-      keyOf={(item) => item}
       label="rows"
       renderRow={(item) => {
         rendered.push(item);
@@ -62,5 +61,17 @@ describe('windowed list', () => {
     expect(rendered).toEqual(['row-117', 'row-118']);
     expect(row('row-100')).toBe(kept);
     expect(row('row-95')).toBeNull();
+  });
+
+  it('hands the elements of the rows a scroll takes out of view to the rows it brings in', () => {
+    const { scrollTo, list } = renderList();
+    const elements = () => [...list.querySelectorAll('[data-row]')];
+    scrollTo(100 * ROW);
+    const before = new Set(elements());
+    const leaving = list.querySelector('[data-row="row-94"]');
+    scrollTo(102 * ROW);
+    expect(elements()).toHaveLength(before.size);
+    expect(elements().filter((element) => !before.has(element))).toEqual([]);
+    expect(leaving?.getAttribute('data-row')).toMatch(/^row-11[78]$/);
   });
 });

@@ -1,6 +1,10 @@
 // A list of fixed-height rows that renders only the rows in view (plus a margin), so a category
 // of thousands of customers costs a screenful of elements. Scrolling renders again only when the
-// rows in view change, and then only the rows that came into view.
+// rows in view change, and then only the rows that came into view. The mounted rows keep their
+// elements while the list scrolls: each row's React key is its slot (its index modulo the number
+// of rows the window holds), so a row that comes into view takes over the elements of the one
+// that just left instead of new ones being made and the old ones dropped every frame (which
+// WebKit frees only much later). A row therefore keeps nothing of its own but its props.
 import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 const OVERSCAN = 6;
@@ -27,14 +31,12 @@ export function WindowedList<T>({
   items,
   rowHeight,
   renderRow,
-  keyOf,
   className = '',
   label,
 }: {
   items: readonly T[];
   rowHeight: number;
   renderRow(item: T, index: number): ReactNode;
-  keyOf(item: T): string;
   className?: string;
   label?: string;
 }) {
@@ -54,6 +56,8 @@ export function WindowedList<T>({
     return () => observer.disconnect();
   }, []);
 
+  // at most this many rows are mounted, so their indexes modulo it are distinct
+  const slots = Math.ceil(viewport / rowHeight) + 1 + 2 * OVERSCAN;
   const first = Math.max(0, topRow - OVERSCAN);
   const last = Math.min(items.length, topRow + Math.ceil(viewport / rowHeight) + 1 + OVERSCAN);
   return (
@@ -67,7 +71,7 @@ export function WindowedList<T>({
       <div style={{ height: items.length * rowHeight, position: 'relative' }}>
         {items.slice(first, last).map((item, offset) => (
           <WindowedRow
-            key={keyOf(item)}
+            key={`slot-${(first + offset) % slots}`}
             item={item}
             index={first + offset}
             top={(first + offset) * rowHeight}
