@@ -27,8 +27,11 @@ function renderList() {
     list.scrollTop = top;
     fireEvent.scroll(list);
   };
+  // in the order they stand on screen (the list keeps its elements in the order of their slots)
   const shown = () =>
-    [...list.querySelectorAll('[data-row]')].map((row) => row.getAttribute('data-row'));
+    [...list.querySelectorAll('[data-row]')]
+      .map((row) => row.getAttribute('data-row')!)
+      .sort((a, b) => Number(a.slice(4)) - Number(b.slice(4)));
   return { rendered, scrollTo, shown, list };
 }
 
@@ -63,15 +66,23 @@ describe('windowed list', () => {
     expect(row('row-95')).toBeNull();
   });
 
-  it('hands the elements of the rows a scroll takes out of view to the rows it brings in', () => {
-    const { scrollTo, list } = renderList();
-    const elements = () => [...list.querySelectorAll('[data-row]')];
-    scrollTo(100 * ROW);
-    const before = new Set(elements());
-    const leaving = list.querySelector('[data-row="row-94"]');
-    scrollTo(102 * ROW);
-    expect(elements()).toHaveLength(before.size);
-    expect(elements().filter((element) => !before.has(element))).toEqual([]);
-    expect(leaving?.getAttribute('data-row')).toMatch(/^row-11[78]$/);
-  });
+  it.each([
+    ['down', 100, 102],
+    ['up', 102, 100],
+  ])(
+    'hands the elements of the rows a scroll %s takes out of view to the rows it brings in, in place',
+    (_way, from, to) => {
+      const { scrollTo, list } = renderList();
+      const elements = () => [...list.querySelectorAll('[data-row]')];
+      scrollTo(from * ROW);
+      const before = elements();
+      const rowsBefore = before.map((element) => element.getAttribute('data-row'));
+      scrollTo(to * ROW);
+      const after = elements();
+      expect(after).toHaveLength(before.length);
+      // the same elements, in the same places among the list's children
+      expect(after.filter((element, at) => element !== before[at])).toEqual([]);
+      expect(after.map((element) => element.getAttribute('data-row'))).not.toEqual(rowsBefore);
+    },
+  );
 });
