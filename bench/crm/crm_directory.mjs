@@ -226,11 +226,16 @@ try {
     app,
     waitFor,
     `${PAINTED_SCRIPT}
+     // Enter is pressed on what the user sees: the panel painted, then the typed name in its box
+     // (a script types faster than any frame; a person reads the panel and the box first).
+     const shown = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
      const input = document.querySelector('input[name="globalSearch"]');
      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+     await shown();
      input.focus();
      setter.call(input, args[0]);
      input.dispatchEvent(new Event('input', { bubbles: true }));
+     await shown();
      const started = performance.now();
      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
      return (await painted('[data-testid="search-result-customer"]')) - started;`,
