@@ -136,6 +136,19 @@ try {
     "the platform's customers",
     600,
   );
+  // The sign-in's recovery run refreshes the customers as well, in a full snapshot that empties the
+  // service number's clients first: a seed written before it ends would be gone by the search.
+  await waitFor(
+    async () => {
+      const [run] = await query(
+        `SELECT (SELECT last_sync_at FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt') AS ran,
+                (SELECT last_sync_at FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt') AS started`,
+      );
+      return run?.ran != null && run?.started != null && Number(run.ran) >= Number(run.started);
+    },
+    "the sign-in's recovery run",
+    600,
+  );
   const [{ value: userId }] = await query("SELECT value FROM user_config WHERE key = 'current_user_id'");
 
   const progress = (what) => console.error(`[crm bench] ${what}`);
@@ -195,6 +208,9 @@ try {
   await app.driver.execute(`document.getElementById('plain-customers').remove(); return true;`);
 
   progress('the search');
+  // a refresh from the platform since the seed would leave the search nothing to find
+  const [{ n: searched }] = await query("SELECT COUNT(*) AS n FROM clients WHERE name = ?", [KEYWORD]);
+  if (Number(searched) !== 1) throw new Error(`the seeded customer "${KEYWORD}" is no longer stored`);
   // a typed search: the global search of the messages view, Enter after the name, until the
   // customer's result is painted; beside it the bare LIKE query of the same name
   await app.driver.execute(`location.hash = '#/messages'; return true;`);
@@ -210,16 +226,22 @@ try {
     app,
     waitFor,
     `${PAINTED_SCRIPT}
+     // Enter is pressed on what the user sees: the panel painted, then the typed name in its box
+     // (a script types faster than any frame; a person reads the panel and the box first).
+     const shown = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
      const input = document.querySelector('input[name="globalSearch"]');
      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+     await shown();
      input.focus();
      setter.call(input, args[0]);
      input.dispatchEvent(new Event('input', { bubbles: true }));
+     await shown();
      const started = performance.now();
      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
      return (await painted('[data-testid="search-result-customer"]')) - started;`,
     [KEYWORD],
     'the customer result',
+    1200,
   );
   const like = await inPage(
     app,

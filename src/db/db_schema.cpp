@@ -77,6 +77,46 @@ Result<void> backfill_contact_label_times(sqlite3* db) {
       "WHERE updated_at IS NULL");
 }
 
+// The search pieces of the rows a file held before the pieces' tables and triggers existed (the
+// schema script creates both; from then on the triggers keep them). Runs once the tables are
+// there and only while a table is still empty.
+Result<void> backfill_search_grams(sqlite3* db) {
+  struct Backfill {
+    std::string_view grams;
+    std::string_view source;
+    std::string_view fill;
+  };
+  for (const Backfill step :
+       {Backfill{"client_search_grams", "clients",
+                 "INSERT OR IGNORE INTO client_search_grams (gram, client_id) "
+                 "SELECT substr(lower(text), n, 3), id FROM (WITH RECURSIVE piece(id, text, n) AS ("
+                 "SELECT id, name, 1 FROM clients UNION ALL "
+                 "SELECT id, alias, 1 FROM clients WHERE alias IS NOT NULL UNION ALL "
+                 "SELECT id, text, n + 1 FROM piece WHERE n < length(text) - 2) "
+                 "SELECT id, text, n FROM piece) WHERE n <= length(text) - 2 "
+                 "AND NOT EXISTS (SELECT 1 FROM client_search_grams)"},
+        Backfill{"customer_search_grams", "customers",
+                 "INSERT OR IGNORE INTO customer_search_grams (gram, customer_id) "
+                 "SELECT substr(lower(text), n, 3), id FROM (WITH RECURSIVE piece(id, text, n) AS ("
+                 "SELECT id, company, 1 FROM customers WHERE company IS NOT NULL UNION ALL "
+                 "SELECT id, text, n + 1 FROM piece WHERE n < length(text) - 2) "
+                 "SELECT id, text, n FROM piece) WHERE n <= length(text) - 2 "
+                 "AND NOT EXISTS (SELECT 1 FROM customer_search_grams)"}}) {
+    bool tables = true;
+    for (const auto table : {step.grams, step.source}) {
+      auto exists = has_table(db, table);
+      if (!exists)
+        return fail(std::move(exists.error()));
+      tables = tables && *exists;
+    }
+    if (!tables)
+      continue;
+    if (auto done = exec(db, step.fill); !done)
+      return done;
+  }
+  return {};
+}
+
 std::string create_statement_for(std::string_view table) {
   auto statement = create_table_statement(schema_sql(), table);
   return statement ? *statement : std::string();
@@ -420,15 +460,16 @@ Result<void> apply_migrations(sqlite3* db) {
   if (auto done = add_columns_if_missing(db, columns::kEarlyColumns); !done)
     return done;
 
-  for (const Step step : {ensure_current_customers_schema, ensure_current_tasks_schema,
-                          ensure_current_chat_rooms_schema, ensure_current_contacts_schema,
-                          ensure_current_rooms_schema, ensure_current_room_members_schema,
-                          migrate_assistant_rows_out_of_tenant_members,
-                          ensure_current_line_group_contact_relations_schema,
-                          ensure_current_messages_schema, ensure_current_task_members_schema,
-                          ensure_current_task_messages_schema, add_auth_accounts_if_needed,
-                          ensure_current_auth_accounts_schema, ensure_current_auth_session_schema,
-                          ensure_current_labels_schema, ensure_current_contact_labels_schema}) {
+  for (const Step step :
+       {ensure_current_customers_schema, ensure_current_tasks_schema,
+        ensure_current_chat_rooms_schema, ensure_current_contacts_schema,
+        ensure_current_rooms_schema, ensure_current_room_members_schema,
+        migrate_assistant_rows_out_of_tenant_members,
+        ensure_current_line_group_contact_relations_schema, ensure_current_messages_schema,
+        ensure_current_task_members_schema, ensure_current_task_messages_schema,
+        add_auth_accounts_if_needed, ensure_current_auth_accounts_schema,
+        ensure_current_auth_session_schema, ensure_current_labels_schema,
+        ensure_current_contact_labels_schema, backfill_search_grams}) {
     if (auto done = step(db); !done)
       return done;
   }

@@ -64,7 +64,7 @@ TEST_P(DbInitFileTest, OpensTheAccountsFile) {
   EXPECT_EQ(
       raw.scalar(
           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-      "38");
+      "40");
 }
 
 INSTANTIATE_TEST_SUITE_P(

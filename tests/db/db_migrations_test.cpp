@@ -71,7 +71,7 @@ TEST_F(MigrationTest, ABrandNewFileGetsTheWholeSchema) {
   EXPECT_EQ(
       db.scalar(
           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-      "38");
+      "40");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
       "47");
@@ -99,6 +99,36 @@ TEST_F(MigrationTest, AnEarlierMessagesTableGainsTheRoomPageIndex) {
   EXPECT_NE(plan.find("idx_messages_room_order"), std::string::npos) << plan;
   EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM messages"), "2");
+}
+
+// The client search reads the three-character pieces of names, aliases and companies: a file
+// made before their tables gets the pieces of the rows it holds, and later writes keep them.
+TEST_F(MigrationTest, AnEarlierFileGainsTheSearchPiecesOfItsRows) {
+  for (const auto* table : {"clients", "customers"}) {
+    const auto create = create_table_statement(schema_sql(), table);
+    ASSERT_TRUE(create.has_value());
+    db.exec(*create);
+  }
+  db.exec(
+      "INSERT INTO clients (id, name, alias, service_number_id, joined_at, last_interaction) "
+      "VALUES ('c1', 'Abcd', '老客戶', 's', 1, 1), ('c2', 'xy', NULL, 's', 1, 1)");
+  db.exec(
+      "INSERT INTO customers (id, name, company) VALUES ('c1', 'Abcd', '大公司'), ('c2', 'xy', "
+      "NULL)");
+  expect_set_up();
+  const auto pieces = [this](const std::string& table, const std::string& id) {
+    return db.rows("SELECT gram FROM " + table + " WHERE " + id + " ORDER BY gram");
+  };
+  EXPECT_EQ(pieces("client_search_grams", "client_id = 'c1'"),
+            (Rows{{"abc"}, {"bcd"}, {"老客戶"}}));
+  EXPECT_EQ(pieces("client_search_grams", "client_id = 'c2'"), Rows{});
+  EXPECT_EQ(pieces("customer_search_grams", "customer_id = 'c1'"), (Rows{{"大公司"}}));
+  // the triggers take over: a rename replaces the client's pieces
+  db.exec("UPDATE clients SET name = 'Wxyz' WHERE id = 'c2'");
+  EXPECT_EQ(pieces("client_search_grams", "client_id = 'c2'"), (Rows{{"wxy"}, {"xyz"}}));
+  // a second set-up run adds nothing twice
+  expect_set_up();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM client_search_grams"), "5");
 }
 
 TEST_F(MigrationTest, TeamTablesAreRenamedToTenantTables) {

@@ -72,11 +72,15 @@ TEST_F(SchemaScriptTest, CreatesTheTablesAndIndexesAndNothingElse) {
   EXPECT_EQ(
       db.scalar(
           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-      "38");
+      "40");
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
       "47");
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
+  // the search pieces' triggers, three on clients and three on customers
+  EXPECT_EQ(db.rows("SELECT tbl_name, COUNT(*) FROM sqlite_master WHERE type = 'trigger' GROUP BY "
+                    "tbl_name ORDER BY tbl_name"),
+            (std::vector<std::vector<std::string>>{{"clients", "3"}, {"customers", "3"}}));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), "0");
   for (const auto& table :
        db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM " + table[0]), "0") << table[0] << " holds data";
@@ -89,12 +93,12 @@ TEST_F(SchemaScriptTest, RunningItAgainChangesNothing) {
   EXPECT_EQ(
       db.scalar(
           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-      "38");
+      "40");
 }
 
 TEST_F(SchemaScriptTest, ColumnsAreTheOnesOfTheSchema) {
   const auto expected = expected_lines(kExpectedColumns);
-  ASSERT_EQ(expected.size(), 38u);
+  ASSERT_EQ(expected.size(), 40u);
   for (const auto& [table, columns] : expected) {
     std::vector<std::string> actual;
     for (const auto& info : db.rows("PRAGMA table_info(" + table + ")"))

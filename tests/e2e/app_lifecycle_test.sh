@@ -14,7 +14,7 @@ check "log files are private" test "$(stat -c %a "$LUMO_LOG_DIR/app.log")" = 600
 check "the default database is ready" wait_for 10 log_has "✓ 数据库初始化成功"
 check "the default database file exists, private" test "$(stat -c %a "$LUMO_DATA_DIR/lumo.db" 2>/dev/null)" = 600
 table_count() { sqlite3 "$LUMO_DATA_DIR/lumo.db" "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'" 2>/dev/null; }
-has_all_tables() { test "$(table_count)" = 38; }
+has_all_tables() { test "$(table_count)" = 40; }
 check "the default database has its 38 tables" wait_for 5 has_all_tables
 check "no tray host is logged, start-up goes on" wait_for 5 log_has "[app_lib::native::tray][WARN] [tray] phase=setup_tray_host_unavailable reason="
 check "the tray is built" log_has "[tray] phase=setup_tray_done"

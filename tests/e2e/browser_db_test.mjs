@@ -84,6 +84,6 @@ it('stores the data profile in the IndexedDB database "lumo"', async () => {
   const db = new SQL.Database(Uint8Array.from(bytes));
   assert.deepEqual(db.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values, [['real']]);
   const tables = db.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")[0]?.values[0][0];
-  assert.equal(tables, 38);
+  assert.equal(tables, 40);
   db.close();
 });

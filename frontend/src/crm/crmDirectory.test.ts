@@ -12,7 +12,7 @@ import { refreshCrm, syncCrmData } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { createCrmRepository, type CrmRepository } from './crmNamespace';
-import { likePattern } from './clientSearch';
+import { GRAM_CANDIDATES, likePattern } from './clientSearch';
 import { LABEL_PALETTE } from './crmValues';
 import { createRemoteCrmClient } from './remoteCrm';
 
@@ -170,6 +170,58 @@ describe('category lists and search', () => {
     await run("UPDATE clients SET alias = 'an old Friend \\ 2' WHERE id = 'cust-072'");
     await crm.refreshLineGroupContacts({ serviceNumberId: SN, lineGroupId: 'room-line-group-crm' });
     expect(ids(await crm.searchClients(keyword))).toEqual(expected);
+  });
+
+  it.each([
+    [
+      'a rename',
+      "UPDATE clients SET name = '改名之後的客戶' WHERE id = 'gram-a'",
+      '改名之後',
+      '原本的名字',
+    ],
+    [
+      'a replaced row',
+      "INSERT OR REPLACE INTO clients (id, name, service_number_id, joined_at, last_interaction) VALUES ('gram-a', '換掉之後的客戶', ?, 1, 1)",
+      '換掉之後',
+      '原本的名字',
+    ],
+    [
+      'a new alias',
+      "UPDATE clients SET alias = '後來的別名' WHERE id = 'gram-a'",
+      '來的別',
+      '不存在的',
+    ],
+    [
+      'a new company',
+      "UPDATE customers SET company = '新的公司名' WHERE id = 'gram-a'",
+      '的公司',
+      '原本公司',
+    ],
+    ['a deletion', "DELETE FROM clients WHERE id = 'gram-a'", null, '原本的名字'],
+  ])('finds a customer by its current texts after %s', async (_case, write, now, gone) => {
+    await run(
+      "INSERT INTO clients (id, name, service_number_id, joined_at, last_interaction) VALUES ('gram-a', '原本的名字', ?, 1, 1)",
+      [SN],
+    );
+    await run(
+      "INSERT INTO customers (id, name, company) VALUES ('gram-a', '原本的名字', '原本公司')",
+    );
+    expect(ids(await crm.searchClients('原本的名字'))).toEqual(['gram-a']);
+    await run(write, write.includes('?') ? [SN] : []);
+    if (now) expect(ids(await crm.searchClients(now))).toEqual(['gram-a']);
+    expect(ids(await crm.searchClients(gone))).toEqual([]);
+  });
+
+  it('compares every name when each piece of the keyword is that common', async () => {
+    await run(
+      'INSERT INTO clients (id, name, service_number_id, joined_at, last_interaction) ' +
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT 'common-' || i, '常見的名字 ' || i, ?, 1, 1 FROM n",
+      [GRAM_CANDIDATES, SN],
+    );
+    expect(await crm.searchClients('常見的名字')).toHaveLength(GRAM_CANDIDATES);
+    expect(ids(await crm.searchClients('的名字 17'))).toEqual(
+      expect.arrayContaining(['common-17', 'common-170', 'common-1700']),
+    );
   });
 
   it('gives a found customer its own favourites and no one else’s', async () => {

@@ -72,6 +72,14 @@ export function scanSchemaIndexes(script: string = SCHEMA_SQL): string[] {
   );
 }
 
+/** Every CREATE TRIGGER statement of the script, in script order (each ends with a line "END;"). */
+export function scanSchemaTriggers(script: string = SCHEMA_SQL): string[] {
+  const withoutComments = script.replace(/--[^\n]*/g, '');
+  return [...withoutComments.matchAll(/CREATE TRIGGER [\s\S]*?\nEND;/g)].map((match) =>
+    match[0].trim(),
+  );
+}
+
 /**
  * A column definition as it can be added to a table that already holds rows: everything from
  * " DEFAULT (strftime(" on goes, and " NOT NULL", " PRIMARY KEY" and " AUTOINCREMENT" are removed.

@@ -35,6 +35,11 @@ export function useCardTexts(): CardTexts {
   );
 }
 
+/** The avatar's picture: only http(s) addresses are shown as images. */
+const avatarImage = (avatar: string | null) =>
+  avatar && /^https?:\/\//.test(avatar) ? avatar : null;
+const initialOf = (name: string) => Array.from(name)[0] ?? '';
+
 export function CustomerAvatar({
   name,
   avatar,
@@ -47,8 +52,9 @@ export function CustomerAvatar({
   size?: number;
 }) {
   const style = { width: size, height: size };
-  if (avatar && /^https?:\/\//.test(avatar)) {
-    return <img src={avatar} alt="" className="shrink-0 rounded-full object-cover" style={style} />;
+  const image = avatarImage(avatar);
+  if (image) {
+    return <img src={image} alt="" className="shrink-0 rounded-full object-cover" style={style} />;
   }
   return (
     <span
@@ -56,7 +62,7 @@ export function CustomerAvatar({
       style={{ ...style, backgroundColor: paletteColor(id, 0) }}
       aria-hidden="true"
     >
-      {Array.from(name)[0] ?? ''}
+      {initialOf(name)}
     </span>
   );
 }
@@ -113,8 +119,13 @@ export const CustomerCard = memo(function CustomerCard({
   actions: CardActions;
   texts: CardTexts;
 }) {
-  const [menuOpen, setMenuOpen] = useState(false);
+  // The list hands a card's elements to another customer as it scrolls: the open menu belongs to
+  // the customer it was opened for.
+  const [menuFor, setMenuFor] = useState<string | null>(null);
+  const menuOpen = menuFor === client.id;
+  const setMenuOpen = (open: boolean) => setMenuFor(open ? client.id : null);
   const name = displayName(client);
+  const image = avatarImage(client.avatar);
   return (
     <div
       role="listitem"
@@ -126,19 +137,25 @@ export const CustomerCard = memo(function CustomerCard({
         setMenuOpen(true);
       }}
     >
+      {/* the button is the avatar itself: one element fewer in every card */}
       <button
         type="button"
-        className="relative shrink-0"
+        className="relative flex h-10 w-10 shrink-0 items-center justify-center rounded-full text-sm font-medium text-white"
+        style={image ? undefined : { backgroundColor: paletteColor(client.id, 0) }}
         aria-label={texts.openWithProfile}
         onClick={(event) => {
           event.stopPropagation();
           actions.onOpen(client, true);
         }}
       >
-        <CustomerAvatar name={name} avatar={client.avatar} id={client.id} />
+        {image ? (
+          <img src={image} alt="" className="h-10 w-10 rounded-full object-cover" />
+        ) : (
+          initialOf(name)
+        )}
         {favorite && (
           <span
-            className="absolute -bottom-0.5 -left-0.5 text-[10px]"
+            className="absolute -bottom-0.5 -left-0.5 text-[10px] text-amber-500"
             aria-label={texts.favoriteMark}
           >
             ★
@@ -163,7 +180,7 @@ export const CustomerCard = memo(function CustomerCard({
         aria-haspopup="menu"
         onClick={(event) => {
           event.stopPropagation();
-          setMenuOpen((open) => !open);
+          setMenuOpen(!menuOpen);
         }}
       >
         ⋯

@@ -188,7 +188,6 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
     <WindowedList
       items={directory.categories?.[which].items ?? []}
       rowHeight={ROW_HEIGHT}
-      keyOf={(client) => client.id}
       label={t(`list.tabs.${which}`)}
       className={className}
       renderRow={(client) => (

@@ -15,7 +15,6 @@ function renderList() {
     <WindowedList
       items={ITEMS}
       rowHeight={ROW}
-      keyOf={(item) => item}
       label="rows"
       renderRow={(item) => {
         rendered.push(item);
@@ -28,8 +27,11 @@ function renderList() {
     list.scrollTop = top;
     fireEvent.scroll(list);
   };
+  // in the order they stand on screen (the list keeps its elements in the order of their slots)
   const shown = () =>
-    [...list.querySelectorAll('[data-row]')].map((row) => row.getAttribute('data-row'));
+    [...list.querySelectorAll('[data-row]')]
+      .map((row) => row.getAttribute('data-row')!)
+      .sort((a, b) => Number(a.slice(4)) - Number(b.slice(4)));
   return { rendered, scrollTo, shown, list };
 }
 
@@ -63,4 +65,24 @@ describe('windowed list', () => {
     expect(row('row-100')).toBe(kept);
     expect(row('row-95')).toBeNull();
   });
+
+  it.each([
+    ['down', 100, 102],
+    ['up', 102, 100],
+  ])(
+    'hands the elements of the rows a scroll %s takes out of view to the rows it brings in, in place',
+    (_way, from, to) => {
+      const { scrollTo, list } = renderList();
+      const elements = () => [...list.querySelectorAll('[data-row]')];
+      scrollTo(from * ROW);
+      const before = elements();
+      const rowsBefore = before.map((element) => element.getAttribute('data-row'));
+      scrollTo(to * ROW);
+      const after = elements();
+      expect(after).toHaveLength(before.length);
+      // the same elements, in the same places among the list's children
+      expect(after.filter((element, at) => element !== before[at])).toEqual([]);
+      expect(after.map((element) => element.getAttribute('data-row'))).not.toEqual(rowsBefore);
+    },
+  );
 });

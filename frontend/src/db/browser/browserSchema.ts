@@ -1,5 +1,6 @@
 // Schema set-up of the browser database: renames of old tables, the tables of the schema script,
-// the repairs of files written by older versions of the page, two backfills and the indexes.
+// the repairs of files written by older versions of the page, the backfills, the indexes and the
+// triggers.
 // Columns added by a repair take their definitions from the schema script.
 import type { Database, SqlValue } from 'sql.js';
 import {
@@ -7,6 +8,7 @@ import {
   expressionDefault,
   scanSchemaIndexes,
   scanSchemaTables,
+  scanSchemaTriggers,
   schemaTable,
 } from '../schemaScript';
 
@@ -390,6 +392,27 @@ function rebuildContactLabels(run: Runner, now: number): void {
     run.exec(index);
 }
 
+/**
+ * The search pieces of the rows a database held before the pieces' tables and triggers existed;
+ * from then on the triggers keep them. Only while a table is still empty.
+ */
+function backfillSearchGrams(run: Runner): void {
+  const pieces = (seeds: string) =>
+    'SELECT substr(lower(text), n, 3), id FROM (WITH RECURSIVE piece(id, text, n) AS (' +
+    `${seeds} UNION ALL SELECT id, text, n + 1 FROM piece WHERE n < length(text) - 2) ` +
+    'SELECT id, text, n FROM piece) WHERE n <= length(text) - 2';
+  run.exec(
+    `INSERT OR IGNORE INTO client_search_grams (gram, client_id) ${pieces(
+      'SELECT id, name, 1 FROM clients UNION ALL SELECT id, alias, 1 FROM clients WHERE alias IS NOT NULL',
+    )} AND NOT EXISTS (SELECT 1 FROM client_search_grams)`,
+  );
+  run.exec(
+    `INSERT OR IGNORE INTO customer_search_grams (gram, customer_id) ${pieces(
+      'SELECT id, company, 1 FROM customers WHERE company IS NOT NULL',
+    )} AND NOT EXISTS (SELECT 1 FROM customer_search_grams)`,
+  );
+}
+
 /** Brings a browser database to the schema script's layout; throws the engine's error. */
 export function setUpBrowserSchema(db: Database, now: number = Date.now()): void {
   const run = new Runner(db);
@@ -449,4 +472,6 @@ export function setUpBrowserSchema(db: Database, now: number = Date.now()): void
   for (const table of scanSchemaTables())
     addSchemaColumns(run, table.name, schemaColumns(table.name));
   for (const index of scanSchemaIndexes()) run.exec(index);
+  for (const trigger of scanSchemaTriggers()) run.exec(trigger);
+  backfillSearchGrams(run);
 }

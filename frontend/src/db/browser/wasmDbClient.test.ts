@@ -270,6 +270,39 @@ const OLD_LAYOUTS: LayoutCase[] = [
     },
   },
   {
+    name: 'search pieces of the stored names, aliases and companies',
+    setUp: (db) => {
+      db.run(
+        'CREATE TABLE clients (id TEXT PRIMARY KEY, name TEXT NOT NULL, alias TEXT, service_number_id TEXT NOT NULL, joined_at INTEGER NOT NULL, last_interaction INTEGER NOT NULL)',
+      );
+      db.run(
+        "INSERT INTO clients VALUES ('c1', 'Abcd', '老客戶', 's', 1, 1), ('c2', 'xy', NULL, 's', 1, 1)",
+      );
+      db.run('CREATE TABLE customers (id TEXT PRIMARY KEY, name TEXT NOT NULL, company TEXT)');
+      db.run("INSERT INTO customers VALUES ('c1', 'Abcd', '大公司')");
+    },
+    check: async (client) => {
+      const pieces = async () => [
+        ...(await client.query(
+          'SELECT gram, client_id AS id FROM client_search_grams ORDER BY id, gram',
+        )),
+        ...(await client.query('SELECT gram, customer_id AS id FROM customer_search_grams')),
+      ];
+      expect(await pieces()).toEqual([
+        { gram: 'abc', id: 'c1' },
+        { gram: 'bcd', id: 'c1' },
+        { gram: '老客戶', id: 'c1' },
+        { gram: '大公司', id: 'c1' },
+      ]);
+      // from then on the triggers keep them
+      await client.execute("UPDATE clients SET name = 'Wxyz', alias = NULL WHERE id = 'c1'");
+      expect((await pieces()).slice(0, 2)).toEqual([
+        { gram: 'wxy', id: 'c1' },
+        { gram: 'xyz', id: 'c1' },
+      ]);
+    },
+  },
+  {
     name: 'serving_by renamed to agent_name',
     setUp: (db) => {
       db.run('CREATE TABLE chat_rooms (id TEXT PRIMARY KEY, name TEXT NOT NULL, serving_by TEXT)');
