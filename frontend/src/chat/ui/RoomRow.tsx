@@ -89,6 +89,9 @@ export const RoomRow = memo(function RoomRow({
   const { t } = useRowTranslation('chat');
   // a long list hands the row's element to another room as it scrolls: the menu closes
   const [menu, setMenu] = useState<{ roomId: string; x: number; y: number } | null>(null);
+  // the hover entries exist only while the pointer is over the row: a long list renders its rows
+  // again as it scrolls, and entries nobody sees would be most of each row's work
+  const [hovered, setHovered] = useState(false);
   if (menu && menu.roomId !== room.id) setMenu(null);
   const menuAt = menu?.roomId === room.id ? menu : null;
   const actions = roomMenuActions(room, marksOffered);
@@ -119,6 +122,8 @@ export const RoomRow = memo(function RoomRow({
         event.preventDefault();
         setMenu({ roomId: room.id, x: event.clientX, y: event.clientY });
       }}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
     >
       <div className="relative h-10 w-10 shrink-0">
         <div
@@ -216,7 +221,7 @@ export const RoomRow = memo(function RoomRow({
           </button>
         )}
       </div>
-      <RoomHoverMenu room={room} actions={actions} onAction={onMenuAction} />
+      {hovered && <RoomHoverMenu room={room} actions={actions} onAction={onMenuAction} />}
       {menuAt && (
         <RoomContextMenu
           room={room}
