@@ -7,8 +7,8 @@ import { PLACEHOLDERS, type PlaceholderKey, type Placeholders } from './previews
 /** By the namespace's translate function, which is one per language. */
 const byTranslation = new WeakMap<TFunction, Placeholders>();
 
-export function usePlaceholders(): Placeholders {
-  const { t } = useRowTranslation('chat');
+/** The placeholders in the language of `t`, the chat namespace's row translation. */
+export function placeholdersOf(t: TFunction): Placeholders {
   let placeholders = byTranslation.get(t);
   if (!placeholders) {
     const entries = (Object.keys(PLACEHOLDERS) as PlaceholderKey[]).map((key) => [
@@ -19,4 +19,8 @@ export function usePlaceholders(): Placeholders {
     byTranslation.set(t, placeholders);
   }
   return placeholders;
+}
+
+export function usePlaceholders(): Placeholders {
+  return placeholdersOf(useRowTranslation('chat').t);
 }
