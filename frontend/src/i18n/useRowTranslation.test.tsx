@@ -78,5 +78,13 @@ describe('the texts the shared function keeps', () => {
     );
     expect(many.at(-1)).toBe(`${MAX_KEPT + 4} unread`);
     expect(t('roomList.unreadCount', { count: 3 })).toBe('3 unread');
+    // a text added later replaces the one kept
+    expect(t('windows.list.unreadDivider')).toBe('Unread messages below');
+    act(() => getI18n().addResource('en', 'chat', 'windows.list.unreadDivider', 'Below: unread'));
+    const again = renderHook(() => useRowTranslation('chat'));
+    expect(again.result.current.t('windows.list.unreadDivider')).toBe('Below: unread');
+    act(() =>
+      getI18n().addResource('en', 'chat', 'windows.list.unreadDivider', 'Unread messages below'),
+    );
   });
 });

@@ -5,7 +5,7 @@
 // That function keeps the texts it has answered: i18next copies its whole option set on every
 // call, and a list that renders dozens of rows a frame would otherwise allocate megabytes a second
 // for the same few texts. Only calls without options or with a few plain values are kept, at
-// most MAX_KEPT texts per language and namespace, and a resource bundle added clears them.
+// most MAX_KEPT texts per language and namespace, and resources added or removed clear them.
 import type { TFunction, i18n as I18n } from 'i18next';
 import { useContext, useSyncExternalStore } from 'react';
 import { I18nContext } from 'react-i18next';
@@ -64,7 +64,9 @@ function sharedOf(instance: I18n): Shared {
     for (const listener of [...listeners]) listener();
   });
   // new texts: the functions that keep the old ones go
-  instance.store?.on('added', () => shared?.fixed.clear());
+  const forget = () => shared?.fixed.clear();
+  instance.store?.on('added', forget);
+  instance.store?.on('removed', forget);
   shared = {
     subscribe: (listener) => {
       listeners.add(listener);
