@@ -1,7 +1,7 @@
 // The room row's menu, the same entries on hover and on right-click: pin, mark all read, and for
 // customer rooms that are not merged sources the favourite and VIP marks.
 import { useEffect } from 'react';
-import { useTranslation } from 'react-i18next';
+import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatRoom } from '../chatTypes';
 import { isCustomerRoom } from '../customerMarks';
 
@@ -38,7 +38,7 @@ interface EntriesProps {
 }
 
 function RoomMenuEntries({ room, actions, itemClassName, onAction, onDone }: EntriesProps) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return (
     <>
       {actions.map((action) => (
@@ -69,7 +69,7 @@ export interface RoomMenuProps {
 
 /** The entries shown while the pointer is over the row. */
 export function RoomHoverMenu({ room, actions, onAction }: RoomMenuProps) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   return (
     <div
       className="absolute right-2 top-1 hidden gap-1 group-hover:flex"
@@ -95,7 +95,7 @@ export function RoomContextMenu({
   at,
   onClose,
 }: RoomMenuProps & { at: { x: number; y: number }; onClose(): void }) {
-  const { t } = useTranslation('chat');
+  const { t } = useRowTranslation('chat');
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onClose();

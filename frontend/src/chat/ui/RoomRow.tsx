@@ -1,5 +1,6 @@
 // One room of the list: avatar, name with its marks, the preview or draft, the unread badge and
 // the time label, and the row menu. Every text renders as text.
+import type { TFunction } from 'i18next';
 import { memo, useState, type CSSProperties } from 'react';
 import { useRowTranslation } from '@/i18n/useRowTranslation';
 import {
@@ -10,7 +11,7 @@ import {
   type ChatRoom,
 } from '../chatTypes';
 import { roomListLine } from '../messages/previews';
-import { usePlaceholders } from '../messages/usePlaceholders';
+import { placeholdersOf } from '../messages/usePlaceholders';
 import {
   avatarColorOf,
   statusTagOf,
@@ -22,33 +23,29 @@ import {
 import { ROW_INDEX_ATTRIBUTE } from '../list/usePaddedVirtualRows';
 import { RoomContextMenu, RoomHoverMenu, roomMenuActions, type RoomMenuAction } from './RoomMenu';
 
-export function useTimeLabel(): (label: TimeLabel | null) => string {
-  const { t } = useRowTranslation('chat');
-  return (label) => {
-    if (!label) return '';
-    switch (label.kind) {
-      case 'today':
-        return label.time;
-      case 'yesterday':
-        return t('roomList.yesterday', { time: label.time });
-      case 'dayBefore':
-        return t('roomList.dayBefore', { time: label.time });
-      case 'weekday':
-        return t(`roomList.weekday.${label.day}`);
-      default:
-        return label.text;
-    }
-  };
+/** A time label as text; `t` is the chat namespace's. */
+function timeLabelText(t: TFunction, label: TimeLabel | null): string {
+  if (!label) return '';
+  switch (label.kind) {
+    case 'today':
+      return label.time;
+    case 'yesterday':
+      return t('roomList.yesterday', { time: label.time });
+    case 'dayBefore':
+      return t('roomList.dayBefore', { time: label.time });
+    case 'weekday':
+      return t(`roomList.weekday.${label.day}`);
+    default:
+      return label.text;
+  }
 }
 
-export function useRoomName(): (room: ChatRoom) => string {
-  const { t } = useRowTranslation('chat');
-  return (room) => {
-    if (PERSONAL_ROOM_TYPES.has(room.roomType)) return t('roomList.names.personal');
-    if (SYSTEM_ROOM_TYPES.has(room.roomType)) return t('roomList.names.system');
-    if (room.roomType === 'SERVICE_MEMBER') return t('roomList.names.team');
-    return room.name ?? '';
-  };
+/** The name a row shows; `t` is the chat namespace's. */
+function roomNameOf(t: TFunction, room: ChatRoom): string {
+  if (PERSONAL_ROOM_TYPES.has(room.roomType)) return t('roomList.names.personal');
+  if (SYSTEM_ROOM_TYPES.has(room.roomType)) return t('roomList.names.system');
+  if (room.roomType === 'SERVICE_MEMBER') return t('roomList.names.team');
+  return room.name ?? '';
 }
 
 export interface RoomRowProps {
@@ -89,12 +86,15 @@ export const RoomRow = memo(function RoomRow({
   const { t } = useRowTranslation('chat');
   // a long list hands the row's element to another room as it scrolls: the menu closes
   const [menu, setMenu] = useState<{ roomId: string; x: number; y: number } | null>(null);
+  // the hover entries exist only while the pointer is over the row: a long list renders its rows
+  // again as it scrolls, and entries nobody sees would be most of each row's work
+  const [hovered, setHovered] = useState(false);
   if (menu && menu.roomId !== room.id) setMenu(null);
   const menuAt = menu?.roomId === room.id ? menu : null;
-  const actions = roomMenuActions(room, marksOffered);
-  const placeholders = usePlaceholders();
-  const name = useRoomName()(room);
-  const label = useTimeLabel()(timeLabelOf(room.updateTime ?? room.time, now));
+  const actions = hovered || menuAt ? roomMenuActions(room, marksOffered) : [];
+  const placeholders = placeholdersOf(t);
+  const name = roomNameOf(t, room);
+  const label = timeLabelText(t, timeLabelOf(room.updateTime ?? room.time, now));
   const basic = PERSONAL_ROOM_TYPES.has(room.roomType) || SYSTEM_ROOM_TYPES.has(room.roomType);
   const left = isGroupRoom(room) && room.status === 'Delete';
   const unread = room.unreadCount ?? 0;
@@ -119,6 +119,8 @@ export const RoomRow = memo(function RoomRow({
         event.preventDefault();
         setMenu({ roomId: room.id, x: event.clientX, y: event.clientY });
       }}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
     >
       <div className="relative h-10 w-10 shrink-0">
         <div
@@ -216,7 +218,7 @@ export const RoomRow = memo(function RoomRow({
           </button>
         )}
       </div>
-      <RoomHoverMenu room={room} actions={actions} onAction={onMenuAction} />
+      {hovered && <RoomHoverMenu room={room} actions={actions} onAction={onMenuAction} />}
       {menuAt && (
         <RoomContextMenu
           room={room}

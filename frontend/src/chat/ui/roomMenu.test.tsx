@@ -1,7 +1,7 @@
 // The room row's menus against the in-process dev platform, signed in as the demo secretary with
 // the customer directory: favourite and VIP marks reach the server first, then the store and the
-// row; a refusal leaves the flag; rooms that are not customer rooms offer no marks. The avatar
-// opens the room with its right panel.
+// row; the hover entries show while the pointer is over the row; a refusal leaves the flag; rooms
+// that are not customer rooms offer no marks. The avatar opens the room with its right panel.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it } from 'vitest';
@@ -112,6 +112,14 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
 
   it('marks a VIP from the hover menu and shows the mark on the row', async () => {
     await renderScreen();
+    // the hover entries while the pointer is over the row only
+    const hoverMenu = () => within(rowOf(ROOM)!).queryByTestId('room-hover-menu');
+    expect(hoverMenu()).toBeNull();
+    fireEvent.mouseEnter(rowOf(ROOM)!);
+    expect(hoverMenu()).not.toBeNull();
+    fireEvent.mouseLeave(rowOf(ROOM)!);
+    expect(hoverMenu()).toBeNull();
+    fireEvent.mouseEnter(rowOf(ROOM)!);
     fireEvent.click(
       within(within(rowOf(ROOM)!).getByTestId('room-hover-menu')).getByText('標記為VIP'),
     );
