@@ -1,10 +1,11 @@
 // One window's message list: date separators, the unread divider, virtualisation above 40 items
 // (viewport ± 600 px mounted, measured heights replacing estimates), older pages that keep the
 // position, the initial scroll, following new messages, the highlight and the new-message tip.
-// While a long list scrolls its rows keep their elements: each mounted row's React key is its
-// place in a pool, kept while it stays in view and handed to a row coming into view when it
-// leaves, so a scroll neither creates and drops elements every frame (which WebKit frees only much
-// later) nor draws again the rows that stay.
+// While a long list scrolls its mounted rows keep their elements: each row's React key is its
+// place in the window, so a scroll hands the same elements other messages instead of creating
+// and dropping elements every frame, which WebKit frees only much later. Not a pool whose rows
+// keep their element while in view: the window's order would then move elements in the
+// document, and WebKit keeps nearly as much of each move as of a new element.
 import {
   useCallback,
   useEffect,
@@ -27,13 +28,7 @@ import {
 } from './listItems';
 import { ListRow, type MessageRowItem } from './ListRow';
 import { useScrollViewport } from './useVirtualRows';
-import {
-  VIRTUALIZE_ABOVE,
-  applyMeasurements,
-  assignSlots,
-  mountedRange,
-  offsetsOf,
-} from './virtualWindow';
+import { VIRTUALIZE_ABOVE, applyMeasurements, mountedRange, offsetsOf } from './virtualWindow';
 
 export const AT_BOTTOM_PX = 32;
 export const LOAD_OLDER_PX = 24;
@@ -150,19 +145,6 @@ export function MessageList(props: MessageListProps) {
   const [start, end] = mountedRange(itemHeights, offsets, scrollRef.current, viewport);
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
-  // the mounted items' places in the pool of row elements, from those of the last commit
-  const committedSlots = useRef<ReadonlyMap<string, number>>(new Map());
-  const mountedKeys = virtual ? items.slice(start, end).map((item) => item.key) : [];
-  const slotsKey = mountedKeys.join('\n');
-  const slots = useMemo(
-    () => assignSlots(committedSlots.current, mountedKeys),
-    // the keys' text stands for the keys
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [slotsKey],
-  );
-  useLayoutEffect(() => {
-    committedSlots.current = slots;
-  }, [slots]);
 
   const itemTop = useCallback(
     (key: string): { top: number; height: number } | null => {
@@ -389,9 +371,9 @@ export function MessageList(props: MessageListProps) {
         data-virtual={virtual ? 'true' : 'false'}
       >
         {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
-        {items.slice(start, end).map((item) => (
+        {items.slice(start, end).map((item, slot) => (
           <ListRow
-            key={virtual ? `slot-${slots.get(item.key)}` : item.key}
+            key={virtual ? `slot-${slot}` : item.key}
             item={item}
             flashed={item.kind === 'message' && flashId === item.message.id}
             replyTarget={

@@ -42,7 +42,7 @@ describe('the long message list', () => {
     prototype.getBoundingClientRect = realRect;
   });
 
-  it('keeps the elements of the rows that stay in view and hands those of the rows leaving it to the rows coming in', () => {
+  it('hands the mounted rows other messages as it scrolls, in order, on the same elements', () => {
     const { container } = renderWithProviders(
       <MessageList
         room={{ id: 'r', unreadCount: 0 } as ChatRoom}
@@ -72,14 +72,11 @@ describe('the long message list', () => {
     const after = rows();
     const keysAfter = shown();
     expect(keysAfter).not.toEqual(keysBefore);
-    // the rows still in view keep their elements, the rows coming into view take those of the
-    // rows that left it: no element is created while as many rows are mounted
-    const elementOf = new Map(before.map((row) => [row.dataset.key, row]));
-    const stayed = keysAfter.filter((key) => keysBefore.includes(key));
-    expect(stayed.length).toBeGreaterThan(10);
-    for (const key of stayed) expect(after[keysAfter.indexOf(key)]).toBe(elementOf.get(key));
+    // the same elements in their places, now showing the items three further on: no element is
+    // created or dropped while as many rows are mounted
     expect(after.length).toBe(before.length);
-    expect(after.filter((row) => !before.includes(row))).toEqual([]);
+    expect(after.filter((row, i) => row !== before[i])).toEqual([]);
+    expect(keysAfter.slice(0, -3)).toEqual(keysBefore.slice(3));
     const numbers = keysAfter.map((key) => Number(key!.slice(1)));
     expect([...numbers].sort((a, b) => a - b)).toEqual(numbers);
     // each row's text is its own message's

@@ -90,31 +90,3 @@ export function applyMeasurements(
   }
   return { changed, correction };
 }
-
-/**
- * The places of the mounted items in a pool of row elements: an item still mounted keeps the
- * place it had, an item coming into view takes a place an item leaving it gave up (else a new
- * one). A scroll then hands only the rows coming into view other elements, and the rows that stay
- * keep theirs and are not drawn again.
- */
-export function assignSlots(
-  previous: ReadonlyMap<string, number>,
-  keys: readonly string[],
-): Map<string, number> {
-  const next = new Map<string, number>();
-  const kept = new Set<number>();
-  for (const key of keys) {
-    const slot = previous.get(key);
-    if (slot !== undefined && !next.has(key)) {
-      next.set(key, slot);
-      kept.add(slot);
-    }
-  }
-  const free = [...previous.values()].filter((slot) => !kept.has(slot)).sort((a, b) => a - b);
-  let fresh = previous.size === 0 ? 0 : Math.max(...previous.values()) + 1;
-  for (const key of keys) {
-    if (next.has(key)) continue;
-    next.set(key, free.shift() ?? fresh++);
-  }
-  return next;
-}
