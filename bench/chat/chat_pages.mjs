@@ -1,10 +1,11 @@
 // A room's message pages in the real application: the demo secretary signed in, a processed room
 // with 50,000 messages that only the account database holds (written straight into it); the room
 // opened from the processed tab until its newest message is painted (the first local page), then
-// its list scrolled to the top 50 times, each time until rows of the page before are painted.
+// its list scrolled to the top 50 times, each time from the scroll reaching the list until rows
+// of the page before are in it, and the frame after the last.
 // The floor, in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time).
 // Prints
-//   RESULT first ms=<the first page>       RESULT back ms=<the 50 pages back>
+//   RESULT first ms=<the first page>       RESULT back ms=<the 50 pages back> wall=<with the frames between>
 //   RESULT query_first ms=<...>            RESULT query_back ms=<...>
 // or "RESULT failed <why>".
 //   node chat_pages.mjs <LumoDesktop> <repository root>
@@ -59,8 +60,13 @@ try {
 
   // the initial scroll to the newest message settles first (not measured)
   await new Promise((resolve) => setTimeout(resolve, 1500));
-  // A page has landed once the list, keeping its place, shows rows older than the oldest before.
-  const back = await inPage(
+  // Each page: the list scrolled to its top; from the scroll event reaching the list (its handler
+  // asks for the page) until the list shows rows older than the oldest before, seen right after
+  // the update that put them in (a mutation observer), then the next scroll at once. The frame a
+  // scroll waits for before the browser dispatches its event, and the frames a check for the rows
+  // on every animation frame would add, belong to no page's load and are not counted: they are
+  // counted in `wall`, from the first scroll to the frame after the last page.
+  const [back, wall] = await inPage(
     app,
     waitFor,
     `const list = document.querySelector('${LIST}');
@@ -68,28 +74,50 @@ try {
      const shownBelow = (oldest) =>
        [...list.querySelectorAll('[data-row-id^="' + prefix + '"]')].some(
          (row) => Number(row.getAttribute('data-row-id').slice(prefix.length)) < oldest);
+     let scrolledAt = null;
+     const onScroll = (event) => {
+       if (event.target === list && scrolledAt === null) scrolledAt = performance.now();
+     };
+     document.addEventListener('scroll', onScroll, true);
      const landed = (oldest) =>
        new Promise((resolve, reject) => {
-         const given = performance.now();
-         const check = () => {
-           if (shownBelow(oldest)) requestAnimationFrame(() => resolve());
-           else if (performance.now() - given > 30000) reject(new Error('no page older than ' + oldest));
-           else requestAnimationFrame(check);
-         };
-         check();
+         const timer = setTimeout(() => {
+           observer.disconnect();
+           reject(new Error('no page older than ' + oldest));
+         }, 30000);
+         const observer = new MutationObserver(() => {
+           if (!shownBelow(oldest)) return;
+           const at = performance.now();
+           observer.disconnect();
+           clearTimeout(timer);
+           if (scrolledAt === null) reject(new Error('rows older than ' + oldest + ' before the scroll'));
+           else resolve(at - scrolledAt);
+         });
+         observer.observe(list, { childList: true, subtree: true });
        });
+     let loading = 0;
      const started = performance.now();
-     for (let page = 1; page <= ${PAGES_BACK}; page += 1) {
-       const oldest = ${TOTAL - PAGE + 1} - (page - 1) * ${PAGE};
-       list.scrollTop = 0;
-       await landed(oldest);
+     try {
+       for (let page = 1; page <= ${PAGES_BACK}; page += 1) {
+         const oldest = ${TOTAL - PAGE + 1} - (page - 1) * ${PAGE};
+         if (shownBelow(oldest)) throw new Error('rows older than ' + oldest + ' before the scroll');
+         scrolledAt = null;
+         const shown = landed(oldest);
+         list.scrollTop = 0;
+         loading += await shown;
+       }
+     } finally {
+       document.removeEventListener('scroll', onScroll, true);
      }
-     return performance.now() - started;`,
+     const beforePaint = performance.now();
+     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+     const painted = performance.now();
+     return [loading + (painted - beforePaint), painted - started];`,
     [],
     'the pages back',
     3000,
   );
-  result('back', { ms: back });
+  result('back', { ms: back, wall });
 
   const [queryFirst, queryBack] = await inPage(
     app,

@@ -1,8 +1,9 @@
 // A room's message pages in the real application on 50,000 messages written straight into its
 // database, beside `db_query` on (room_id, send_time) in the same web view, in one run of the
 // measurer chat_pages.mjs (LumoDesktop through WebKitWebDriver against the dev platform): the
-// room opened until its first local page is painted, then 50 older pages each until painted;
-// the floor queries the same 51 pages of 50.
+// room opened until its first local page is painted, then 50 older pages, each from the scroll
+// reaching the list until its rows are in the list (the frames between pages as a counter); the
+// floor queries the same 51 pages of 50.
 //
 //   lumo_bench_chat_pages [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void BM_DbQueryFirstPage(benchmark::State& state) {
 }
 
 void BM_FiftyPagesBack(benchmark::State& state) {
-  lumo::bench::report_way(state, results(), "back", "ms");
+  lumo::bench::report_way(state, results(), "back", "ms", {{"wall", "wall_ms"}});
 }
 
 void BM_DbQueryFiftyPagesBack(benchmark::State& state) {

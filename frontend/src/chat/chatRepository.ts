@@ -323,9 +323,11 @@ export class ChatRepository {
         (items) => ({ items }),
         (error: unknown) => ({ error }),
       );
-    // the latest or an older page: the server is asked while the local page is read
+    // the latest or an older page: the server is asked while the local page is read (the local
+    // read asked first, so that it is not queued behind the request)
+    const localRead = this.messages.listRoomMessages(roomId, { pageSize, sequence });
     const early = !options.localOnly && (latest || older) && signedIn() ? askServer() : null;
-    const localPage = await this.messages.listRoomMessages(roomId, { pageSize, sequence });
+    const localPage = await localRead;
     if (options.localOnly || !signedIn()) return localPage;
     if (!latest && !older && localPage.length > 0) return localPage;
     const answer = await (early ?? askServer());

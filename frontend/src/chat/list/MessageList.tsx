@@ -1,6 +1,11 @@
 // One window's message list: date separators, the unread divider, virtualisation above 40 items
 // (viewport ± 600 px mounted, measured heights replacing estimates), older pages that keep the
 // position, the initial scroll, following new messages, the highlight and the new-message tip.
+// While a long list scrolls its mounted rows keep their elements: each row's React key is its
+// place in the window, so a scroll hands the same elements other messages instead of creating
+// and dropping elements every frame, which WebKit frees only much later. Not a pool whose rows
+// keep their element while in view: the window's order would then move elements in the
+// document, and WebKit keeps nearly as much of each move as of a new element.
 import {
   useCallback,
   useEffect,
@@ -17,7 +22,7 @@ import type { ChatMessage, ChatRoom } from '../chatTypes';
 import {
   buildListItems,
   dividerMessageId,
-  estimateHeight,
+  ItemEstimates,
   newMessageCount,
   type ListItemCache,
 } from './listItems';
@@ -76,6 +81,7 @@ export function MessageList(props: MessageListProps) {
   const { t } = useTranslation('chat');
   const { messages, hasOlder, olderStatus, highlightedId, onLoadOlder, onHighlightDone } = props;
   const heights = useRef(new Map<string, number>());
+  const estimates = useRef(new ItemEstimates());
   const [measureVersion, setMeasureVersion] = useState(0);
   // the viewport size, and a width change dropping the measurements
   const scrollRef = useRef<HTMLDivElement | null>(null);
@@ -85,6 +91,7 @@ export function MessageList(props: MessageListProps) {
     syncViewport,
   } = useScrollViewport(scrollRef, () => {
     heights.current.clear();
+    estimates.current.clear();
     setMeasureVersion((v) => v + 1);
   });
   // the read state the window opened with: opening marks the room read right after
@@ -131,13 +138,26 @@ export function MessageList(props: MessageListProps) {
   const virtual = items.length > VIRTUALIZE_ABOVE;
   // the heights and offsets change with the items and the measurements, not with the scroll
   const itemHeights = useMemo(
-    () => items.map((item) => heights.current.get(item.key) ?? estimateHeight(item)),
+    () => items.map((item) => heights.current.get(item.key) ?? estimates.current.of(item)),
     // `measureVersion` counts the changes of the height cache
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [items, measureVersion],
   );
   const { offsets, total } = useMemo(() => offsetsOf(itemHeights), [itemHeights]);
-  const [start, end] = mountedRange(itemHeights, offsets, scrollRef.current, viewport);
+  // an older page just prepended: the rows around where the anchor is about to be put back, not
+  // those at the top that the list shows for a moment (each would be drawn and measured in vain)
+  const anchor = olderAnchor.current;
+  const anchorIndex =
+    anchor?.key && anchor.first !== messages[0]?.id
+      ? items.findIndex((item) => item.key === anchor.key)
+      : -1;
+  const [start, end] = mountedRange(
+    itemHeights,
+    offsets,
+    scrollRef.current,
+    viewport,
+    anchor && anchorIndex >= 0 ? Math.max(0, offsets[anchorIndex]! - anchor.offset) : undefined,
+  );
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
 
@@ -225,10 +245,12 @@ export function MessageList(props: MessageListProps) {
     // the first item the user sees, from the document itself (the offsets still hold estimates)
     const seen = rects.findIndex((rect) => rect.bottom > boxTop);
     const firstVisible = seen >= 0 ? measured[seen]!.index : (measured.at(-1)?.index ?? -1) + 1;
+    for (const row of measured)
+      if (!heights.current.has(row.key)) estimates.current.learn(byKey.get(row.key)!, row.height);
     const { changed, correction } = applyMeasurements(
       heights.current,
       measured,
-      (key) => estimateHeight(byKey.get(key)!),
+      (key) => estimates.current.of(byKey.get(key)!),
       firstVisible,
     );
     if (correction !== 0) {
@@ -259,7 +281,9 @@ export function MessageList(props: MessageListProps) {
     } else if (olderStatus !== 'loading') {
       olderAnchor.current = null;
     }
-  }, [firstId, olderStatus, syncViewport]);
+    // `hasOlder` too: a page may land before its loading state is shown (the loader shows it a
+    // task later), and a last, empty page then leaves no anchor behind
+  }, [firstId, olderStatus, hasOlder, syncViewport]);
 
   // the first scroll once messages exist: the highlight, else the divider, else the bottom
   useLayoutEffect(() => {
@@ -366,9 +390,9 @@ export function MessageList(props: MessageListProps) {
         data-virtual={virtual ? 'true' : 'false'}
       >
         {virtual && <div style={{ height: offsets[start] ?? 0 }} aria-hidden />}
-        {items.slice(start, end).map((item) => (
+        {items.slice(start, end).map((item, slot) => (
           <ListRow
-            key={item.key}
+            key={virtual ? `slot-${slot}` : item.key}
             item={item}
             flashed={item.kind === 'message' && flashId === item.message.id}
             replyTarget={

@@ -144,6 +144,49 @@ export function estimateHeight(item: ListItem): number {
   }
 }
 
+const LEARNED_AFTER = 3;
+
+const learnedKindOf = (item: ListItem): string | null =>
+  item.kind !== 'message' ? item.kind : item.message.type === 'image' ? null : item.message.type;
+
+/**
+ * The heights items are laid out with before they are measured. Each item keeps the first one it
+ * was given, so that learning moves no item already laid out; that is the mean measured height
+ * of its kind once a few of them were measured (a picture's follows its own size), else
+ * `estimateHeight`. Closer estimates let fewer rows be measured again and fewer corrections
+ * follow a page or a scroll.
+ */
+export class ItemEstimates {
+  private readonly given = new Map<string, number>();
+  private readonly learned = new Map<string, { sum: number; count: number }>();
+
+  of(item: ListItem): number {
+    const known = this.given.get(item.key);
+    if (known !== undefined) return known;
+    const kind = learnedKindOf(item);
+    const seen = kind === null ? undefined : this.learned.get(kind);
+    const height =
+      seen && seen.count >= LEARNED_AFTER
+        ? Math.round(seen.sum / seen.count)
+        : estimateHeight(item);
+    this.given.set(item.key, height);
+    return height;
+  }
+
+  /** An item's first measured height. */
+  learn(item: ListItem, height: number): void {
+    const kind = learnedKindOf(item);
+    if (kind === null) return;
+    const seen = this.learned.get(kind) ?? { sum: 0, count: 0 };
+    this.learned.set(kind, { sum: seen.sum + height, count: seen.count + 1 });
+  }
+
+  clear(): void {
+    this.given.clear();
+    this.learned.clear();
+  }
+}
+
 /**
  * How many messages came after `leftAtId`, the last one shown when the user scrolled up. An own
  * message still waiting for its answer is not counted: its delivered copy may already stand beside

@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../chatTypes';
 import {
+  ItemEstimates,
   buildListItems,
   dayLabelOf,
   dividerMessageId,
@@ -168,5 +169,33 @@ describe('the new-message tip count', () => {
     ['own send failed', [message('a', 'c'), own('local-1', 'failed')], 'a', 1],
   ] as const)('%s', (_name, messages, leftAt, count) => {
     expect(newMessageCount(messages, leftAt)).toBe(count);
+  });
+});
+
+describe('height estimates', () => {
+  const item = (id: string, overrides: Partial<ChatMessage> = {}) =>
+    ({ kind: 'message', key: id, message: message(id, 'c', overrides) }) as const;
+  const picture = { type: 'image', attachment: { width: 1000, height: 100 } } as const;
+
+  it('learns the mean height of a kind after three, keeps what each item was given, not for pictures', () => {
+    const estimates = new ItemEstimates();
+    // before three were measured: the kind's built-in estimate
+    expect(estimates.of(item('early'))).toBe(120);
+    for (const [id, height] of [
+      ['a', 60],
+      ['b', 70],
+      ['c', 80],
+    ] as const) {
+      estimates.learn(item(id), height);
+      estimates.learn(item(`p${id}`, picture), 300);
+    }
+    expect(estimates.of(item('late'))).toBe(70);
+    // an item laid out before keeps its height, whatever was learnt since
+    expect(estimates.of(item('early'))).toBe(120);
+    // another kind, and a picture (its own size), are not taught by texts or other pictures
+    expect(estimates.of(item('line', { type: 'system' }))).toBe(72);
+    expect(estimates.of(item('photo', picture))).toBe(56 + 24);
+    estimates.clear();
+    expect(estimates.of(item('late'))).toBe(120);
   });
 });

@@ -108,9 +108,12 @@ const withKey = <T>(record: Record<string, T>, key: string, value: T) => ({
 });
 
 const isLoading = (roomId: string) =>
-  latestFlights.has(roomId) || get().olderMessageLoadStatusByRoom[roomId] === 'loading';
+  latestFlights.has(roomId) ||
+  olderFlights.has(roomId) ||
+  get().olderMessageLoadStatusByRoom[roomId] === 'loading';
 
 const latestFlights = new Map<string, Promise<void>>();
+const olderFlights = new Set<string>();
 
 /** The latest page of the room: the local rows first, then the server's page. */
 export function loadRoomMessages(roomId: string, options: { force?: boolean } = {}): Promise<void> {
@@ -166,12 +169,20 @@ export async function loadOlderRoomMessages(roomId: string): Promise<void> {
     set({ messageHasOlderByRoom: withKey(state.messageHasOlderByRoom, roomId, false) });
     return;
   }
-  setStatus('olderMessageLoadStatusByRoom', roomId, 'loading');
+  // The loading state is shown from the next task: the store's update renders the list at once
+  // (before the promise callbacks that send the page's reads), so set here it would hold the reads
+  // back behind the render of the list.
+  olderFlights.add(roomId);
+  const shown = setTimeout(() => {
+    if (olderFlights.has(roomId)) setStatus('olderMessageLoadStatusByRoom', roomId, 'loading');
+  }, 0);
   try {
     const page = await chatRepository().listRoomMessages(roomId, {
       pageSize: MESSAGE_PAGE_SIZE,
       sequence: Math.min(...sequences),
     });
+    olderFlights.delete(roomId);
+    clearTimeout(shown);
     mergeRoomMessages(roomId, page);
     setStatus(
       'olderMessageLoadStatusByRoom',
@@ -180,6 +191,8 @@ export async function loadOlderRoomMessages(roomId: string): Promise<void> {
       hasOlderPatch(roomId, page.length),
     );
   } catch (error) {
+    olderFlights.delete(roomId);
+    clearTimeout(shown);
     log.warn('older messages failed', { roomId, error: errorText(error, '') });
     setStatus('olderMessageLoadStatusByRoom', roomId, 'error', {
       olderMessageErrorByRoom: withKey(

@@ -49,19 +49,21 @@ export function visibleRange(
 /**
  * The rows to mount: all of them up to VIRTUALIZE_ABOVE, else those in view of the scroll element
  * as it is now (a clamp after the content shrank need not raise a scroll event), or of the last
- * viewport seen while it is not there.
+ * viewport seen while it is not there; or at `scrollTop`, where the element is about to be
+ * scrolled.
  */
 export function mountedRange(
   heights: readonly number[],
   offsets: readonly number[],
   scroller: HTMLElement | null,
   viewport: { top: number; height: number },
+  scrollTop?: number,
 ): [number, number] {
   if (heights.length <= VIRTUALIZE_ABOVE) return [0, heights.length];
   return visibleRange(
     heights,
     offsets,
-    scroller ? scroller.scrollTop : viewport.top,
+    scrollTop ?? (scroller ? scroller.scrollTop : viewport.top),
     scroller ? scroller.clientHeight : viewport.height,
   );
 }

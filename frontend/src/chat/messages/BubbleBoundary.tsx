@@ -1,4 +1,5 @@
-// A bubble that fails to render shows the message's preview text instead.
+// A bubble that fails to render shows the message's preview text instead, until the boundary is
+// handed another message (a list reuses its rows' elements while it scrolls).
 import { Component, type ReactNode } from 'react';
 import { createLogger } from '@/lib/logger';
 
@@ -10,10 +11,21 @@ interface Props {
   children: ReactNode;
 }
 
-export class BubbleBoundary extends Component<Props, { failed: boolean }> {
-  override state = { failed: false };
+interface State {
+  failed: boolean;
+  messageId: string;
+}
 
-  static getDerivedStateFromError() {
+export class BubbleBoundary extends Component<Props, State> {
+  override state: State = { failed: false, messageId: this.props.messageId };
+
+  static getDerivedStateFromProps(props: Props, state: State): Partial<State> | null {
+    return props.messageId === state.messageId
+      ? null
+      : { failed: false, messageId: props.messageId };
+  }
+
+  static getDerivedStateFromError(): Partial<State> {
     return { failed: true };
   }
 

@@ -106,6 +106,32 @@ describe('bubbles', () => {
     expect(screen.getByTestId('bubble-fallback').textContent).toBe('[圖片]');
   });
 
+  it('draws the next message in a reused row: no menu or fallback of the one before', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    registerMessageAction({ id: 'copy', rule: 'copy', label: 'Copy', run: () => undefined });
+    const broken = msg({ id: 'm-broken', type: 'image' });
+    Object.defineProperty(broken, 'attachment', {
+      get() {
+        throw new Error('broken attachment');
+      },
+    });
+    const row = (message: ChatMessage) => (
+      <MessageItem message={message} room={room({ roomType: 'PERSON' })} viewer={viewer()} />
+    );
+    const { rerender } = show(msg({ id: 'm-first', text: 'first' }));
+    fireEvent.contextMenu(screen.getByText('first'));
+    expect(screen.getByTestId('message-menu')).toBeTruthy();
+    // a list scrolling hands the same row other messages
+    rerender(row(msg({ id: 'm-second', text: 'second' })));
+    expect(screen.getByText('second')).toBeTruthy();
+    expect(screen.queryByTestId('message-menu')).toBeNull();
+    rerender(row(broken));
+    expect(screen.getByTestId('bubble-fallback').textContent).toBe('[圖片]');
+    rerender(row(msg({ id: 'm-third', text: 'third' })));
+    expect(screen.queryByTestId('bubble-fallback')).toBeNull();
+    expect(screen.getByText('third')).toBeTruthy();
+  });
+
   it('shows the preview when reading the message for the window fails', () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const broken = msg({

@@ -119,7 +119,10 @@ function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
     });
   }, [original, room.serviceNumberId, nameOf, viewer, t]);
   const display = messageDisplayOf(message, room, viewer, props.previous);
-  const [menuAt, setMenuAt] = useState<MenuPosition | null>(null);
+  // the menu belongs to the message it was opened on: a list that hands this row another message
+  // while it scrolls shows no menu of the one before
+  const [menu, setMenu] = useState<{ id: string; at: MenuPosition } | null>(null);
+  const menuAt = menu && menu.id === original.id ? menu.at : null;
   useSyncExternalStore(subscribeMessageActions, messageActionsVersion);
   const now = props.now ?? Date.now;
   const entries = menuAt
@@ -128,12 +131,12 @@ function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
   const openMenu = useCallback(
     (at: MenuPosition) => {
       if (props.onContextMenu) props.onContextMenu(message, at);
-      else setMenuAt(at);
+      else setMenu({ id: original.id, at });
     },
-    [props, message],
+    [props, message, original.id],
   );
   const trigger = useMenuTrigger(openMenu);
-  const closeMenu = useCallback(() => setMenuAt(null), []);
+  const closeMenu = useCallback(() => setMenu(null), []);
 
   if (display.form === 'hidden') return null;
   if (display.form === 'system')
@@ -286,21 +289,23 @@ function BubbleBody(
   },
 ) {
   const { message, room, mine, nameOf, viewer } = props;
+  // the bubbles that keep state of their own (media, downloads) are keyed by their message, so a
+  // row handed another message starts them afresh; the text bubbles keep their elements
   if (!MESSAGE_TYPES.has(message.type))
     log.info('unknown message type shown as text', message.type);
   switch (message.type) {
     case 'image':
-      return <ImageBubble message={message} />;
+      return <ImageBubble key={message.id} message={message} />;
     case 'video':
-      return <VideoBubble message={message} />;
+      return <VideoBubble key={message.id} message={message} />;
     case 'voice':
-      return <VoiceBubble message={message} />;
+      return <VoiceBubble key={message.id} message={message} />;
     case 'file':
-      return <FileBubble message={message} />;
+      return <FileBubble key={message.id} message={message} />;
     case 'sticker':
-      return <StickerBubble message={message} />;
+      return <StickerBubble key={message.id} message={message} />;
     case 'location':
-      return <LocationBubble message={message} />;
+      return <LocationBubble key={message.id} message={message} />;
     case 'template': {
       const team = room.roomType === 'SERVICE_MEMBER';
       const labelOf = (action: TemplateAction) => {
@@ -310,7 +315,12 @@ function BubbleBody(
         return handoverActionText(sponsorId, viewer);
       };
       return (
-        <TemplateBubble message={message} labelOf={labelOf} onAction={props.onTemplateAction} />
+        <TemplateBubble
+          key={message.id}
+          message={message}
+          labelOf={labelOf}
+          onAction={props.onTemplateAction}
+        />
       );
     }
     case 'event':

@@ -18,17 +18,14 @@ import { tenantOperations } from '@/tenant/tenantOperations';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useChatStore } from '../chatStore';
 import { isServiceRoom } from '../chatTypes';
-import { setHighlightedMessage } from '../incoming';
 import { useViewer } from '../messages/useViewer';
 import { AiSuggestions } from '../service/AiSuggestions';
 import { customerIdOf } from '../service/endFacts';
 import { ConsultPanel } from '../service/ConsultPanel';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
-import { MessageList, type MessageRowItem } from '../list/MessageList';
+import type { MessageRowItem } from '../list/MessageList';
 import { renderMessageRow } from '../list/MessageRow';
-import { loadOlderRoomMessages } from '../list/messageLoaders';
-import { useWindowMessages } from '../uploads/windowMessages';
 import { FilterPanel } from '../filter/FilterPanel';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
@@ -38,6 +35,7 @@ import type { TaskRoomView } from './taskRoomView';
 import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
 import { WindowFooter } from './WindowFooter';
 import { WindowHeader } from './WindowHeader';
+import { WindowMessages } from './WindowMessages';
 import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
 
 export interface ChatWindowProps {
@@ -55,7 +53,6 @@ export interface ChatWindowProps {
   task?: TaskRoomView;
 }
 
-const EMPTY: never[] = [];
 const log = createLogger('ChatWindow');
 
 function useAllowLineGroupSend(tenantId: string | undefined): boolean | undefined {
@@ -69,15 +66,6 @@ export function ChatWindow(props: ChatWindowProps) {
   const { t } = useTranslation('chat');
   const { roomId, task } = props;
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
-  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
-  const messages = useWindowMessages(room, storedMessages);
-  const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
-  const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
-  const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
-  const olderError = useChatStore((state) => state.olderMessageErrorByRoom[roomId]);
-  const hasOlder = useChatStore((state) => state.messageHasOlderByRoom[roomId] !== false);
-  const highlighted = useChatStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
-  const openStatus = useChatStore((state) => state.roomOpenStatusById[roomId]);
   const locked = useChatStore((state) => state.lockedWindowIds.includes(roomId));
   const panelOpen = useWindowPanelStore((state) => state.panelRoomId === roomId);
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
@@ -137,10 +125,6 @@ export function ChatWindow(props: ChatWindowProps) {
     else if (locked) toggleWindowLock(roomId, props.shownIds);
   };
   const togglePanel = () => void (panelOpen ? closeRightPanel() : openRightPanel(roomId));
-  const clearHighlight = (messageId: string) => {
-    if (useChatStore.getState().highlightedMessageByRoom[roomId] === messageId)
-      setHighlightedMessage(roomId, null);
-  };
   // a compact window lays the panel over the conversation
   const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;
 
@@ -196,26 +180,7 @@ export function ChatWindow(props: ChatWindowProps) {
               {task.remoteNotice}
             </p>
           )}
-          {openStatus === 'failed' && messages.length === 0 ? (
-            <p className="flex flex-1 items-center justify-center text-sm text-red-500">
-              {t('windows.openFailed')}
-            </p>
-          ) : (
-            <MessageList
-              key={roomId}
-              room={room}
-              messages={messages}
-              loadStatus={loadStatus}
-              loadError={loadError}
-              olderStatus={olderStatus}
-              olderError={olderError}
-              hasOlder={hasOlder}
-              highlightedId={highlighted}
-              onLoadOlder={() => void loadOlderRoomMessages(roomId)}
-              onHighlightDone={clearHighlight}
-              renderMessage={renderMessage}
-            />
-          )}
+          <WindowMessages room={room} renderMessage={renderMessage} />
           {isServiceRoom(room) && <ConsultPanel room={room} />}
           {isServiceRoom(room) && <AiSuggestions room={room} />}
           <WindowFooter

@@ -1,0 +1,66 @@
+// A chat window's message list with its own subscriptions to the room's messages and their load
+// states, so that a page arriving or a loader state changing renders the list and not the rest of
+// the window (header, panels, composer).
+import { memo, useCallback, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useChatStore } from '../chatStore';
+import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { setHighlightedMessage } from '../incoming';
+import { MessageList, type MessageRowItem } from '../list/MessageList';
+import { loadOlderRoomMessages } from '../list/messageLoaders';
+import { useWindowMessages } from '../uploads/windowMessages';
+
+const EMPTY: ChatMessage[] = [];
+
+export interface WindowMessagesProps {
+  room: ChatRoom;
+  renderMessage(item: MessageRowItem, highlighted: boolean): ReactNode;
+}
+
+export const WindowMessages = memo(function WindowMessages({
+  room,
+  renderMessage,
+}: WindowMessagesProps) {
+  const { t } = useTranslation('chat');
+  const roomId = room.id;
+  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const messages = useWindowMessages(room, storedMessages);
+  const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
+  const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
+  const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
+  const olderError = useChatStore((state) => state.olderMessageErrorByRoom[roomId]);
+  const hasOlder = useChatStore((state) => state.messageHasOlderByRoom[roomId] !== false);
+  const highlighted = useChatStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
+  const openStatus = useChatStore((state) => state.roomOpenStatusById[roomId]);
+  const loadOlder = useCallback(() => void loadOlderRoomMessages(roomId), [roomId]);
+  const clearHighlight = useCallback(
+    (messageId: string) => {
+      if (useChatStore.getState().highlightedMessageByRoom[roomId] === messageId)
+        setHighlightedMessage(roomId, null);
+    },
+    [roomId],
+  );
+
+  if (openStatus === 'failed' && messages.length === 0)
+    return (
+      <p className="flex flex-1 items-center justify-center text-sm text-red-500">
+        {t('windows.openFailed')}
+      </p>
+    );
+  return (
+    <MessageList
+      key={roomId}
+      room={room}
+      messages={messages}
+      loadStatus={loadStatus}
+      loadError={loadError}
+      olderStatus={olderStatus}
+      olderError={olderError}
+      hasOlder={hasOlder}
+      highlightedId={highlighted}
+      onLoadOlder={loadOlder}
+      onHighlightDone={clearHighlight}
+      renderMessage={renderMessage}
+    />
+  );
+});
