@@ -32,7 +32,7 @@ describe('DbInspectorPage', { timeout: 30000 }, () => {
     );
     expect(row).toHaveTextContent('search_history3');
     expect(screen.getByText('SQLite 調試')).toBeInTheDocument();
-    await userEvent.type(screen.getByRole('textbox', { name: '搜尋資料表' }), 'SEARCH');
+    await userEvent.type(screen.getByRole('textbox', { name: '搜尋資料表' }), 'SEARCH_HIST');
     expect(within(list).getAllByRole('button')).toHaveLength(1);
   });
 
