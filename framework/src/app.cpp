@@ -52,13 +52,16 @@ constexpr std::string_view kAutomationFlag = "--automation";
 // How long the exit waits for running background tasks once the shutdown flag is raised.
 constexpr std::chrono::milliseconds kShutdownGrace{3000};
 
-// A failed start-up step: the line on standard error first, then the dialog.
+}  // namespace
+
 void fail_setup(AppCore& core, const std::string& error) {
   const std::string text = "Failed to setup app: " + error;
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   show_fatal_error_dialog(core, text);
 }
+
+namespace {
 
 void create_web_context(AppCore& core) {
   const std::string data_dir = core.paths.data_dir + "/webview";

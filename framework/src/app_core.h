@@ -142,11 +142,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // (gtk/deferred_pages.h): window label and URL.
   bool holding_pages = false;
   std::vector<std::pair<std::string, std::string>> held_pages;
-  // Whether the page reports its first screen, and how long after its first frame it may take.
+  // Whether the page reports its first screen, and how long from the start it may take.
   std::optional<std::chrono::milliseconds> first_screen_fallback;
   // Set once the first screen is drawn; until then the after_first_screen tasks wait here.
   bool first_screen_done = false;
-  std::vector<std::function<void()>> first_screen_tasks;
+  std::vector<std::function<Result<void>()>> first_screen_tasks;
   // Window options this platform cannot honour that have been logged already.
   std::set<std::string> logged_unsupported_options;
   std::map<std::uint64_t, GeometryWait> geometry_waits;
@@ -219,6 +219,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<NativeListener> m_native_listeners;
   std::uint64_t m_next_listener = 1;
 };
+
+// A failed start-up step (a plugin setup, the setup hook, an after_first_screen task): the line
+// "Failed to setup app: {error}" on standard error first, then the dialog alone. Main thread.
+void fail_setup(AppCore& core, const std::string& error);
 
 // The core behind a handle (null for a default-built one).
 inline const std::shared_ptr<AppCore>& core_of(const AppHandle& app) {

@@ -66,12 +66,8 @@ void AppHandle::spawn_blocking(std::function<void()> task) const {
   m_core->pools.spawn_blocking(std::move(task));
 }
 
-void AppHandle::after_first_screen(std::function<void()> task) const {
-  if (m_core->first_screen_done) {
-    task();
-    return;
-  }
-  m_core->first_screen_tasks.push_back(std::move(task));
+void AppHandle::after_first_screen(std::function<Result<void>()> task) const {
+  gtk::after_first_screen(*m_core, std::move(task));
 }
 
 void AppHandle::first_screen_drawn() const {

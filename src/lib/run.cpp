@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/app_commands.h"
 #include "lib/app_lib.h"
@@ -42,6 +43,15 @@ framework::InvokeHandler make_invoke_handler(std::shared_ptr<const lib::CommandT
   };
 }
 
+// Runs the steps in order; the first failure ends them and is the answer.
+Result<void> run_steps(const std::vector<SetupStep>& steps, const AppHandle& handle) {
+  for (const auto& step : steps) {
+    if (auto done = step.run(handle); !done)
+      return done;
+  }
+  return {};
+}
+
 }  // namespace
 
 void add_plugins(framework::App& app) {
@@ -65,25 +75,14 @@ int run(int argc, char** argv) {
 
   framework::App app;
   add_plugins(app);
+  // The framework reports a failed step (standard error, then a dialog alone).
   app.first_screen_reported(kFirstScreenFallback)
-      .setup([&app](AppHandle& handle) -> Result<void> {
-        for (const auto& step : setup_steps()) {
-          // The framework reports a failed step (standard error, then a dialog alone).
-          if (auto done = step.run(handle); !done)
-            return done;
-        }
-        handle.after_first_screen([&app, weak = handle.downgrade()] {
+      .setup([](AppHandle& handle) -> Result<void> {
+        if (auto done = run_steps(setup_steps(), handle); !done)
+          return done;
+        handle.after_first_screen([weak = handle.downgrade()]() -> Result<void> {
           const auto alive = weak.upgrade();
-          if (!alive)
-            return;
-          for (const auto& step : after_first_screen_steps()) {
-            if (auto done = step.run(*alive); !done) {
-              const std::string text = "Failed to setup app: " + done.error();
-              std::fprintf(stderr, "%s\n", text.c_str());
-              app.show_fatal_error(text);
-              return;
-            }
-          }
+          return alive ? run_steps(after_first_screen_steps(), *alive) : Result<void>{};
         });
         return {};
       })

@@ -41,13 +41,23 @@ void release_held_pages(AppCore& core) {
     load_held_page(core, core.held_pages.front().first);
 }
 
+// False when the task failed: the run is ending, as after a failed setup step.
+bool run_first_screen_task(AppCore& core, const std::function<Result<void>()>& task) {
+  if (auto done = task(); !done) {
+    fail_setup(core, done.error());
+    return false;
+  }
+  return true;
+}
+
 void run_first_screen_tasks(AppCore& core) {
   if (std::exchange(core.first_screen_done, true))
     return;
   // A task may add another, which then runs at once.
   auto tasks = std::exchange(core.first_screen_tasks, {});
   for (auto& task : tasks)
-    task();
+    if (!run_first_screen_task(core, task))
+      return;
 }
 
 gboolean finish_when_due(gpointer data) {
@@ -129,6 +139,13 @@ bool hold_page(AppCore& core, const WindowEntry& window, const std::string& url)
   core.held_pages.emplace_back(window.label, url);
   connect(core, window.window, "map", G_CALLBACK(on_hidden_window_map), window.label);
   return true;
+}
+
+void after_first_screen(AppCore& core, std::function<Result<void>()> task) {
+  if (core.first_screen_done)
+    run_first_screen_task(core, task);
+  else
+    core.first_screen_tasks.push_back(std::move(task));
 }
 
 void finish_first_screen(AppCore& core) {

@@ -20,6 +20,9 @@ void hold_hidden_pages_until_first_frame(AppCore& core, const std::string& watch
 // false when the caller loads it now.
 bool hold_page(AppCore& core, const WindowEntry& window, const std::string& url);
 
+// Runs `task` once the first screen is drawn (at once when it is), reporting its failure as a
+// failed setup step (see AppHandle::after_first_screen).
+void after_first_screen(AppCore& core, std::function<Result<void>()> task);
 // The first screen is drawn: the held pages load and the after_first_screen tasks run, once.
 void finish_first_screen(AppCore& core);
 

@@ -205,8 +205,10 @@ class AppHandle {
 
   // Runs `task` on the main thread once the first window shown at start has drawn its first
   // screen: at once when it has (or when no window was shown at start). Work that the user's
-  // first screen does not need waits here instead of competing with it. Main thread.
-  void after_first_screen(std::function<void()> task) const;
+  // first screen does not need waits here instead of competing with it. A task that fails ends
+  // the run as a failing setup hook does ("Failed to setup app: {}", then the dialog); the tasks
+  // after it do not run. Main thread.
+  void after_first_screen(std::function<Result<void>()> task) const;
   // The first screen is drawn (see App::first_screen_reported): the hidden windows' pages load
   // and the after_first_screen tasks run. Later calls do nothing. Main thread.
   void first_screen_drawn() const;
