@@ -30,7 +30,7 @@ import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { reportFirstScreenDrawn } from '@/shell';
+import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
 import { LoadingScreen } from './LoadingScreen';
@@ -152,7 +152,7 @@ export async function bootstrapApp(
     log.error('start failed', error);
     root.render(withTexts(<ErrorScreen error={error} />));
     // The error screen is the first screen of this start.
-    requestAnimationFrame(() => setTimeout(reportFirstScreenDrawn, 0));
+    reportFirstScreenOnceDrawn();
     return 'failed';
   }
 

@@ -7,7 +7,7 @@ import { appEnvironment } from '@/api/environment';
 import { takeForceOfflineReason } from '@/api/sessionLoss';
 import { preloadSignedInViews } from '@/app/routes';
 import { createLogger } from '@/lib/logger';
-import { reportFirstScreenDrawn } from '@/shell';
+import { reportFirstScreenDrawn, reportFirstScreenOnceDrawn } from '@/shell';
 import { PhoneLogin } from './PhoneLogin';
 import { useAuthStore } from './authStore';
 import { sessionHooks } from './sessionHooks';
@@ -22,13 +22,9 @@ const log = createLogger('LoginPage');
 
 /**
  * Once the frame that shows `what` has been drawn: logs it (start-up timings read these lines),
- * then loads the signed-in screens in the background, off the start's own path.
+ * tells the shell the first screen is up, then loads the signed-in screens in the background,
+ * off the start's own path.
  */
-/** After the frame showing what was just rendered: the shell learns that the first screen is up. */
-function reportOnceDrawn(): void {
-  requestAnimationFrame(() => setTimeout(reportFirstScreenDrawn, 0));
-}
-
 function whenDrawn(what: string): void {
   requestAnimationFrame(() =>
     setTimeout(() => {
@@ -81,7 +77,7 @@ function ScanLogin({ notice }: { notice: Notice }) {
   // A QR code that cannot be had: its failure is this start's first screen.
   const failed = qr.error !== null;
   useEffect(() => {
-    if (failed) reportOnceDrawn();
+    if (failed) reportFirstScreenOnceDrawn();
   }, [failed]);
   return (
     <section data-login-mode="scan" className="flex flex-col items-center gap-3">

@@ -114,6 +114,11 @@ export function reportFirstScreenDrawn(): void {
   );
 }
 
+/** `reportFirstScreenDrawn` once the frame showing what was just rendered has been drawn. */
+export function reportFirstScreenOnceDrawn(): void {
+  requestAnimationFrame(() => setTimeout(reportFirstScreenDrawn, 0));
+}
+
 export function getMainWindowContentLayoutInset(): Promise<MainWindowContentLayoutInset> {
   return invokeRequired<MainWindowContentLayoutInset>('get_main_window_content_layout_inset');
 }
