@@ -529,6 +529,11 @@ function withoutDeleted(rooms: ChatRoom[]): ChatRoom[] {
   return rooms.filter((room) => room.status !== 'Delete' || isGroupRoom(room));
 }
 
+/** Resolves once the room load under way, if any, has ended (failed or not). */
+export function whenRoomsLoaded(): Promise<void> {
+  return (loadFlight ?? Promise.resolve()).catch(() => undefined);
+}
+
 export function loadRooms(options: { silent?: boolean; source?: string } = {}): Promise<void> {
   if (loadFlight) return loadFlight;
   const run = (async () => {

@@ -25,6 +25,7 @@ import {
   toggleFavorite,
   toggleVip,
   useChatStore,
+  whenRoomsLoaded,
   type ProcessingScope,
 } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
@@ -162,25 +163,34 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
 
   useEffect(() => startRoomSnapshotListener(), []);
 
-  // Synchronised or re-projected local data: the rooms (silently), the groups and the names.
+  // Synchronised or re-projected local data: the rooms (silently), the groups and the names,
+  // one reload at a time. A load under way may have read the database before the change, so the
+  // reload reads after it; a change announced during a reload is read by one more reload.
   useEffect(() => {
     let running = false;
-    const reload = () => {
-      if (running) return;
+    let changedSince = false;
+    const reload = async () => {
       running = true;
-      void Promise.allSettled([
-        loadRooms({ silent: true }),
-        reloadLineGroupRoomsFromDb(),
-        refreshEmployeeDirectory(),
-      ]).finally(() => {
-        running = false;
-      });
+      do {
+        changedSince = false;
+        await whenRoomsLoaded();
+        await Promise.allSettled([
+          loadRooms({ silent: true }),
+          reloadLineGroupRoomsFromDb(),
+          refreshEmployeeDirectory(),
+        ]);
+      } while (changedSince);
+      running = false;
     };
-    window.addEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
-    window.addEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+    const onChange = () => {
+      if (running) changedSince = true;
+      else void reload();
+    };
+    window.addEventListener(DATA_SYNC_COMPLETE_EVENT, onChange);
+    window.addEventListener(IDENTITY_PROJECTIONS_EVENT, onChange);
     return () => {
-      window.removeEventListener(DATA_SYNC_COMPLETE_EVENT, reload);
-      window.removeEventListener(IDENTITY_PROJECTIONS_EVENT, reload);
+      window.removeEventListener(DATA_SYNC_COMPLETE_EVENT, onChange);
+      window.removeEventListener(IDENTITY_PROJECTIONS_EVENT, onChange);
     };
   }, []);
 

@@ -1,14 +1,15 @@
 // A long room list mounts only the rows near its viewport: 150 processed rooms written straight
 // into the secretary's database, the list given a 560 px viewport. Scrolling mounts the rows
 // further down in order, the space above and below them keeps the full height, the unread room leads with its badge,
-// and a row far down still offers its menu and opens its room.
+// and a row far down still offers its menu and opens its room. A change announced while the list
+// reloads is read once that reload has ended.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore } from '../chatStore';
+import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { renderMessagesScreen } from '../windows/windowTestSupport';
 import { whenWindowsSettled } from '../windows/windowActions';
@@ -21,16 +22,33 @@ const ROW_PX = 56;
 const FIRST_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
 
 const list = () => screen.getAllByTestId('room-list')[0]!;
-const seededIds = () =>
+const seededIds = (prefix = 'many-room-') =>
   [...list().children]
     .map((row) => (row as HTMLElement).dataset.roomId ?? '')
-    .filter((id) => id.startsWith('many-room-'));
+    .filter((id) => id.startsWith(prefix));
 // the rows out of view: the first mounted row's top margin, the last one's bottom margin
 const space = (side: 'before' | 'after') => {
   const rows = list().children;
   const row = (side === 'before' ? rows[0] : rows[rows.length - 1]) as HTMLElement | undefined;
   return parseFloat((side === 'before' ? row?.style.marginTop : row?.style.marginBottom) || '0');
 };
+
+// Ended service rooms written straight into the secretary's database, newest first; the room at
+// `unreadAt` has three unread messages.
+function seedProcessedRooms(prefix: string, count: number, unreadAt = 0) {
+  shell.database!.raw(
+    `INSERT INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, last_message, time, update_time, status, session_status, room_type, unread_count, message_source)
+     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+     SELECT '${prefix}' || printf('%03d', i), '客戶 ' || i, '${prefix}customer-' || i, 'tenant-demo', 'sn-demo-boss',
+            json_object('text', '訊息 ' || i),
+            strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
+            strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
+            'completed', 'AgentStop', 'SERVICES', CASE WHEN i = ${unreadAt} THEN 3 ELSE 0 END, 'customer'
+     FROM n`,
+    [],
+    SECRETARY_DB,
+  );
+}
 
 // jsdom lays nothing out: the list gets a viewport and every row its 56 px
 const prototype = HTMLElement.prototype;
@@ -62,18 +80,7 @@ describe('the long room list', { timeout: 40000 }, () => {
   it('mounts the rows near the viewport and the rest as space around them, in order', async () => {
     await renderMessagesScreen();
     fireEvent.click(screen.getAllByRole('tab').find((tab) => tab.dataset.tab === 'done')!);
-    shell.database!.raw(
-      `INSERT INTO chat_rooms (id, name, customer_id, tenant_id, service_number_id, last_message, time, update_time, status, session_status, room_type, unread_count, message_source)
-       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${ROOMS})
-       SELECT 'many-room-' || printf('%03d', i), '客戶 ' || i, 'many-customer-' || i, 'tenant-demo', 'sn-demo-boss',
-              json_object('text', '訊息 ' || i),
-              strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
-              strftime('%Y-%m-%dT%H:%M:%fZ', (${FIRST_TIME} - i * 60000) / 1000.0, 'unixepoch'),
-              'completed', 'AgentStop', 'SERVICES', CASE WHEN i = 120 THEN 3 ELSE 0 END, 'customer'
-       FROM n`,
-      [],
-      SECRETARY_DB,
-    );
+    seedProcessedRooms('many-room-', ROOMS, 120);
     act(() => {
       window.dispatchEvent(new Event(DATA_SYNC_COMPLETE_EVENT));
     });
@@ -151,5 +158,31 @@ describe('the long room list', { timeout: 40000 }, () => {
     );
     await act(() => whenWindowsSettled());
     expect(useChatStore.getState().activeRoomId).toBe(farId);
+  });
+
+  it('reads a change announced while a reload runs once that reload has ended', async () => {
+    await renderMessagesScreen();
+    fireEvent.click(screen.getAllByRole('tab').find((tab) => tab.dataset.tab === 'done')!);
+    await act(() => whenChatIdle());
+    // the reload's read of the rooms is answered from the database as it was; the change lands
+    // right after that read and is announced while the reload still runs
+    const answer = shell.database!.commands.db_query!;
+    let landed = false;
+    shell.on('db_query', (args) => {
+      const rows = answer(args);
+      if (!landed && /FROM chat_rooms/i.test(String(args?.sql))) {
+        landed = true;
+        seedProcessedRooms('late-room-', 3);
+        window.dispatchEvent(new Event(DATA_SYNC_COMPLETE_EVENT));
+      }
+      return rows;
+    });
+    act(() => {
+      window.dispatchEvent(new Event(DATA_SYNC_COMPLETE_EVENT));
+    });
+    await waitFor(() => expect(landed).toBe(true));
+    await waitFor(() =>
+      expect(seededIds('late-room-')).toEqual(['late-room-001', 'late-room-002', 'late-room-003']),
+    );
   });
 });
