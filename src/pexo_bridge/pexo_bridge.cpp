@@ -33,8 +33,8 @@ const std::string& request_event() {
 // Runs on the main thread, where the call arrived: it checks and records the request and hands
 // it to "main" without waiting for anything; the answer settles the call later. Staying on this
 // thread spares the call a hop to a worker and another back for the event.
-void run_request(const std::shared_ptr<PexoBridgeState>& state, const InvokeRequest& call,
-                 const Resolver& resolver) {
+void run_request(const std::shared_ptr<PexoBridgeState>& state, const PexoBridgeState::Timer& timer,
+                 const InvokeRequest& call, const Resolver& resolver) {
   auto payload = framework::read_arg<PexoBridgeRequest>(call, "payload");
   if (!payload) {
     resolver.reject(std::move(payload.error()));
@@ -51,11 +51,22 @@ void run_request(const std::shared_ptr<PexoBridgeState>& state, const InvokeRequ
   state->request(
       source, std::move(*payload),
       [&app](const Json& envelope) { return app.emit_to(host_label(), request_event(), envelope); },
-      [&app, &state](std::uint64_t delay_ms, std::function<void()> task) {
-        // The timer keeps the state alive for as long as it may still fire.
-        app.spawn_after(delay_ms, [state, task = std::move(task)] { task(); });
-      },
-      [resolver](Result<Json> answer) { settle(resolver, std::move(answer)); });
+      timer, [resolver](Result<Json> answer) { settle(resolver, std::move(answer)); });
+}
+
+// The state's deadline timer: a task on the worker pool, which keeps the state alive for as long
+// as it may still fire. It holds neither the application nor the state itself, so the state can
+// keep it for later deadlines.
+PexoBridgeState::Timer deadline_timer(const AppHandle& app,
+                                      const std::shared_ptr<PexoBridgeState>& state) {
+  return [app = app.downgrade(), weak = std::weak_ptr<PexoBridgeState>(state)](
+             std::uint64_t delay_ms, std::function<void()> task) {
+    auto handle = app.upgrade();
+    auto alive = weak.lock();
+    if (!handle || !alive)
+      return;
+    handle->spawn_after(delay_ms, [alive = std::move(alive), task = std::move(task)] { task(); });
+  };
 }
 
 // The answer is moved out of the call's arguments: it goes on to the page as it came.
@@ -78,6 +89,7 @@ class PexoBridgePlugin final : public framework::Plugin {
   // The plugin keeps the state it put into the managed state, so a call needs no lookup.
   Result<void> setup(const AppHandle& app) override {
     m_state = std::make_shared<PexoBridgeState>();
+    m_timer = deadline_timer(app, m_state);
     app.manage(m_state);
     return {};
   }
@@ -88,9 +100,10 @@ class PexoBridgePlugin final : public framework::Plugin {
 
  private:
   std::shared_ptr<PexoBridgeState> m_state;
+  PexoBridgeState::Timer m_timer;
   const framework::PluginCommands m_commands = {
       {"request", [this](InvokeRequest request,
-                         Resolver resolver) { run_request(m_state, request, resolver); }},
+                         Resolver resolver) { run_request(m_state, m_timer, request, resolver); }},
       {"respond",
        [this](InvokeRequest request, Resolver resolver) {
          if (auto done = run_respond(m_state, request); !done)

@@ -2,11 +2,16 @@
 // main window answers them, the deadline passes or their event cannot be delivered. No thread
 // waits for an answer: each entry holds what answers the page, and whichever of the answer, the
 // timer and a failed emit removes the entry answers it.
+//
+// Entries are kept in the order of their sequence number, which is the order of their emits and so
+// of their deadlines: one timer, set for the oldest deadline, serves them all. An entry answered in
+// time leaves nothing behind, and no request sets a timer of its own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,19 +40,24 @@ class PexoBridgeState {
   using Answer = std::function<void(Result<Json>)>;
   // Delivers the envelope to the main window.
   using Emit = std::function<Result<void>(const Json& envelope)>;
-  // Runs the task once the delay has passed, on any thread.
+  // Runs the task once the delay has passed, on any thread. It is kept for the later deadlines of
+  // the requests pending then, so it must not refer to anything of the call it came with.
   using Timer = std::function<void(std::uint64_t delay_ms, std::function<void()> task)>;
+  // Microseconds on a clock that never goes back.
+  using Clock = std::function<std::uint64_t()>;
 
-  PexoBridgeState() = default;
+  // The steady clock unless told otherwise.
+  explicit PexoBridgeState(Clock clock = {});
   PexoBridgeState(const PexoBridgeState&) = delete;
   PexoBridgeState& operator=(const PexoBridgeState&) = delete;
 
   // Checks the source and the record, files the request under a new key and returns the key.
+  // `answer` is moved into the table only then; a refused request keeps it.
   Result<std::string> register_request(const RequestSource& source,
-                                       const PexoBridgeRequest& request, Answer answer);
+                                       const PexoBridgeRequest& request, Answer&& answer);
 
-  // One request: register, emit its envelope, then start its deadline. A failure before the
-  // emit, or of the emit, goes to `answer` at once.
+  // One request: register, emit its envelope, then start its deadline (the timer is set when none
+  // is). A failure before the emit, or of the emit, goes to `answer` at once.
   void request(const RequestSource& source, PexoBridgeRequest request, const Emit& emit,
                const Timer& timer, Answer answer);
 
@@ -58,11 +68,27 @@ class PexoBridgeState {
   [[nodiscard]] std::size_t pending_count();
 
  private:
-  // Removes the entry and hands back its answer; empty when it was no longer there.
-  Result<Answer> take(const std::string& request_key);
+  static constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 
+  struct Entry {
+    std::string key;
+    std::string method;
+    std::uint64_t deadline_us = kNoDeadline;  // set once the envelope went out
+    Answer answer;
+  };
+
+  // Removes the entry and hands back its answer; empty when it was no longer there.
+  Result<Answer> take(std::string_view request_key);
+  // Starts the deadline of the request numbered `sequence`; true when no timer is set yet.
+  bool start_deadline(std::uint64_t sequence);
+  // Answers the requests whose deadline has passed and sets the timer for the next one.
+  void expire_due(const Timer& timer);
+  void set_timer(const Timer& timer, std::uint64_t delay_ms);
+
+  Clock m_clock;
   PoisonableMutex m_mutex;
-  std::map<std::string, Answer, std::less<>> m_pending;  // guarded by m_mutex
+  std::map<std::uint64_t, Entry> m_pending;  // by sequence number; guarded by m_mutex
+  bool m_timer_set = false;                  // guarded by m_mutex
   std::atomic<std::uint64_t> m_sequence{0};
 };
 

@@ -17,14 +17,29 @@ RequestSource child(std::string label = "pexo-child-demo") {
   return {std::move(label), true};
 }
 
-// The state with its emit and timer in the test's hands: emitted envelopes are kept, timers wait
-// until the test fires them, each request's answers are counted.
+// The state with its emit, clock and timer in the test's hands: emitted envelopes are kept,
+// timers wait until the test fires them (the clock then reads the time they were due), each
+// request's answers are counted.
 struct Bridge {
-  PexoBridgeState state;
+  std::uint64_t now_ms = 1000;
+  PexoBridgeState state{[this] { return now_ms * 1000; }};
   std::vector<Json> emitted;
   std::optional<std::string> emit_error;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> timers;
+  // Each timer's delay, the clock's reading when it was set, and its task.
+  struct Timer {
+    std::uint64_t delay_ms;
+    std::uint64_t set_at_ms;
+    std::function<void()> task;
+  };
+  std::vector<Timer> timers;
   std::vector<std::vector<Result<Json>>> answers;
+
+  void fire(std::size_t timer_index) {
+    Timer& timer = timers.at(timer_index);
+    now_ms = timer.set_at_ms + timer.delay_ms;
+    auto task = std::move(timer.task);
+    task();
+  }
 
   // Returns the request's index in `answers`.
   std::size_t request(const RequestSource& source, const PexoBridgeRequest& request) {
@@ -39,7 +54,7 @@ struct Bridge {
           return {};
         },
         [this](std::uint64_t delay_ms, std::function<void()> task) {
-          timers.emplace_back(delay_ms, std::move(task));
+          timers.push_back({delay_ms, now_ms, std::move(task)});
         },
         [this, index](Result<Json> answer) { answers[index].push_back(std::move(answer)); });
     return index;
@@ -129,8 +144,9 @@ TEST(PexoBridgeState, AnswersPassThroughUnchanged) {
     EXPECT_EQ(*bridge.answers[index][0], response);
     // The timer that fires later finds nothing to answer.
     ASSERT_EQ(bridge.timers.size(), 1u);
-    bridge.timers[0].second();
+    bridge.fire(0);
     EXPECT_EQ(bridge.answers[index].size(), 1u);
+    EXPECT_EQ(bridge.timers.size(), 1u);
   }
 }
 
@@ -138,9 +154,9 @@ TEST(PexoBridgeState, TimeoutThenNoLongerPending) {
   Bridge bridge;
   const auto index = bridge.request(child(), make_request("cb", "getUser"));
   ASSERT_EQ(bridge.timers.size(), 1u);
-  EXPECT_EQ(bridge.timers[0].first, 14000u);
+  EXPECT_EQ(bridge.timers[0].delay_ms, 14000u);
   EXPECT_TRUE(bridge.answers[index].empty());
-  bridge.timers[0].second();
+  bridge.fire(0);
   ASSERT_EQ(bridge.answers[index].size(), 1u);
   ASSERT_TRUE(bridge.answers[index][0]);
   EXPECT_EQ(bridge.answers[index][0]->dump(),
@@ -149,6 +165,40 @@ TEST(PexoBridgeState, TimeoutThenNoLongerPending) {
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error(), "PEXO bridge request is no longer pending");
   EXPECT_EQ(bridge.answers[index].size(), 1u);
+}
+
+TEST(PexoBridgeState, OneTimerServesEveryDeadline) {
+  Bridge bridge;
+  const auto first = bridge.request(child(), make_request("a", "getUser"));
+  bridge.now_ms += 5000;
+  const auto second = bridge.request(child(), make_request("b", "scanCode"));
+  bridge.now_ms += 3000;
+  const auto third = bridge.request(child(), make_request("c"));
+  ASSERT_EQ(bridge.timers.size(), 1u);
+  ASSERT_TRUE(bridge.state.respond("main", bridge.key_of(2), "answered"));
+
+  // The first deadline: only the first request is due; the timer is set again for the second.
+  bridge.fire(0);
+  ASSERT_EQ(bridge.answers[first].size(), 1u);
+  EXPECT_EQ(bridge.answers[first][0]->dump(),
+            R"({"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: getUser"})");
+  EXPECT_TRUE(bridge.answers[second].empty());
+  ASSERT_EQ(bridge.answers[third].size(), 1u);
+  EXPECT_EQ(bridge.state.pending_count(), 1u);
+  ASSERT_EQ(bridge.timers.size(), 2u);
+  EXPECT_EQ(bridge.timers[1].delay_ms, 5000u);
+
+  bridge.fire(1);
+  ASSERT_EQ(bridge.answers[second].size(), 1u);
+  EXPECT_EQ(bridge.answers[second][0]->dump(),
+            R"({"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: scanCode"})");
+  EXPECT_EQ(bridge.answers[third].size(), 1u);
+  EXPECT_EQ(bridge.state.pending_count(), 0u);
+  // Nothing left to wait for: no timer, until the next request sets one.
+  EXPECT_EQ(bridge.timers.size(), 2u);
+  bridge.request(child(), make_request("d"));
+  ASSERT_EQ(bridge.timers.size(), 3u);
+  EXPECT_EQ(bridge.timers[2].delay_ms, 14000u);
 }
 
 TEST(PexoBridgeState, RespondRefusals) {
@@ -165,9 +215,14 @@ TEST(PexoBridgeState, RespondRefusals) {
   EXPECT_EQ(bridge.state.pending_count(), 1u);
   EXPECT_TRUE(bridge.answers[index].empty());
 
-  auto unknown = bridge.state.respond("main", key + "0", 1);
-  ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "PEXO bridge request is no longer pending");
+  // Keys that are not the request's, one of them with its number.
+  for (const std::string& other : {key + "0", std::string("pexo-child-demo:other:0"),
+                                   std::string("pexo-child-demo:cb:"), std::string("cb")}) {
+    auto unknown = bridge.state.respond("main", other, 1);
+    ASSERT_FALSE(unknown) << other;
+    EXPECT_EQ(unknown.error(), "PEXO bridge request is no longer pending") << other;
+  }
+  EXPECT_EQ(bridge.state.pending_count(), 1u);
 
   ASSERT_TRUE(bridge.state.respond("main", key, "first"));
   auto second = bridge.state.respond("main", key, "second");

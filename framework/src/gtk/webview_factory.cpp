@@ -86,6 +86,19 @@ JSCContext* reply_context_for(JSCValue* message) {
   return kept_context;
 }
 
+// WebKit hands each message over as a value of its own shared context and wraps that context in
+// an object only while someone holds it: without a reference of ours, the wrapper is built for
+// every message and freed right after it. The latest one is kept (main thread only).
+void keep_message_context(JSCValue* message) {
+  static JSCContext* kept = nullptr;
+  JSCContext* context = jsc_value_get_context(message);
+  if (context == kept)
+    return;
+  if (kept != nullptr)
+    g_object_unref(kept);
+  kept = JSC_CONTEXT(g_object_ref(context));
+}
+
 // Holds the reply of one message, and the context its answer is built in, until the answer is
 // sent (main thread only).
 struct PendingReply {
@@ -120,6 +133,7 @@ gboolean on_ipc_message(WebKitUserContentManager* content, JSCValue* value,
   WebviewEntry* entry = core->find_webview(link->label);
   if (entry == nullptr || entry->content.get() != content)
     return FALSE;
+  keep_message_context(value);
   auto pending = std::make_shared<PendingReply>(reply, reply_context_for(value));
   const std::string text =
       jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : std::string();
