@@ -187,6 +187,13 @@ function attachmentStatements(messageId: string, attachment: MessageAttachment):
   ];
 }
 
+const ATTACHMENT_COLUMN = 'attachment_row';
+/**
+ * The select-list entry of a message's attachment, read in the message's own statement: its
+ * newest `message_attachments` row (as `attachmentsOf` keeps) as a JSON object, else NULL.
+ */
+const WITH_ATTACHMENT = `(SELECT json_object('media_type', a.media_type, 'file_name', a.file_name, 'file_size', a.file_size, 'file_url', a.file_url, 'width', a.width, 'height', a.height, 'duration', a.duration, 'extra', a.extra) FROM message_attachments a WHERE a.message_id = messages.id ORDER BY a.id DESC LIMIT 1) AS ${ATTACHMENT_COLUMN}`;
+
 function attachmentOf(row: DbRow): MessageAttachment {
   const extra = parseObject(row.extra) ?? {};
   const attachment: MessageAttachment = {
@@ -320,13 +327,12 @@ export class SqliteMessageStore {
     return new Map(attachments.map((row) => [String(row.message_id), attachmentOf(row)]));
   }
 
-  private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
-    if (rows.length === 0) return [];
-    const byMessage = await this.attachmentsOf(
-      db,
-      rows.map((row) => String(row.id)),
-    );
-    const messages = rows.map((row) => messageFromRow(row, byMessage.get(String(row.id))));
+  /** Messages of rows read with `WITH_ATTACHMENT` (the attachment in its column). */
+  private withAttachmentColumn(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
+    const messages = rows.map((row) => {
+      const attachment = parseObject(row[ATTACHMENT_COLUMN]);
+      return messageFromRow(row, attachment ? attachmentOf(attachment as DbRow) : undefined);
+    });
     return this.withSenderNames(db, messages);
   }
 
@@ -353,14 +359,14 @@ export class SqliteMessageStore {
     const tenant = currentTenantId();
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(
-        `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
+        `SELECT *, ${WITH_ATTACHMENT} FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
           cursor === null ? '' : ' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?'
         } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
         [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
       );
     let rows = await page('(? IS NULL OR tenant_id = ?)', [tenant, tenant]);
     if (rows.length === 0 && tenant !== null) rows = await page('tenant_id IS NULL', []);
-    return this.withAttachments(db, rows.reverse());
+    return this.withAttachmentColumn(db, rows.reverse());
   }
 
   /** The room's photos, videos, files or links (see `readRoomFilterItems`). */
@@ -376,11 +382,11 @@ export class SqliteMessageStore {
     const db = await this.db();
     const tenant = currentTenantId();
     const row = await db.queryOne(
-      'SELECT * FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1',
+      `SELECT *, ${WITH_ATTACHMENT} FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1`,
       [roomId, id, tenant, tenant],
     );
     if (!row) return null;
-    return (await this.withAttachments(db, [row]))[0] ?? null;
+    return (await this.withAttachmentColumn(db, [row]))[0] ?? null;
   }
 
   async getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
