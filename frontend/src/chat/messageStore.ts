@@ -1,6 +1,6 @@
 // The local message store: messages and their attachments in the account database, the stored
 // tenant of each message, the process-card rule and the reading of rows back into messages.
-import { getDbClient } from '@/db/dbLayer';
+import { currentDb } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
@@ -294,13 +294,15 @@ export interface MessageSearchGroup {
 export const UNNAMED_ROOM_TEXT = '未命名聊天室';
 
 export class SqliteMessageStore {
-  constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
+  // the statements go out in the caller's task: a window that opens reads its first page while
+  // the window renders, not after
+  constructor(private readonly db: () => DbClient = currentDb) {}
 
   /** The tenant a message of the room is stored under: none for personal and system rooms. */
   async storedTenantOf(roomId: string, tenantId?: string | null): Promise<string | null> {
     const current = currentTenantId();
     try {
-      const db = await this.db();
+      const db = this.db();
       const room = await db.queryOne(
         'SELECT room_type, tenant_id FROM chat_rooms WHERE id = ? LIMIT 1',
         [roomId],
@@ -348,7 +350,7 @@ export class SqliteMessageStore {
   }
 
   async listRoomMessages(roomId: string, query: MessagePageQuery = {}): Promise<ChatMessage[]> {
-    const db = await this.db();
+    const db = this.db();
     const pageSize = query.pageSize ?? 100;
     const cursor =
       typeof query.sequence === 'number' &&
@@ -371,7 +373,7 @@ export class SqliteMessageStore {
 
   /** The room's photos, videos, files or links (see `readRoomFilterItems`). */
   async listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
-    const db = await this.db();
+    const db = this.db();
     return readRoomFilterItems(db, currentTenantId(), roomId, query, {
       message: (row) => messageFromRow(row),
       attachments: (ids) => this.attachmentsOf(db, ids),
@@ -379,7 +381,7 @@ export class SqliteMessageStore {
   }
 
   async getRoomMessageById(roomId: string, id: string): Promise<ChatMessage | null> {
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const row = await db.queryOne(
       `SELECT *, ${WITH_ATTACHMENT} FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1`,
@@ -392,7 +394,7 @@ export class SqliteMessageStore {
   async getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
     const distinct = [...new Set(ids.map((id) => id.trim()).filter(Boolean))];
     if (distinct.length === 0) return {};
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const rows = await db.query(
       `SELECT room_id, MAX(sequence) as latest_sequence FROM messages WHERE room_id IN (${distinct
@@ -415,7 +417,7 @@ export class SqliteMessageStore {
   async searchMessages(keyword: string): Promise<MessageSearchGroup[]> {
     const text = keyword.trim();
     if (!text) return [];
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const { sql, params } = messageSearchStatement(text, tenant);
     const rows = await db.query(sql, params);
@@ -445,7 +447,7 @@ export class SqliteMessageStore {
 
   async searchAttachments(keyword: string): Promise<Array<ChatMessage & { fileName: string }>> {
     if (!keyword.trim()) return [];
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const { sql, params } = attachmentSearchStatement(keyword, tenant);
     const rows = await db.query(sql, params);
@@ -501,7 +503,7 @@ export class SqliteMessageStore {
     ];
     if (message.attachment)
       statements.push(...attachmentStatements(message.id, message.attachment));
-    await (await this.db()).executeBatch(statements);
+    await this.db().executeBatch(statements);
   }
 
   async saveIncomingMessage(message: ChatMessage): Promise<void> {
@@ -515,7 +517,7 @@ export class SqliteMessageStore {
   async saveIncomingMessages(messages: readonly ChatMessage[]): Promise<void> {
     if (messages.length === 0) return;
     const { groups, patchedIds } = await this.incomingStatements(messages);
-    await (await this.db()).executeBatch(groups.flat());
+    await this.db().executeBatch(groups.flat());
     this.incomingStored(patchedIds);
   }
 
@@ -526,7 +528,7 @@ export class SqliteMessageStore {
   async incomingStatements(messages: readonly ChatMessage[]): Promise<IncomingStatements> {
     const patchedIds: string[] = [];
     if (messages.length === 0) return { groups: [], patchedIds };
-    const db = await this.db();
+    const db = this.db();
     const [tenantOf, storedContent] = await Promise.all([
       this.storedTenantsOf(db, messages),
       this.storedContentsOf(db, messages),
@@ -607,7 +609,7 @@ export class SqliteMessageStore {
 
   /** Merges an action's answer into a stored process card; false when the card is not stored. */
   async patchProcessCard(messageId: string, patch: CardPatch): Promise<boolean> {
-    const db = await this.db();
+    const db = this.db();
     const stored = await db.queryOne(
       'SELECT content FROM messages WHERE id = ? AND is_deleted = 0 LIMIT 1',
       [messageId],
@@ -625,20 +627,19 @@ export class SqliteMessageStore {
   }
 
   async saveAttachment(messageId: string, attachment: MessageAttachment): Promise<void> {
-    await (await this.db()).executeBatch(attachmentStatements(messageId, attachment));
+    await this.db().executeBatch(attachmentStatements(messageId, attachment));
   }
 
   async deleteMessageLocally(roomId: string, id: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute('UPDATE messages SET is_deleted = 1 WHERE id = ? AND room_id = ?', [id, roomId]);
+    await this.db().execute('UPDATE messages SET is_deleted = 1 WHERE id = ? AND room_id = ?', [
+      id,
+      roomId,
+    ]);
   }
 
   /** A recalled message keeps no content and no attachment. */
   async recallMessage(roomId: string, id: string): Promise<void> {
-    await (
-      await this.db()
-    ).executeBatch([
+    await this.db().executeBatch([
       {
         sql: 'UPDATE messages SET content = ?, content_type = ?, extra = NULL WHERE id = ? AND room_id = ?',
         params: [RECALLED_TEXT, 'recall', id, roomId],
@@ -648,30 +649,26 @@ export class SqliteMessageStore {
   }
 
   async updateMessageStatus(id: string, status: MessageStatus): Promise<void> {
-    await (await this.db()).execute('UPDATE messages SET status = ? WHERE id = ?', [status, id]);
+    await this.db().execute('UPDATE messages SET status = ? WHERE id = ?', [status, id]);
   }
 
   /** Read reaches only messages that were sent: a failed send stays resendable. */
   async markRoomMessagesRead(roomId: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute(
+    await this.db().execute(
       `UPDATE messages SET status = ? WHERE room_id = ? AND status NOT IN (${UNSENT.map(() => '?').join(', ')})`,
       ['read', roomId, ...UNSENT],
     );
   }
 
   async markRoomMessagesReceived(roomId: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute(
+    await this.db().execute(
       "UPDATE messages SET status = CASE WHEN status = 'sending' THEN 'sent' ELSE status END WHERE room_id = ?",
       [roomId],
     );
   }
 
   async loadLatestRoomMessage(roomId: string): Promise<ChatMessage | null> {
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const row = await db.queryOne(
       'SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) ORDER BY send_time DESC LIMIT 1',
