@@ -1,11 +1,15 @@
 // A room's message pages in the real application: the demo secretary signed in, a processed room
 // with 50,000 messages that only the account database holds (written straight into it); the room
-// opened from the processed tab until its newest message is painted (the first local page), then
-// its list scrolled to the top 50 times, each time from the scroll reaching the list until rows
-// of the page before are in it, and the frame after the last.
+// opened from the processed tab (the first local page), then its list scrolled to the top 50
+// times, each time until rows of the page before are in it. Each page is timed as the app reads
+// it: from the list's request to the page in the chat store (the message loaders' user-timing
+// marks, chat/pageTiming.ts), with the chat facade's local read, the IPC, the mapping and the
+// store update inside. Beside it, as counters: from the row's click to the frame after the newest
+// message is painted, and for the older pages from each scroll reaching the list to its rows in it.
 // The floor, in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time).
 // Prints
-//   RESULT first ms=<the first page>       RESULT back ms=<the 50 pages back> wall=<with the frames between>
+//   RESULT first ms=<the first page's read> paint=<from the click to the frame after its paint>
+//   RESULT back ms=<the 50 older pages' reads> rows=<scroll to rows, and the last frame> wall=<...>
 //   RESULT query_first ms=<...>            RESULT query_back ms=<...>
 // or "RESULT failed <why>".
 //   node chat_pages.mjs <LumoDesktop> <repository root>
@@ -30,6 +34,15 @@ const PAGES_BACK = 50;
 const FIRST_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
 const ROW = `[data-testid="room-list"] [data-room-id="${ROOM}"]`;
 const LIST = `[data-testid="chat-window"][data-room-id="${ROOM}"] [data-testid="message-list"]`;
+/** The script text of `pageRead()`: the room's latest page read, its request and its store update. */
+const PAGE_READ_SCRIPT = `
+  const pageRead = () => {
+    const [asked] = performance.getEntriesByName('lumo:chat-page-requested');
+    const [stored] = performance.getEntriesByName('lumo:chat-page-stored');
+    if (!asked || !stored || asked.detail !== '${ROOM}' || stored.detail !== '${ROOM}' || stored.startTime < asked.startTime)
+      throw new Error('no page read of the room marked');
+    return { asked: asked.startTime, stored: stored.startTime };
+  };`;
 
 let session;
 try {
@@ -49,27 +62,32 @@ try {
   const first = await inPage(
     app,
     waitFor,
-    `${PAINTED_SCRIPT}
+    `${PAINTED_SCRIPT}${PAGE_READ_SCRIPT}
      const started = performance.now();
      document.querySelector('${ROW}').click();
-     return (await painted('${LIST} [data-row-id="${ROOM}-msg-${TOTAL}"]')) - started;`,
+     const paint = (await painted('${LIST} [data-row-id="${ROOM}-msg-${TOTAL}"]')) - started;
+     const read = pageRead();
+     if (read.asked < started) throw new Error('the first page was asked before the click');
+     return [read.stored - read.asked, paint];`,
     [],
     'the first page',
   );
-  result('first', { ms: first });
+  result('first', { ms: first[0], paint: first[1] });
 
   // the initial scroll to the newest message settles first (not measured)
   await new Promise((resolve) => setTimeout(resolve, 1500));
-  // Each page: the list scrolled to its top; from the scroll event reaching the list (its handler
-  // asks for the page) until the list shows rows older than the oldest before, seen right after
-  // the update that put them in (a mutation observer), then the next scroll at once. The frame a
-  // scroll waits for before the browser dispatches its event, and the frames a check for the rows
-  // on every animation frame would add, belong to no page's load and are not counted: they are
-  // counted in `wall`, from the first scroll to the frame after the last page.
-  const [back, wall] = await inPage(
+  // Each page: the list scrolled to its top, then the next scroll at once when the list shows rows
+  // older than the oldest before, seen right after the update that put them in (a mutation
+  // observer of rows added or showing another message). The page's read: from its request to its
+  // store update (the marks, newer than the previous page's). `rows`: from the scroll event
+  // reaching the list (its handler asks for the page) to those rows in the list, and the frame
+  // after the last page. The frame a scroll waits for before the browser dispatches its event is
+  // in `wall` alone, from the first scroll to the frame after the last page.
+  const [back, rows, wall] = await inPage(
     app,
     waitFor,
-    `const list = document.querySelector('${LIST}');
+    `${PAGE_READ_SCRIPT}
+     const list = document.querySelector('${LIST}');
      const prefix = '${ROOM}-msg-';
      const shownBelow = (oldest) =>
        [...list.querySelectorAll('[data-row-id^="' + prefix + '"]')].some(
@@ -93,9 +111,12 @@ try {
            if (scrolledAt === null) reject(new Error('rows older than ' + oldest + ' before the scroll'));
            else resolve(at - scrolledAt);
          });
-         observer.observe(list, { childList: true, subtree: true });
+         // a row element can show another message: its id changes, no element is added
+         observer.observe(list, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-row-id'] });
        });
      let loading = 0;
+     let reading = 0;
+     let previous = pageRead();
      const started = performance.now();
      try {
        for (let page = 1; page <= ${PAGES_BACK}; page += 1) {
@@ -105,6 +126,10 @@ try {
          const shown = landed(oldest);
          list.scrollTop = 0;
          loading += await shown;
+         const read = pageRead();
+         if (read.asked <= previous.stored) throw new Error('page ' + page + ' was not marked');
+         reading += read.stored - read.asked;
+         previous = read;
        }
      } finally {
        document.removeEventListener('scroll', onScroll, true);
@@ -112,12 +137,12 @@ try {
      const beforePaint = performance.now();
      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
      const painted = performance.now();
-     return [loading + (painted - beforePaint), painted - started];`,
+     return [reading, loading + (painted - beforePaint), painted - started];`,
     [],
     'the pages back',
     3000,
   );
-  result('back', { ms: back, wall });
+  result('back', { ms: back, rows, wall });
 
   const [queryFirst, queryBack] = await inPage(
     app,

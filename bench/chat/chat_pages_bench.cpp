@@ -1,9 +1,9 @@
 // A room's message pages in the real application on 50,000 messages written straight into its
 // database, beside `db_query` on (room_id, send_time) in the same web view, in one run of the
 // measurer chat_pages.mjs (LumoDesktop through WebKitWebDriver against the dev platform): the
-// room opened until its first local page is painted, then 50 older pages, each from the scroll
-// reaching the list until its rows are in the list (the frames between pages as a counter); the
-// floor queries the same 51 pages of 50.
+// room's first local page and 50 older pages, each timed from the list's request to the page in
+// the chat store (the times to its paint and to its rows in the list as counters); the floor
+// queries the same 51 pages of 50.
 //
 //   lumo_bench_chat_pages [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ MeasuredWays& results() {
 }
 
 void BM_FirstLocalPage(benchmark::State& state) {
-  lumo::bench::report_way(state, results(), "first", "ms");
+  lumo::bench::report_way(state, results(), "first", "ms", {{"paint", "paint_ms"}});
 }
 
 void BM_DbQueryFirstPage(benchmark::State& state) {
@@ -33,7 +33,8 @@ void BM_DbQueryFirstPage(benchmark::State& state) {
 }
 
 void BM_FiftyPagesBack(benchmark::State& state) {
-  lumo::bench::report_way(state, results(), "back", "ms", {{"wall", "wall_ms"}});
+  lumo::bench::report_way(state, results(), "back", "ms",
+                          {{"rows", "rows_ms"}, {"wall", "wall_ms"}});
 }
 
 void BM_DbQueryFiftyPagesBack(benchmark::State& state) {

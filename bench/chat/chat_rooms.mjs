@@ -6,8 +6,10 @@
 //   RESULT rooms first=<ms> p95=<ms> long=<frames over 50 ms> frames=<n> rss=<KiB growth>
 //   RESULT plain first=<ms> p95=<ms> long=<n> frames=<n> rss=<KiB growth>
 //   RESULT json bytes=<the JSON text of the 5,000 rooms' rows>
-// or "RESULT failed <why>".
-//   node chat_rooms.mjs <LumoDesktop> <repository root>
+// or "RESULT failed <why>". With --floor-only the room list is not told of the rooms nor scrolled,
+// and only the plain and json lines are printed: the floor's own growth, with no garbage of the
+// list's way in the same web view.
+//   node chat_rooms.mjs <LumoDesktop> <repository root> [--floor-only]
 import {
   PAINTED_SCRIPT,
   SERVICE_NUMBER,
@@ -22,7 +24,8 @@ import {
   webProcessRssKib,
 } from './bench_app.mjs';
 
-const [appBinary, repoRoot] = process.argv.slice(2);
+const [appBinary, repoRoot, mode] = process.argv.slice(2);
+const floorOnly = mode === '--floor-only';
 
 const ROOMS = 5000;
 const IN_SERVICE = 1000;
@@ -56,26 +59,28 @@ try {
           FROM n`,
     params: [ROOMS, FIRST_TIME, FIRST_TIME, IN_SERVICE, IN_SERVICE],
   });
-  // the list reads the database again, as after a synchronisation
-  const first = await inPage(
-    app,
-    waitFor,
-    `${PAINTED_SCRIPT}
-     const started = performance.now();
-     window.dispatchEvent(new Event('lumo:data-sync-complete'));
-     return (await painted(${JSON.stringify(SEEDED)})) - started;`,
-    [],
-    'the first seeded room row',
-  );
-  // the list mounts only the rows near its viewport: its height holds every processed room
-  await waitFor(
-    () => app.driver.execute(`return document.querySelector('${LIST}').scrollHeight >= ${(ROOMS - IN_SERVICE) * MIN_ROW_PX};`),
-    'every processed room in the list',
-    600,
-  );
-  await app.driver.execute(`const list = document.querySelector('${LIST}'); list.scrollTop = list.scrollHeight;`);
-  const roomFrames = await scrollFrames(app, waitFor, LIST, null, STEP_PX);
-  scrollResult('rooms', roomFrames, (await rss()) - before, { first });
+  if (!floorOnly) {
+    // the list reads the database again, as after a synchronisation
+    const first = await inPage(
+      app,
+      waitFor,
+      `${PAINTED_SCRIPT}
+       const started = performance.now();
+       window.dispatchEvent(new Event('lumo:data-sync-complete'));
+       return (await painted(${JSON.stringify(SEEDED)})) - started;`,
+      [],
+      'the first seeded room row',
+    );
+    // the list mounts only the rows near its viewport: its height holds every processed room
+    await waitFor(
+      () => app.driver.execute(`return document.querySelector('${LIST}').scrollHeight >= ${(ROOMS - IN_SERVICE) * MIN_ROW_PX};`),
+      'every processed room in the list',
+      600,
+    );
+    await app.driver.execute(`const list = document.querySelector('${LIST}'); list.scrollTop = list.scrollHeight;`);
+    const roomFrames = await scrollFrames(app, waitFor, LIST, null, STEP_PX);
+    scrollResult('rooms', roomFrames, (await rss()) - before, { first });
+  }
 
   // the floor: one query's rows painted as plain rows over the list
   const plainBefore = await rss();

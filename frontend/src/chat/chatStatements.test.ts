@@ -23,6 +23,12 @@ function room(id: string, type: string, extra = '') {
   );
 }
 
+/** An image message "img" of the service room, stored with its attachment. */
+const saveImage = (attachment: ChatMessage['attachment']) =>
+  store.saveIncomingMessage(
+    message({ id: 'img', roomId: 'svc', type: 'image', createdAt: 1, attachment }),
+  );
+
 const message = (overrides: Partial<ChatMessage>): ChatMessage => ({
   id: 'm1',
   roomId: 'r1',
@@ -143,19 +149,37 @@ describe('message store', { timeout: 30000 }, () => {
 
   it('drops the attachment of a recalled message', async () => {
     room('svc', 'SERVICES', 't1');
-    await store.saveIncomingMessage(
-      message({
-        id: 'img',
-        roomId: 'svc',
-        type: 'image',
-        attachment: { fileUrl: 'https://x/a.png', mimeType: 'image/png' },
-      }),
-    );
+    await saveImage({ fileUrl: 'https://x/a.png', mimeType: 'image/png' });
     await store.recallMessage('svc', 'img');
     expect(sql('SELECT COUNT(*) AS n FROM message_attachments')).toEqual([{ n: 0 }]);
     const [recalled] = await store.listRoomMessages('svc');
     expect(recalled).toMatchObject({ type: 'recall', text: '已收回' });
     expect(recalled?.attachment).toBeUndefined();
+  });
+
+  it('reads each message of a page and by id with its newest attachment row', async () => {
+    room('svc', 'SERVICES', 't1');
+    await saveImage({ fileUrl: 'https://x/old.png', mimeType: 'image/png', width: 10 });
+    sql(
+      `INSERT INTO message_attachments (message_id, media_type, file_name, file_size, file_url, width, height, duration, extra)
+       VALUES ('img', 'image/png', 'new.png', 2048, 'https://x/new.png', 320, 240, NULL, '{"fileId":"f-9","thumbnailUrl":"https://x/t.png"}')`,
+    );
+    await store.saveIncomingMessage(message({ id: 'txt', roomId: 'svc', createdAt: 2 }));
+    const expected = {
+      mimeType: 'image/png',
+      fileName: 'new.png',
+      fileSize: 2048,
+      fileUrl: 'https://x/new.png',
+      width: 320,
+      height: 240,
+      fileId: 'f-9',
+      thumbnailUrl: 'https://x/t.png',
+    };
+    const [image, text] = await store.listRoomMessages('svc');
+    expect(image?.attachment).toEqual(expected);
+    expect(text).toMatchObject({ id: 'txt' });
+    expect(text && 'attachment' in text).toBe(false);
+    expect((await store.getRoomMessageById('svc', 'img'))?.attachment).toEqual(expected);
   });
 
   it('pages older messages by sequence, oldest first', async () => {

@@ -1,6 +1,6 @@
 // The local message store: messages and their attachments in the account database, the stored
 // tenant of each message, the process-card rule and the reading of rows back into messages.
-import { getDbClient } from '@/db/dbLayer';
+import { currentDb } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
@@ -187,6 +187,13 @@ function attachmentStatements(messageId: string, attachment: MessageAttachment):
   ];
 }
 
+const ATTACHMENT_COLUMN = 'attachment_row';
+/**
+ * The select-list entry of a message's attachment, read in the message's own statement: its
+ * newest `message_attachments` row (as `attachmentsOf` keeps) as a JSON object, else NULL.
+ */
+const WITH_ATTACHMENT = `(SELECT json_object('media_type', a.media_type, 'file_name', a.file_name, 'file_size', a.file_size, 'file_url', a.file_url, 'width', a.width, 'height', a.height, 'duration', a.duration, 'extra', a.extra) FROM message_attachments a WHERE a.message_id = messages.id ORDER BY a.id DESC LIMIT 1) AS ${ATTACHMENT_COLUMN}`;
+
 function attachmentOf(row: DbRow): MessageAttachment {
   const extra = parseObject(row.extra) ?? {};
   const attachment: MessageAttachment = {
@@ -287,13 +294,15 @@ export interface MessageSearchGroup {
 export const UNNAMED_ROOM_TEXT = '未命名聊天室';
 
 export class SqliteMessageStore {
-  constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
+  // the statements go out in the caller's task: a window that opens reads its first page while
+  // the window renders, not after
+  constructor(private readonly db: () => DbClient = currentDb) {}
 
   /** The tenant a message of the room is stored under: none for personal and system rooms. */
   async storedTenantOf(roomId: string, tenantId?: string | null): Promise<string | null> {
     const current = currentTenantId();
     try {
-      const db = await this.db();
+      const db = this.db();
       const room = await db.queryOne(
         'SELECT room_type, tenant_id FROM chat_rooms WHERE id = ? LIMIT 1',
         [roomId],
@@ -320,13 +329,12 @@ export class SqliteMessageStore {
     return new Map(attachments.map((row) => [String(row.message_id), attachmentOf(row)]));
   }
 
-  private async withAttachments(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
-    if (rows.length === 0) return [];
-    const byMessage = await this.attachmentsOf(
-      db,
-      rows.map((row) => String(row.id)),
-    );
-    const messages = rows.map((row) => messageFromRow(row, byMessage.get(String(row.id))));
+  /** Messages of rows read with `WITH_ATTACHMENT` (the attachment in its column). */
+  private withAttachmentColumn(db: DbClient, rows: DbRow[]): Promise<ChatMessage[]> {
+    const messages = rows.map((row) => {
+      const attachment = parseObject(row[ATTACHMENT_COLUMN]);
+      return messageFromRow(row, attachment ? attachmentOf(attachment as DbRow) : undefined);
+    });
     return this.withSenderNames(db, messages);
   }
 
@@ -342,7 +350,7 @@ export class SqliteMessageStore {
   }
 
   async listRoomMessages(roomId: string, query: MessagePageQuery = {}): Promise<ChatMessage[]> {
-    const db = await this.db();
+    const db = this.db();
     const pageSize = query.pageSize ?? 100;
     const cursor =
       typeof query.sequence === 'number' &&
@@ -353,19 +361,19 @@ export class SqliteMessageStore {
     const tenant = currentTenantId();
     const page = (tenantClause: string, tenantParams: unknown[]) =>
       db.query(
-        `SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
+        `SELECT *, ${WITH_ATTACHMENT} FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND ${tenantClause}${
           cursor === null ? '' : ' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?'
         } ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`,
         [roomId, ...tenantParams, ...(cursor === null ? [] : [cursor]), pageSize],
       );
     let rows = await page('(? IS NULL OR tenant_id = ?)', [tenant, tenant]);
     if (rows.length === 0 && tenant !== null) rows = await page('tenant_id IS NULL', []);
-    return this.withAttachments(db, rows.reverse());
+    return this.withAttachmentColumn(db, rows.reverse());
   }
 
   /** The room's photos, videos, files or links (see `readRoomFilterItems`). */
   async listRoomFilterItems(roomId: string, query: FilterQuery): Promise<FilterItem[]> {
-    const db = await this.db();
+    const db = this.db();
     return readRoomFilterItems(db, currentTenantId(), roomId, query, {
       message: (row) => messageFromRow(row),
       attachments: (ids) => this.attachmentsOf(db, ids),
@@ -373,20 +381,20 @@ export class SqliteMessageStore {
   }
 
   async getRoomMessageById(roomId: string, id: string): Promise<ChatMessage | null> {
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const row = await db.queryOne(
-      'SELECT * FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1',
+      `SELECT *, ${WITH_ATTACHMENT} FROM messages WHERE room_id = ? AND id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) LIMIT 1`,
       [roomId, id, tenant, tenant],
     );
     if (!row) return null;
-    return (await this.withAttachments(db, [row]))[0] ?? null;
+    return (await this.withAttachmentColumn(db, [row]))[0] ?? null;
   }
 
   async getLatestMessageSequenceByRoomIds(ids: readonly string[]): Promise<Record<string, number>> {
     const distinct = [...new Set(ids.map((id) => id.trim()).filter(Boolean))];
     if (distinct.length === 0) return {};
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const rows = await db.query(
       `SELECT room_id, MAX(sequence) as latest_sequence FROM messages WHERE room_id IN (${distinct
@@ -409,7 +417,7 @@ export class SqliteMessageStore {
   async searchMessages(keyword: string): Promise<MessageSearchGroup[]> {
     const text = keyword.trim();
     if (!text) return [];
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const { sql, params } = messageSearchStatement(text, tenant);
     const rows = await db.query(sql, params);
@@ -439,7 +447,7 @@ export class SqliteMessageStore {
 
   async searchAttachments(keyword: string): Promise<Array<ChatMessage & { fileName: string }>> {
     if (!keyword.trim()) return [];
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const { sql, params } = attachmentSearchStatement(keyword, tenant);
     const rows = await db.query(sql, params);
@@ -495,7 +503,7 @@ export class SqliteMessageStore {
     ];
     if (message.attachment)
       statements.push(...attachmentStatements(message.id, message.attachment));
-    await (await this.db()).executeBatch(statements);
+    await this.db().executeBatch(statements);
   }
 
   async saveIncomingMessage(message: ChatMessage): Promise<void> {
@@ -509,7 +517,7 @@ export class SqliteMessageStore {
   async saveIncomingMessages(messages: readonly ChatMessage[]): Promise<void> {
     if (messages.length === 0) return;
     const { groups, patchedIds } = await this.incomingStatements(messages);
-    await (await this.db()).executeBatch(groups.flat());
+    await this.db().executeBatch(groups.flat());
     this.incomingStored(patchedIds);
   }
 
@@ -520,7 +528,7 @@ export class SqliteMessageStore {
   async incomingStatements(messages: readonly ChatMessage[]): Promise<IncomingStatements> {
     const patchedIds: string[] = [];
     if (messages.length === 0) return { groups: [], patchedIds };
-    const db = await this.db();
+    const db = this.db();
     const [tenantOf, storedContent] = await Promise.all([
       this.storedTenantsOf(db, messages),
       this.storedContentsOf(db, messages),
@@ -601,7 +609,7 @@ export class SqliteMessageStore {
 
   /** Merges an action's answer into a stored process card; false when the card is not stored. */
   async patchProcessCard(messageId: string, patch: CardPatch): Promise<boolean> {
-    const db = await this.db();
+    const db = this.db();
     const stored = await db.queryOne(
       'SELECT content FROM messages WHERE id = ? AND is_deleted = 0 LIMIT 1',
       [messageId],
@@ -619,20 +627,19 @@ export class SqliteMessageStore {
   }
 
   async saveAttachment(messageId: string, attachment: MessageAttachment): Promise<void> {
-    await (await this.db()).executeBatch(attachmentStatements(messageId, attachment));
+    await this.db().executeBatch(attachmentStatements(messageId, attachment));
   }
 
   async deleteMessageLocally(roomId: string, id: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute('UPDATE messages SET is_deleted = 1 WHERE id = ? AND room_id = ?', [id, roomId]);
+    await this.db().execute('UPDATE messages SET is_deleted = 1 WHERE id = ? AND room_id = ?', [
+      id,
+      roomId,
+    ]);
   }
 
   /** A recalled message keeps no content and no attachment. */
   async recallMessage(roomId: string, id: string): Promise<void> {
-    await (
-      await this.db()
-    ).executeBatch([
+    await this.db().executeBatch([
       {
         sql: 'UPDATE messages SET content = ?, content_type = ?, extra = NULL WHERE id = ? AND room_id = ?',
         params: [RECALLED_TEXT, 'recall', id, roomId],
@@ -642,30 +649,26 @@ export class SqliteMessageStore {
   }
 
   async updateMessageStatus(id: string, status: MessageStatus): Promise<void> {
-    await (await this.db()).execute('UPDATE messages SET status = ? WHERE id = ?', [status, id]);
+    await this.db().execute('UPDATE messages SET status = ? WHERE id = ?', [status, id]);
   }
 
   /** Read reaches only messages that were sent: a failed send stays resendable. */
   async markRoomMessagesRead(roomId: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute(
+    await this.db().execute(
       `UPDATE messages SET status = ? WHERE room_id = ? AND status NOT IN (${UNSENT.map(() => '?').join(', ')})`,
       ['read', roomId, ...UNSENT],
     );
   }
 
   async markRoomMessagesReceived(roomId: string): Promise<void> {
-    await (
-      await this.db()
-    ).execute(
+    await this.db().execute(
       "UPDATE messages SET status = CASE WHEN status = 'sending' THEN 'sent' ELSE status END WHERE room_id = ?",
       [roomId],
     );
   }
 
   async loadLatestRoomMessage(roomId: string): Promise<ChatMessage | null> {
-    const db = await this.db();
+    const db = this.db();
     const tenant = currentTenantId();
     const row = await db.queryOne(
       'SELECT * FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ? OR tenant_id IS NULL) ORDER BY send_time DESC LIMIT 1',

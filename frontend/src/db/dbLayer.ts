@@ -203,6 +203,12 @@ const opened = async () => undefined;
 /** The database object: each call reaches the database of the target resolved at that call. */
 const database: DbClient = databaseOver(() => resolveDbTarget());
 
+/**
+ * The database object itself: each call opens its target's client when it is not open yet, so a
+ * statement sent through it goes out in the caller's own task, before work queued meanwhile.
+ */
+export const currentDb = (): DbClient => database;
+
 /** Makes sure the client of the target exists and answers the database object. */
 export async function getDbClient(
   ...accountId: [] | [string | null | undefined]

@@ -4,6 +4,7 @@ import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import { useChatStore, type ChatStoreState, type MessageLoadStatus } from '../chatStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
+import { markPageRequested, markPageStored, pageClock } from '../pageTiming';
 
 const log = createLogger('ChatMessages');
 
@@ -132,11 +133,13 @@ const hasOlderPatch = (roomId: string, rows: number) => ({
 
 async function loadLatest(roomId: string): Promise<void> {
   const chat = chatRepository();
+  markPageRequested(roomId, pageClock());
   try {
     const local = await chat.listLocalRoomMessages(roomId, { pageSize: MESSAGE_PAGE_SIZE });
     if (local.length > 0) {
       mergeRoomMessages(roomId, local);
       setStatus('messageLoadStatusByRoom', roomId, 'success', hasOlderPatch(roomId, local.length));
+      markPageStored(roomId);
     } else {
       setStatus('messageLoadStatusByRoom', roomId, 'loading');
     }
@@ -158,6 +161,7 @@ async function loadLatest(roomId: string): Promise<void> {
 
 /** The 50 messages before the oldest loaded one. */
 export async function loadOlderRoomMessages(roomId: string): Promise<void> {
+  const asked = pageClock();
   const state = get();
   if (isLoading(roomId) || state.messageHasOlderByRoom[roomId] === false) return;
   const current = state.messagesByRoom[roomId] ?? [];
@@ -173,6 +177,7 @@ export async function loadOlderRoomMessages(roomId: string): Promise<void> {
   // (before the promise callbacks that send the page's reads), so set here it would hold the reads
   // back behind the render of the list.
   olderFlights.add(roomId);
+  markPageRequested(roomId, asked);
   const shown = setTimeout(() => {
     if (olderFlights.has(roomId)) setStatus('olderMessageLoadStatusByRoom', roomId, 'loading');
   }, 0);
@@ -190,6 +195,7 @@ export async function loadOlderRoomMessages(roomId: string): Promise<void> {
       'success',
       hasOlderPatch(roomId, page.length),
     );
+    markPageStored(roomId);
   } catch (error) {
     olderFlights.delete(roomId);
     clearTimeout(shown);
