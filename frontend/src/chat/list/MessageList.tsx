@@ -24,6 +24,7 @@ import {
   dividerMessageId,
   ItemEstimates,
   newMessageCount,
+  regroupedKeys,
   type ListItemCache,
 } from './listItems';
 import { ListRow, type MessageRowItem } from './ListRow';
@@ -129,6 +130,17 @@ export function MessageList(props: MessageListProps) {
       }),
     [messages, dividerId, props.topSlot],
   );
+  // a message that starts or stops starting its sender group (the oldest one, once a page is put
+  // in front of it) changes height: its measurement is dropped and it is estimated as the kind it
+  // is now, so that its row is not measured once more than the others
+  const builtItems = useRef(items);
+  if (builtItems.current !== items) {
+    for (const key of regroupedKeys(builtItems.current, items)) {
+      heights.current.delete(key);
+      estimates.current.forget(key);
+    }
+    builtItems.current = items;
+  }
   // the message a reply quotes, by id; the index is built once a mounted reply asks for it
   const replyTargetOf = useMemo(() => {
     let byId: Map<string, ChatMessage> | null = null;

@@ -1,6 +1,8 @@
 // The rows of a message list: the optional top slot, a date separator before each calendar
 // day's first message, the unread divider and the messages, with their height estimates.
+import { keptPerObject } from '@/lib/keptPerObject';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { startsGroup } from '../messages/displayModel';
 
 export type ListItem =
   | { kind: 'top'; key: string }
@@ -62,6 +64,11 @@ export function dividerMessageId(
 
 type MessageListItem = Extract<ListItem, { kind: 'message' }>;
 
+// a message's calendar day, kept per message: each page put in front builds the list again
+const dayKeyOf = keptPerObject((_message: ChatMessage, createdAt: number) =>
+  dayKey(new Date(createdAt)),
+);
+
 /**
  * The message items of an earlier build, by message: a message whose neighbours are the same
  * keeps its item, so a new page allocates items for its own messages only.
@@ -82,7 +89,7 @@ export function buildListItems(
   const cache = options.cache;
   let day: string | null = null;
   sorted.forEach((message, index) => {
-    const key = dayKey(new Date(message.createdAt));
+    const key = dayKeyOf(message, message.createdAt);
     if (key !== day) {
       day = key;
       items.push({
@@ -146,13 +153,41 @@ export function estimateHeight(item: ListItem): number {
 
 const LEARNED_AFTER = 3;
 
-const learnedKindOf = (item: ListItem): string | null =>
-  item.kind !== 'message' ? item.kind : item.message.type === 'image' ? null : item.message.type;
+// The kinds an item's height is learnt under, the closest first. A message that starts a sender
+// group carries the avatar and the name and stands taller than the ones after it; one sender's
+// messages stand on one side, with or without the name: each sender's are learnt apart too.
+function learnedKindsOf(item: ListItem): string[] {
+  if (item.kind !== 'message') return [item.kind];
+  if (item.message.type === 'image') return [];
+  const kind = `${item.message.type}:${startsGroup(item.message, item.previous) ? 'first' : 'next'}`;
+  const sender = item.message.senderId ?? `kind:${item.message.sender}`;
+  return [`${kind}:${sender}`, kind];
+}
+
+/**
+ * The messages that start their sender group in one build of the items and not in the other, or
+ * the other way round: the oldest message once a page is put in front of it, a message whose
+ * neighbour was removed. Their rows change height.
+ */
+export function regroupedKeys(before: readonly ListItem[], after: readonly ListItem[]): string[] {
+  const earlier = new Map<string, MessageListItem>();
+  for (const item of before) if (item.kind === 'message') earlier.set(item.key, item);
+  const keys: string[] = [];
+  for (const item of after) {
+    if (item.kind !== 'message') continue;
+    const old = earlier.get(item.key);
+    if (!old || old === item) continue;
+    if (startsGroup(old.message, old.previous) !== startsGroup(item.message, item.previous))
+      keys.push(item.key);
+  }
+  return keys;
+}
 
 /**
  * The heights items are laid out with before they are measured. Each item keeps the first one it
  * was given, so that learning moves no item already laid out; that is the mean measured height
- * of its kind once a few of them were measured (a picture's follows its own size), else
+ * of its kind once a few of them were measured (a picture's follows its own size; the first
+ * message of a sender group and the ones after it, and each sender's, are kinds apart), else
  * `estimateHeight`. Closer estimates let fewer rows be measured again and fewer corrections
  * follow a page or a scroll.
  */
@@ -163,22 +198,25 @@ export class ItemEstimates {
   of(item: ListItem): number {
     const known = this.given.get(item.key);
     if (known !== undefined) return known;
-    const kind = learnedKindOf(item);
-    const seen = kind === null ? undefined : this.learned.get(kind);
-    const height =
-      seen && seen.count >= LEARNED_AFTER
-        ? Math.round(seen.sum / seen.count)
-        : estimateHeight(item);
+    const seen = learnedKindsOf(item)
+      .map((kind) => this.learned.get(kind))
+      .find((learned) => learned && learned.count >= LEARNED_AFTER);
+    const height = seen ? Math.round(seen.sum / seen.count) : estimateHeight(item);
     this.given.set(item.key, height);
     return height;
   }
 
+  /** Forgets the height an item was given: its next one follows what was learnt since. */
+  forget(key: string): void {
+    this.given.delete(key);
+  }
+
   /** An item's first measured height. */
   learn(item: ListItem, height: number): void {
-    const kind = learnedKindOf(item);
-    if (kind === null) return;
-    const seen = this.learned.get(kind) ?? { sum: 0, count: 0 };
-    this.learned.set(kind, { sum: seen.sum + height, count: seen.count + 1 });
+    for (const kind of learnedKindsOf(item)) {
+      const seen = this.learned.get(kind) ?? { sum: 0, count: 0 };
+      this.learned.set(kind, { sum: seen.sum + height, count: seen.count + 1 });
+    }
   }
 
   clear(): void {
@@ -194,7 +232,12 @@ export class ItemEstimates {
  */
 export function newMessageCount(messages: readonly ChatMessage[], leftAtId: string | null): number {
   if (!leftAtId) return 0;
-  const index = messages.findIndex((message) => message.id === leftAtId);
-  if (index < 0) return 0;
-  return messages.slice(index + 1).filter((message) => message.status !== 'sending').length;
+  // counted from the end: the list asks on every render while the user reads older messages
+  let count = 0;
+  for (let i = messages.length - 1; i >= 0; i -= 1) {
+    const message = messages[i]!;
+    if (message.id === leftAtId) return count;
+    if (message.status !== 'sending') count += 1;
+  }
+  return 0;
 }

@@ -8,6 +8,7 @@ import {
   dayLabelOf,
   dividerMessageId,
   newMessageCount,
+  regroupedKeys,
   type ListItemCache,
 } from './listItems';
 import { mergeMessage } from './messageLoaders';
@@ -197,5 +198,71 @@ describe('height estimates', () => {
     expect(estimates.of(item('photo', picture))).toBe(56 + 24);
     estimates.clear();
     expect(estimates.of(item('late'))).toBe(120);
+  });
+});
+
+describe('sender groups in the estimates', () => {
+  const now = new Date(2026, 11, 16, 10, 0);
+  const T0 = new Date(2026, 11, 16, 9, 0).getTime();
+  // one customer's messages a second apart: the first of them starts the group
+  const history = Array.from({ length: 6 }, (_, i) =>
+    message(`m${i + 1}`, 'c', { createdAt: T0 + i * 1000 }),
+  );
+  const messageItems = (messages: ChatMessage[], cache: ListItemCache) =>
+    buildListItems(messages, { now, cache }).filter((item) => item.kind === 'message');
+
+  it('learns the first message of a group apart from the ones after it, and by sender', () => {
+    const estimates = new ItemEstimates();
+    const items = messageItems(history, new WeakMap());
+    for (const item of items) estimates.learn(item, item.key === 'm1' ? 90 : 60);
+    // three more group starts, of senders shown without their name
+    for (const id of ['x', 'y', 'z'])
+      estimates.learn(messageItems([message(id, 'me', { createdAt: T0 })], new WeakMap())[0]!, 70);
+    const later = (senderId: string) =>
+      messageItems(
+        [
+          message(`${senderId}1`, senderId, { createdAt: T0 + 9000 }),
+          message(`${senderId}2`, senderId, { createdAt: T0 + 9500 }),
+        ],
+        new WeakMap(),
+      ).map((item) => estimates.of(item));
+    // the sender's own group starts once three were measured, else every sender's
+    expect(later('me')).toEqual([70, 60]);
+    expect(later('d')).toEqual([Math.round((90 + 3 * 70) / 4), 60]);
+  });
+
+  it.each<[string, (messages: ChatMessage[]) => ChatMessage[], string[]]>([
+    [
+      'an older page of another sender before the oldest message',
+      (messages) => [message('p1', 'd', { createdAt: T0 - 2000 }), ...messages],
+      [],
+    ],
+    [
+      'an older page of the same sender before the oldest message',
+      (messages) => [message('p1', 'c', { createdAt: T0 - 2000 }), ...messages],
+      ['m1'],
+    ],
+    ['the group start removed', (messages) => messages.slice(1), ['m2']],
+    [
+      'a newer message only',
+      (messages) => [...messages, message('m7', 'c', { createdAt: T0 + 9000 })],
+      [],
+    ],
+  ])('names the messages that start or stop starting their group: %s', (_name, change, keys) => {
+    const cache: ListItemCache = new WeakMap();
+    const before = buildListItems(history, { now, cache });
+    const after = buildListItems(change(history), { now, cache });
+    expect(regroupedKeys(before, after)).toEqual(keys);
+  });
+
+  it('forgets what an item was given', () => {
+    const estimates = new ItemEstimates();
+    const [first] = messageItems(history, new WeakMap());
+    expect(estimates.of(first!)).toBe(120);
+    for (const id of ['x', 'y', 'z'])
+      estimates.learn(messageItems([message(id, id, { createdAt: T0 })], new WeakMap())[0]!, 90);
+    expect(estimates.of(first!)).toBe(120);
+    estimates.forget(first!.key);
+    expect(estimates.of(first!)).toBe(90);
   });
 });

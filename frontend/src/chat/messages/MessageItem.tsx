@@ -2,8 +2,10 @@
 // badge, status, time, read receipt and context menu.
 import { CircleAlert } from 'lucide-react';
 import { useCallback, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import type { TFunction } from 'i18next';
 import { useRowTranslation } from '@/i18n/useRowTranslation';
 import { createLogger } from '@/lib/logger';
+import { keptPerObject } from '@/lib/keptPerObject';
 import { MESSAGE_TYPES, type ChatMessage, type ChatRoom } from '../chatTypes';
 import { BubbleBoundary } from './BubbleBoundary';
 import {
@@ -69,9 +71,35 @@ export const clockText = (ms: number) => {
   return `${two(date.getHours())}:${two(date.getMinutes())}`;
 };
 
-const memberNameOf = (room: ChatRoom, viewer: Viewer) => (id: string) =>
-  room.members?.find((m) => m.memberId === id || m.userInfo?.id === id)?.userInfo?.name ??
-  viewer.employeeNameOf?.(id);
+// What a row works out from its message, kept per message (and per room for the names): a list
+// hands its mounted rows other messages as it scrolls, and asks again for the same ones on the
+// way back and on each measurement round.
+const memberNamesOf = keptPerObject(
+  (room: ChatRoom, viewer: Viewer) => (id: string) =>
+    room.members?.find((m) => m.memberId === id || m.userInfo?.id === id)?.userInfo?.name ??
+    viewer.employeeNameOf?.(id),
+);
+const viewedFor = keptPerObject(
+  (
+    original: ChatMessage,
+    serviceNumberId: string | undefined,
+    nameOf: (id: string) => string | undefined,
+    viewer: Viewer,
+    t: TFunction,
+  ) => {
+    const viewed = applyDisplayView(original, serviceNumberId, (key, fallback) =>
+      t(key, { defaultValue: fallback }),
+    );
+    return rereadForViewer(viewed, {
+      nameOf,
+      viewerIds: viewer.ownIds,
+      bossOwnerId: viewer.bossOwnerId,
+    });
+  },
+);
+const displayFor = keptPerObject(messageDisplayOf);
+const receiptFor = keptPerObject(receiptOf);
+const clockFor = keptPerObject((_message: ChatMessage, createdAt: number) => clockText(createdAt));
 
 function safePreview(message: ChatMessage): string {
   try {
@@ -107,18 +135,9 @@ function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
   );
   const { t } = useRowTranslation('chat');
   const { message: original, room } = props;
-  const nameOf = useMemo(() => memberNameOf(room, viewer), [room, viewer]);
-  const message = useMemo(() => {
-    const viewed = applyDisplayView(original, room.serviceNumberId, (key, fallback) =>
-      t(key, { defaultValue: fallback }),
-    );
-    return rereadForViewer(viewed, {
-      nameOf,
-      viewerIds: viewer.ownIds,
-      bossOwnerId: viewer.bossOwnerId,
-    });
-  }, [original, room.serviceNumberId, nameOf, viewer, t]);
-  const display = messageDisplayOf(message, room, viewer, props.previous);
+  const nameOf = memberNamesOf(room, viewer);
+  const message = viewedFor(original, room.serviceNumberId, nameOf, viewer, t);
+  const display = displayFor(message, room, viewer, props.previous);
   // the menu belongs to the message it was opened on: a list that hands this row another message
   // while it scrolls shows no menu of the one before
   const [menu, setMenu] = useState<{ id: string; at: MenuPosition } | null>(null);
@@ -219,8 +238,8 @@ function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
           {display.mine && message.status === 'failed' && (
             <CircleAlert data-testid="failed-icon" aria-hidden className="h-3 w-3 text-red-500" />
           )}
-          <span>{clockText(message.createdAt)}</span>
-          {display.mine && <ReceiptView receipt={receiptOf(message, room, viewer.ownIds)} />}
+          <span>{clockFor(message, message.createdAt)}</span>
+          {display.mine && <ReceiptView receipt={receiptFor(message, room, viewer.ownIds)} />}
         </div>
         {display.mine && failed && (
           <div className="mt-0.5 flex items-center gap-2 text-xs">

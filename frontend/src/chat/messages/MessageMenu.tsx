@@ -1,6 +1,6 @@
 // The message context menu: opened by a right click or a 500 ms press, listing the registered
 // entries the message allows.
-import { useEffect, useRef, useState, type PointerEvent, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { MessageActionHandler, MessageActionTarget } from './messageActions';
 import { runMessageAction } from './messageActions';
@@ -13,40 +13,51 @@ export interface MenuPosition {
   y: number;
 }
 
-/** Right click and long press on an element, reporting where the menu should open. */
+/**
+ * Right click and long press on an element, reporting where the menu should open. The handlers
+ * stay the same functions across renders: they call the latest `open`.
+ */
 export function useMenuTrigger(open: (at: MenuPosition) => void) {
+  const latest = useRef(open);
+  latest.current = open;
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const start = useRef<MenuPosition | null>(null);
-  const clear = () => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-  };
-  useEffect(() => clear, []);
-  return {
-    onContextMenu: (event: MouseEvent) => {
-      event.preventDefault();
-      clear();
-      open({ x: event.clientX, y: event.clientY });
-    },
-    onPointerDown: (event: PointerEvent) => {
-      if (event.button !== 0) return;
-      const at = { x: event.clientX, y: event.clientY };
-      start.current = at;
-      clear();
-      timer.current = setTimeout(() => {
-        timer.current = null;
-        open(at);
-      }, LONG_PRESS_MS);
-    },
-    onPointerMove: (event: PointerEvent) => {
-      const from = start.current;
-      if (from && Math.hypot(event.clientX - from.x, event.clientY - from.y) > MOVE_TOLERANCE_PX)
+  const { trigger, clear } = useMemo(() => {
+    const clear = () => {
+      if (timer.current) clearTimeout(timer.current);
+      timer.current = null;
+    };
+    const handlers = {
+      onContextMenu: (event: MouseEvent) => {
+        event.preventDefault();
         clear();
-    },
-    onPointerUp: clear,
-    onPointerCancel: clear,
-    onPointerLeave: clear,
-  };
+        latest.current({ x: event.clientX, y: event.clientY });
+      },
+      onPointerDown: (event: PointerEvent) => {
+        if (event.button !== 0) return;
+        const at = { x: event.clientX, y: event.clientY };
+        // the menu of the message pressed, even if the row shows another one by then
+        const openPressed = latest.current;
+        start.current = at;
+        clear();
+        timer.current = setTimeout(() => {
+          timer.current = null;
+          openPressed(at);
+        }, LONG_PRESS_MS);
+      },
+      onPointerMove: (event: PointerEvent) => {
+        const from = start.current;
+        if (from && Math.hypot(event.clientX - from.x, event.clientY - from.y) > MOVE_TOLERANCE_PX)
+          clear();
+      },
+      onPointerUp: clear,
+      onPointerCancel: clear,
+      onPointerLeave: clear,
+    };
+    return { trigger: handlers, clear };
+  }, []);
+  useEffect(() => clear, [clear]);
+  return trigger;
 }
 
 export function MessageMenu({

@@ -1,10 +1,11 @@
 // Text: the markdown subset when the text uses it and mentions nothing, else plain text with its
 // links, mentions and marked keywords. A click never navigates the page.
-import { useMemo, type MouseEvent } from 'react';
+import type { MouseEvent } from 'react';
 import { createLogger } from '@/lib/logger';
+import { keptPerObject } from '@/lib/keptPerObject';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
-import { hasMarkdown, renderMarkdown, textSegments } from '../richText';
+import { hasMarkdown, renderMarkdown, textSegments, type TextSegment } from '../richText';
 import { openMessageLink, safeImageUrl } from '../safeLinks';
 
 const log = createLogger('TextBubble');
@@ -23,6 +24,22 @@ const MARKDOWN_STYLE = [
   '[&_td]:px-2 [&_th]:px-2 [&_th]:bg-slate-100 [&_img]:max-w-full [&_img]:cursor-zoom-in',
 ].join(' ');
 
+// the markup of a message's text, kept per message: a scrolling list hands its rows the same
+// messages again
+const bodyFor = keptPerObject(
+  (
+    message: ChatMessage,
+    text: string,
+    keyword: string | undefined,
+    nameOf: ((memberId: string) => string | undefined) | undefined,
+  ): { markdown: true; html: string } | { markdown: false; segments: TextSegment[] } => {
+    const mentions = message.mentions ?? [];
+    if (mentions.length === 0 && hasMarkdown(text))
+      return { markdown: true, html: renderMarkdown(text, keyword) };
+    return { markdown: false, segments: textSegments(text, { mentions, nameOf, keyword }) };
+  },
+);
+
 export interface TextBubbleProps {
   message: ChatMessage;
   text?: string;
@@ -38,13 +55,9 @@ export function TextBubble({
   nameOf,
   onSubmitLink,
 }: TextBubbleProps) {
-  const mentions = message.mentions ?? [];
-  const markdown = mentions.length === 0 && hasMarkdown(text);
-  const html = useMemo(
-    () => (markdown ? renderMarkdown(text, keyword) : ''),
-    [markdown, text, keyword],
-  );
-  if (markdown) {
+  const body = bodyFor(message, text, keyword, nameOf);
+  if (body.markdown) {
+    const html = body.html;
     const onClick = (event: MouseEvent<HTMLDivElement>) => {
       const target = event.target as Element;
       const image = target.closest('img');
@@ -75,7 +88,7 @@ export function TextBubble({
   };
   return (
     <div data-testid="text-body" className="whitespace-pre-wrap break-words text-sm">
-      {textSegments(text, { mentions, nameOf, keyword }).map((segment, index) => {
+      {body.segments.map((segment, index) => {
         switch (segment.kind) {
           case 'link':
             return (
