@@ -11,18 +11,28 @@ import {
   validateAuthSession,
 } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
-import { hasStoredAuthSession } from '@/auth/authStorage';
 import { registerSessionHooks } from '@/auth/sessionHooks';
 import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
+import { installRealtime } from '@/realtime/installRealtime';
+import { installChat } from '@/chat/chatStartup';
+import { installSearch } from '@/search/searchStartup';
+import { installTasks } from '@/tasks/taskStartup';
+import { installTodos } from '@/todos/todoStartup';
+import { installCalls } from '@/calls/callsStartup';
+import { startSocketSession } from '@/realtime/socketSession';
+import { syncCrmData } from '@/sync/crmJobs';
+import { installCrm } from '@/crm/crmStartup';
+import { installPexo } from '@/pexo/pexoStartup';
+import { installAicard } from '@/aicard/aicardStartup';
+import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
-import { featuresAfterFirstScreen, loadFeatures, prefetchFeatures } from './features';
 import { LoadingScreen } from './LoadingScreen';
 import { initAppRuntime } from './runtime/initAppRuntime';
 
@@ -69,15 +79,18 @@ export async function initDataLayer(): Promise<void> {
 }
 
 export const defaultBootstrapSteps: BootstrapSteps = {
-  initAppRuntime: () => {
-    // A start with a stored session installs the features in `initAuth`: their chunk is asked now.
-    if (hasStoredAuthSession()) prefetchFeatures();
-    return initAppRuntime();
-  },
+  initAppRuntime: () => initAppRuntime(),
   initAuth: async () => {
-    // With a stored session the features are installed first, before the session is restored,
-    // checked or reset; without one the login page draws first and they load after it.
-    if (hasStoredAuthSession()) await loadFeatures();
+    installRealtime();
+    installChat();
+    installCrm();
+    installTasks();
+    installTodos();
+    installSearch();
+    installPexo();
+    installAicard();
+    installIntegrationApps();
+    installCalls();
     void initDeepLinkListener();
     await initAuth();
     prepareLoginQrWhenSignedOut();
@@ -90,13 +103,9 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     await prepareSessionDataLayer(session);
   },
   initSocket: async () => {
-    const { startSocketSession } = await featuresAfterFirstScreen();
     await startSocketSession();
   },
-  syncCrmData: async () => {
-    const { syncCrmData } = await featuresAfterFirstScreen();
-    await syncCrmData();
-  },
+  syncCrmData: () => syncCrmData(),
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
   router: () => <App />,
 };
@@ -113,12 +122,7 @@ export async function bootstrapApp(
 ): Promise<BootstrapOutcome> {
   const steps: BootstrapSteps = { ...defaultBootstrapSteps, ...overrides };
   // The update check runs after every committed login.
-  registerSessionHooks({
-    startUpdateCheck: () => steps.checkVersionOnStartup(),
-    loadFeatures: async () => {
-      await loadFeatures();
-    },
-  });
+  registerSessionHooks({ startUpdateCheck: () => steps.checkVersionOnStartup() });
   let outcome: BootstrapOutcome = 'rendered';
   let sessionPrepared = false;
   try {
