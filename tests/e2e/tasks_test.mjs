@@ -51,6 +51,25 @@ const choose = (selector, value) =>
 const clickText = (text, scope = 'button') =>
   run(`const el = [...document.querySelectorAll(${JSON.stringify(scope)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)});
     if (!el) return false; el.click(); return true;`);
+// A form that has just opened can still be settling on a loaded machine (its first renders, the
+// data it loads): a field is filled until its value stays, as a user would see it, and a button
+// is pressed once it is enabled.
+const valueOf = (selector) => run(`return document.querySelector(${JSON.stringify(selector)})?.value ?? null;`);
+const fillKept = (fill, selector, value, what) =>
+  waitFor(async () => {
+    if ((await valueOf(selector)) !== String(value)) await fill(selector, value);
+    await sleep(300);
+    return (await valueOf(selector)) === String(value);
+  }, what);
+const typeKept = (selector, value) => fillKept(type, selector, value, `${selector} to keep ${value}`);
+const chooseKept = (selector, value) => fillKept(choose, selector, value, `${selector} to keep ${value}`);
+const clickEnabled = (text, scope = 'button') =>
+  waitFor(
+    () =>
+      run(`const el = [...document.querySelectorAll(${JSON.stringify(scope)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)});
+        if (!el || el.disabled) return false; el.click(); return true;`),
+    `the enabled ${text}`,
+  );
 
 before(async () => {
   // the build's front end talks to port 4180: wait while another run holds it
@@ -84,13 +103,18 @@ it('creates a task due on a chosen day: CreateBusiness gets 23:59 of it and a ro
   await control('requests', undefined);
   assert.ok(await clickText('新增任務'));
   await waitFor(() => run(`return Boolean(document.querySelector('select[name="taskRoom"] option[value="room-svc-active-01"]'));`), 'the room choices', 20000);
-  await type('input[name="taskName"]', '端到端任務');
+  await typeKept('input[name="taskName"]', '端到端任務');
   const year = new Date().getFullYear() + 1;
-  await choose('select[name="dueYear"]', year);
-  await choose('select[name="dueMonth"]', 3);
-  await choose('select[name="dueDay"]', 14);
-  await choose('select[name="taskRoom"]', 'room-svc-active-01');
-  assert.ok(await clickText('儲存'));
+  await chooseKept('select[name="dueYear"]', year);
+  await chooseKept('select[name="dueMonth"]', 3);
+  await chooseKept('select[name="dueDay"]', 14);
+  await chooseKept('select[name="taskRoom"]', 'room-svc-active-01');
+  // the whole date once more: a choice taken before the form settled may have been replaced
+  assert.deepEqual(
+    [await valueOf('select[name="dueYear"]'), await valueOf('select[name="dueMonth"]'), await valueOf('select[name="dueDay"]')],
+    [String(year), '3', '14'],
+  );
+  await clickEnabled('儲存');
   const [create] = await waitFor(async () => {
     const found = await requests('CreateBusiness');
     return found.length ? found : null;
@@ -107,12 +131,8 @@ it('sends in the task room as a SendMessage, then completes and archives it: the
   await waitFor(() => run(`return document.querySelector(${JSON.stringify(taskWindow)})?.textContent.includes('端到端任務') ?? false;`), 'the opened task room', 200);
   // the room's draft is restored once it has opened: type until the text stays
   const composer = `${taskWindow} [data-testid="composer"] textarea`;
-  await waitFor(async () => {
-    await type(composer, '任務房間的第一則');
-    await sleep(500);
-    return (await run(`return document.querySelector(${JSON.stringify(composer)}).value;`)) === '任務房間的第一則';
-  }, 'the typed message');
-  assert.ok(await clickText('發送', `${taskWindow} [data-testid="composer"] button`));
+  await typeKept(composer, '任務房間的第一則');
+  await clickEnabled('發送', `${taskWindow} [data-testid="composer"] button`);
   await waitFor(async () => (await requests('SendMessage')).some((r) => r.variables.request.roomId.startsWith('task-room-')), 'SendMessage to the task room');
   assert.ok(await clickText('標記完成'));
   assert.ok(await waitFor(() => clickText('確定'), 'the completion confirmation'));
@@ -133,10 +153,11 @@ it('sends in the task room as a SendMessage, then completes and archives it: the
 it('creates a memo with "+1 hour": CreateTodo carries about now + 3600000', async () => {
   await go('#/todos');
   assert.ok(await waitFor(() => clickText('新增備忘'), 'the memos route'));
-  await type('textarea[name="todoContent"]', '一小時後提醒');
+  await typeKept('textarea[name="todoContent"]', '一小時後提醒');
   const before = Date.now();
   assert.ok(await clickText('1 小時後'));
-  assert.ok(await clickText('儲存'));
+  await waitFor(() => run(`return [...document.querySelectorAll('[role="radiogroup"] button')].find((b) => b.textContent.trim() === '1 小時後')?.getAttribute('aria-checked') === 'true';`), 'the +1 hour preset');
+  await clickEnabled('儲存');
   const [create] = await waitFor(async () => {
     const found = await requests('CreateTodo');
     return found.length ? found : null;
@@ -147,15 +168,13 @@ it('creates a memo with "+1 hour": CreateTodo carries about now + 3600000', asyn
 
 it('searches with Ctrl+K: the task and the memo are counted, the task result opens it, the keyword is kept', async () => {
   await go('#/messages');
-  await sleep(500);
-  await run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));`);
-  const opened = await waitFor(() => run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`), 'the search panel', 30).catch(() => false);
-  if (!opened) {
-    // the messages screen installs the shortcut; the tasks route opens the same panel by its button
-    await go('#/tasks');
-    assert.ok(await waitFor(() => clickText('搜尋'), 'the search button'));
-  }
-  await type('input[name="globalSearch"]', '報價');
+  // the messages screen installs the shortcut once it has mounted: press it until the panel opens
+  await waitFor(async () => {
+    await run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));`);
+    await sleep(300);
+    return run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`);
+  }, 'the search panel');
+  await typeKept('input[name="globalSearch"]', '報價');
   await waitFor(() => run(`return [...document.querySelectorAll('[role="tab"]')].some((t) => t.textContent === '全部 (2)');`), 'the counts');
   await run(`document.querySelector('[data-testid="search-result-task"] button').click();`);
   await waitFor(() => run('return location.hash.includes("taskId=task-room-1001")'), 'the task opened');

@@ -116,6 +116,65 @@ describe('loads', () => {
     await first;
     expect(store.getState()).toMatchObject({ tasks: [], status: 'idle' });
   });
+
+  /** A store whose list reads wait until the test answers them, in the order they were made. */
+  function heldReads(facade: Partial<TaskRepository> = {}) {
+    const reads: Array<(tasks: TaskRecord[]) => void> = [];
+    const store = createTaskStore({
+      facade: () =>
+        ({
+          listTasks: () => new Promise<TaskRecord[]>((resolve) => reads.push(resolve)),
+          ...facade,
+        }) as unknown as TaskRepository,
+      refresh: () => Promise.resolve(),
+      subscribe: () => () => undefined,
+      now: () => 1,
+    });
+    const answer = async (tasks: TaskRecord[]) => {
+      for (let turn = 0; turn < 50 && reads.length === 0; turn += 1) await Promise.resolve();
+      const read = reads.shift();
+      if (!read) throw new Error('no list read is waiting');
+      read(tasks);
+    };
+    return { store, answer, reads };
+  }
+  const task = (id: string, status: string, lastMessage = '') =>
+    ({ id, status, lastMessage, members: [] }) as unknown as TaskRecord;
+
+  it('keeps a completion and an archive made while a read ran', async () => {
+    const { store, answer } = heldReads({
+      completeTask: async (id: string) => task(id, 'completed'),
+      deleteTask: async () => undefined,
+    });
+    const first = store.getState().loadTasks();
+    await answer([task('a', 'in_progress'), task('b', 'completed')]);
+    await first;
+    const stale = store.getState().loadTasks();
+    await store.getState().toggleComplete('a');
+    await store.getState().deleteTask('b');
+    // the read began before both writes and answers what the database held then
+    await answer([task('a', 'in_progress'), task('b', 'completed')]);
+    await stale;
+    expect(store.getState().tasks.map((t) => [t.id, t.status])).toEqual([['a', 'completed']]);
+  });
+
+  it('reads once more for a load asked for while one ran, and the later read wins', async () => {
+    const { store, answer, reads } = heldReads();
+    const first = store.getState().loadTasks();
+    // a preview written after the first read began, then announced by a second load
+    const second = store.getState().loadTasks();
+    await answer([task('a', 'in_progress', 'old preview')]);
+    await answer([task('a', 'in_progress', 'new preview')]);
+    await Promise.all([first, second]);
+    expect(store.getState().tasks[0]?.lastMessage).toBe('new preview');
+    expect(reads).toHaveLength(0);
+    // the load has ended: the next one reads on its own
+    const third = store.getState().loadTasks();
+    expect(third).not.toBe(first);
+    await answer([task('a', 'in_progress', 'third')]);
+    await third;
+    expect(store.getState().tasks[0]?.lastMessage).toBe('third');
+  });
 });
 
 describe('against the platform', { timeout: 30000 }, () => {

@@ -1,6 +1,7 @@
 // The task store: the tasks the user takes part in, the notices of changes made elsewhere, and
 // the real-time listening while a task screen is shown. Loads are single-flight and numbered by
-// a generation, so a load that a scope change overtook writes nothing.
+// a generation, so a load that a scope change overtook writes nothing; a load asked for while one
+// runs reads once more after it, and a read never undoes a local change made while it ran.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
 import { realtimeClient } from '@/realtime/socketSession';
@@ -111,10 +112,37 @@ export function createTaskStore(deps: TaskStoreDeps) {
   let listeners = 0;
   let unsubscribe: (() => void) | null = null;
   let membersShown: string | null = null;
+  let readAgain = false;
+  // Local changes, numbered, by task id (one entry per task, so the map stays as small as the
+  // list). A list read that began before a task's change keeps the store's version of that task,
+  // present or gone: a slow read does not bring back a task just archived or undo a completion.
+  let changes = 0;
+  const changedAt = new Map<string, number>();
+  const touch = (...ids: string[]) => {
+    for (const id of ids) changedAt.set(id, ++changes);
+  };
 
   return create<TaskStoreState>()((set, get) => {
+    /** A list read that began at change `from`, with the tasks changed since as the store has them. */
+    const settled = (read: TaskRecord[], from: number): TaskRecord[] => {
+      const newer = new Set([...changedAt].filter(([, at]) => at > from).map(([id]) => id));
+      if (newer.size === 0) return read;
+      const current = new Map(get().tasks.map((task) => [task.id, task]));
+      const readIds = new Set(read.map((task) => task.id));
+      const kept = read.flatMap((task) => {
+        if (!newer.has(task.id)) return [task];
+        const local = current.get(task.id);
+        return local ? [local] : [];
+      });
+      const added = [...newer].flatMap((id) => {
+        const local = current.get(id);
+        return local && !readIds.has(id) ? [local] : [];
+      });
+      return [...added, ...kept];
+    };
     const replace = (task: TaskRecord | null | undefined) => {
       if (!task) return;
+      touch(task.id);
       set({ tasks: get().tasks.map((t) => (t.id === task.id ? { ...t, ...task } : t)) });
     };
     const fail = (error: unknown, fallback: string): never => {
@@ -133,6 +161,11 @@ export function createTaskStore(deps: TaskStoreDeps) {
     const applyPush = async (push: TaskPush) => {
       const facade = deps.facade();
       if (push.kind === 'ownerTransfer') {
+        touch(
+          ...get()
+            .tasks.filter((task) => matchesRoom(task, push.roomId))
+            .map((t) => t.id),
+        );
         set({
           tasks: get().tasks.map((task) =>
             matchesRoom(task, push.roomId)
@@ -152,6 +185,11 @@ export function createTaskStore(deps: TaskStoreDeps) {
         return;
       }
       if (push.kind === 'message') {
+        touch(
+          ...get()
+            .tasks.filter((task) => matchesRoom(task, push.roomId))
+            .map((t) => t.id),
+        );
         set({
           tasks: get().tasks.map((task) =>
             matchesRoom(task, push.roomId)
@@ -200,13 +238,28 @@ export function createTaskStore(deps: TaskStoreDeps) {
       ...INITIAL,
 
       loadTasks() {
-        if (inflight) return inflight;
+        // a load asked for while one reads may follow a write that read did not see
+        if (inflight) {
+          readAgain = true;
+          return inflight;
+        }
         const started = generation;
         set({ status: 'loading', errorMessage: null });
-        const run = reread()
-          .then((answer) => {
-            if (started === generation) set({ tasks: answer(), status: 'success' });
-          })
+        const readUntilSeen = async () => {
+          for (;;) {
+            readAgain = false;
+            const from = changes;
+            const answer = await reread();
+            if (started !== generation) return;
+            set({ tasks: settled(answer(), from), status: 'success' });
+            // ends in the same step as the check, so no later ask can join a finished load
+            if (!readAgain) {
+              if (inflight === run) inflight = null;
+              return;
+            }
+          }
+        };
+        const run = readUntilSeen()
           .catch((error: unknown) => {
             if (started === generation) {
               set({ status: 'error', errorMessage: messageOf(error, LOAD_FAILED) });
@@ -241,6 +294,7 @@ export function createTaskStore(deps: TaskStoreDeps) {
             taskName: input.taskName?.trim() ? input.taskName : DEFAULT_TASK_NAME,
             customerRoomId: input.customerRoomId ?? input.relatedChatRoomId,
           });
+          touch(created.id);
           set({ tasks: [created, ...get().tasks.filter((t) => t.id !== created.id)] });
           return created;
         } catch (error) {
@@ -263,12 +317,14 @@ export function createTaskStore(deps: TaskStoreDeps) {
       deleteTask: (taskId) =>
         guarded(async () => {
           await deps.facade().deleteTask(taskId);
+          touch(taskId);
           set({ tasks: get().tasks.filter((t) => t.id !== taskId) });
         }),
 
       markTaskAsRead: (taskId) =>
         guarded(async () => {
           await deps.facade().markTaskAsRead(taskId);
+          touch(taskId);
           set({ tasks: get().tasks.map((t) => (t.id === taskId ? { ...t, unreadCount: 0 } : t)) });
         }),
 
@@ -298,9 +354,10 @@ export function createTaskStore(deps: TaskStoreDeps) {
         try {
           await deps.refresh();
           const started = generation;
+          const from = changes;
           const answer = await reread();
           if (started !== generation) return;
-          const tasks = answer();
+          const tasks = settled(answer(), from);
           const after = tasks.find((t) => t.id === taskId);
           const kind = noticeKind(before, after);
           set({
@@ -324,6 +381,8 @@ export function createTaskStore(deps: TaskStoreDeps) {
       resetForScopeChange() {
         generation += 1;
         inflight = null;
+        readAgain = false;
+        changedAt.clear();
         set({ ...INITIAL });
       },
 
