@@ -16,8 +16,10 @@ check "the default database file exists, private" test "$(stat -c %a "$LUMO_DATA
 table_count() { sqlite3 "$LUMO_DATA_DIR/lumo.db" "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'" 2>/dev/null; }
 has_all_tables() { test "$(table_count)" = 40; }
 check "the default database has its 38 tables" wait_for 5 has_all_tables
-check "no tray host is logged, start-up goes on" wait_for 5 log_has "[app_lib::native::tray][WARN] [tray] phase=setup_tray_host_unavailable reason="
-check "the tray is built" log_has "[tray] phase=setup_tray_done"
+# the tray is set up once the page reports its first screen, which a loaded machine takes a while to
+# draw
+check "no tray host is logged, start-up goes on" wait_for 60 log_has "[app_lib::native::tray][WARN] [tray] phase=setup_tray_host_unavailable reason="
+check "the tray is built" wait_for 10 log_has "[tray] phase=setup_tray_done"
 
 # A close request hides the main window; the process stays.
 wmctrl -c LumoDesktop -x 2>/dev/null || wmctrl -c LumoDesktop

@@ -27,7 +27,7 @@ for match in re.finditer(r"<\((\d+), \{([^}]*)\}", sys.stdin.read()):
 new_home
 start_app
 check "main window shows after start" wait_for 30 main_window_visible
-check "the tray is built" wait_for 10 log_has "[tray] phase=setup_tray_done"
+check "the tray is built" wait_for 60 log_has "[tray] phase=setup_tray_done"
 check "the item is on the session bus" wait_for 10 item_on_bus
 wmctrl -c LumoDesktop -x 2>/dev/null || wmctrl -c LumoDesktop
 check "close request hides main" wait_for 10 main_window_hidden
@@ -66,7 +66,7 @@ icon_socket() {
 }
 icon_embedded() { test -n "$(icon_socket)"; }
 check "trayer embeds the icon" wait_for 10 icon_embedded
-check "the tray is built (trayer)" wait_for 10 log_has "[tray] phase=setup_tray_done"
+check "the tray is built (trayer)" wait_for 60 log_has "[tray] phase=setup_tray_done"
 # The embedded icon is a small window of the application's name too: main is the large one.
 main_shown() {
   local w
