@@ -1,12 +1,13 @@
 // Command round trip from the page: the framework's invoke() against a trivial synchronous
 // command, beside a bare WebKitGTK script message answered at once (the floor of the design);
 // and in the same run the mini-app bridge round trip (a child web view's request, main's
-// respond, back to the child: lumo_bench_bridge_roundtrip_app) beside the framework's invoke().
+// respond, back to the child: lumo_bench_bridge_roundtrip_app) beside the framework's invoke()
+// and beside the bridge's own message path in bare WebKitGTK (--child=floor, bridge_floor.h).
 //
 //   lumo_bench_roundtrip [--rounds N]
 //
-// Each round starts one child per variant (the same executable with --child=app or
-// --child=bare); the page warms up with 1 000 calls, times 10 000 with performance.now() and
+// Each round starts one child per variant (the same executable with --child=app, --child=bare
+// or --child=floor); the page warms up with 1 000 calls, times 10 000 with performance.now() and
 // hands the results back; this process prints the table. WebKitGTK steps performance.now() in
 // whole milliseconds, so the page times batches of 50 calls (per-call time = batch / 50); the
 // child also stamps every "ping" on arrival with CLOCK_MONOTONIC, and since the page awaits each
@@ -16,8 +17,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 #include "bench_support.h"
+#include "bridge_floor.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/context.h"
 
@@ -90,6 +93,11 @@ int run_bare_child() {
   });
 }
 
+int run_bridge_floor_child() {
+  return lumo::bench::run_bridge_floor([] { arrivals().push_back(lumo::bench::now_ns()); },
+                                       print_result);
+}
+
 struct Summary {
   double median_us = 0;  // page, per call from batches
   double p99_us = 0;
@@ -135,6 +143,8 @@ int main(int argc, char** argv) {
     return run_app_child(argv[0]);
   if (argc > 1 && std::strcmp(argv[1], "--child=bare") == 0)
     return run_bare_child();
+  if (argc > 1 && std::strcmp(argv[1], "--child=floor") == 0)
+    return run_bridge_floor_child();
 
   int rounds = 3;
   for (int i = 1; i + 1 < argc; ++i) {
@@ -153,23 +163,31 @@ int main(int argc, char** argv) {
   struct Columns {
     std::vector<double> median, p99, mean, native_median, native_p99;
   };
-  Columns app_columns, bare_columns, bridge_columns;
+  Columns app_columns, bare_columns, bridge_columns, floor_columns;
+  const auto name_of = [](std::string_view variant) {
+    if (variant == "bridge")
+      return "bridge round trip";
+    if (variant == "floor")
+      return "bare bridge path";
+    return variant == "app" ? "framework invoke()" : "bare script message";
+  };
   for (int round = 1; round <= rounds; ++round) {
-    for (const char* variant : {"bare", "app", "bridge"}) {
-      const bool app = std::strcmp(variant, "app") == 0;
-      const bool bridge = std::strcmp(variant, "bridge") == 0;
-      const auto summary =
-          measure(bridge ? std::vector<std::string>{bridge_program}
-                         : std::vector<std::string>{program, fmt::format("--child={}", variant)},
-                  variant);
+    for (const char* variant : {"bare", "app", "floor", "bridge"}) {
+      const std::string_view name = variant;
+      const auto summary = measure(
+          name == "bridge" ? std::vector<std::string>{bridge_program}
+                           : std::vector<std::string>{program, fmt::format("--child={}", variant)},
+          variant);
       if (!summary)
         return 1;
-      fmt::print(
-          "{:<6} {:<21} {:>6} {:>11.1f} {:>9.1f} {:>9.1f} {:>13.1f} {:>10.1f} {:>6.0f}\n", round,
-          bridge ? "bridge round trip" : (app ? "framework invoke()" : "bare script message"),
-          summary->calls, summary->median_us, summary->p99_us, summary->mean_us,
-          summary->native_median_us, summary->native_p99_us, summary->clock_step_us);
-      Columns& columns = bridge ? bridge_columns : (app ? app_columns : bare_columns);
+      fmt::print("{:<6} {:<21} {:>6} {:>11.1f} {:>9.1f} {:>9.1f} {:>13.1f} {:>10.1f} {:>6.0f}\n",
+                 round, name_of(name), summary->calls, summary->median_us, summary->p99_us,
+                 summary->mean_us, summary->native_median_us, summary->native_p99_us,
+                 summary->clock_step_us);
+      Columns& columns = name == "bridge"  ? bridge_columns
+                         : name == "floor" ? floor_columns
+                         : name == "app"   ? app_columns
+                                           : bare_columns;
       columns.median.push_back(summary->median_us);
       columns.p99.push_back(summary->p99_us);
       columns.mean.push_back(summary->mean_us);
@@ -187,6 +205,7 @@ int main(int argc, char** argv) {
              "native median", "native p99");
   row("bare script message", bare_columns);
   row("framework invoke()", app_columns);
+  row("bare bridge path", floor_columns);
   row("bridge round trip", bridge_columns);
   const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
     return median(a) / median(b);
@@ -201,6 +220,15 @@ int main(int argc, char** argv) {
              "bridge / framework invoke()", ratio(bridge_columns.median, app_columns.median),
              ratio(bridge_columns.p99, app_columns.p99),
              ratio(bridge_columns.mean, app_columns.mean));
+  // The bridge's own message path in bare WebKitGTK: how close to invoke() the bridge can get.
+  fmt::print("{:<28} {:>10.2f}x {:>8.2f}x {:>8.2f}x\n", "bare bridge path / invoke()",
+             ratio(floor_columns.median, app_columns.median),
+             ratio(floor_columns.p99, app_columns.p99),
+             ratio(floor_columns.mean, app_columns.mean));
+  fmt::print("{:<28} {:>10.2f}x {:>8.2f}x {:>8.2f}x\n", "bridge / bare bridge path",
+             ratio(bridge_columns.median, floor_columns.median),
+             ratio(bridge_columns.p99, floor_columns.p99),
+             ratio(bridge_columns.mean, floor_columns.mean));
   if (!root.empty())
     g_spawn_command_line_sync(fmt::format("rm -rf {}", root).c_str(), nullptr, nullptr, nullptr,
                               nullptr);
