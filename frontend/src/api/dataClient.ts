@@ -36,6 +36,7 @@ export interface DataClientHooks {
 const factories = new Map<DataClientNamespace, NamespaceFactory>();
 let hooks: DataClientHooks = {};
 let namespaces: Map<DataClientNamespace, unknown> | null = null;
+let createdWith: DataClientContext | null = null;
 let creating: Promise<DataClient> | null = null;
 
 export function registerDataClientNamespace(name: DataClientNamespace, factory: NamespaceFactory): void {
@@ -82,7 +83,22 @@ async function create(context: DataClientContext): Promise<DataClient> {
     if (factory) built.set(name, await factory(context));
   }
   namespaces = built;
+  createdWith = context;
   return dataClient;
+}
+
+/**
+ * Builds the namespaces registered since the data client was created (features loaded after it),
+ * with the context it was created with. Before the creation it does nothing: the creation builds
+ * every namespace registered by then.
+ */
+export async function buildRegisteredNamespaces(): Promise<void> {
+  if (creating) await creating.catch(() => undefined);
+  if (!namespaces || !createdWith) return;
+  for (const name of DATA_CLIENT_NAMESPACES) {
+    const factory = factories.get(name);
+    if (factory && !namespaces.has(name)) namespaces.set(name, await factory(createdWith));
+  }
 }
 
 /** Creates the namespaces once; concurrent callers share one creation, a failed one is retried next time. */
@@ -116,6 +132,7 @@ export async function initializeDataClient(
 
 export function resetDataClientForTests(): void {
   namespaces = null;
+  createdWith = null;
   creating = null;
   factories.clear();
   hooks = {};

@@ -11,28 +11,18 @@ import {
   validateAuthSession,
 } from '@/auth/authStartup';
 import { appEnvironment } from '@/api/environment';
+import { hasStoredAuthSession } from '@/auth/authStorage';
 import { registerSessionHooks } from '@/auth/sessionHooks';
 import { checkAndPromptOnStartup } from '@/update/versionCheck';
 import { initDatabase } from '@/db/dbLayer';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
-import { installRealtime } from '@/realtime/installRealtime';
-import { installChat } from '@/chat/chatStartup';
-import { installSearch } from '@/search/searchStartup';
-import { installTasks } from '@/tasks/taskStartup';
-import { installTodos } from '@/todos/todoStartup';
-import { installCalls } from '@/calls/callsStartup';
-import { startSocketSession } from '@/realtime/socketSession';
-import { syncCrmData } from '@/sync/crmJobs';
-import { installCrm } from '@/crm/crmStartup';
-import { installPexo } from '@/pexo/pexoStartup';
-import { installAicard } from '@/aicard/aicardStartup';
-import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
+import { featuresAfterFirstScreen, loadFeatures } from './features';
 import { LoadingScreen } from './LoadingScreen';
 import { initAppRuntime } from './runtime/initAppRuntime';
 
@@ -81,16 +71,9 @@ export async function initDataLayer(): Promise<void> {
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => initAppRuntime(),
   initAuth: async () => {
-    installRealtime();
-    installChat();
-    installCrm();
-    installTasks();
-    installTodos();
-    installSearch();
-    installPexo();
-    installAicard();
-    installIntegrationApps();
-    installCalls();
+    // With a stored session the features are installed first, before the session is restored,
+    // checked or reset; without one the login page draws first and they load after it.
+    if (hasStoredAuthSession()) await loadFeatures();
     void initDeepLinkListener();
     await initAuth();
     prepareLoginQrWhenSignedOut();
@@ -103,9 +86,13 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     await prepareSessionDataLayer(session);
   },
   initSocket: async () => {
+    const { startSocketSession } = await featuresAfterFirstScreen();
     await startSocketSession();
   },
-  syncCrmData: () => syncCrmData(),
+  syncCrmData: async () => {
+    const { syncCrmData } = await featuresAfterFirstScreen();
+    await syncCrmData();
+  },
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
   router: () => <App />,
 };
@@ -122,7 +109,12 @@ export async function bootstrapApp(
 ): Promise<BootstrapOutcome> {
   const steps: BootstrapSteps = { ...defaultBootstrapSteps, ...overrides };
   // The update check runs after every committed login.
-  registerSessionHooks({ startUpdateCheck: () => steps.checkVersionOnStartup() });
+  registerSessionHooks({
+    startUpdateCheck: () => steps.checkVersionOnStartup(),
+    loadFeatures: async () => {
+      await loadFeatures();
+    },
+  });
   let outcome: BootstrapOutcome = 'rendered';
   let sessionPrepared = false;
   try {

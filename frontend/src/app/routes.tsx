@@ -2,11 +2,10 @@
 // later features register themselves in `viewScreens` when they land.
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
-import { DeepLinkHandler } from '@/deepLink/DeepLinkHandler';
-import { IncomingCallToastHost } from '@/calls/toast/IncomingCallToastHost';
 import { WidgetPage } from '@/widget/WidgetPage';
 import { useIsAuthenticated } from './authStatus';
 import { CallShareWindow } from './callShareWindows';
+import { loadFeatures } from './features';
 import { VIEW_PATHS, type AppView } from './views';
 import { getCurrentWindowLabel, isCallShareLabel } from './windowLabel';
 
@@ -61,6 +60,15 @@ function isPreloadable(screen: ComponentType | undefined): screen is Preloadable
 }
 
 const SignedInView = lazyScreen(() => import('./SignedInView'));
+// The hosts of a signed-in main window: opening links, the incoming call toasts.
+const DeepLinkHandler = lazyScreen(async () => {
+  const { DeepLinkHandler: Handler } = await import('@/deepLink/DeepLinkHandler');
+  return { default: Handler };
+});
+const IncomingCallToastHost = lazyScreen(async () => {
+  const { IncomingCallToastHost: Host } = await import('@/calls/toast/IncomingCallToastHost');
+  return { default: Host };
+});
 
 /** Screens of the guarded views, by view. */
 export const viewScreens: Partial<Record<AppView, ComponentType>> = {
@@ -75,12 +83,18 @@ export const PENDING_ROUTES: readonly string[] = (Object.keys(VIEW_PATHS) as App
 export const loginScreen: { current: ComponentType | null } = { current: null };
 
 /**
- * Loads the application shell and the first view's screen ahead of the login, so the shell shows
- * at once after it.
+ * Loads the features, the application shell and the first view's screen ahead of the login, so
+ * the shell shows at once after it.
  */
 export async function preloadSignedInViews(): Promise<void> {
+  await loadFeatures();
   const first = viewScreens.messages;
-  await Promise.all([SignedInView.preload(), isPreloadable(first) ? first.preload() : null]);
+  await Promise.all([
+    SignedInView.preload(),
+    DeepLinkHandler.preload(),
+    IncomingCallToastHost.preload(),
+    isPreloadable(first) ? first.preload() : null,
+  ]);
 }
 
 /** Repeats the window-label test inside the router, then requires a signed-in user. */
@@ -114,8 +128,12 @@ export function AppRoutes() {
   ));
   return (
     <>
-      {handleLinks && <DeepLinkHandler />}
-      {handleLinks && <IncomingCallToastHost />}
+      {handleLinks && (
+        <Suspense fallback={null}>
+          <DeepLinkHandler />
+          <IncomingCallToastHost />
+        </Suspense>
+      )}
       <Routes>
         {Login && <Route path={LOGIN_PATH} element={<Login />} />}
         <Route path={WIDGET_PATH} element={<WidgetPage />} />

@@ -38,6 +38,7 @@ function startUpdateCheckOnce(): void {
 
 /** Makes the session current: the local copy, the stores, the data layer, then the background work. */
 export async function commitAuthSession(input: AuthSession): Promise<void> {
+  await sessionHooks().loadFeatures();
   const session = completeSession(input);
   const store = useAuthStore.getState();
   store.setLoginInitializing(true);

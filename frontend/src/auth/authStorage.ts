@@ -73,6 +73,11 @@ function localStorageOrNull(): Storage | null {
   }
 }
 
+/** Whether a session value is stored at all (readable or not), without decrypting it. */
+export function hasStoredAuthSession(storage: () => Storage | null = localStorageOrNull): boolean {
+  return (storage()?.getItem(AUTH_STORAGE_KEY) ?? null) !== null;
+}
+
 /**
  * The store's storage. A value that cannot be encrypted is never written in the clear: the key is
  * removed and the session lives on in memory only.

@@ -7,6 +7,8 @@ import type { AuthSession } from './authTypes';
 const log = createLogger('SessionHooks');
 
 export interface SessionHooks {
+  /** Loads the features a signed-in session needs, before a session is made current. */
+  loadFeatures(): Promise<void>;
   /** Connects the real-time channel for the session (also after a tenant switch). */
   connectRealtime(session: AuthSession): void | Promise<void>;
   /** The update check, once per browsing session. */
@@ -31,6 +33,7 @@ const notBuilt = (step: string) => () => {
 };
 
 const defaults: SessionHooks = {
+  loadFeatures: () => Promise.resolve(),
   connectRealtime: notBuilt('connectRealtime'),
   startUpdateCheck: notBuilt('startUpdateCheck'),
   loadStickerPackages: notBuilt('loadStickerPackages'),

@@ -103,11 +103,23 @@ export async function ensureMainWindowSize(request: MainWindowSizeRequest): Prom
   return outcome.ok;
 }
 
+let firstScreenUp: () => void = () => undefined;
+const firstScreen = new Promise<void>((resolve) => {
+  firstScreenUp = resolve;
+});
+
+/** Resolves once this page has reported its first screen. */
+export function firstScreenReported(): Promise<void> {
+  return firstScreen;
+}
+
 /**
  * Tells the shell that the main window's first screen is drawn, so that the start-up work kept
- * back for it (the hidden windows' pages, the tray) runs now. Outside the shell nothing happens.
+ * back for it (the hidden windows' pages, the tray) runs now; outside the shell only
+ * `firstScreenReported` hears of it.
  */
 export function reportFirstScreenDrawn(): void {
+  firstScreenUp();
   if (!isDesktopShell()) return;
   invokeRequired<void>('report_first_screen_drawn').catch((error: unknown) =>
     console.warn('[Window] report_first_screen_drawn failed', error),

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { dataClient, initializeDataClient, registerDataClientHooks, registerDataClientNamespace, resetDataClientForTests } from '../dataClient';
+import {
+  buildRegisteredNamespaces,
+  dataClient,
+  initializeDataClient,
+  registerDataClientHooks,
+  registerDataClientNamespace,
+  resetDataClientForTests,
+} from '../dataClient';
 
 afterEach(() => resetDataClientForTests());
 
@@ -20,6 +27,24 @@ describe('dataClient', () => {
     expect(dataClient.auth).toEqual({ kind: 'auth' });
     await initializeDataClient({ dataMode: 'real' });
     expect(built).toHaveLength(2);
+  });
+
+  it('builds a namespace registered after the creation with the creation context', async () => {
+    const contexts: string[] = [];
+    registerDataClientNamespace('auth', () => ({ kind: 'auth' }));
+    await buildRegisteredNamespaces();
+    expect(() => dataClient.auth).toThrow('未初始化');
+    await initializeDataClient({ dataMode: 'sqlite' });
+    expect(() => dataClient.chat).toThrow('[DataClient] 未註冊的命名空間: dataClient.chat');
+    registerDataClientNamespace('chat', async (context) => {
+      contexts.push(context.dataMode);
+      return { kind: 'chat' };
+    });
+    await buildRegisteredNamespaces();
+    await buildRegisteredNamespaces();
+    expect(dataClient.chat).toEqual({ kind: 'chat' });
+    expect(dataClient.auth).toEqual({ kind: 'auth' });
+    expect(contexts).toEqual(['sqlite']);
   });
 
   it('fails with the cause and tries again on the next call', async () => {

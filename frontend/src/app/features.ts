@@ -1,0 +1,32 @@
+// Loading the features (./featureInstalls.ts) apart from the sign-in. A start with a stored
+// session installs them before anything else, as always; a start without one shows its first
+// screen first. Whatever leaves the signed-out screens waits for them: a committed login, the
+// start's background steps and the signed-in screens.
+import { buildRegisteredNamespaces } from '@/api/dataClient';
+import { firstScreenReported } from '@/shell';
+
+export type FeatureModule = typeof import('./featureInstalls');
+
+let loading: Promise<FeatureModule> | null = null;
+
+/** Loads and installs the features once; a failed load is tried again on the next call. */
+export function loadFeatures(): Promise<FeatureModule> {
+  loading ??= import('./featureInstalls')
+    .then(async (features) => {
+      features.installFeatures();
+      // Namespaces registered after the data client was created are built now.
+      await buildRegisteredNamespaces();
+      return features;
+    })
+    .catch((error: unknown) => {
+      loading = null;
+      throw error;
+    });
+  return loading;
+}
+
+/** The features; when nothing has asked for them yet, loaded once the first screen is up. */
+export async function featuresAfterFirstScreen(): Promise<FeatureModule> {
+  if (!loading) await firstScreenReported();
+  return loadFeatures();
+}
