@@ -22,7 +22,7 @@ import { createLogger } from '@/lib/logger';
 import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
-import { featuresAfterFirstScreen, loadFeatures } from './features';
+import { featuresAfterFirstScreen, loadFeatures, prefetchFeatures } from './features';
 import { LoadingScreen } from './LoadingScreen';
 import { initAppRuntime } from './runtime/initAppRuntime';
 
@@ -69,7 +69,11 @@ export async function initDataLayer(): Promise<void> {
 }
 
 export const defaultBootstrapSteps: BootstrapSteps = {
-  initAppRuntime: () => initAppRuntime(),
+  initAppRuntime: () => {
+    // A start with a stored session installs the features in `initAuth`: their chunk is asked now.
+    if (hasStoredAuthSession()) prefetchFeatures();
+    return initAppRuntime();
+  },
   initAuth: async () => {
     // With a stored session the features are installed first, before the session is restored,
     // checked or reset; without one the login page draws first and they load after it.

@@ -9,6 +9,11 @@ export type FeatureModule = typeof import('./featureInstalls');
 
 let loading: Promise<FeatureModule> | null = null;
 
+/** Fetches and evaluates the features' modules ahead of `loadFeatures`, installing nothing. */
+export function prefetchFeatures(): void {
+  import('./featureInstalls').catch(() => undefined);
+}
+
 /** Loads and installs the features once; a failed load is tried again on the next call. */
 export function loadFeatures(): Promise<FeatureModule> {
   loading ??= import('./featureInstalls')
