@@ -4,6 +4,7 @@
 // start's background steps and the signed-in screens.
 import { buildRegisteredNamespaces } from '@/api/dataClient';
 import { firstScreenReported } from '@/shell';
+import { getCurrentWindowLabel } from './windowLabel';
 
 export type FeatureModule = typeof import('./featureInstalls');
 
@@ -30,8 +31,12 @@ export function loadFeatures(): Promise<FeatureModule> {
   return loading;
 }
 
-/** The features; when nothing has asked for them yet, loaded once the first screen is up. */
+/**
+ * The features; when nothing has asked for them yet, the main window loads them once its first
+ * screen is up. The other windows (the widget, the call windows) draw no login page and report
+ * no first screen: they load them at once.
+ */
 export async function featuresAfterFirstScreen(): Promise<FeatureModule> {
-  if (!loading) await firstScreenReported();
+  if (!loading && getCurrentWindowLabel() === 'main') await firstScreenReported();
   return loadFeatures();
 }
