@@ -11,7 +11,7 @@ log=$build/Testing/Temporary/LastTest.log
 while IFS=: read -r _ name; do
   [ -n "$name" ] || continue
   section=$(awk -v name="$name" '
-    $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { inside = 1; next }
+    /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, " Test: ") + 7) == name { inside = 1; next }
     inside && /^<end of output>/ { exit }
     inside { print }' "$log")
   echo "scripts/test: --- $name: failure lines"

@@ -48,9 +48,9 @@ const choose = (selector, value) =>
   run(`const el = document.querySelector(${JSON.stringify(selector)});
     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(el, ${JSON.stringify(String(value))});
     el.dispatchEvent(new Event('change', { bubbles: true }));`);
-const clickText = (text, scope = 'button') =>
+const clickText = (text, scope = 'button', { enabledOnly = false } = {}) =>
   run(`const el = [...document.querySelectorAll(${JSON.stringify(scope)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)});
-    if (!el) return false; el.click(); return true;`);
+    if (!el || (${enabledOnly} && el.disabled)) return false; el.click(); return true;`);
 // A form that has just opened can still be settling on a loaded machine (its first renders, the
 // data it loads): a field is filled until its value stays, as a user would see it, and a button
 // is pressed once it is enabled.
@@ -64,12 +64,7 @@ const fillKept = (fill, selector, value, what) =>
 const typeKept = (selector, value) => fillKept(type, selector, value, `${selector} to keep ${value}`);
 const chooseKept = (selector, value) => fillKept(choose, selector, value, `${selector} to keep ${value}`);
 const clickEnabled = (text, scope = 'button') =>
-  waitFor(
-    () =>
-      run(`const el = [...document.querySelectorAll(${JSON.stringify(scope)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)});
-        if (!el || el.disabled) return false; el.click(); return true;`),
-    `the enabled ${text}`,
-  );
+  waitFor(() => clickText(text, scope, { enabledOnly: true }), `the enabled ${text}`);
 
 before(async () => {
   // the build's front end talks to port 4180: wait while another run holds it

@@ -140,6 +140,12 @@ export function createTaskStore(deps: TaskStoreDeps) {
       });
       return [...added, ...kept];
     };
+    const touchRoom = (roomId: string) =>
+      touch(
+        ...get()
+          .tasks.filter((task) => matchesRoom(task, roomId))
+          .map((task) => task.id),
+      );
     const replace = (task: TaskRecord | null | undefined) => {
       if (!task) return;
       touch(task.id);
@@ -161,11 +167,7 @@ export function createTaskStore(deps: TaskStoreDeps) {
     const applyPush = async (push: TaskPush) => {
       const facade = deps.facade();
       if (push.kind === 'ownerTransfer') {
-        touch(
-          ...get()
-            .tasks.filter((task) => matchesRoom(task, push.roomId))
-            .map((t) => t.id),
-        );
+        touchRoom(push.roomId);
         set({
           tasks: get().tasks.map((task) =>
             matchesRoom(task, push.roomId)
@@ -185,11 +187,7 @@ export function createTaskStore(deps: TaskStoreDeps) {
         return;
       }
       if (push.kind === 'message') {
-        touch(
-          ...get()
-            .tasks.filter((task) => matchesRoom(task, push.roomId))
-            .map((t) => t.id),
-        );
+        touchRoom(push.roomId);
         set({
           tasks: get().tasks.map((task) =>
             matchesRoom(task, push.roomId)
