@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "device/command_output.h"
@@ -173,6 +174,37 @@ DesktopDeviceInfo collect_desktop_device_info(const DeviceSources& sources) {
                            unique_id(sources)};
 }
 
+namespace {
+
+// The machine's name, release and id stay as they are while the application runs, and reading
+// them starts tools: they are read once, and every later request is answered from that reading.
+struct SystemReading {
+  std::mutex mutex;
+  std::optional<DesktopDeviceInfo> info;
+};
+
+SystemReading& system_reading() {
+  static SystemReading reading;
+  return reading;
+}
+
+}  // namespace
+
+DesktopDeviceInfo system_device_info() {
+  auto& reading = system_reading();
+  {
+    std::lock_guard lock(reading.mutex);
+    if (reading.info)
+      return *reading.info;
+  }
+  // Read outside the lock: a request arriving while the early reading runs reads too.
+  auto info = collect_desktop_device_info(system_device_sources());
+  std::lock_guard lock(reading.mutex);
+  if (!reading.info)
+    reading.info = std::move(info);
+  return *reading.info;
+}
+
 std::vector<lib::Command> device_commands() {
   std::vector<lib::Command> commands;
   commands.push_back(lib::command<lib::NoArgs>(
@@ -180,7 +212,7 @@ std::vector<lib::Command> device_commands() {
       // Blocking: reading the machine's name and id may start a tool and wait for it.
       lib::CommandMode::Blocking,
       [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
-        return to_json(collect_desktop_device_info(system_device_sources()));
+        return to_json(system_device_info());
       }));
   return commands;
 }

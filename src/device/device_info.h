@@ -53,7 +53,10 @@ struct DeviceSources {
 [[nodiscard]] std::optional<std::string> env_file_value(std::string_view text,
                                                         std::string_view key);
 
-// "get_desktop_device_info".
+// This machine's record, read from the running system once per process and then kept.
+[[nodiscard]] DesktopDeviceInfo system_device_info();
+
+// "get_desktop_device_info": `system_device_info`.
 std::vector<lib::Command> device_commands();
 
 }  // namespace lumo::device

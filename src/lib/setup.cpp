@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "db/db_connection.h"
+#include "device/device_info.h"
 #include "lib/app_lib.h"
 #include "lib/link_handler.h"
 #include "lib/window_events.h"
@@ -113,6 +114,13 @@ Result<void> log_core_library_status(const AppHandle& app) {
   return {};
 }
 
+// Every request of the page carries this machine's record: it is read beside the start, so the
+// first requests (the login code among them) do not wait for its tools.
+Result<void> read_device_info(const AppHandle& app) {
+  app.spawn_blocking([] { (void)device::system_device_info(); });
+  return {};
+}
+
 Result<void> start_widget_visibility_sync(const AppHandle& app) {
   start_widget_visibility_sync_task(app, 0);
   return {};
@@ -142,6 +150,7 @@ const std::vector<SetupStep>& setup_steps() {
       {"register_link_handler", register_link_handler},
       {"sync_main_window_min_size", sync_main_window_min_size},
       {"fit_main_window_to_work_area", fit_main_window_to_work_area},
+      {"read_device_info", read_device_info},
       {"log_core_library_status", log_core_library_status},
       {"install_quit_shortcut", install_quit_shortcut},
       {"start_widget_visibility_sync", start_widget_visibility_sync},

@@ -43,8 +43,26 @@ export function registerDataClientNamespace(name: DataClientNamespace, factory: 
   factories.set(name, factory);
 }
 
+/**
+ * Set when a creation for a session found no synchronisation to start: the features that bring
+ * it load once the first screen is up, and it starts when they register it.
+ */
+let backgroundSyncWaiting = false;
+
+function startBackgroundSync(start: () => Promise<void>): void {
+  start().catch((error: unknown) => {
+    console.error('[DataLayer] 后台数据同步失败:', error);
+    void handleSessionLoss(error);
+  });
+}
+
 export function registerDataClientHooks(next: DataClientHooks): void {
   hooks = { ...hooks, ...next };
+  if (next.startBackgroundSync && backgroundSyncWaiting) {
+    backgroundSyncWaiting = false;
+    // only while a session is still there
+    if (sessionToken()) startBackgroundSync(next.startBackgroundSync);
+  }
 }
 
 export type DataClient = Readonly<Record<DataClientNamespace, unknown>>;
@@ -71,11 +89,9 @@ export const dataClient: DataClient = Object.freeze(
 
 async function create(context: DataClientContext): Promise<DataClient> {
   await hooks.prepareLocalData?.();
-  if (context.dataMode === 'real' && sessionToken() && hooks.startBackgroundSync) {
-    hooks.startBackgroundSync().catch((error: unknown) => {
-      console.error('[DataLayer] 后台数据同步失败:', error);
-      void handleSessionLoss(error);
-    });
+  if (context.dataMode === 'real' && sessionToken()) {
+    if (hooks.startBackgroundSync) startBackgroundSync(hooks.startBackgroundSync);
+    else backgroundSyncWaiting = true;
   }
   const built = new Map<DataClientNamespace, unknown>();
   for (const name of DATA_CLIENT_NAMESPACES) {
@@ -131,6 +147,7 @@ export async function initializeDataClient(
 }
 
 export function resetDataClientForTests(): void {
+  backgroundSyncWaiting = false;
   namespaces = null;
   createdWith = null;
   creating = null;

@@ -10,6 +10,7 @@ import {
   prepareLoginQrWhenSignedOut,
   validateAuthSession,
 } from '@/auth/authStartup';
+import { getDeviceData } from '@/api/deviceData';
 import { appEnvironment } from '@/api/environment';
 import { hasStoredAuthSession } from '@/auth/authStorage';
 import { registerSessionHooks } from '@/auth/sessionHooks';
@@ -25,6 +26,7 @@ import { ErrorScreen } from './ErrorScreen';
 import { featuresAfterFirstScreen, loadFeatures, prefetchFeatures } from './features';
 import { LoadingScreen } from './LoadingScreen';
 import { initAppRuntime } from './runtime/initAppRuntime';
+import { getCurrentWindowLabel } from './windowLabel';
 
 const log = createLogger('Bootstrap');
 
@@ -68,16 +70,26 @@ export async function initDataLayer(): Promise<void> {
   await initializeDataClient({ dataMode: appEnvironment.dataMode });
 }
 
+/**
+ * The main window draws its first screen (the QR code, the remembered account) before the
+ * features load; what needs them waits for them (a committed login, the signed-in screens, the
+ * background steps, a restored session's synchronisation). Another window with a stored session
+ * draws no login page: it installs them before the session is restored, checked or reset.
+ */
+function installsFeaturesFirst(): boolean {
+  return getCurrentWindowLabel() !== 'main' && hasStoredAuthSession();
+}
+
 export const defaultBootstrapSteps: BootstrapSteps = {
   initAppRuntime: () => {
-    // A start with a stored session installs the features in `initAuth`: their chunk is asked now.
-    if (hasStoredAuthSession()) prefetchFeatures();
+    // Every request carries this device's facts: the shell reads them while the start goes on.
+    getDeviceData().catch(() => undefined);
+    // A start that installs the features in `initAuth` asks for their chunk now.
+    if (installsFeaturesFirst()) prefetchFeatures();
     return initAppRuntime();
   },
   initAuth: async () => {
-    // With a stored session the features are installed first, before the session is restored,
-    // checked or reset; without one the login page draws first and they load after it.
-    if (hasStoredAuthSession()) await loadFeatures();
+    if (installsFeaturesFirst()) await loadFeatures();
     void initDeepLinkListener();
     await initAuth();
     prepareLoginQrWhenSignedOut();

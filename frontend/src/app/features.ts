@@ -1,7 +1,8 @@
-// Loading the features (./featureInstalls.ts) apart from the sign-in. A start with a stored
-// session installs them before anything else, as always; a start without one shows its first
-// screen first. Whatever leaves the signed-out screens waits for them: a committed login, the
-// start's background steps and the signed-in screens.
+// Loading the features (./featureInstalls.ts) apart from the sign-in. The main window shows its
+// first screen first (the QR code or the remembered account); another window with a stored
+// session installs them before anything else. Whatever leaves the login page waits for them: a
+// committed login, the start's background steps, a restored session's synchronisation and the
+// signed-in screens.
 import { buildRegisteredNamespaces } from '@/api/dataClient';
 import { firstScreenReported } from '@/shell';
 import { getCurrentWindowLabel } from './windowLabel';
@@ -32,11 +33,12 @@ export function loadFeatures(): Promise<FeatureModule> {
 }
 
 /**
- * The features; when nothing has asked for them yet, the main window loads them once its first
- * screen is up. The other windows (the widget, the call windows) draw no login page and report
- * no first screen: they load them at once.
+ * The features, for work that can wait: the main window hands them over once its first screen
+ * is up, loaded by then or not, so that the work does not compete with drawing that screen. The
+ * other windows (the widget, the call windows) draw no login page and report no first screen:
+ * they have them at once.
  */
 export async function featuresAfterFirstScreen(): Promise<FeatureModule> {
-  if (!loading && getCurrentWindowLabel() === 'main') await firstScreenReported();
+  if (getCurrentWindowLabel() === 'main') await firstScreenReported();
   return loadFeatures();
 }

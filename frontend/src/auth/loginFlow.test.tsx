@@ -179,6 +179,38 @@ describe('the first code, asked during the start', () => {
     expect(shown).not.toBe('');
   }, 45000);
 
+  it('when it arrives before the page draws, is in its first render', async () => {
+    const openDatabase = shell.database!.commands.db_init;
+    shell.on('db_init', async (args) => {
+      // the start waits for the database until the code is here
+      await waitFor(async () =>
+        expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(1),
+      );
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return openDatabase(args);
+    });
+    const fromLoading: string[] = [];
+    const statusChanges = new MutationObserver((records) => {
+      for (const record of records) {
+        if (record.oldValue === 'loading') fromLoading.push(String(record.oldValue));
+      }
+    });
+    statusChanges.observe(document.body, {
+      subtree: true,
+      attributeFilter: ['data-qr-status'],
+      attributeOldValue: true,
+    });
+    try {
+      await startApp();
+      expect(await shownQrToken()).not.toBe('');
+      // no render showed the code as still loading
+      expect(fromLoading).toEqual([]);
+      expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(1);
+    } finally {
+      statusChanges.disconnect();
+    }
+  }, 45000);
+
   it('shows its failure, and a refresh shows a new code', async () => {
     await withFailure(
       {
@@ -238,6 +270,23 @@ describe('restore after a restart', () => {
     await act(async () => screen.getByRole('button', { name: '登入' }).click());
     await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
+  }, 45000);
+
+  it("starts a restored session's synchronisations once the remembered account is shown", async () => {
+    await signInByQr();
+    const firstStart = (await requestsOf(platform, 'TenantEmployeeList')).length;
+    restartPage();
+    await control(platform, 'requests', 'DELETE');
+    await startApp();
+    expect(await screen.findByText('示範擁有者')).toBeInTheDocument();
+    // the session's own and the data client's, as at the sign-in, without a login from here
+    await waitFor(
+      async () =>
+        expect((await requestsOf(platform, 'TenantEmployeeList')).length).toBe(firstStart),
+      { timeout: 10000 },
+    );
+    await whenSessionSyncsIdle();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
   }, 45000);
 
   it('reads the stored session once, while the server checks its token', async () => {

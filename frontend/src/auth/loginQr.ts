@@ -38,6 +38,7 @@ export async function newLoginQr(requestOnceToken: () => Promise<string>): Promi
 }
 
 let ahead: Promise<LoginQr> | null = null;
+let aheadArrived: LoginQr | null = null;
 
 /**
  * Starts a code while the start order goes on, for the login page to show first: the once token
@@ -45,13 +46,25 @@ let ahead: Promise<LoginQr> | null = null;
  */
 export function prepareLoginQrAhead(requestOnceToken: () => Promise<string>): void {
   const started = newLoginQr(requestOnceToken);
-  started.catch(() => undefined);
+  aheadArrived = null;
+  started.then(
+    (code) => {
+      if (ahead === started) aheadArrived = code;
+    },
+    () => undefined,
+  );
   ahead = started;
+}
+
+/** The code started ahead once it has arrived and while nobody took it, else null; takes nothing. */
+export function arrivedLoginQrAhead(): LoginQr | null {
+  return aheadArrived;
 }
 
 /** The code started ahead, once; null when none is waiting. */
 export function takeLoginQrAhead(): Promise<LoginQr> | null {
   const taken = ahead;
   ahead = null;
+  aheadArrived = null;
   return taken;
 }

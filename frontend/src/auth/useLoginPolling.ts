@@ -6,7 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { authApi } from './authApi';
 import { commitAuthSession } from './authSession';
 import { useAuthStore } from './authStore';
-import { newLoginQr, takeLoginQrAhead } from './loginQr';
+import { arrivedLoginQrAhead, newLoginQr, takeLoginQrAhead } from './loginQr';
 
 export const LOGIN_POLL_MS = 2000;
 const log = createLogger('LoginPage');
@@ -27,11 +27,14 @@ export interface QrLoginState {
 }
 
 export function useQrLogin(): QrLoginState {
-  const [status, setStatus] = useState<QrStatus>('loading');
-  const [image, setImage] = useState<string | null>(null);
-  const [url, setUrl] = useState<string | null>(null);
+  // The code started with the start order, when it is already here, shows in the first render.
+  const [arrived] = useState(arrivedLoginQrAhead);
+  const [status, setStatus] = useState<QrStatus>(arrived ? 'start' : 'loading');
+  const [image, setImage] = useState<string | null>(arrived?.image ?? null);
+  const [url, setUrl] = useState<string | null>(arrived?.url ?? null);
   const [error, setError] = useState<QrLoginState['error']>(null);
   const [generation, setGeneration] = useState(0);
+  const showingArrived = useRef(arrived !== null);
 
   useEffect(() => {
     let stopped = false;
@@ -41,9 +44,14 @@ export function useQrLogin(): QrLoginState {
       stopped = true;
       if (timer) clearInterval(timer);
     };
-    setStatus('loading');
-    setError(null);
-    setImage(null);
+    if (showingArrived.current) {
+      // taken below like any code started ahead; what it sets is what the first render shows
+      showingArrived.current = false;
+    } else {
+      setStatus('loading');
+      setError(null);
+      setImage(null);
+    }
     (async () => {
       let onceToken: string;
       try {

@@ -1,6 +1,7 @@
 // Prepares the data layer of a signed-in or restored session: the unread seed, the account's
 // database, its data profile, and the background synchronisation (one run per account:tenant).
 import { appEnvironment } from '@/api/environment';
+import { sessionToken } from '@/api/sessionAccess';
 import { handleSessionLoss } from '@/api/sessionLoss';
 import { createLogger } from '@/lib/logger';
 import { sendDataSyncComplete } from './dataSyncEvent';
@@ -25,6 +26,11 @@ export type SessionSync = (session: SessionDataScope) => Promise<void>;
 let unreadSeeding: UnreadSeeding | null = null;
 let sessionSync: SessionSync | null = null;
 const runningSyncs = new Map<string, Promise<void>>();
+/**
+ * A session prepared before the synchronisation was registered (the features that bring it load
+ * once the first screen is up): its synchronisation starts when it arrives.
+ */
+let waitingForSync: SessionDataScope | null = null;
 
 export function registerUnreadSeeding(next: UnreadSeeding | null): void {
   unreadSeeding = next;
@@ -32,6 +38,10 @@ export function registerUnreadSeeding(next: UnreadSeeding | null): void {
 
 export function registerSessionSync(next: SessionSync | null): void {
   sessionSync = next;
+  const waiting = waitingForSync;
+  waitingForSync = null;
+  // only while that session is still the one signed in or restored
+  if (next && waiting && waiting.token === sessionToken()) void startSync(waiting, next);
 }
 
 export function syncKey(session: SessionDataScope): string {
@@ -99,8 +109,9 @@ export async function prepareSessionDataLayer(
   if (dataMode !== 'real' || !session.token) return { sync: null };
   if (!sessionSync) {
     log.info(
-      'prepareSessionDataLayer.syncBffToSqlite skipped: no background synchronisation in this build',
+      'prepareSessionDataLayer.syncBffToSqlite waits for the synchronisation to be installed',
     );
+    waitingForSync = session;
     return { sync: null };
   }
   return { sync: startSync(session, sessionSync) };
@@ -109,5 +120,6 @@ export async function prepareSessionDataLayer(
 export function resetSessionDataLayerForTests(): void {
   unreadSeeding = null;
   sessionSync = null;
+  waitingForSync = null;
   runningSyncs.clear();
 }
