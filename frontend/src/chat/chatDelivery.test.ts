@@ -1,7 +1,7 @@
 // Envelopes through real-time delivery into the account database (the fake shell's sql.js).
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
-import { setActiveAccountDb } from '@/db/dbLayer';
+import { getDbClient, setActiveAccountDb } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
@@ -103,6 +103,17 @@ const create = (message: Record<string, unknown>, tenantId = 't1') => ({
   content: { message },
 });
 
+/** A customer's text Create of the room, its sequence also its time after 4000. */
+const textCreate = (id: string, sequence: number, roomId = 'svc', words = id) =>
+  create({
+    id,
+    roomId,
+    type: 'Text',
+    sequence,
+    sendTime: 4000 + sequence,
+    content: { text: words },
+  });
+
 describe('envelopes', { timeout: 30000 }, () => {
   it("acknowledges another tenant's Create and stores nothing", async () => {
     delivery.subscribeAllRoomMessages(() => undefined);
@@ -158,7 +169,7 @@ describe('envelopes', { timeout: 30000 }, () => {
     const all: ChatMessage[] = [];
     const room: ChatMessage[] = [];
     delivery.subscribeAllRoomMessages((m) => all.push(m));
-    delivery.subscribeRoomMessages('grp', (m) => room.push(m));
+    delivery.subscribeRoomMessages('grp', (messages) => room.push(...messages));
     expect(emitted).toEqual([['chat:room:join', { roomId: 'grp' }]]);
     await push({
       name: 'Lumo.Notice',
@@ -300,21 +311,12 @@ describe('envelopes', { timeout: 30000 }, () => {
   it('stores Creates that arrive together in order: one row per id with the newest content, the last preview', async () => {
     const got: string[] = [];
     delivery.subscribeAllRoomMessages((m) => got.push(`${m.id}:${m.text}`));
-    const text = (id: string, words: string, sequence: number) =>
-      create({
-        id,
-        roomId: 'svc',
-        type: 'Text',
-        sequence,
-        sendTime: 4000 + sequence,
-        content: { text: words },
-      });
     // the echo of a send, then the send's own answer under the same id, between two others
     await pushTogether([
-      text('a', 'first', 1),
-      text('echo', 'draft', 2),
-      text('echo', 'final', 2),
-      text('b', 'last', 3),
+      textCreate('a', 1, 'svc', 'first'),
+      textCreate('echo', 2, 'svc', 'draft'),
+      textCreate('echo', 2, 'svc', 'final'),
+      textCreate('b', 3, 'svc', 'last'),
     ]);
     expect(got).toEqual(['a:first', 'echo:draft', 'echo:final', 'b:last']);
     expect(sql("SELECT id, content FROM messages WHERE room_id = 'svc' ORDER BY sequence")).toEqual(
@@ -454,6 +456,76 @@ describe('envelopes', { timeout: 30000 }, () => {
       transferReason: null,
     });
     expect(announced.map((ids) => [...ids].sort())).toEqual([['hand', 'svc']]);
+  });
+
+  it("hands a room's subscriber the room's messages of a burst in one call, in order", async () => {
+    const calls: string[][] = [];
+    delivery.subscribeAllRoomMessages(() => undefined);
+    delivery.subscribeRoomMessages('svc', (messages) => calls.push(messages.map((m) => m.id)));
+    await pushTogether([
+      textCreate('s1', 1),
+      textCreate('g1', 2, 'grp'),
+      textCreate('s2', 3),
+      textCreate('s3', 4),
+    ]);
+    expect(calls).toEqual([['s1', 's2', 's3']]);
+    expect(sql("SELECT id FROM messages WHERE room_id = 'svc' ORDER BY id")).toEqual([
+      { id: 's1' },
+      { id: 's2' },
+      { id: 's3' },
+    ]);
+  });
+
+  it('delivers a run while the run before it is being written, and keeps the writes and a retract in order', async () => {
+    const real = await getDbClient();
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const writes: number[] = [];
+    const gated = new ChatDelivery({
+      channel: () => channel,
+      repository: () => new ChatRepository(),
+      now: () => 5000,
+      db: async () => ({
+        ...real,
+        executeBatch: async (statements) => {
+          writes.push(statements.length);
+          await held;
+          return real.executeBatch(statements);
+        },
+      }),
+    });
+    const got: string[] = [];
+    gated.subscribeAllRoomMessages((m) => got.push(m.id));
+    const until = async (done: () => boolean) => {
+      for (let i = 0; i < 50 && !done(); i += 1)
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    };
+    const first = gated.handleEnvelope({ ...textCreate('a', 1), callback: () => undefined });
+    await until(() => writes.length > 0);
+    expect(writes.length).toBeGreaterThan(0);
+    const second = gated.handleEnvelope({ ...textCreate('b', 2), callback: () => undefined });
+    const retract = gated.handleEnvelope({
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Retract',
+      tenantId: 't1',
+      content: { message: { roomId: 'svc', retractMessageId: 'b' } },
+      callback: () => undefined,
+    });
+    // the second run is shown while the first one's write is held; nothing is stored yet
+    await until(() => got.includes('b'));
+    expect(got).toEqual(['a', 'b']);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+    release();
+    await Promise.all([first, second, retract]);
+    expect(sql("SELECT id, content FROM messages WHERE id IN ('a', 'b') ORDER BY id")).toEqual([
+      { id: 'a', content: '{"text":"a"}' },
+      { id: 'b', content: '已收回' },
+    ]);
+    // the retract's own notice, stored after both messages, is the room's preview
+    expect(sql("SELECT last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { last_message: '已收回訊息' },
+    ]);
   });
 
   it('takes a burst read over several tasks as one run, without holding back a stream', async () => {

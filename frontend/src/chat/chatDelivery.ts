@@ -196,9 +196,12 @@ interface TenantUnread {
   messageTab: number;
 }
 
+/** A room's subscriber: the room's messages that arrived together, in arrival order. */
+export type RoomMessagesListener = (messages: readonly ChatMessage[]) => void;
+
 export class ChatDelivery {
   private readonly all = new Set<(message: ChatMessage) => void>();
-  private readonly byRoom = new Map<string, Set<(message: ChatMessage) => void>>();
+  private readonly byRoom = new Map<string, Set<RoomMessagesListener>>();
   private readonly acks = new Map<string, Set<(ack: MessageAck) => void>>();
   private attached = false;
   private ackAttached = false;
@@ -206,6 +209,8 @@ export class ChatDelivery {
   private readonly write: StatementWriter;
   private queue: Queued[] = [];
   private draining = false;
+  /** The storing of the message runs delivered so far, in order; it never rejects. */
+  private stored: Promise<void> = Promise.resolve();
 
   constructor(private readonly options: ChatDeliveryOptions) {
     this.now = options.now ?? Date.now;
@@ -273,10 +278,14 @@ export class ChatDelivery {
     };
   }
 
-  subscribeRoomMessages(roomId: string, onMessage: (message: ChatMessage) => void): () => void {
+  /**
+   * Subscribes to one room's messages; the messages of a burst come in one call, so that the
+   * room's window takes them in one update.
+   */
+  subscribeRoomMessages(roomId: string, onMessages: RoomMessagesListener): () => void {
     try {
       const set = this.byRoom.get(roomId) ?? new Set();
-      set.add(onMessage);
+      set.add(onMessages);
       this.byRoom.set(roomId, set);
       this.attach();
       this.options.channel().emit('chat:room:join', { roomId });
@@ -285,7 +294,7 @@ export class ChatDelivery {
     }
     return () => {
       try {
-        this.byRoom.get(roomId)?.delete(onMessage);
+        this.byRoom.get(roomId)?.delete(onMessages);
         if (this.byRoom.get(roomId)?.size === 0) this.byRoom.delete(roomId);
         this.options.channel().emit('chat:room:leave', { roomId });
         this.detachIfIdle();
@@ -321,14 +330,40 @@ export class ChatDelivery {
     };
   }
 
-  private deliver(message: ChatMessage): void {
-    for (const listener of [...this.all, ...(this.byRoom.get(message.roomId) ?? [])]) {
+  /** Hands the message to every all-rooms subscriber. */
+  private deliverToAll(message: ChatMessage): void {
+    for (const listener of [...this.all]) {
       try {
         listener(message);
       } catch (error) {
         log.warn('message subscriber failed', { error: String(error) });
       }
     }
+  }
+
+  /** Hands each room's subscribers that room's messages, in one call per subscriber. */
+  private deliverToRooms(messages: readonly ChatMessage[]): void {
+    const byRoom = new Map<string, ChatMessage[]>();
+    for (const message of messages) {
+      if (!this.byRoom.has(message.roomId)) continue;
+      const list = byRoom.get(message.roomId) ?? [];
+      list.push(message);
+      byRoom.set(message.roomId, list);
+    }
+    for (const [roomId, list] of byRoom) {
+      for (const listener of [...(this.byRoom.get(roomId) ?? [])]) {
+        try {
+          listener(list);
+        } catch (error) {
+          log.warn('message subscriber failed', { error: String(error) });
+        }
+      }
+    }
+  }
+
+  private deliver(message: ChatMessage): void {
+    this.deliverToAll(message);
+    this.deliverToRooms([message]);
   }
 
   private async announce(roomIds: readonly string[]): Promise<void> {
@@ -418,8 +453,10 @@ export class ChatDelivery {
             await this.runTogether(together);
             together = [];
           }
-          if (entry.work.kind === 'alone') await entry.work.run().then(entry.resolve, entry.reject);
-          else together.push(entry);
+          if (entry.work.kind === 'alone') {
+            await this.stored;
+            await entry.work.run().then(entry.resolve, entry.reject);
+          } else together.push(entry);
         }
         await this.runTogether(together);
       }
@@ -428,19 +465,35 @@ export class ChatDelivery {
     }
   }
 
-  private runTogether(entries: readonly Queued[]): Promise<void> {
-    return entries[0]?.work.kind === 'session'
-      ? this.storeSessions(entries)
-      : this.storeTogether(entries);
+  /**
+   * Session notices run once everything before them is stored. A run of messages is delivered at
+   * once and stored behind the runs delivered before it: a burst that the socket hands over in
+   * parts is shown part by part while the earlier parts are being written, rather than each part
+   * waiting for the writes of the one before.
+   */
+  private async runTogether(entries: readonly Queued[]): Promise<void> {
+    if (entries.length === 0) return;
+    if (entries[0]?.work.kind === 'session') {
+      await this.stored;
+      return this.storeSessions(entries);
+    }
+    const store = await this.deliverTogether(entries);
+    this.stored = this.stored
+      .then(store)
+      .catch((error: unknown) =>
+        log.error('[ChatRepository] message store failed', { error: String(error) }),
+      );
   }
 
   /**
-   * Messages that waited side by side: delivered in order, then stored in one transaction. The
-   * delivery loop awaits nothing for plain messages, so that the screens render once for all of
-   * them rather than once per message.
+   * Messages that waited side by side: delivered in order; answers the step that stores them in
+   * one transaction (never rejecting: it settles every entry). The delivery loop awaits nothing
+   * for plain messages, so that the screens render once for all of them rather than once per
+   * message; a room's own subscribers (its open window) get the room's messages in one call, so
+   * that the window takes them in one update.
    */
-  private async storeTogether(entries: readonly Queued[]): Promise<void> {
-    if (entries.length === 0) return;
+  private async deliverTogether(entries: readonly Queued[]): Promise<() => Promise<void>> {
+    const nothing = () => Promise.resolve();
     let rooms: Map<string, ChatRoom>;
     try {
       rooms = await this.repo.local.getLocalRooms(
@@ -454,14 +507,22 @@ export class ChatDelivery {
       );
     } catch (error) {
       for (const entry of entries) entry.reject(error);
-      return;
+      return nothing;
     }
     let pending: Array<{ entry: Queued; arrival: Arrival }> = [];
+    // delivered to the all-rooms subscribers, not yet to the rooms' own
+    let forRooms: ChatMessage[] = [];
+    const deliverForRooms = () => {
+      const messages = forRooms;
+      forRooms = [];
+      if (messages.length > 0) this.deliverToRooms(messages);
+    };
     const finished: Queued[] = [];
     const unreadByTenant = new Map<string, TenantUnread>();
     const announced = new Set<string>();
     // never throws: each waiting entry is settled or finished
     const flush = async () => {
+      deliverForRooms();
       const batch = pending;
       pending = [];
       const tenants = [...unreadByTenant.values()];
@@ -504,6 +565,7 @@ export class ChatDelivery {
         const { arrival, unread } = prepared;
         if (arrival.message.event?.eventName === 'AgentStop') {
           // the repeat check reads the room's latest messages: the earlier ones go in first
+          await this.stored;
           if (pending.length > 0) await flush();
           const recent = await this.repo.messages.listRoomMessages(arrival.message.roomId, {
             pageSize: 20,
@@ -513,7 +575,8 @@ export class ChatDelivery {
             continue;
           }
         }
-        this.deliver(arrival.message);
+        this.deliverToAll(arrival.message);
+        forRooms.push(arrival.message);
         const eventName = arrival.message.event?.eventName;
         if (eventName && entry.work.kind === 'create') {
           arrival.changes = await this.stateOfEvent(
@@ -530,13 +593,16 @@ export class ChatDelivery {
         entry.reject(error);
       }
     }
-    if (pending.length > 0 || unreadByTenant.size > 0) await flush();
-    try {
-      await this.announce([...announced]);
-      for (const entry of finished) entry.resolve();
-    } catch (error) {
-      for (const entry of finished) entry.reject(error);
-    }
+    deliverForRooms();
+    return async () => {
+      if (pending.length > 0 || unreadByTenant.size > 0) await flush();
+      try {
+        await this.announce([...announced]);
+        for (const entry of finished) entry.resolve();
+      } catch (error) {
+        for (const entry of finished) entry.reject(error);
+      }
+    };
   }
 
   async handleEnvelope(envelope: SocketEnvelope): Promise<void> {
