@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { getDbClient, setActiveAccountDb } from '@/db/dbLayer';
+import type { DbClient, DbStatement } from '@/db/dbTypes';
 import { freshDataLayer } from '@/db/testSupport';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
@@ -113,6 +114,19 @@ const textCreate = (id: string, sequence: number, roomId = 'svc', words = id) =>
     sendTime: 4000 + sequence,
     content: { text: words },
   });
+
+/** A delivery of its own whose batches of writes go through `write` to the database. */
+async function writingThrough(
+  write: (statements: readonly DbStatement[], real: DbClient) => Promise<void>,
+): Promise<ChatDelivery> {
+  const real = await getDbClient();
+  return new ChatDelivery({
+    channel: () => channel,
+    repository: () => new ChatRepository(),
+    now: () => 5000,
+    db: async () => ({ ...real, executeBatch: (statements) => write(statements, real) }),
+  });
+}
 
 describe('envelopes', { timeout: 30000 }, () => {
   it("acknowledges another tenant's Create and stores nothing", async () => {
@@ -477,22 +491,13 @@ describe('envelopes', { timeout: 30000 }, () => {
   });
 
   it('delivers a run while the run before it is being written, and keeps the writes and a retract in order', async () => {
-    const real = await getDbClient();
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
     const writes: number[] = [];
-    const gated = new ChatDelivery({
-      channel: () => channel,
-      repository: () => new ChatRepository(),
-      now: () => 5000,
-      db: async () => ({
-        ...real,
-        executeBatch: async (statements) => {
-          writes.push(statements.length);
-          await held;
-          return real.executeBatch(statements);
-        },
-      }),
+    const gated = await writingThrough(async (statements, real) => {
+      writes.push(statements.length);
+      await held;
+      return real.executeBatch(statements);
     });
     const got: string[] = [];
     gated.subscribeAllRoomMessages((m) => got.push(m.id));
@@ -525,6 +530,114 @@ describe('envelopes', { timeout: 30000 }, () => {
     // the retract's own notice, stored after both messages, is the room's preview
     expect(sql("SELECT last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
       { last_message: '已收回訊息' },
+    ]);
+  });
+
+  it("shows a message before its room is read, but a service room's buttons only as a system line", async () => {
+    const repository = new ChatRepository();
+    const read = repository.local.getLocalRooms.bind(repository.local);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    repository.local.getLocalRooms = async (ids) => {
+      await held;
+      return read(ids);
+    };
+    const slow = new ChatDelivery({
+      channel: () => channel,
+      repository: () => repository,
+      now: () => 5000,
+    });
+    const got: ChatMessage[] = [];
+    slow.subscribeAllRoomMessages((m) => got.push(m));
+    const buttons = (id: string, roomId: string) =>
+      create({
+        id,
+        roomId,
+        type: 'Template',
+        content: { title: '開始服務', actions: [{ type: 'postback', text: '開始服務' }] },
+      });
+    const until = async (done: () => boolean) => {
+      for (let i = 0; i < 30 && !done(); i += 1)
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    };
+    const text = slow.handleEnvelope({ ...textCreate('t1', 1), callback: () => undefined });
+    await until(() => got.length > 0);
+    expect(got.map((m) => m.id)).toEqual(['t1']);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+    const service = slow.handleEnvelope({ ...buttons('b1', 'svc'), callback: () => undefined });
+    const group = slow.handleEnvelope({ ...buttons('b2', 'grp'), callback: () => undefined });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(got.map((m) => m.id)).toEqual(['t1']);
+    release();
+    await Promise.all([text, service, group]);
+    expect(got.map((m) => `${m.id}:${m.type}`)).toEqual(['t1:text', 'b1:system', 'b2:template']);
+    expect(sql('SELECT id, content_type FROM messages ORDER BY id')).toEqual([
+      { id: 'b1', content_type: 'system' },
+      { id: 'b2', content_type: 'template' },
+      { id: 't1', content_type: 'text' },
+    ]);
+  });
+
+  it("writes a room's row once for a run whose later message sets all of it, and each message with its own row when the run fails", async () => {
+    const sent: string[] = [];
+    const counting = await writingThrough((statements, real) => {
+      sent.push(...statements.map((statement) => statement.sql));
+      return real.executeBatch(statements);
+    });
+    counting.subscribeAllRoomMessages(() => undefined);
+    const unread = (id: string, sequence: number, count?: number, roomId = 'svc') => {
+      const envelope = textCreate(id, sequence, roomId);
+      return count === undefined
+        ? envelope
+        : { ...envelope, content: { ...envelope.content, unread: { roomUnreadCount: count } } };
+    };
+    const run = (envelopes: Array<ReturnType<typeof unread>>) =>
+      Promise.allSettled(
+        envelopes.map((envelope) =>
+          counting.handleEnvelope({ ...envelope, callback: () => undefined }),
+        ),
+      );
+    const roomRows = () => sent.filter((sql) => sql.startsWith('UPDATE chat_rooms SET')).length;
+    // three counts given to one room, one to another, then a message counted on from the stored
+    // count after a given one
+    await run([
+      unread('m1', 1, 7),
+      unread('g1', 2, 1, 'grp'),
+      unread('m2', 3, 8),
+      unread('m3', 4, 9),
+      unread('h1', 5, 4, 'hand'),
+      unread('h2', 6, undefined, 'hand'),
+    ]);
+    expect(roomRows()).toBe(4);
+    expect(
+      sql(
+        "SELECT id, unread_count, last_message FROM chat_rooms WHERE id IN ('svc', 'grp', 'hand') ORDER BY id",
+      ),
+    ).toEqual([
+      { id: 'grp', unread_count: 1, last_message: '{"text":"g1"}' },
+      { id: 'hand', unread_count: 5, last_message: '{"text":"h2"}' },
+      { id: 'svc', unread_count: 9, last_message: '{"text":"m3"}' },
+    ]);
+    // the message whose row set the others over cannot be written: the others keep their own
+    sql(
+      "CREATE TRIGGER refuse_bad BEFORE INSERT ON messages WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+    );
+    const [four, five, bad] = await run([
+      unread('m4', 7, 10),
+      unread('m5', 8, 11),
+      unread('bad', 9, 12),
+    ]);
+    expect([four?.status, five?.status, bad?.status]).toEqual([
+      'fulfilled',
+      'fulfilled',
+      'rejected',
+    ]);
+    expect(sql("SELECT id FROM messages WHERE id IN ('m4', 'm5', 'bad') ORDER BY id")).toEqual([
+      { id: 'm4' },
+      { id: 'm5' },
+    ]);
+    expect(sql("SELECT unread_count, last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 11, last_message: '{"text":"m5"}' },
     ]);
   });
 

@@ -20,6 +20,7 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import {
   incomingRoomPreviewStatement,
   roomStateStatements,
+  setsWholeRoomPreview,
   tenantUnreadStatements,
   type RoomStateChanges,
 } from './chatLocal';
@@ -102,6 +103,27 @@ function isServiceButtonTemplate(message: ChatMessage): boolean {
     (title) => SERVICE_BUTTONS.test(title) || title.includes('拔幫') || title.includes('拔帮'),
   );
 }
+
+/** For each message, whether a later message of its room sets its room row over in full. */
+function coveredRoomRows(arrivals: readonly Arrival[]): boolean[] {
+  const covered = new Array<boolean>(arrivals.length).fill(false);
+  const wholeLater = new Set<string>();
+  for (let index = arrivals.length - 1; index >= 0; index -= 1) {
+    const { message, unread, keepPreview } = arrivals[index]!;
+    if (wholeLater.has(message.roomId)) covered[index] = true;
+    if (setsWholeRoomPreview(message, unread, keepPreview)) wholeLater.add(message.roomId);
+  }
+  return covered;
+}
+
+/** A service room's start or stop buttons, shown as a system line. */
+const asSystemLine = (message: ChatMessage): ChatMessage => ({
+  ...message,
+  type: 'system',
+  text: '',
+  template: undefined,
+  sender: 'system',
+});
 
 const AGENT_EVENTS = new Set([
   'AgentStart',
@@ -384,8 +406,10 @@ export class ChatDelivery {
 
   /**
    * Stores the messages in one transaction: each message, its attachment, its room's preview and
-   * service state, then the tenants' unread counts. When the transaction fails, each message is
-   * written alone, so one bad message loses only its own rows.
+   * service state, then the tenants' unread counts. A room row statement that a later message of
+   * the room sets over in full is left out of it (a burst to one room writes its row once, not
+   * once per message). When the transaction fails, each message is written alone with its own
+   * room row statement, so one bad message loses only its own rows.
    */
   private async storeArrivals(
     arrivals: readonly Arrival[],
@@ -394,15 +418,31 @@ export class ChatDelivery {
     if (arrivals.length === 0 && tenantUnread.length === 0) return [];
     const messages = arrivals.map((arrival) => arrival.message);
     const { groups, patchedIds } = await this.repo.messages.incomingStatements(messages);
-    const writes = arrivals.map((arrival, index) =>
-      this.write([
+    const statementsOf = (index: number, withRoomRow: boolean): DbStatement[] => {
+      const arrival = arrivals[index]!;
+      return [
         ...(groups[index] ?? []),
-        incomingRoomPreviewStatement(arrival.message, arrival.unread, arrival.keepPreview),
+        ...(withRoomRow
+          ? [incomingRoomPreviewStatement(arrival.message, arrival.unread, arrival.keepPreview)]
+          : []),
         ...(arrival.changes ? roomStateStatements(arrival.message.roomId, arrival.changes) : []),
-      ]),
-    );
+      ];
+    };
+    const coveredRows = coveredRoomRows(arrivals);
     const tenantStatements = tenantUnread.flatMap((counts) => this.tenantUnreadStatements(counts));
-    if (tenantStatements.length > 0) writes.push(this.write(tenantStatements));
+    const alone = () => arrivals.map((_, index) => this.write(statementsOf(index, true)));
+    const tenantWrite = () => (tenantStatements.length > 0 ? [this.write(tenantStatements)] : []);
+    let writes: Array<Promise<void>>;
+    if (coveredRows.some(Boolean)) {
+      const together = this.write(
+        arrivals.flatMap((_, index) => statementsOf(index, !coveredRows[index])),
+      );
+      const tenant = tenantWrite();
+      const stored = await together.then(() => arrivals.map(() => Promise.resolve()), alone);
+      writes = [...stored, ...tenant];
+    } else {
+      writes = [...alone(), ...tenantWrite()];
+    }
     const results = await Promise.allSettled(writes);
     const failed = new Set(
       messages.filter((_, index) => results[index]?.status === 'rejected').map((m) => m.id),
@@ -493,22 +533,24 @@ export class ChatDelivery {
    * that the window takes them in one update.
    */
   private async deliverTogether(entries: readonly Queued[]): Promise<() => Promise<void>> {
-    const nothing = () => Promise.resolve();
-    let rooms: Map<string, ChatRoom>;
-    try {
-      rooms = await this.repo.local.getLocalRooms(
-        entries.flatMap((entry) => {
-          const roomId =
-            entry.work.kind === 'create'
-              ? this.createRoomId(entry.work.envelope, entry.work.content)
-              : undefined;
-          return roomId ? [roomId] : [];
-        }),
-      );
-    } catch (error) {
-      for (const entry of entries) entry.reject(error);
-      return nothing;
-    }
+    // The stored rooms turn a service room's start and stop buttons into a system line, before
+    // the message is shown, and decide which messages leave the preview alone, when they are
+    // stored. They are read while the messages go out: only such a button waits for them.
+    const roomsRead: Promise<{ rooms: Map<string, ChatRoom> } | { error: unknown }> =
+      this.repo.local
+        .getLocalRooms(
+          entries.flatMap((entry) => {
+            const roomId =
+              entry.work.kind === 'create'
+                ? this.createRoomId(entry.work.envelope, entry.work.content)
+                : undefined;
+            return roomId ? [roomId] : [];
+          }),
+        )
+        .then(
+          (rooms) => ({ rooms }),
+          (error: unknown) => ({ error }),
+        );
     let pending: Array<{ entry: Queued; arrival: Arrival }> = [];
     // delivered to the all-rooms subscribers, not yet to the rooms' own
     let forRooms: ChatMessage[] = [];
@@ -527,6 +569,17 @@ export class ChatDelivery {
       pending = [];
       const tenants = [...unreadByTenant.values()];
       unreadByTenant.clear();
+      const read = await roomsRead;
+      if ('error' in read) {
+        for (const { entry } of batch) entry.reject(read.error);
+        return;
+      }
+      const own = ownIds();
+      for (const { entry, arrival } of batch) {
+        const room = read.rooms.get(arrival.message.roomId);
+        if (entry.work.kind === 'create' && room)
+          arrival.keepPreview = !replacesPreview(arrival.message, room, own);
+      }
       for (const counts of tenants) this.publishTenantUnreadToStores(counts);
       let results: Array<PromiseSettledResult<void>>;
       try {
@@ -554,7 +607,7 @@ export class ChatDelivery {
       try {
         const prepared =
           entry.work.kind === 'create'
-            ? this.arrivalOfCreate(entry.work.envelope, entry.work.content, rooms)
+            ? this.arrivalOfCreate(entry.work.envelope, entry.work.content)
             : entry.work.kind === 'raw'
               ? this.arrivalOfRaw(entry.work.payload)
               : null;
@@ -563,6 +616,15 @@ export class ChatDelivery {
           continue;
         }
         const { arrival, unread } = prepared;
+        if (isServiceButtonTemplate(arrival.message)) {
+          const read = await roomsRead;
+          if ('error' in read) {
+            entry.reject(read.error);
+            continue;
+          }
+          const room = read.rooms.get(arrival.message.roomId);
+          if (room && isServiceRoom(room)) arrival.message = asSystemLine(arrival.message);
+        }
         if (arrival.message.event?.eventName === 'AgentStop') {
           // the repeat check reads the room's latest messages: the earlier ones go in first
           await this.stored;
@@ -886,11 +948,13 @@ export class ChatDelivery {
     );
   }
 
-  /** A Create's message as it is stored, with its room's unread; null when it is dropped. */
+  /**
+   * A Create's message as it is stored, with its room's unread; null when it is dropped. What
+   * the stored room decides (a service room's buttons, a preview left alone) is not in it yet.
+   */
   private arrivalOfCreate(
     envelope: SocketEnvelope,
     content: Raw,
-    rooms: ReadonlyMap<string, ChatRoom>,
   ): { arrival: Arrival; unread: Raw | null } | null {
     const raw = parseObject(content.message) ?? content;
     const roomId = this.createRoomId(envelope, content);
@@ -910,15 +974,10 @@ export class ChatDelivery {
     if (mine) message = { ...message, sender: 'me' };
     if (message.type === 'event' && !message.event?.eventName.startsWith('Call'))
       message = { ...message, sender: 'system' };
-    const room = rooms.get(roomId) ?? null;
-    if (room && isServiceRoom(room) && isServiceButtonTemplate(message)) {
-      message = { ...message, type: 'system', text: '', template: undefined, sender: 'system' };
-    }
     const unread = unreadOf(content, raw);
     const roomUnread = numberOf(unread?.roomUnreadCount);
     if (roomUnread !== undefined) message = { ...message, roomUnreadCount: roomUnread };
-    const keepPreview = room ? !replacesPreview(message, room, ownIds()) : false;
-    return { arrival: { message, unread: roomUnread, keepPreview }, unread };
+    return { arrival: { message, unread: roomUnread, keepPreview: false }, unread };
   }
 
   /** The tenant and its counts a Create's unread snapshot names, or null without a tenant. */
