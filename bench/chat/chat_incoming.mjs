@@ -35,6 +35,10 @@ const { DEMO_OTP } = await import(path.join(repoRoot, 'tools/dev-platform/src/st
 
 let platform;
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+/** Before each burst: the previous bare page's end, or the last writes, settle first. */
+const QUIET_MS = 500;
+
 /** The platform's clock, then `MESSAGES` Creates of the room's customer pushed to the account. */
 function burst(accountId, tag) {
   const start = Date.now();
@@ -82,6 +86,7 @@ async function bareRun(token, tag) {
     });
   try {
     if ((await next('READY')) !== 'READY') throw new Error('the bare listener did not log in');
+    await sleep(QUIET_MS);
     const last = next('LAST');
     const start = burst(OWNER, tag);
     const line = await last;
@@ -117,10 +122,11 @@ const SHOWN_SCRIPT = `
 /** One burst to the open window: the milliseconds from its start to the frame after its last bubble. */
 async function appRun(app, waitFor, tag) {
   const last = `${tag}-${MESSAGES}`;
+  await sleep(QUIET_MS);
   // the driver's request waits for the page's answer: nothing polls the page meanwhile
   const shown = app.driver.executeAsync(SHOWN_SCRIPT, [LIST, last]);
   // the script's first frame has run once the request is under way
-  await new Promise((resolve) => setTimeout(resolve, 100));
+  await sleep(100);
   const start = burst(SECRETARY, tag);
   const answer = await shown;
   if (answer.error) throw new Error(answer.error);
@@ -160,7 +166,7 @@ try {
     'the open window with its messages',
     600,
   );
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await sleep(1500);
 
   await appRun(app, waitFor, 'bench-app-warm');
   await bareRun(token, 'bench-bare-warm');
