@@ -93,8 +93,11 @@ async function bareRun(token, tag) {
     if (!line.startsWith('LAST ')) throw new Error(`the bare listener said ${line}`);
     return Number(line.slice(5)) - start;
   } finally {
+    // the page ends by itself after its last message; its folder goes once it has ended
+    const ended = child.exitCode !== null || child.signalCode !== null ? null : new Promise((resolve) => child.once('exit', resolve));
     child.kill('SIGTERM');
-    rmSync(home, { recursive: true, force: true });
+    if (ended) await Promise.race([ended, sleep(10000)]);
+    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
