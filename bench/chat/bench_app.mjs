@@ -16,11 +16,12 @@ export const driverOf = (repoRoot) => import(path.join(repoRoot, 'tests/e2e/app_
 
 /**
  * Starts the dev platform (after `prepare(control)`, e.g. a reseed) and the application, and signs
- * the secretary in; answers once the room list shows the platform's rooms.
+ * the secretary in; answers once the room list shows the platform's rooms. `startPlatform` starts
+ * another platform than the dev platform's own server (one with `base` and `stop()`).
  */
-export async function signedInApp(appBinary, repoRoot, prepare = async () => undefined) {
+export async function signedInApp(appBinary, repoRoot, prepare = async () => undefined, startPlatform = null) {
   const { LumoApp, startDevPlatform, waitFor } = await driverOf(repoRoot);
-  const platform = await startDevPlatform(repoRoot, PORT);
+  const platform = startPlatform ? await startPlatform() : await startDevPlatform(repoRoot, PORT);
   const control = async (route, method = 'GET', body) =>
     (
       await fetch(`${platform.base}/__control/${route}`, {
@@ -49,6 +50,39 @@ export async function signedInApp(appBinary, repoRoot, prepare = async () => und
     throw error;
   }
   return { app, platform, control, waitFor };
+}
+
+/** The text of message `i` of the burst `tag`. */
+export const customerTextOf = (tag, i) => `${tag} 第 ${i} 則`;
+
+/**
+ * `count` message Creates of the room's customer (`name`), ids `<tag>-1` to `<tag>-<count>`,
+ * the i-th sent at `start + i` and leaving the room i unread.
+ */
+export function customerCreates(roomId, name, tag, count, start) {
+  return Array.from({ length: count }, (_, index) => {
+    const i = index + 1;
+    return {
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Create',
+      tenantId: TENANT,
+      content: {
+        message: {
+          id: `${tag}-${i}`,
+          roomId,
+          type: 'Text',
+          sourceType: 'Customer',
+          senderId: `contact-${roomId}`,
+          senderName: name,
+          sendTime: start + i,
+          tenantId: TENANT,
+          content: { text: customerTextOf(tag, i) },
+        },
+        unread: { roomUnreadCount: i },
+      },
+    };
+  });
 }
 
 /**

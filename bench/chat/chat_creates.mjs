@@ -7,43 +7,25 @@
 //   RESULT db_execute ms=<the 1,000 awaited calls>
 // or "RESULT failed <why>".
 //   node chat_creates.mjs <LumoDesktop> <repository root>
-import { TENANT, failed, inPage, result, signedInApp, stopSession } from './bench_app.mjs';
+import {
+  TENANT,
+  customerCreates,
+  customerTextOf,
+  failed,
+  inPage,
+  result,
+  signedInApp,
+  stopSession,
+} from './bench_app.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 
 const SECRETARY = 'acc-demo-agent';
 const ROOM = 'room-svc-active-05';
+const CUSTOMER = '服務客戶 05';
 const CREATES = 1000;
 const WARM_UP = 50;
 const ROW = `[data-testid="room-list"] [data-room-id="${ROOM}"] [data-testid="room-preview"]`;
-
-const textOf = (tag, i) => `${tag} 第 ${i} 則`;
-
-function creates(tag, count, start) {
-  return Array.from({ length: count }, (_, index) => {
-    const i = index + 1;
-    return {
-      name: 'Lumo.Message',
-      code: 'Message',
-      event: 'Create',
-      tenantId: TENANT,
-      content: {
-        message: {
-          id: `${tag}-${i}`,
-          roomId: ROOM,
-          type: 'Text',
-          sourceType: 'Customer',
-          senderId: `contact-${ROOM}`,
-          senderName: '服務客戶 05',
-          sendTime: start + i,
-          tenantId: TENANT,
-          content: { text: textOf(tag, i) },
-        },
-        unread: { roomUnreadCount: i },
-      },
-    };
-  });
-}
 
 // Starts waiting in the page for the frame after the message is stored and its text is the row's
 // preview (the database is asked only once a frame shows the preview); `window.__creates`
@@ -69,9 +51,9 @@ const START_WAITING = `
 /** Pushes one burst and answers the milliseconds from its start to the last stored and shown. */
 async function burst(session, tag, count) {
   const { app, waitFor, control } = session;
-  await inPage(app, waitFor, START_WAITING, [ROW, `${tag}-${count}`, textOf(tag, count)], `burst ${tag}`);
+  await inPage(app, waitFor, START_WAITING, [ROW, `${tag}-${count}`, customerTextOf(tag, count)], `burst ${tag}`);
   const start = Date.now();
-  const pushed = await control('socket/push', 'POST', { accountId: SECRETARY, payloads: creates(tag, count, start) });
+  const pushed = await control('socket/push', 'POST', { accountId: SECRETARY, payloads: customerCreates(ROOM, CUSTOMER, tag, count, start) });
   if (!pushed.ok) throw new Error(`the push was refused: ${JSON.stringify(pushed)}`);
   const shown = await inPage(app, waitFor, 'return await window.__creates;', [], `burst ${tag} shown`);
   return shown - start;

@@ -59,12 +59,16 @@ inline std::optional<std::pair<std::string, std::map<std::string, double>>> pars
   return std::pair{way, values};
 }
 
-// Runs `node <script> <LumoDesktop> <repository root>` and reads `ways` result lines from it.
+// Runs `node <script> <LumoDesktop> <repository root> <extra...>` and reads `ways` result lines
+// from it.
 inline MeasuredWays run_measurer(const std::string& node, const std::string& script,
                                  const std::string& app, const std::string& source_dir, int ways,
-                                 std::chrono::seconds limit) {
+                                 std::chrono::seconds limit,
+                                 const std::vector<std::string>& extra = {}) {
   MeasuredWays measured;
-  LineChild measurer({node, script, app, source_dir}, {});
+  std::vector<std::string> argv{node, script, app, source_dir};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  LineChild measurer(argv, {});
   // The measurer ends the application and the platform itself once it has printed its results;
   // stopped any earlier, it would leave them running.
   struct WaitForEnd {

@@ -1,7 +1,8 @@
 // Envelopes through real-time delivery into the account database (the fake shell's sql.js).
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
-import { setActiveAccountDb } from '@/db/dbLayer';
+import { getDbClient, setActiveAccountDb } from '@/db/dbLayer';
+import type { DbClient, DbStatement } from '@/db/dbTypes';
 import { freshDataLayer } from '@/db/testSupport';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
@@ -103,6 +104,30 @@ const create = (message: Record<string, unknown>, tenantId = 't1') => ({
   content: { message },
 });
 
+/** A customer's text Create of the room, its sequence also its time after 4000. */
+const textCreate = (id: string, sequence: number, roomId = 'svc', words = id) =>
+  create({
+    id,
+    roomId,
+    type: 'Text',
+    sequence,
+    sendTime: 4000 + sequence,
+    content: { text: words },
+  });
+
+/** A delivery of its own whose batches of writes go through `write` to the database. */
+async function writingThrough(
+  write: (statements: readonly DbStatement[], real: DbClient) => Promise<void>,
+): Promise<ChatDelivery> {
+  const real = await getDbClient();
+  return new ChatDelivery({
+    channel: () => channel,
+    repository: () => new ChatRepository(),
+    now: () => 5000,
+    db: async () => ({ ...real, executeBatch: (statements) => write(statements, real) }),
+  });
+}
+
 describe('envelopes', { timeout: 30000 }, () => {
   it("acknowledges another tenant's Create and stores nothing", async () => {
     delivery.subscribeAllRoomMessages(() => undefined);
@@ -158,7 +183,7 @@ describe('envelopes', { timeout: 30000 }, () => {
     const all: ChatMessage[] = [];
     const room: ChatMessage[] = [];
     delivery.subscribeAllRoomMessages((m) => all.push(m));
-    delivery.subscribeRoomMessages('grp', (m) => room.push(m));
+    delivery.subscribeRoomMessages('grp', (messages) => room.push(...messages));
     expect(emitted).toEqual([['chat:room:join', { roomId: 'grp' }]]);
     await push({
       name: 'Lumo.Notice',
@@ -300,21 +325,12 @@ describe('envelopes', { timeout: 30000 }, () => {
   it('stores Creates that arrive together in order: one row per id with the newest content, the last preview', async () => {
     const got: string[] = [];
     delivery.subscribeAllRoomMessages((m) => got.push(`${m.id}:${m.text}`));
-    const text = (id: string, words: string, sequence: number) =>
-      create({
-        id,
-        roomId: 'svc',
-        type: 'Text',
-        sequence,
-        sendTime: 4000 + sequence,
-        content: { text: words },
-      });
     // the echo of a send, then the send's own answer under the same id, between two others
     await pushTogether([
-      text('a', 'first', 1),
-      text('echo', 'draft', 2),
-      text('echo', 'final', 2),
-      text('b', 'last', 3),
+      textCreate('a', 1, 'svc', 'first'),
+      textCreate('echo', 2, 'svc', 'draft'),
+      textCreate('echo', 2, 'svc', 'final'),
+      textCreate('b', 3, 'svc', 'last'),
     ]);
     expect(got).toEqual(['a:first', 'echo:draft', 'echo:final', 'b:last']);
     expect(sql("SELECT id, content FROM messages WHERE room_id = 'svc' ORDER BY sequence")).toEqual(
@@ -454,6 +470,175 @@ describe('envelopes', { timeout: 30000 }, () => {
       transferReason: null,
     });
     expect(announced.map((ids) => [...ids].sort())).toEqual([['hand', 'svc']]);
+  });
+
+  it("hands a room's subscriber the room's messages of a burst in one call, in order", async () => {
+    const calls: string[][] = [];
+    delivery.subscribeAllRoomMessages(() => undefined);
+    delivery.subscribeRoomMessages('svc', (messages) => calls.push(messages.map((m) => m.id)));
+    await pushTogether([
+      textCreate('s1', 1),
+      textCreate('g1', 2, 'grp'),
+      textCreate('s2', 3),
+      textCreate('s3', 4),
+    ]);
+    expect(calls).toEqual([['s1', 's2', 's3']]);
+    expect(sql("SELECT id FROM messages WHERE room_id = 'svc' ORDER BY id")).toEqual([
+      { id: 's1' },
+      { id: 's2' },
+      { id: 's3' },
+    ]);
+  });
+
+  it('delivers a run while the run before it is being written, and keeps the writes and a retract in order', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const writes: number[] = [];
+    const gated = await writingThrough(async (statements, real) => {
+      writes.push(statements.length);
+      await held;
+      return real.executeBatch(statements);
+    });
+    const got: string[] = [];
+    gated.subscribeAllRoomMessages((m) => got.push(m.id));
+    const until = async (done: () => boolean) => {
+      for (let i = 0; i < 50 && !done(); i += 1)
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    };
+    const first = gated.handleEnvelope({ ...textCreate('a', 1), callback: () => undefined });
+    await until(() => writes.length > 0);
+    expect(writes.length).toBeGreaterThan(0);
+    const second = gated.handleEnvelope({ ...textCreate('b', 2), callback: () => undefined });
+    const retract = gated.handleEnvelope({
+      name: 'Lumo.Message',
+      code: 'Message',
+      event: 'Retract',
+      tenantId: 't1',
+      content: { message: { roomId: 'svc', retractMessageId: 'b' } },
+      callback: () => undefined,
+    });
+    // the second run is shown while the first one's write is held; nothing is stored yet
+    await until(() => got.includes('b'));
+    expect(got).toEqual(['a', 'b']);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+    release();
+    await Promise.all([first, second, retract]);
+    expect(sql("SELECT id, content FROM messages WHERE id IN ('a', 'b') ORDER BY id")).toEqual([
+      { id: 'a', content: '{"text":"a"}' },
+      { id: 'b', content: '已收回' },
+    ]);
+    // the retract's own notice, stored after both messages, is the room's preview
+    expect(sql("SELECT last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { last_message: '已收回訊息' },
+    ]);
+  });
+
+  it("shows a message before its room is read, but a service room's buttons only as a system line", async () => {
+    const repository = new ChatRepository();
+    const read = repository.local.getLocalRooms.bind(repository.local);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    repository.local.getLocalRooms = async (ids) => {
+      await held;
+      return read(ids);
+    };
+    const slow = new ChatDelivery({
+      channel: () => channel,
+      repository: () => repository,
+      now: () => 5000,
+    });
+    const got: ChatMessage[] = [];
+    slow.subscribeAllRoomMessages((m) => got.push(m));
+    const buttons = (id: string, roomId: string) =>
+      create({
+        id,
+        roomId,
+        type: 'Template',
+        content: { title: '開始服務', actions: [{ type: 'postback', text: '開始服務' }] },
+      });
+    const until = async (done: () => boolean) => {
+      for (let i = 0; i < 30 && !done(); i += 1)
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    };
+    const text = slow.handleEnvelope({ ...textCreate('t1', 1), callback: () => undefined });
+    await until(() => got.length > 0);
+    expect(got.map((m) => m.id)).toEqual(['t1']);
+    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+    const service = slow.handleEnvelope({ ...buttons('b1', 'svc'), callback: () => undefined });
+    const group = slow.handleEnvelope({ ...buttons('b2', 'grp'), callback: () => undefined });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(got.map((m) => m.id)).toEqual(['t1']);
+    release();
+    await Promise.all([text, service, group]);
+    expect(got.map((m) => `${m.id}:${m.type}`)).toEqual(['t1:text', 'b1:system', 'b2:template']);
+    expect(sql('SELECT id, content_type FROM messages ORDER BY id')).toEqual([
+      { id: 'b1', content_type: 'system' },
+      { id: 'b2', content_type: 'template' },
+      { id: 't1', content_type: 'text' },
+    ]);
+  });
+
+  it("writes a room's row once for a run whose later message sets all of it, and each message with its own row when the run fails", async () => {
+    const sent: string[] = [];
+    const counting = await writingThrough((statements, real) => {
+      sent.push(...statements.map((statement) => statement.sql));
+      return real.executeBatch(statements);
+    });
+    counting.subscribeAllRoomMessages(() => undefined);
+    const unread = (id: string, sequence: number, count?: number, roomId = 'svc') => {
+      const envelope = textCreate(id, sequence, roomId);
+      return count === undefined
+        ? envelope
+        : { ...envelope, content: { ...envelope.content, unread: { roomUnreadCount: count } } };
+    };
+    const run = (envelopes: Array<ReturnType<typeof unread>>) =>
+      Promise.allSettled(
+        envelopes.map((envelope) =>
+          counting.handleEnvelope({ ...envelope, callback: () => undefined }),
+        ),
+      );
+    const roomRows = () => sent.filter((sql) => sql.startsWith('UPDATE chat_rooms SET')).length;
+    // three counts given to one room, one to another, then a message counted on from the stored
+    // count after a given one
+    await run([
+      unread('m1', 1, 7),
+      unread('g1', 2, 1, 'grp'),
+      unread('m2', 3, 8),
+      unread('m3', 4, 9),
+      unread('h1', 5, 4, 'hand'),
+      unread('h2', 6, undefined, 'hand'),
+    ]);
+    expect(roomRows()).toBe(4);
+    expect(
+      sql(
+        "SELECT id, unread_count, last_message FROM chat_rooms WHERE id IN ('svc', 'grp', 'hand') ORDER BY id",
+      ),
+    ).toEqual([
+      { id: 'grp', unread_count: 1, last_message: '{"text":"g1"}' },
+      { id: 'hand', unread_count: 5, last_message: '{"text":"h2"}' },
+      { id: 'svc', unread_count: 9, last_message: '{"text":"m3"}' },
+    ]);
+    // the message whose row set the others over cannot be written: the others keep their own
+    sql(
+      "CREATE TRIGGER refuse_bad BEFORE INSERT ON messages WHEN NEW.id = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+    );
+    const [four, five, bad] = await run([
+      unread('m4', 7, 10),
+      unread('m5', 8, 11),
+      unread('bad', 9, 12),
+    ]);
+    expect([four?.status, five?.status, bad?.status]).toEqual([
+      'fulfilled',
+      'fulfilled',
+      'rejected',
+    ]);
+    expect(sql("SELECT id FROM messages WHERE id IN ('m4', 'm5', 'bad') ORDER BY id")).toEqual([
+      { id: 'm4' },
+      { id: 'm5' },
+    ]);
+    expect(sql("SELECT unread_count, last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
+      { unread_count: 11, last_message: '{"text":"m5"}' },
+    ]);
   });
 
   it('takes a burst read over several tasks as one run, without holding back a stream', async () => {

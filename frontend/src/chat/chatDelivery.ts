@@ -20,6 +20,7 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import {
   incomingRoomPreviewStatement,
   roomStateStatements,
+  setsWholeRoomPreview,
   tenantUnreadStatements,
   type RoomStateChanges,
 } from './chatLocal';
@@ -102,6 +103,27 @@ function isServiceButtonTemplate(message: ChatMessage): boolean {
     (title) => SERVICE_BUTTONS.test(title) || title.includes('拔幫') || title.includes('拔帮'),
   );
 }
+
+/** For each message, whether a later message of its room sets its room row over in full. */
+function coveredRoomRows(arrivals: readonly Arrival[]): boolean[] {
+  const covered = new Array<boolean>(arrivals.length).fill(false);
+  const wholeLater = new Set<string>();
+  for (let index = arrivals.length - 1; index >= 0; index -= 1) {
+    const { message, unread, keepPreview } = arrivals[index]!;
+    if (wholeLater.has(message.roomId)) covered[index] = true;
+    if (setsWholeRoomPreview(message, unread, keepPreview)) wholeLater.add(message.roomId);
+  }
+  return covered;
+}
+
+/** A service room's start or stop buttons, shown as a system line. */
+const asSystemLine = (message: ChatMessage): ChatMessage => ({
+  ...message,
+  type: 'system',
+  text: '',
+  template: undefined,
+  sender: 'system',
+});
 
 const AGENT_EVENTS = new Set([
   'AgentStart',
@@ -196,9 +218,12 @@ interface TenantUnread {
   messageTab: number;
 }
 
+/** A room's subscriber: the room's messages that arrived together, in arrival order. */
+export type RoomMessagesListener = (messages: readonly ChatMessage[]) => void;
+
 export class ChatDelivery {
   private readonly all = new Set<(message: ChatMessage) => void>();
-  private readonly byRoom = new Map<string, Set<(message: ChatMessage) => void>>();
+  private readonly byRoom = new Map<string, Set<RoomMessagesListener>>();
   private readonly acks = new Map<string, Set<(ack: MessageAck) => void>>();
   private attached = false;
   private ackAttached = false;
@@ -206,6 +231,8 @@ export class ChatDelivery {
   private readonly write: StatementWriter;
   private queue: Queued[] = [];
   private draining = false;
+  /** The storing of the message runs delivered so far, in order; it never rejects. */
+  private stored: Promise<void> = Promise.resolve();
 
   constructor(private readonly options: ChatDeliveryOptions) {
     this.now = options.now ?? Date.now;
@@ -273,10 +300,14 @@ export class ChatDelivery {
     };
   }
 
-  subscribeRoomMessages(roomId: string, onMessage: (message: ChatMessage) => void): () => void {
+  /**
+   * Subscribes to one room's messages; the messages of a burst come in one call, so that the
+   * room's window takes them in one update.
+   */
+  subscribeRoomMessages(roomId: string, onMessages: RoomMessagesListener): () => void {
     try {
       const set = this.byRoom.get(roomId) ?? new Set();
-      set.add(onMessage);
+      set.add(onMessages);
       this.byRoom.set(roomId, set);
       this.attach();
       this.options.channel().emit('chat:room:join', { roomId });
@@ -285,7 +316,7 @@ export class ChatDelivery {
     }
     return () => {
       try {
-        this.byRoom.get(roomId)?.delete(onMessage);
+        this.byRoom.get(roomId)?.delete(onMessages);
         if (this.byRoom.get(roomId)?.size === 0) this.byRoom.delete(roomId);
         this.options.channel().emit('chat:room:leave', { roomId });
         this.detachIfIdle();
@@ -321,14 +352,40 @@ export class ChatDelivery {
     };
   }
 
-  private deliver(message: ChatMessage): void {
-    for (const listener of [...this.all, ...(this.byRoom.get(message.roomId) ?? [])]) {
+  /** Hands the message to every all-rooms subscriber. */
+  private deliverToAll(message: ChatMessage): void {
+    for (const listener of [...this.all]) {
       try {
         listener(message);
       } catch (error) {
         log.warn('message subscriber failed', { error: String(error) });
       }
     }
+  }
+
+  /** Hands each room's subscribers that room's messages, in one call per subscriber. */
+  private deliverToRooms(messages: readonly ChatMessage[]): void {
+    const byRoom = new Map<string, ChatMessage[]>();
+    for (const message of messages) {
+      if (!this.byRoom.has(message.roomId)) continue;
+      const list = byRoom.get(message.roomId) ?? [];
+      list.push(message);
+      byRoom.set(message.roomId, list);
+    }
+    for (const [roomId, list] of byRoom) {
+      for (const listener of [...(this.byRoom.get(roomId) ?? [])]) {
+        try {
+          listener(list);
+        } catch (error) {
+          log.warn('message subscriber failed', { error: String(error) });
+        }
+      }
+    }
+  }
+
+  private deliver(message: ChatMessage): void {
+    this.deliverToAll(message);
+    this.deliverToRooms([message]);
   }
 
   private async announce(roomIds: readonly string[]): Promise<void> {
@@ -349,8 +406,10 @@ export class ChatDelivery {
 
   /**
    * Stores the messages in one transaction: each message, its attachment, its room's preview and
-   * service state, then the tenants' unread counts. When the transaction fails, each message is
-   * written alone, so one bad message loses only its own rows.
+   * service state, then the tenants' unread counts. A room row statement that a later message of
+   * the room sets over in full is left out of it (a burst to one room writes its row once, not
+   * once per message). When the transaction fails, each message is written alone with its own
+   * room row statement, so one bad message loses only its own rows.
    */
   private async storeArrivals(
     arrivals: readonly Arrival[],
@@ -359,15 +418,31 @@ export class ChatDelivery {
     if (arrivals.length === 0 && tenantUnread.length === 0) return [];
     const messages = arrivals.map((arrival) => arrival.message);
     const { groups, patchedIds } = await this.repo.messages.incomingStatements(messages);
-    const writes = arrivals.map((arrival, index) =>
-      this.write([
+    const statementsOf = (index: number, withRoomRow: boolean): DbStatement[] => {
+      const arrival = arrivals[index]!;
+      return [
         ...(groups[index] ?? []),
-        incomingRoomPreviewStatement(arrival.message, arrival.unread, arrival.keepPreview),
+        ...(withRoomRow
+          ? [incomingRoomPreviewStatement(arrival.message, arrival.unread, arrival.keepPreview)]
+          : []),
         ...(arrival.changes ? roomStateStatements(arrival.message.roomId, arrival.changes) : []),
-      ]),
-    );
+      ];
+    };
+    const coveredRows = coveredRoomRows(arrivals);
     const tenantStatements = tenantUnread.flatMap((counts) => this.tenantUnreadStatements(counts));
-    if (tenantStatements.length > 0) writes.push(this.write(tenantStatements));
+    const alone = () => arrivals.map((_, index) => this.write(statementsOf(index, true)));
+    const tenantWrite = () => (tenantStatements.length > 0 ? [this.write(tenantStatements)] : []);
+    let writes: Array<Promise<void>>;
+    if (coveredRows.some(Boolean)) {
+      const together = this.write(
+        arrivals.flatMap((_, index) => statementsOf(index, !coveredRows[index])),
+      );
+      const tenant = tenantWrite();
+      const stored = await together.then(() => arrivals.map(() => Promise.resolve()), alone);
+      writes = [...stored, ...tenant];
+    } else {
+      writes = [...alone(), ...tenantWrite()];
+    }
     const results = await Promise.allSettled(writes);
     const failed = new Set(
       messages.filter((_, index) => results[index]?.status === 'rejected').map((m) => m.id),
@@ -418,8 +493,10 @@ export class ChatDelivery {
             await this.runTogether(together);
             together = [];
           }
-          if (entry.work.kind === 'alone') await entry.work.run().then(entry.resolve, entry.reject);
-          else together.push(entry);
+          if (entry.work.kind === 'alone') {
+            await this.stored;
+            await entry.work.run().then(entry.resolve, entry.reject);
+          } else together.push(entry);
         }
         await this.runTogether(together);
       }
@@ -428,44 +505,81 @@ export class ChatDelivery {
     }
   }
 
-  private runTogether(entries: readonly Queued[]): Promise<void> {
-    return entries[0]?.work.kind === 'session'
-      ? this.storeSessions(entries)
-      : this.storeTogether(entries);
+  /**
+   * Session notices run once everything before them is stored. A run of messages is delivered at
+   * once and stored behind the runs delivered before it: a burst that the socket hands over in
+   * parts is shown part by part while the earlier parts are being written, rather than each part
+   * waiting for the writes of the one before.
+   */
+  private async runTogether(entries: readonly Queued[]): Promise<void> {
+    if (entries.length === 0) return;
+    if (entries[0]?.work.kind === 'session') {
+      await this.stored;
+      return this.storeSessions(entries);
+    }
+    const store = await this.deliverTogether(entries);
+    this.stored = this.stored
+      .then(store)
+      .catch((error: unknown) =>
+        log.error('[ChatRepository] message store failed', { error: String(error) }),
+      );
   }
 
   /**
-   * Messages that waited side by side: delivered in order, then stored in one transaction. The
-   * delivery loop awaits nothing for plain messages, so that the screens render once for all of
-   * them rather than once per message.
+   * Messages that waited side by side: delivered in order; answers the step that stores them in
+   * one transaction (never rejecting: it settles every entry). The delivery loop awaits nothing
+   * for plain messages, so that the screens render once for all of them rather than once per
+   * message; a room's own subscribers (its open window) get the room's messages in one call, so
+   * that the window takes them in one update.
    */
-  private async storeTogether(entries: readonly Queued[]): Promise<void> {
-    if (entries.length === 0) return;
-    let rooms: Map<string, ChatRoom>;
-    try {
-      rooms = await this.repo.local.getLocalRooms(
-        entries.flatMap((entry) => {
-          const roomId =
-            entry.work.kind === 'create'
-              ? this.createRoomId(entry.work.envelope, entry.work.content)
-              : undefined;
-          return roomId ? [roomId] : [];
-        }),
-      );
-    } catch (error) {
-      for (const entry of entries) entry.reject(error);
-      return;
-    }
+  private async deliverTogether(entries: readonly Queued[]): Promise<() => Promise<void>> {
+    // The stored rooms turn a service room's start and stop buttons into a system line, before
+    // the message is shown, and decide which messages leave the preview alone, when they are
+    // stored. They are read while the messages go out: only such a button waits for them.
+    const roomsRead: Promise<{ rooms: Map<string, ChatRoom> } | { error: unknown }> =
+      this.repo.local
+        .getLocalRooms(
+          entries.flatMap((entry) => {
+            const roomId =
+              entry.work.kind === 'create'
+                ? this.createRoomId(entry.work.envelope, entry.work.content)
+                : undefined;
+            return roomId ? [roomId] : [];
+          }),
+        )
+        .then(
+          (rooms) => ({ rooms }),
+          (error: unknown) => ({ error }),
+        );
     let pending: Array<{ entry: Queued; arrival: Arrival }> = [];
+    // delivered to the all-rooms subscribers, not yet to the rooms' own
+    let forRooms: ChatMessage[] = [];
+    const deliverForRooms = () => {
+      const messages = forRooms;
+      forRooms = [];
+      if (messages.length > 0) this.deliverToRooms(messages);
+    };
     const finished: Queued[] = [];
     const unreadByTenant = new Map<string, TenantUnread>();
     const announced = new Set<string>();
     // never throws: each waiting entry is settled or finished
     const flush = async () => {
+      deliverForRooms();
       const batch = pending;
       pending = [];
       const tenants = [...unreadByTenant.values()];
       unreadByTenant.clear();
+      const read = await roomsRead;
+      if ('error' in read) {
+        for (const { entry } of batch) entry.reject(read.error);
+        return;
+      }
+      const own = ownIds();
+      for (const { entry, arrival } of batch) {
+        const room = read.rooms.get(arrival.message.roomId);
+        if (entry.work.kind === 'create' && room)
+          arrival.keepPreview = !replacesPreview(arrival.message, room, own);
+      }
       for (const counts of tenants) this.publishTenantUnreadToStores(counts);
       let results: Array<PromiseSettledResult<void>>;
       try {
@@ -493,7 +607,7 @@ export class ChatDelivery {
       try {
         const prepared =
           entry.work.kind === 'create'
-            ? this.arrivalOfCreate(entry.work.envelope, entry.work.content, rooms)
+            ? this.arrivalOfCreate(entry.work.envelope, entry.work.content)
             : entry.work.kind === 'raw'
               ? this.arrivalOfRaw(entry.work.payload)
               : null;
@@ -502,8 +616,18 @@ export class ChatDelivery {
           continue;
         }
         const { arrival, unread } = prepared;
+        if (isServiceButtonTemplate(arrival.message)) {
+          const read = await roomsRead;
+          if ('error' in read) {
+            entry.reject(read.error);
+            continue;
+          }
+          const room = read.rooms.get(arrival.message.roomId);
+          if (room && isServiceRoom(room)) arrival.message = asSystemLine(arrival.message);
+        }
         if (arrival.message.event?.eventName === 'AgentStop') {
           // the repeat check reads the room's latest messages: the earlier ones go in first
+          await this.stored;
           if (pending.length > 0) await flush();
           const recent = await this.repo.messages.listRoomMessages(arrival.message.roomId, {
             pageSize: 20,
@@ -513,7 +637,8 @@ export class ChatDelivery {
             continue;
           }
         }
-        this.deliver(arrival.message);
+        this.deliverToAll(arrival.message);
+        forRooms.push(arrival.message);
         const eventName = arrival.message.event?.eventName;
         if (eventName && entry.work.kind === 'create') {
           arrival.changes = await this.stateOfEvent(
@@ -530,13 +655,16 @@ export class ChatDelivery {
         entry.reject(error);
       }
     }
-    if (pending.length > 0 || unreadByTenant.size > 0) await flush();
-    try {
-      await this.announce([...announced]);
-      for (const entry of finished) entry.resolve();
-    } catch (error) {
-      for (const entry of finished) entry.reject(error);
-    }
+    deliverForRooms();
+    return async () => {
+      if (pending.length > 0 || unreadByTenant.size > 0) await flush();
+      try {
+        await this.announce([...announced]);
+        for (const entry of finished) entry.resolve();
+      } catch (error) {
+        for (const entry of finished) entry.reject(error);
+      }
+    };
   }
 
   async handleEnvelope(envelope: SocketEnvelope): Promise<void> {
@@ -820,11 +948,13 @@ export class ChatDelivery {
     );
   }
 
-  /** A Create's message as it is stored, with its room's unread; null when it is dropped. */
+  /**
+   * A Create's message as it is stored, with its room's unread; null when it is dropped. What
+   * the stored room decides (a service room's buttons, a preview left alone) is not in it yet.
+   */
   private arrivalOfCreate(
     envelope: SocketEnvelope,
     content: Raw,
-    rooms: ReadonlyMap<string, ChatRoom>,
   ): { arrival: Arrival; unread: Raw | null } | null {
     const raw = parseObject(content.message) ?? content;
     const roomId = this.createRoomId(envelope, content);
@@ -844,15 +974,10 @@ export class ChatDelivery {
     if (mine) message = { ...message, sender: 'me' };
     if (message.type === 'event' && !message.event?.eventName.startsWith('Call'))
       message = { ...message, sender: 'system' };
-    const room = rooms.get(roomId) ?? null;
-    if (room && isServiceRoom(room) && isServiceButtonTemplate(message)) {
-      message = { ...message, type: 'system', text: '', template: undefined, sender: 'system' };
-    }
     const unread = unreadOf(content, raw);
     const roomUnread = numberOf(unread?.roomUnreadCount);
     if (roomUnread !== undefined) message = { ...message, roomUnreadCount: roomUnread };
-    const keepPreview = room ? !replacesPreview(message, room, ownIds()) : false;
-    return { arrival: { message, unread: roomUnread, keepPreview }, unread };
+    return { arrival: { message, unread: roomUnread, keepPreview: false }, unread };
   }
 
   /** The tenant and its counts a Create's unread snapshot names, or null without a tenant. */

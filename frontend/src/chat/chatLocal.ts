@@ -201,6 +201,31 @@ export function roomStateStatements(roomId: string, changes: RoomStateChanges): 
   ].filter((statement): statement is DbStatement => statement !== null);
 }
 
+/** The unread count a message leaves on its room: none for our own side, else the given one, else one more. */
+function incomingUnreadOf(message: ChatMessage, unread?: number) {
+  const own = message.sender === 'me';
+  const agent = message.sender === 'agent' || message.sender === 'secretary';
+  const given =
+    typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.floor(unread)) : null;
+  const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
+  return { own, given, unreadSql };
+}
+
+/**
+ * Whether the room row statement of the message sets every column that any such statement sets
+ * (the preview, its time and source, an unread count not counted on from the stored one, the
+ * read flag): the statements of earlier messages of the room then leave nothing behind it.
+ */
+export function setsWholeRoomPreview(
+  message: ChatMessage,
+  unread?: number,
+  keepPreview = false,
+): boolean {
+  return (
+    !keepPreview && incomingUnreadOf(message, unread).unreadSql !== 'COALESCE(unread_count, 0) + 1'
+  );
+}
+
 /**
  * A message's room row after it arrived: unread state, and unless `keepPreview` (events that
  * leave the preview as it was) the preview, its time and source.
@@ -210,11 +235,7 @@ export function incomingRoomPreviewStatement(
   unread?: number,
   keepPreview = false,
 ): DbStatement {
-  const own = message.sender === 'me';
-  const agent = message.sender === 'agent' || message.sender === 'secretary';
-  const given =
-    typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.floor(unread)) : null;
-  const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
+  const { own, given, unreadSql } = incomingUnreadOf(message, unread);
   const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
   const time = isoOf(message.createdAt);
   const unreadParams = unreadSql === '?' ? [given] : [];

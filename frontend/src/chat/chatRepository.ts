@@ -32,7 +32,12 @@ import {
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
 import type { FilterItem, FilterQuery } from './roomFilterItems';
-import { ChatDelivery, type DeliveryChannel, type MessageAck } from './chatDelivery';
+import {
+  ChatDelivery,
+  type DeliveryChannel,
+  type MessageAck,
+  type RoomMessagesListener,
+} from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
 
 /** Snapshot requests in flight at the same time. */
@@ -420,12 +425,12 @@ export class ChatRepository {
     return this.delivery.subscribeAllRoomMessages(onMessage);
   }
 
-  subscribeRoomMessages(roomId: string, onMessage: (message: ChatMessage) => void): () => void {
+  subscribeRoomMessages(roomId: string, onMessages: RoomMessagesListener): () => void {
     if (!this.delivery) {
       log.error('[ChatRepository] Socket 訂閱失敗', { roomId, reason: 'no channel' });
       return () => undefined;
     }
-    return this.delivery.subscribeRoomMessages(roomId, onMessage);
+    return this.delivery.subscribeRoomMessages(roomId, onMessages);
   }
 
   subscribeRoomMessageAcks(roomId: string, onAck: (ack: MessageAck) => void): () => void {

@@ -48,7 +48,9 @@ beforeEach(async () => {
   await until(() => client.getConnectionState() === 'connected');
   await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
   // the open window: delivered messages join the room's list
-  stopWindow = chatRepository().subscribeRoomMessages(ROOM, (message) => putRoomMessage(message));
+  stopWindow = chatRepository().subscribeRoomMessages(ROOM, (messages) =>
+    messages.forEach(putRoomMessage),
+  );
   sendLimits.timeoutMs = 300;
 }, 30000);
 

@@ -70,9 +70,10 @@ function subscribe(roomId: string): void {
   if (subscriptions.has(roomId)) return;
   watchOpenSet();
   const chat = chatRepository();
-  const stopMessages = chat.subscribeRoomMessages(roomId, (message) => {
-    if (message.roomId !== roomId) return;
-    mergeRoomMessages(roomId, [message]);
+  // a burst's messages of the room in one update of its list
+  const stopMessages = chat.subscribeRoomMessages(roomId, (messages) => {
+    const own = messages.filter((message) => message.roomId === roomId);
+    if (own.length > 0) mergeRoomMessages(roomId, own);
   });
   const stopAcks = chat.subscribeRoomMessageAcks(roomId, (ack) => {
     const status = MESSAGE_STATUSES.has(ack.status) ? (ack.status as MessageStatus) : undefined;
