@@ -1,7 +1,7 @@
 // The `crm` namespace of the data client: the client, label and LINE group repositories over the
 // current account's database, with the jobs they start.
 import { registerDataClientNamespace, type DataClientContext } from '@/api/dataClient';
-import { getDbClient } from '@/db/dbLayer';
+import { currentDb, getDbClient } from '@/db/dbLayer';
 import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
 import { subscribeClientChanges } from './clientChanges';
 import { createCrmClientRepository } from './crmRepository';
@@ -16,8 +16,10 @@ export function createCrmRepository(
   const db = () => getDbClient();
   const remote = createRemoteCrmClient();
   return {
+    // The client reads go out in the caller's task: a search or list asked for by a click runs
+    // in the native process while the click's render runs, not after it.
     ...createCrmClientRepository({
-      db,
+      db: currentDb,
       remote,
       dataMode: context.dataMode,
       refreshCrm: () => refreshCrm(),

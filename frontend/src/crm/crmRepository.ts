@@ -29,7 +29,8 @@ const log = createLogger('CrmRepository');
 export const ACTIVE_WINDOW_MS = 604800000;
 
 export interface CrmRepositoryDeps {
-  db(): Promise<DbClient>;
+  /** The database object: statements go out in the caller's task (`currentDb`). */
+  db(): DbClient;
   remote: RemoteCrmClient;
   dataMode: 'sqlite' | 'real';
   /** The full customer refresh of the current service number. */
@@ -67,7 +68,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
 
   /** The clients a statement reads, with the user's favourites of the service number. */
   async function clientsRead(serviceNumberId: string, statement: DbStatement) {
-    const db = await deps.db();
+    const db = deps.db();
     const [rows, favorites] = await Promise.all([
       db.query(statement.sql, statement.params),
       favoritesOf(db, serviceNumberId),
@@ -88,7 +89,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
   };
 
   async function writeAndNotify(statements: DbStatement[]): Promise<void> {
-    const db = await deps.db();
+    const db = deps.db();
     await db.executeBatch(statements);
     notifyClientChanges();
   }
@@ -136,7 +137,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
     async getVipAudienceSnapshot(): Promise<VipAudience> {
       const serviceNumberId = sn();
       if (!serviceNumberId) return { customerIds: [], totalCount: 0, labelId: null };
-      const db = await deps.db();
+      const db = deps.db();
       const rows = await db.query(
         "SELECT client_id, label_id FROM vip_contacts WHERE service_number_id = ? AND COALESCE(status, 'Enable') = 'Enable' AND COALESCE(deleted, 0) = 0",
         [serviceNumberId],
@@ -157,7 +158,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
           log.warn('total count from the server failed, counting local clients', error);
         }
       }
-      const db = await deps.db();
+      const db = deps.db();
       const row = await db.queryOne(
         'SELECT COUNT(*) AS totalCount FROM clients WHERE is_deleted = 0 AND service_number_id = ?',
         [serviceNumberId],
@@ -171,7 +172,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       const serviceNumberId = sn();
       if (!serviceNumberId) return [];
       const { sql, params } = clientSearchStatement(keyword, serviceNumberId, await user());
-      const db = await deps.db();
+      const db = deps.db();
       return foundClientsOfRows(await db.query(sql, params));
     },
 
@@ -216,7 +217,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       const serviceNumberId = sn();
       const userId = await user();
       if (!serviceNumberId || !userId) throw new Error(FAVORITE_REMOVE_FAILED);
-      const db = await deps.db();
+      const db = deps.db();
       let favoriteId = idOf(options.favoriteId);
       if (!favoriteId) {
         const row = await db.queryOne(
@@ -287,7 +288,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
     },
 
     async listCustomers(): Promise<CrmCustomer[]> {
-      const db = await deps.db();
+      const db = deps.db();
       const rows = await db.query(
         'SELECT * FROM customers WHERE is_deleted = 0 ORDER BY last_contact DESC',
       );
@@ -297,7 +298,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
     },
 
     async getCustomerById(id: string): Promise<CrmCustomer | null> {
-      const db = await deps.db();
+      const db = deps.db();
       const row = await localCustomer(db, id);
       if (!row) return null;
       const contact = await db.queryOne(
@@ -321,7 +322,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       } catch (error) {
         log.warn('customer detail from the server failed, using local rows', error);
       }
-      const db = await deps.db();
+      const db = deps.db();
       if (detail) {
         const name = detail.name?.trim();
         if (name) {
@@ -383,7 +384,7 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
       if (typeof input.alias === 'string') request.alias = input.alias;
       if (typeof input.description === 'string') request.description = input.description;
       if (!(await deps.remote.updateTenantContact(request))) return false;
-      const db = await deps.db();
+      const db = deps.db();
       const stored = await localCustomer(db, id);
       const alias = request.alias ?? textOf(stored?.remark_name);
       const notes = request.description ?? textOf(stored?.notes);

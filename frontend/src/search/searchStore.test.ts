@@ -1,5 +1,5 @@
 // The search store: short keywords, counts, the newest search winning, and the history.
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { getAccountDb, getDbClient } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
 import type { FakeShell } from '@/test/fakeShell';
@@ -88,6 +88,51 @@ describe('search', () => {
     store.getState().reset();
     await late;
     expect(store.getState()).toMatchObject({ status: 'idle', results: { tasks: [] } });
+  });
+
+  it("shows each kind as it arrives, never beside the previous keyword's results", async () => {
+    const held = new Map<string, () => void>();
+    const hold = (text: string) => new Promise<void>((resolve) => held.set(text, resolve));
+    const { all } = sources({
+      tasks: async (text) => {
+        if (text === '慢的') await hold(text);
+        return [{ id: text, taskName: text, status: 'in_progress' } as TaskRecord];
+      },
+      customers: (text) => Promise.resolve([{ id: text, name: text }]),
+    });
+    const store = createSearchStore({ sources: () => all, history });
+    await store.getState().search('快的');
+    const searching = store.getState().search('慢的');
+    await vi.waitFor(() =>
+      expect(store.getState().results.customers).toEqual([{ id: '慢的', name: '慢的' }]),
+    );
+    expect(store.getState()).toMatchObject({
+      status: 'loading',
+      results: { tasks: [] },
+      groups: { customers: [{ type: 'customer', title: '慢的' }], tasks: [] },
+      counts: { customers: 1, tasks: 0, messages: 5 },
+    });
+    held.get('慢的')!();
+    await searching;
+    expect(store.getState()).toMatchObject({
+      status: 'success',
+      results: { tasks: [{ id: '慢的' }] },
+      counts: { customers: 1, tasks: 1, todos: 1, messages: 5, files: 0, all: 8 },
+    });
+  });
+
+  it('fails whole when one kind fails, whatever the others found', async () => {
+    const { all } = sources({
+      messages: () => new Promise((_, reject) => setTimeout(() => reject(new Error('壞了')), 5)),
+    });
+    const store = createSearchStore({ sources: () => all, history });
+    await store.getState().search('報價');
+    expect(store.getState()).toMatchObject({
+      status: 'error',
+      errorMessage: '壞了',
+      results: { customers: [], tasks: [] },
+      counts: { all: 0 },
+    });
   });
 
   it('keeps one history entry per keyword, the repeated one on top with a new id', async () => {

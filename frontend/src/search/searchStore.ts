@@ -80,6 +80,7 @@ export interface SearchStoreState {
   reset(): void;
 }
 
+const KINDS: readonly SearchKind[] = ['customers', 'tasks', 'todos', 'messages', 'files'];
 const ZERO: Counts = { customers: 0, messages: 0, tasks: 0, todos: 0, files: 0 };
 const EMPTY: Raw = { customers: [], tasks: [], todos: [], messages: [], files: [] };
 const NO_GROUPS: Record<SearchKind, SearchResultItem[]> = {
@@ -99,9 +100,9 @@ const noResults = () => ({
 
 const statusText = (done: boolean) => (done ? '已完成' : '進行中');
 
-export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
-  return {
-    customers: raw.customers.map((c) => ({
+const groupOf: { [K in SearchKind]: (found: Raw[K]) => SearchResultItem[] } = {
+  customers: (found) =>
+    found.map((c) => ({
       id: c.id,
       type: 'customer' as const,
       title: c.alias || c.name,
@@ -111,7 +112,8 @@ export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
         originalName: c.alias && c.alias !== c.name ? c.name : undefined,
       },
     })),
-    tasks: raw.tasks.map((t) => ({
+  tasks: (found) =>
+    found.map((t) => ({
       id: t.id,
       type: 'task' as const,
       title: t.taskName,
@@ -123,7 +125,8 @@ export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
         completedAt: t.completedAt,
       },
     })),
-    todos: raw.todos.map((m) => ({
+  todos: (found) =>
+    found.map((m) => ({
       id: m.id,
       type: 'todo' as const,
       title: m.content,
@@ -135,7 +138,8 @@ export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
         updatedAt: m.updatedAt,
       },
     })),
-    messages: raw.messages.map((g) => ({
+  messages: (found) =>
+    found.map((g) => ({
       id: g.roomId,
       type: 'message' as const,
       title: g.roomName,
@@ -143,7 +147,8 @@ export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
       avatar: g.roomAvatar,
       metadata: { roomId: g.roomId },
     })),
-    files: raw.files.map((f) => ({
+  files: (found) =>
+    found.map((f) => ({
       id: f.id,
       type: 'file' as const,
       title: f.fileName || '附件',
@@ -160,8 +165,15 @@ export function resultGroups(raw: Raw): Record<SearchKind, SearchResultItem[]> {
         createdAt: f.createdAt,
       },
     })),
-  };
-}
+};
+
+const countOf: { [K in SearchKind]: (found: Raw[K]) => number } = {
+  customers: (found) => found.length,
+  tasks: (found) => found.length,
+  todos: (found) => found.length,
+  files: (found) => found.length,
+  messages: (found) => found.reduce((n, g) => n + g.messageCount, 0),
+};
 
 export function createSearchStore(deps: {
   sources: () => SearchSources;
@@ -195,38 +207,43 @@ export function createSearchStore(deps: {
       }
       const sources = deps.sources();
       const long = [...keyword].length >= MIN_TEXT_SEARCH;
+      // Each kind is shown as it arrives, so a slow kind holds back none of the others. The
+      // previous keyword's results stay until this search's first kind replaces them all.
+      let pending = KINDS.length;
+      let first = true;
+      let failed = false;
+      const land = <K extends SearchKind>(kind: K, found: Raw[K]) => {
+        if (ticket !== counter || failed) return;
+        pending -= 1;
+        const shown = first ? noResults() : get();
+        first = false;
+        const groupCounts = { ...shown.groupCounts, [kind]: countOf[kind](found) };
+        set({
+          status: pending === 0 ? 'success' : 'loading',
+          results: { ...shown.results, [kind]: found },
+          groups: { ...shown.groups, [kind]: groupOf[kind](found) },
+          groupCounts,
+          counts: { ...groupCounts, all: KINDS.reduce((n, k) => n + groupCounts[k], 0) },
+        });
+      };
+      const read = <K extends SearchKind>(kind: K, answer: Promise<Raw[K]>) =>
+        answer.then((found) => land(kind, found));
       // The reads are asked for before the loading state is shown, so that the screen's update
       // runs while the database works instead of in front of it.
-      const found = (async () =>
+      const reads = (async () =>
         Promise.all([
-          sources.customers(keyword),
-          sources.tasks(keyword),
-          sources.todos(keyword),
-          long ? sources.messages(keyword) : Promise.resolve([]),
-          long ? sources.files(keyword) : Promise.resolve([]),
+          read('customers', sources.customers(keyword)),
+          read('tasks', sources.tasks(keyword)),
+          read('todos', sources.todos(keyword)),
+          read('messages', long ? sources.messages(keyword) : Promise.resolve([])),
+          read('files', long ? sources.files(keyword) : Promise.resolve([])),
         ]))();
       set({ status: 'loading', errorMessage: null });
       try {
-        const [customers, tasks, todos, messages, files] = await found;
-        if (ticket !== counter) return;
-        const results = { customers, tasks, todos, messages, files };
-        const groupCounts: Counts = {
-          customers: customers.length,
-          tasks: tasks.length,
-          todos: todos.length,
-          files: files.length,
-          messages: messages.reduce((n, g) => n + g.messageCount, 0),
-        };
-        const all = Object.values(groupCounts).reduce((n, c) => n + c, 0);
-        set({
-          status: 'success',
-          results,
-          groups: resultGroups(results),
-          groupCounts,
-          counts: { ...groupCounts, all },
-        });
+        await reads;
       } catch (error) {
         if (ticket !== counter) return;
+        failed = true;
         set({
           status: 'error',
           errorMessage: error instanceof Error && error.message ? error.message : SEARCH_FAILED,
