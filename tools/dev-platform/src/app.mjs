@@ -306,7 +306,11 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
     async close() {
       io.close();
       await probe.close();
-      await new Promise((resolve) => server.close(resolve));
+      const closed = new Promise((resolve) => server.close(resolve));
+      // A client's request still under way, or its kept-alive connection, does not hold the
+      // closing server open.
+      server.closeAllConnections();
+      await closed;
     },
   };
 }
