@@ -207,8 +207,10 @@ function incomingUnreadOf(message: ChatMessage, unread?: number) {
   const agent = message.sender === 'agent' || message.sender === 'secretary';
   const given =
     typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.floor(unread)) : null;
-  const unreadSql = own || agent ? '0' : given !== null ? '?' : 'COALESCE(unread_count, 0) + 1';
-  return { own, given, unreadSql };
+  // counted on from the stored count: the one case that depends on what was there before
+  const countsOn = !own && !agent && given === null;
+  const unreadSql = own || agent ? '0' : countsOn ? 'COALESCE(unread_count, 0) + 1' : '?';
+  return { own, given, countsOn, unreadSql };
 }
 
 /**
@@ -221,9 +223,7 @@ export function setsWholeRoomPreview(
   unread?: number,
   keepPreview = false,
 ): boolean {
-  return (
-    !keepPreview && incomingUnreadOf(message, unread).unreadSql !== 'COALESCE(unread_count, 0) + 1'
-  );
+  return !keepPreview && !incomingUnreadOf(message, unread).countsOn;
 }
 
 /**
