@@ -1,5 +1,6 @@
 // Routes a window to its page by its label before anything of the application starts.
 import { createRoot } from 'react-dom/client';
+import { prepareI18n } from '@/i18n';
 import { getWindowLabel } from '@/shell';
 import { CallShareWindow } from './callShareWindows';
 import { isCallShareLabel, setCurrentWindowLabel } from './windowLabel';
@@ -10,7 +11,8 @@ export async function routeWindow(
   element: HTMLElement,
   startApp: (element: HTMLElement) => Promise<void>,
 ): Promise<WindowEntry> {
-  const label = await getWindowLabel();
+  // The start language's texts load (when it is not the default one) beside the label's request.
+  const [label] = await Promise.all([getWindowLabel(), prepareI18n()]);
   setCurrentWindowLabel(label);
   if (isCallShareLabel(label)) {
     createRoot(element).render(<CallShareWindow label={label} />);

@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { getI18n } from './index';
+import { SUPPORTED_LANGUAGES } from './languages';
 import { normalizeLanguage, resolveStartLanguage } from './languages';
-import { NAMESPACES, resources } from './resources';
+import { NAMESPACES, loadLanguageResources, type LanguageResources } from './resources';
 
 describe('normalizeLanguage', () => {
   it.each([
@@ -42,6 +43,18 @@ function keyPaths(value: unknown, prefix = ''): string[] {
 }
 
 describe('resources', () => {
+  let resources: Record<string, LanguageResources>;
+  beforeAll(async () => {
+    resources = Object.fromEntries(
+      await Promise.all(
+        SUPPORTED_LANGUAGES.map(async (language) => [
+          language,
+          await loadLanguageResources(language),
+        ]),
+      ),
+    );
+  });
+
   it('has fourteen namespaces in every language', () => {
     expect(NAMESPACES).toHaveLength(14);
     for (const language of Object.values(resources)) {
@@ -50,13 +63,15 @@ describe('resources', () => {
   });
 
   it.each(NAMESPACES)('has the same keys in all three languages in %s', (ns) => {
-    const reference = keyPaths(resources['zh-TW'][ns]).sort();
-    expect(keyPaths(resources['zh-CN'][ns]).sort()).toEqual(reference);
-    expect(keyPaths(resources.en[ns]).sort()).toEqual(reference);
+    const reference = keyPaths(resources['zh-TW']![ns]).sort();
+    expect(reference.length).toBeGreaterThan(0);
+    expect(keyPaths(resources['zh-CN']![ns]).sort()).toEqual(reference);
+    expect(keyPaths(resources.en![ns]).sort()).toEqual(reference);
   });
 
-  it('translates namespaced keys and falls back to the default value when a key is missing', () => {
+  it('translates namespaced keys and falls back to the default value when a key is missing', async () => {
     const i18n = getI18n();
+    await i18n.loadLanguages('en');
     const t = i18n.getFixedT('zh-TW');
     expect(t('common:loadingScreen.initializingDataLayer')).toBe('正在初始化數據層...');
     expect(t('widget:openMainWindow')).toBe('開啟主視窗');
@@ -64,7 +79,8 @@ describe('resources', () => {
     expect(i18n.getFixedT('en')('bootstrap.initFailed')).toBe('The application failed to start');
   });
 
-  it('does not escape interpolated values', () => {
+  it('does not escape interpolated values', async () => {
+    await getI18n().loadLanguages('en');
     const t = getI18n().getFixedT('en');
     expect(t('chat:screenshot.warnings.clipboardFailedWithDetail', { detail: '<b>&</b>' })).toMatch(
       /<b>&<\/b>$/,

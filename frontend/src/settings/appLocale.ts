@@ -13,7 +13,7 @@ export function readAppLocale(): AppLanguage | null {
   }
 }
 
-/** Applies the language when it is not the current one. */
+/** Applies the language when it is not the current one, once its texts are loaded. */
 export async function applyLanguage(locale: AppLanguage): Promise<void> {
   const i18n = getI18n();
   if (i18n.language !== locale) await i18n.changeLanguage(locale);
