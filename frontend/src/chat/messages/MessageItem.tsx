@@ -294,7 +294,9 @@ function ReplyQuote({
 
 function TextFrame({ mine, children }: { mine: boolean; children: ReactNode }) {
   return (
-    <div className={`rounded-lg px-3 py-2 ${mine ? 'bg-sky-100' : 'bg-white shadow-sm'}`}>
+    <div
+      className={`rounded-lg ${mine ? 'bg-sky-100 px-3 py-2' : 'border border-slate-200 bg-white px-[11px] py-[7px]'}`}
+    >
       {children}
     </div>
   );

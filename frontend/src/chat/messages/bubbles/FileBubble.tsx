@@ -23,7 +23,7 @@ export function FileBubble({ message }: { message: ChatMessage }) {
   return (
     <div
       data-testid="file-bubble"
-      className="flex w-64 cursor-pointer items-center gap-3 rounded-lg bg-white p-3 shadow-sm"
+      className="flex w-64 cursor-pointer items-center gap-3 rounded-lg border border-slate-200 bg-white p-[11px]"
       onClick={() =>
         download.status === 'idle' && !uploading ? media.download(message) : undefined
       }

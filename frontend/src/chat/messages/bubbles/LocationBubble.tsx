@@ -11,7 +11,7 @@ export function LocationBubble({ message }: { message: ChatMessage }) {
   return (
     <div
       data-testid="location-bubble"
-      className="w-60 overflow-hidden rounded-lg bg-white shadow-sm"
+      className="w-60 overflow-hidden rounded-lg border border-slate-200 bg-white"
     >
       <div className="px-3 py-2 text-sm">
         <div className="font-medium">{title ?? address ?? ''}</div>

@@ -28,7 +28,7 @@ export function CallBubble({ message, canJoin }: { message: ChatMessage; canJoin
       <button
         type="button"
         data-testid="call-join"
-        className="flex items-center gap-2 rounded-lg bg-white px-3 py-2 text-sm shadow-sm"
+        className="flex items-center gap-2 rounded-lg border border-slate-200 bg-white px-[11px] py-[7px] text-sm"
         title={t('messages.joinCall')}
         onClick={() => messageMedia().joinCall(message)}
       >
@@ -39,7 +39,7 @@ export function CallBubble({ message, canJoin }: { message: ChatMessage; canJoin
   return (
     <div
       data-testid="call-bubble"
-      className="flex items-center gap-2 rounded-lg bg-white px-3 py-1.5 text-xs shadow-sm"
+      className="flex items-center gap-2 rounded-lg border border-slate-200 bg-white px-[11px] py-[5px] text-xs"
     >
       <Phone aria-hidden className="h-3.5 w-3.5 text-slate-500" />
       {text}

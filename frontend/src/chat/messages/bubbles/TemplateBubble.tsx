@@ -45,7 +45,7 @@ export function TemplateBubble({ message, labelOf, onAction }: TemplateBubblePro
   return (
     <div
       data-testid={handover ? 'handover-card' : 'template-card'}
-      className="relative w-64 overflow-hidden rounded-lg bg-white shadow-sm"
+      className="relative w-64 overflow-hidden rounded-lg border border-slate-200 bg-white"
     >
       {cover && (
         <img

@@ -26,7 +26,7 @@ export function VoiceBubble({ message }: { message: ChatMessage }) {
     <button
       type="button"
       data-testid="voice-bubble"
-      className="flex min-w-[96px] items-center gap-2 rounded-lg bg-white px-3 py-2 text-sm shadow-sm"
+      className="flex min-w-[96px] items-center gap-2 rounded-lg border border-slate-200 bg-white px-[11px] py-[7px] text-sm"
       aria-label={t('messages.media.playVoice')}
       onClick={() => messageMedia().playVoice(message)}
     >
