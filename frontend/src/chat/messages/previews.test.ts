@@ -151,8 +151,9 @@ describe('room list line', () => {
     expect(line(preview, { nameOf: (id: string) => ({ u1: 'Ann' })[id] })).toBe(expected);
   });
 
-  it('has the placeholders in every language', () => {
+  it('has the placeholders in every language', async () => {
     const i18n = getI18n();
+    await i18n.loadLanguages(['zh-CN', 'en']);
     const tw = i18n.getFixedT('zh-TW', 'chat')('messages.placeholders.video');
     const cn = i18n.getFixedT('zh-CN', 'chat')('messages.placeholders.video');
     const en = i18n.getFixedT('en', 'chat')('messages.placeholders.video');
