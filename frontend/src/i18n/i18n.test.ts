@@ -1,7 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { getI18n } from './index';
-import { SUPPORTED_LANGUAGES } from './languages';
-import { normalizeLanguage, resolveStartLanguage } from './languages';
+import { SUPPORTED_LANGUAGES, normalizeLanguage, resolveStartLanguage } from './languages';
 import { NAMESPACES, loadLanguageResources, type LanguageResources } from './resources';
 
 describe('normalizeLanguage', () => {
