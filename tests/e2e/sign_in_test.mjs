@@ -64,7 +64,7 @@ async function clickText(selector, text, count = 1) {
 // Reads the QR code off the main window's pixels and answers it as the phone does: Scan, then
 // Agree. Answers the once token it carried.
 async function scanAndAgree(name) {
-  await waitFor(() => page(`return !!document.querySelector('[data-login-mode="scan"] img[data-login-url]');`), 'the QR code');
+  await waitFor(() => page(`return !!document.querySelector('[data-login-mode="scan"] [data-login-url]');`), 'the QR code');
   const xid = visibleWindow('^LumoDesktop$');
   assert.ok(xid, 'the main window is on the display');
   const decoded = await waitFor(() => {

@@ -25,6 +25,7 @@ import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
 import { featuresAfterFirstScreen, loadFeatures, prefetchFeatures } from './features';
 import { LoadingScreen } from './LoadingScreen';
+import { openSignedOutStartOnLogin } from './routes';
 import { initAppRuntime } from './runtime/initAppRuntime';
 import { getCurrentWindowLabel } from './windowLabel';
 
@@ -110,7 +111,10 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     await syncCrmData();
   },
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
-  router: () => <App />,
+  router: () => {
+    openSignedOutStartOnLogin();
+    return <App />;
+  },
 };
 
 function withTexts(children: ReactNode): ReactNode {

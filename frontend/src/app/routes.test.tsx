@@ -12,6 +12,7 @@ import {
   PENDING_ROUTES,
   lazyScreen,
   loginScreen,
+  openSignedOutStartOnLogin,
   preloadSignedInViews,
   viewScreens,
 } from './routes';
@@ -94,6 +95,35 @@ describe('route guard', () => {
       '/pexo',
       '/integration-apps',
     ]);
+  });
+});
+
+describe('the start route of a signed-out main window', () => {
+  afterEach(() => window.history.replaceState(null, '', '#'));
+
+  const Login = () => <p>login page</p>;
+  it.each([
+    { label: 'main', signed: false, login: true, hash: '', opens: '#/login' },
+    { label: 'main', signed: false, login: true, hash: '#/', opens: '#/login' },
+    // a deep route goes through the guard as before; so does every other case
+    { label: 'main', signed: false, login: true, hash: '#/messages', opens: '#/messages' },
+    {
+      label: 'main',
+      signed: false,
+      login: true,
+      hash: '#/login?mode=scan',
+      opens: '#/login?mode=scan',
+    },
+    { label: 'main', signed: true, login: true, hash: '#/', opens: '#/' },
+    { label: 'main', signed: false, login: false, hash: '#/', opens: '#/' },
+    { label: 'widget', signed: false, login: true, hash: '#/', opens: '#/' },
+  ])('$label, signed in $signed, login $login, at "$hash": opens "$opens"', (row) => {
+    setCurrentWindowLabel(row.label);
+    if (row.signed) bindAuthStatus(signedIn);
+    if (row.login) loginScreen.current = Login;
+    window.history.replaceState(null, '', row.hash || '#');
+    openSignedOutStartOnLogin();
+    expect(window.location.hash || '#').toBe(row.opens || '#');
   });
 });
 

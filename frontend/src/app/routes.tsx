@@ -3,7 +3,7 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { WidgetPage } from '@/widget/WidgetPage';
-import { useIsAuthenticated } from './authStatus';
+import { isAuthenticatedNow, useIsAuthenticated } from './authStatus';
 import { CallShareWindow } from './callShareWindows';
 import { loadFeatures } from './features';
 import { VIEW_PATHS, type AppView } from './views';
@@ -95,6 +95,18 @@ export async function preloadSignedInViews(): Promise<void> {
     IncomingCallToastHost.preload(),
     isPreloadable(first) ? first.preload() : null,
   ]);
+}
+
+/**
+ * A signed-out main window that starts on the root path opens on the login route itself: the
+ * route the guard would reach through two redirects (to the first view, then to the login), each
+ * a render of its own before the login page's first one.
+ */
+export function openSignedOutStartOnLogin(): void {
+  if (getCurrentWindowLabel() !== 'main' || !loginScreen.current || isAuthenticatedNow()) return;
+  const path = window.location.hash.replace(/^#/, '');
+  if (path !== '' && path !== '/') return;
+  window.history.replaceState(window.history.state, '', `#${LOGIN_PATH}`);
 }
 
 /** Repeats the window-label test inside the router, then requires a signed-in user. */

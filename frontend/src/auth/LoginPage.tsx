@@ -79,21 +79,29 @@ function ScanLogin({ notice }: { notice: Notice }) {
   useEffect(() => {
     if (failed) reportFirstScreenOnceDrawn();
   }, [failed]);
+  const shown = qr.drawing && qr.status !== 'reject' && qr.status !== 'error' ? qr.drawing : null;
+  useEffect(() => {
+    if (shown) whenDrawn('QR code shown');
+  }, [shown]);
   return (
     <section data-login-mode="scan" className="flex flex-col items-center gap-3">
       <div
         style={{ width: QR_SIZE_PX, height: QR_SIZE_PX }}
         className="flex items-center justify-center"
       >
-        {qr.image && qr.status !== 'reject' && qr.status !== 'error' ? (
-          <img
-            src={qr.image}
+        {shown ? (
+          <svg
+            role="img"
+            aria-label={t('scanLogin.qrAlt')}
+            data-login-url={qr.url ?? ''}
             width={QR_SIZE_PX}
             height={QR_SIZE_PX}
-            alt={t('scanLogin.qrAlt')}
-            data-login-url={qr.url ?? ''}
-            onLoad={() => whenDrawn('QR code shown')}
-          />
+            viewBox={`0 0 ${shown.side} ${shown.side}`}
+            shapeRendering="crispEdges"
+          >
+            <path fill="#ffffff" d={`M0 0h${shown.side}v${shown.side}H0z`} />
+            <path stroke="#000000" d={shown.darkPath} />
+          </svg>
         ) : null}
       </div>
       <p data-qr-status={qr.status} className="text-sm text-slate-600">

@@ -74,6 +74,37 @@ describe('stored session codec', () => {
     expect(stored).not.toContain('tok-old');
   });
 
+  it('writes an equal value again only when the stored text is no longer the one it holds', () => {
+    const storage = createAuthPersistStorage(createAuthStorageCodec(), () => localStorage);
+    const value = { state: { token: 'tok-1', authStep: 'welcome' }, version: 2 };
+    storage.setItem('k', value);
+    const first = localStorage.getItem('k');
+    // every encryption takes a new salt: an unchanged text was not written again
+    storage.setItem('k', { ...value });
+    expect(localStorage.getItem('k')).toBe(first);
+    storage.setItem('k', { ...value, state: { ...value.state, authStep: 'phone_otp' } });
+    const second = localStorage.getItem('k');
+    expect(second).not.toBe(first);
+    expect(storage.getItem('k')).toEqual({
+      ...value,
+      state: { ...value.state, authStep: 'phone_otp' },
+    });
+    // another window wrote the key meanwhile: this value goes back in, encrypted
+    localStorage.setItem('k', JSON.stringify(value));
+    storage.setItem('k', { ...value, state: { ...value.state, authStep: 'phone_otp' } });
+    expect(localStorage.getItem('k')?.startsWith(ENCRYPTED_PREFIX)).toBe(true);
+    expect(localStorage.getItem('k')).not.toBe(second);
+  });
+
+  it('encrypts a plain value read from an older build at the next write, even when equal', () => {
+    const value = { state: { token: 'tok-plain' }, version: 2 };
+    localStorage.setItem('k', JSON.stringify(value));
+    const storage = createAuthPersistStorage(createAuthStorageCodec(), () => localStorage);
+    expect(storage.getItem('k')).toEqual(value);
+    storage.setItem('k', value);
+    expect(localStorage.getItem('k')?.startsWith(ENCRYPTED_PREFIX)).toBe(true);
+  });
+
   it('keeps nothing in the clear when encryption fails', () => {
     localStorage.setItem('k', 'previous');
     const storage = createAuthPersistStorage(

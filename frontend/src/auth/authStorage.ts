@@ -80,19 +80,32 @@ export function hasStoredAuthSession(storage: () => Storage | null = localStorag
 
 /**
  * The store's storage. A value that cannot be encrypted is never written in the clear: the key is
- * removed and the session lives on in memory only.
+ * removed and the session lives on in memory only. A value equal to the one the stored text holds
+ * (as read or written here, and still there) is not encrypted and written again.
  */
 export function createAuthPersistStorage<S>(
   codec: AuthStorageCodec = createAuthStorageCodec(),
   storage: () => Storage | null = localStorageOrNull,
 ): PersistStorage<S> {
+  let held: { name: string; json: string; text: string } | null = null;
   return {
     getItem(name) {
-      return codec.decode(storage()?.getItem(name) ?? null) as StorageValue<S> | null;
+      const text = storage()?.getItem(name) ?? null;
+      const envelope = codec.decode(text);
+      // plain JSON of an older build is never held: its next write encrypts it
+      held =
+        envelope && text?.startsWith(ENCRYPTED_PREFIX)
+          ? { name, json: JSON.stringify(envelope), text }
+          : null;
+      return envelope as StorageValue<S> | null;
     },
     setItem(name, value) {
       const target = storage();
       if (!target) return;
+      const json = JSON.stringify(value);
+      if (held && held.name === name && held.json === json && target.getItem(name) === held.text)
+        return;
+      held = null;
       let text: string;
       try {
         text = codec.encode(value);
@@ -102,8 +115,10 @@ export function createAuthPersistStorage<S>(
         return;
       }
       target.setItem(name, text);
+      held = { name, json, text };
     },
     removeItem(name) {
+      held = null;
       storage()?.removeItem(name);
     },
   };

@@ -1,5 +1,5 @@
 // The login QR code: the web host's "/open/login?code=" with the once token, drawn as SVG.
-import QRCode from 'qrcode';
+import { create } from 'qrcode';
 import { runtimeConfigLoader, webHost, type RuntimeConfig } from '@/api/runtimeConfig';
 
 export const QR_SIZE_PX = 192;
@@ -9,22 +9,44 @@ export function loginQrUrl(onceToken: string, runtime: RuntimeConfig | null): st
   return `${webHost(undefined, runtime)}/open/login?code=${encodeURIComponent(onceToken)}`;
 }
 
-/** An image URL of the code (SVG, 192 px wide, margin 1). */
-export async function loginQrImage(url: string): Promise<string> {
-  const svg = await QRCode.toString(url, {
-    type: 'svg',
-    width: QR_SIZE_PX,
-    margin: 1,
-    errorCorrectionLevel: 'M',
-  });
-  return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
+/** The modules of the quiet zone around the code. */
+export const QR_MARGIN_MODULES = 1;
+
+/**
+ * What draws the code inline in the page (an image element would load and decode an SVG document
+ * of its own first): the side in modules, quiet zone included, and the path of the dark modules,
+ * one stroke of width 1 along the middle of each horizontal run.
+ */
+export interface QrDrawing {
+  side: number;
+  darkPath: string;
 }
 
-/** A code ready to show: its once token, its link and its image. */
+/** The drawing of the code of `url` (error correction level M). */
+export function loginQrDrawing(url: string): QrDrawing {
+  const { modules } = create(url, { errorCorrectionLevel: 'M' });
+  const { size, data } = modules;
+  let darkPath = '';
+  for (let row = 0; row < size; row += 1) {
+    let col = 0;
+    while (col < size) {
+      if (!data[row * size + col]) {
+        col += 1;
+        continue;
+      }
+      const start = col;
+      while (col < size && data[row * size + col]) col += 1;
+      darkPath += `M${start + QR_MARGIN_MODULES} ${row + QR_MARGIN_MODULES + 0.5}h${col - start}`;
+    }
+  }
+  return { side: size + 2 * QR_MARGIN_MODULES, darkPath };
+}
+
+/** A code ready to show: its once token, its link and its drawing. */
 export interface LoginQr {
   onceToken: string;
   url: string;
-  image: string;
+  drawing: QrDrawing;
 }
 
 /** A new code, with the once token from `requestOnceToken`. */
@@ -34,7 +56,7 @@ export async function newLoginQr(requestOnceToken: () => Promise<string>): Promi
   const runtime = runtimeConfigLoader.load();
   const onceToken = await requestOnceToken();
   const url = loginQrUrl(onceToken, await runtime);
-  return { onceToken, url, image: await loginQrImage(url) };
+  return { onceToken, url, drawing: loginQrDrawing(url) };
 }
 
 let ahead: Promise<LoginQr> | null = null;

@@ -6,7 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { authApi } from './authApi';
 import { commitAuthSession } from './authSession';
 import { useAuthStore } from './authStore';
-import { arrivedLoginQrAhead, newLoginQr, takeLoginQrAhead } from './loginQr';
+import { arrivedLoginQrAhead, newLoginQr, takeLoginQrAhead, type QrDrawing } from './loginQr';
 
 export const LOGIN_POLL_MS = 2000;
 const log = createLogger('LoginPage');
@@ -19,7 +19,7 @@ const isValidationMessage = (text: string) => text.startsWith('扫码登录返�
 
 export interface QrLoginState {
   status: QrStatus;
-  image: string | null;
+  drawing: QrDrawing | null;
   url: string | null;
   /** An i18n key or a server text. */
   error: { key?: string; text?: string } | null;
@@ -30,7 +30,7 @@ export function useQrLogin(): QrLoginState {
   // The code started with the start order, when it is already here, shows in the first render.
   const [arrived] = useState(arrivedLoginQrAhead);
   const [status, setStatus] = useState<QrStatus>(arrived ? 'start' : 'loading');
-  const [image, setImage] = useState<string | null>(arrived?.image ?? null);
+  const [drawing, setDrawing] = useState<QrDrawing | null>(arrived?.drawing ?? null);
   const [url, setUrl] = useState<string | null>(arrived?.url ?? null);
   const [error, setError] = useState<QrLoginState['error']>(null);
   const [generation, setGeneration] = useState(0);
@@ -50,7 +50,7 @@ export function useQrLogin(): QrLoginState {
     } else {
       setStatus('loading');
       setError(null);
-      setImage(null);
+      setDrawing(null);
     }
     (async () => {
       let onceToken: string;
@@ -60,7 +60,7 @@ export function useQrLogin(): QrLoginState {
         onceToken = code.onceToken;
         if (stopped) return;
         setUrl(code.url);
-        setImage(code.image);
+        setDrawing(code.drawing);
         setStatus('start');
       } catch (failure) {
         if (stopped) return;
@@ -119,7 +119,7 @@ export function useQrLogin(): QrLoginState {
   }, [generation]);
 
   const refresh = useCallback(() => setGeneration((value) => value + 1), []);
-  return { status, image, url, error, refresh };
+  return { status, drawing, url, error, refresh };
 }
 
 export type RememberedStatus = 'idle' | 'loading' | 'scan' | 'error';
