@@ -50,6 +50,9 @@ export default defineConfig(({ mode }) => ({
     },
   },
   server: { fs: { allow: [fromHere('..')] } },
+  // Texts and other JSON as JSON.parse of one string: read far faster at start than the same
+  // object written out as code.
+  json: { stringify: true, namedExports: false },
   build: {
     outDir: 'dist',
     assetsDir: 'assets',

@@ -13,6 +13,7 @@
 #include "gtk/automation.h"
 #include "gtk/deferred_pages.h"
 #include "gtk/native_window.h"
+#include "gtk/painting_mode.h"
 #include "ipc/caller.h"
 #include "lumo/shutdown.h"
 #include "paths.h"
@@ -253,6 +254,7 @@ int App::run(AppContext context, int argc, char** argv) {
   AppCore& core = *m_core;
   // Window positions must mean the same on every desktop: X11 (XWayland under Wayland).
   setenv("GDK_BACKEND", "x11", 1);
+  gtk::choose_painting_mode();
   runtime::mark_main_thread();
   core.context = std::move(context);
   core.paths = paths_for(core.context.identifier);

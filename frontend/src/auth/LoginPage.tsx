@@ -1,5 +1,5 @@
 // The login page ("/login"): QR mode, remembered mode and the phone path.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
@@ -21,7 +21,9 @@ type Notice = { key?: string; text?: string } | null;
 const log = createLogger('LoginPage');
 
 /**
- * Once the frame that shows `what` has been drawn: logs it (start-up timings read these lines),
+ * Called when `what` is committed to the page (a layout effect: the frame callback then belongs
+ * to the very frame that draws it, not to one after it). Once that frame has been drawn: logs it
+ * (start-up timings read these lines),
  * tells the shell the first screen is up, then loads the signed-in screens in the background,
  * off the start's own path.
  */
@@ -80,7 +82,7 @@ function ScanLogin({ notice }: { notice: Notice }) {
     if (failed) reportFirstScreenOnceDrawn();
   }, [failed]);
   const shown = qr.drawing && qr.status !== 'reject' && qr.status !== 'error' ? qr.drawing : null;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (shown) whenDrawn('QR code shown');
   }, [shown]);
   return (
@@ -132,7 +134,7 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
     if (!account) onScan(null);
   }, [account, onScan]);
   const shownAccount = account?.accountId ?? null;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (shownAccount) whenDrawn('remembered account shown');
   }, [shownAccount]);
   if (!account) return null;
@@ -182,6 +184,7 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
 }
 
 export function LoginPage() {
+  useLayoutEffect(() => {});
   const { t } = useTranslation('auth');
   const navigate = useNavigate();
   const [params] = useSearchParams();
