@@ -83,7 +83,7 @@ async function scanAndAgree(name) {
   const onceToken = url.searchParams.get('code');
   assert.ok(onceToken, decoded);
   // what the page drew is what it holds
-  assert.equal(await page(`return document.querySelector('[data-login-mode="scan"] img').dataset.loginUrl;`), decoded);
+  assert.equal(await page(`return document.querySelector('[data-login-mode="scan"] [data-login-url]').getAttribute('data-login-url');`), decoded);
 
   await control('qr', 'POST', { onceToken, accountId: OWNER, status: 'Scan' });
   await waitFor(() => page(`return document.querySelector('[data-qr-status]')?.dataset.qrStatus === 'scan';`), 'the scanned state');
