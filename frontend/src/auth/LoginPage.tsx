@@ -23,9 +23,8 @@ const log = createLogger('LoginPage');
 /**
  * Called when `what` is committed to the page (a layout effect: the frame callback then belongs
  * to the very frame that draws it, not to one after it). Once that frame has been drawn: logs it
- * (start-up timings read these lines),
- * tells the shell the first screen is up, then loads the signed-in screens in the background,
- * off the start's own path.
+ * (start-up timings read these lines), tells the shell the first screen is up, then loads the
+ * signed-in screens in the background, off the start's own path.
  */
 function whenDrawn(what: string): void {
   requestAnimationFrame(() =>
@@ -184,7 +183,6 @@ function RememberedLogin({ onScan }: { onScan(notice: Notice): void }) {
 }
 
 export function LoginPage() {
-  useLayoutEffect(() => {});
   const { t } = useTranslation('auth');
   const navigate = useNavigate();
   const [params] = useSearchParams();
