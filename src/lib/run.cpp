@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -6,6 +7,7 @@
 #include "lib/app_commands.h"
 #include "lib/app_lib.h"
 #include "lib/context_thread.h"
+#include "lib/dev_platform_origin.h"
 #include "lib/dispatcher.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
@@ -64,6 +66,9 @@ void add_plugins(framework::App& app) {
       .plugin(native::settings::global_shortcut_plugin())
       .plugin(native::settings::launch_at_login_plugin())
       .plugin(native::settings::notification_plugin());
+#ifdef LUMO_DEV_PLATFORM_AT_RUN_TIME
+  app.plugin(dev_platform_origin_plugin(std::getenv(kDevPlatformOriginVariable)));
+#endif
 }
 
 int run(int argc, char** argv) {

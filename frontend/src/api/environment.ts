@@ -4,7 +4,8 @@ export const ENVIRONMENT_NAMES = ['dev', 'local', 'qa', 'uat', 'prod'] as const;
 export type EnvironmentName = (typeof ENVIRONMENT_NAMES)[number];
 
 export const RUNTIME_ENV_STORAGE_KEY = 'lumo:runtime-app-env';
-export const DEV_PLATFORM_ORIGIN = 'http://127.0.0.1:4180';
+/** The dev platform server a build without hosts talks to, unless its shell names another one. */
+export const DEFAULT_DEV_PLATFORM_ORIGIN = 'http://127.0.0.1:4180';
 export const SOCKET_PATH = '/socketio/socket.io';
 
 export interface EnvironmentRow {
@@ -125,6 +126,26 @@ export function writeRuntimeEnvironmentOverride(value: string | null): void {
 }
 
 export const buildSettings: BuildSettings = import.meta.env as unknown as BuildSettings;
+
+const LOOPBACK_ORIGIN = /^http:\/\/(?:127\.0\.0\.1|localhost):[1-9]\d{0,4}$/;
+
+/**
+ * The dev platform's origin: the shell of a test or development build may name another loopback
+ * server at run time (`given`, from LUMO_DEV_PLATFORM_ORIGIN), so that runs side by side each talk
+ * to their own. A production build, or anything but a loopback http origin, keeps the default.
+ */
+export function devPlatformOrigin(build: BuildSettings, given: unknown): string {
+  if (setting(build, 'VITE_LUMO_BUILD_PROFILE') === 'production') return DEFAULT_DEV_PLATFORM_ORIGIN;
+  if (typeof given !== 'string' || !LOOPBACK_ORIGIN.test(given) || Number(given.slice(given.lastIndexOf(':') + 1)) > 65535) {
+    return DEFAULT_DEV_PLATFORM_ORIGIN;
+  }
+  return given;
+}
+
+export const DEV_PLATFORM_ORIGIN = devPlatformOrigin(
+  buildSettings,
+  (globalThis as { __LUMO_DEV_PLATFORM_ORIGIN__?: unknown }).__LUMO_DEV_PLATFORM_ORIGIN__,
+);
 
 /** Resolved once when the module loads; changing environment means storing the override and reloading. */
 export const appEnvironment: AppEnvironment = resolveAppEnvironment(buildSettings, readStoredOverride());

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeEnvironmentName, resolveAppEnvironment, webHostForEnvironment } from '../environment';
+import { devPlatformOrigin, normalizeEnvironmentName, resolveAppEnvironment, webHostForEnvironment } from '../environment';
 
 describe('environment names', () => {
   it.each([
@@ -11,6 +11,19 @@ describe('environment names', () => {
     ['anything', 'dev'],
     ['', 'dev'],
   ])('%j normalises to %s', (name, expected) => expect(normalizeEnvironmentName(name)).toBe(expected));
+});
+
+describe('the dev platform origin a shell names', () => {
+  it.each([
+    ['a loopback origin of a test build', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://127.0.0.1:41999', 'http://127.0.0.1:41999'],
+    ['localhost in a development build', { VITE_LUMO_BUILD_PROFILE: 'development' }, 'http://localhost:5000', 'http://localhost:5000'],
+    ['nothing named', { VITE_LUMO_BUILD_PROFILE: 'test' }, undefined, 'http://127.0.0.1:4180'],
+    ['a production build', { VITE_LUMO_BUILD_PROFILE: 'production' }, 'http://127.0.0.1:41999', 'http://127.0.0.1:4180'],
+    ['another host', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://platform.example:4180', 'http://127.0.0.1:4180'],
+    ['a path after the port', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://127.0.0.1:4180/x', 'http://127.0.0.1:4180'],
+    ['no port above 65535', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://127.0.0.1:70000', 'http://127.0.0.1:4180'],
+    ['no string', { VITE_LUMO_BUILD_PROFILE: 'test' }, { toString: () => 'http://127.0.0.1:1' }, 'http://127.0.0.1:4180'],
+  ])('%s', (_label, build, given, origin) => expect(devPlatformOrigin(build, given)).toBe(origin));
 });
 
 describe('AppEnvironment', () => {
