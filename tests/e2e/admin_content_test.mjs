@@ -4,18 +4,19 @@
 // message retention and a robot bought through the payment page shown in its frame.
 //   node admin_content_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 import jsQR from 'jsqr';
 
-import { LumoApp, signInByQr, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: admin_content_test.mjs <LumoDesktop> <repository root>');
 
-const PLATFORM = 'http://127.0.0.1:4180';
+// this test's own dev platform server (startDevPlatform)
+let PLATFORM;
 const OWNER = 'acc-demo-owner';
 // A 2x2 PNG: the template image the broadcast picks.
 const PNG_BASE64 = 'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==';
@@ -126,16 +127,8 @@ async function openPanelTab(name) {
 }
 
 before(async () => {
-  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform on 127.0.0.1:4180');
+  platform = await startDevPlatform(repoRoot);
+  PLATFORM = platform.base;
   app = await LumoApp.start(appBinary);
   // the first start of a sanitised build under load takes a while
   await signInByQr(app, PLATFORM, OWNER);
@@ -158,7 +151,7 @@ before(async () => {
 });
 after(async () => {
   await app?.stop();
-  platform?.kill('SIGTERM');
+  await platform?.stop();
 });
 
 it('saves a badge colour; the downloaded QR code reads as the share link', async () => {

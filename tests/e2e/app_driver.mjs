@@ -91,9 +91,11 @@ export function appPids(appBinary, home) {
 export class LumoApp {
   // Starts the application through the driver and waits for the main window's page API; `home`
   // (from freshHome) lets a second start find the files of the first; `extraEnv` adds variables
-  // to the application's environment.
+  // to the application's environment. The application talks to the dev platform server this test
+  // started (startDevPlatform), unless `extraEnv` names another origin.
   static async start(appBinary, home = freshHome(), extraEnv = {}) {
     const app = new LumoApp(appBinary, home);
+    if (platformOrigin !== null) app.env.LUMO_DEV_PLATFORM_ORIGIN = platformOrigin;
     Object.assign(app.env, extraEnv);
     app.driver = await Driver.start(DRIVER_BINARY, appBinary, app.env);
     await waitFor(
@@ -233,30 +235,40 @@ export function sqliteRows(file, sql) {
   return out.trim() === '' ? [] : JSON.parse(out);
 }
 
-// The dev platform server on a free loopback port, or on `port` (the one a build's front end
-// talks to).
+// The build's default dev platform port (scripts/run's); a test's server never takes it.
+export const DEFAULT_PLATFORM_PORT = 4180;
+
+// The origin of the dev platform server this test process started last: LumoApp.start hands it
+// to the application (LUMO_DEV_PLATFORM_ORIGIN), so its front end talks to this test's own server.
+let platformOrigin = null;
+
+// The dev platform server on a loopback port of its own, chosen by the system when it binds (no
+// other run can take it meanwhile), so that tests run side by side. `port` names a fixed port;
+// the build's default (4180), as older tests pass it, counts as "any".
 export async function startDevPlatform(repoRoot, port = 0) {
-  if (!port) port = await freePort();
-  const child = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(port)], {
+  const wanted = port === DEFAULT_PLATFORM_PORT ? 0 : port;
+  const child = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(wanted)], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  // Another server on that port would answer the control paths too: wait for our own to say it
-  // listens.
-  let listening = false;
+  // The server says where it listens once it does: "[dev-platform] listening on http://127.0.0.1:<port> …".
+  let base = null;
   let exited = null;
+  let pending = '';
   child.stdout.on('data', (chunk) => {
-    if (String(chunk).includes('[dev-platform] listening on')) listening = true;
+    pending += String(chunk);
+    const found = /\[dev-platform\] listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(pending);
+    if (found && base === null) base = found[1];
     process.stdout.write(chunk);
   });
-  child.on('exit', (code) => (exited = code));
-  const base = `http://127.0.0.1:${port}`;
+  const ended = new Promise((resolve) => child.on('exit', (code) => resolve((exited = code))));
   await waitFor(async () => {
-    if (exited !== null) throw new Error(`the dev platform server ended (status ${exited}): is port ${port} in use?`);
-    return listening && (await fetch(`${base}/__control/requests`)).ok;
+    if (exited !== null) throw new Error(`the dev platform server ended (status ${exited})${wanted ? `: is port ${wanted} in use?` : ''}`);
+    return base !== null && (await fetch(`${base}/__control/requests`)).ok;
   }, 'the dev platform server');
+  platformOrigin = base;
   return {
     base,
-    port,
+    port: Number(new URL(base).port),
     requests: async () => (await fetch(`${base}/__control/requests`)).json(),
     // a control route of the server, its JSON answer
     control: async (route, method = 'GET', body) =>
@@ -267,7 +279,11 @@ export async function startDevPlatform(repoRoot, port = 0) {
           body: body === undefined ? undefined : JSON.stringify(body),
         })
       ).json(),
-    stop: () => child.kill('SIGTERM'),
+    stop: () => {
+      if (platformOrigin === base) platformOrigin = null;
+      child.kill('SIGTERM');
+      return ended;
+    },
   };
 }
 

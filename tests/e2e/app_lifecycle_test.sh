@@ -31,7 +31,7 @@ check "hide task is logged" wait_for 5 log_has "[window-close] phase=preserve_wi
 # A second launch hands over to the running instance, which brings main forward.
 timeout 20 "$LUMO_APP" >"$E2E_HOME/second.out" 2>&1
 check "second launch exits successfully" test $? -eq 0
-check "one process remains" test "$(pgrep -c -f "^$LUMO_APP")" -eq 1
+check "one process remains" test "$(own_process_count "$LUMO_APP")" -eq 1
 check "second launch shows main" wait_for 10 main_window_visible
 
 # A deep link brings main forward too, through the deep-link listener (a second launch alone

@@ -10,9 +10,6 @@ import { LumoApp, signInByQr, controlOf, openRoomFromList, startDevPlatform, wai
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_actions_test.mjs <LumoDesktop> <repository root>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const MEDIA_ROOM = 'room-svc-media';
 const TEAM_ROOM = 'room-demo-members';
@@ -25,7 +22,7 @@ let control;
 let seeded;
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   control = controlOf(platform);
   seeded = await control('media/room', 'POST', {});
   app = await LumoApp.start(appBinary);

@@ -13,9 +13,6 @@ import { LumoApp, captureWindow, countColour, startDevPlatform, startNullPulse, 
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: chat_incoming_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const ROOM = 'room-svc-active-05';
 const TEXT = '請問明天營業嗎？';
@@ -53,7 +50,7 @@ const control = async (route, method = 'GET', body) => {
 before(async () => {
   daemon = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--session', '--template', 'notification_daemon'], { stdio: 'ignore' });
   await waitFor(() => busNames().includes(`'${BUS_NAME}'`), 'the mock notification daemon');
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   pulse = startNullPulse();
   app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
 });

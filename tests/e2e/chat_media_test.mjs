@@ -13,9 +13,6 @@ import { LumoApp, signInByQr, controlOf, openRoomFromList, startDevPlatform, wai
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_media_test.mjs <LumoDesktop> <repository root>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const ROOM = 'room-svc-media';
 const fixture = (name) => readFileSync(path.join(repoRoot, 'tools/dev-platform/fixtures/media', name));
@@ -25,7 +22,7 @@ let platform;
 let control;
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   control = controlOf(platform);
   await control('media/room', 'POST', {});
   app = await LumoApp.start(appBinary);

@@ -4,18 +4,15 @@
 // the rows near its viewport, also at its end.
 //   node chat_rooms_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, waitFor, waitForSettled } from './app_driver.mjs';
+import { LumoApp, startDevPlatform, waitFor, waitForSettled } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_rooms_test.mjs <LumoDesktop> <repository root>');
 
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
-const BASE = `http://127.0.0.1:${PORT}`;
+// this test's own dev platform server (startDevPlatform)
+let BASE;
 const SECRETARY = 'acc-demo-agent';
 
 let app;
@@ -30,21 +27,13 @@ const control = async (route, method = 'GET', body) => {
 };
 
 before(async () => {
-  server = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', String(PORT)], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${BASE}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform server');
+  server = await startDevPlatform(repoRoot);
+  BASE = server.base;
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
   await app?.stop();
-  server?.kill('SIGTERM');
+  await server?.stop();
 });
 
 const rows = () =>

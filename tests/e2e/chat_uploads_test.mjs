@@ -30,9 +30,6 @@ assert.ok(appBinary && repoRoot, 'usage: chat_uploads_test.mjs <LumoDesktop> <re
 const { bandedPng } = await import(pathToFileURL(path.join(repoRoot, 'tools/dev-platform/src/mediaRoom.mjs')).href);
 const PNG = path.join(repoRoot, 'tools/dev-platform/fixtures/media/photo.png');
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const ROOM = 'room-demo-members';
 
@@ -42,7 +39,7 @@ let control;
 let pulse;
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   control = controlOf(platform);
   pulse = startTonePulse();
   await pulse.waitReady();

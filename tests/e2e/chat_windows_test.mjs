@@ -10,9 +10,6 @@ import { LumoApp, startDevPlatform, waitFor, waitForSettled } from './app_driver
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_windows_test.mjs <LumoDesktop> <repository root>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const HISTORY = 'room-svc-history';
 
@@ -28,7 +25,7 @@ const control = async (route, method = 'GET', body) => {
 };
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {

@@ -3,16 +3,16 @@
 // room.
 //   node customers_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, signInByQr, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, signInByQr, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: customers_test.mjs <LumoDesktop> <repository root>');
 
-const PLATFORM = 'http://127.0.0.1:4180';
+// this test's own dev platform server (startDevPlatform)
+let PLATFORM;
 const OWNER = 'acc-demo-owner';
 const SN = 'sn-demo-boss';
 
@@ -66,16 +66,8 @@ const menuAction = async (customerId, text) => {
 };
 
 before(async () => {
-  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform on 127.0.0.1:4180');
+  platform = await startDevPlatform(repoRoot);
+  PLATFORM = platform.base;
   app = await LumoApp.start(appBinary);
   // the first start of a sanitised build under load takes a while
   await signInByQr(app, PLATFORM, OWNER);
@@ -85,7 +77,7 @@ before(async () => {
 });
 after(async () => {
   await app?.stop();
-  platform?.kill('SIGTERM');
+  await platform?.stop();
 });
 
 it('lists the owner’s favourites under "收藏", newest first', async () => {

@@ -10,9 +10,6 @@ import { captureWindow, LumoApp, startDevPlatform, visibleWindow, waitFor } from
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: integration_apps_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const OWNER = 'acc-demo-owner';
 const CARD = '#integration-app-crm-sync';
 
@@ -34,7 +31,7 @@ const clickText = (scope, selector, text) =>
   );
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {

@@ -45,6 +45,16 @@ stop_app() {
   wait "$APP_PID" 2>/dev/null
 }
 
+# How many processes of the executable $1 run with this test's HOME: the tests beside this one
+# run the same executable on displays of their own.
+own_process_count() {
+  local count=0 pid
+  for pid in $(pgrep -f "^$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$E2E_HOME" && count=$((count + 1))
+  done
+  echo "$count"
+}
+
 app_alive() { kill -0 "$APP_PID" 2>/dev/null; }
 
 main_window_visible() { xdotool search --onlyvisible --name '^LumoDesktop$' >/dev/null 2>&1; }

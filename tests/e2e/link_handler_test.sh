@@ -35,7 +35,7 @@ gio open 'lumo://open/chat'
 check "gio open brings main back" wait_for 15 main_window_visible
 check "the link reached the running instance as a deep link" \
   wait_for 10 log_has "[deep-link] event=show_main count=1"
-one_process() { test "$(pgrep -c -f "^$app_path")" -eq 1; }
+one_process() { test "$(own_process_count "$app_path")" -eq 1; }
 check "the launch gio started handed over and ended: one process remains" wait_for 15 one_process
 stop_app
 

@@ -21,9 +21,6 @@ assert.ok(
   appBinary && repoRoot && pngDir,
   "usage: pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>",
 );
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const OWNER = "acc-demo-owner";
 const LABEL = "pexo-child-pexo-probe";
 const PROBE_COLOUR = [0x12, 0xa0, 0x5c];
@@ -43,7 +40,7 @@ const reports = async () => (await fetch(`${probeUrl}/reports`)).json();
 const click = (script) => app.driver.execute(script);
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   probeUrl = (await control("pexo")).probeUrl;
   app = await LumoApp.start(appBinary);
 });

@@ -4,17 +4,16 @@
 // own reconnection storing all three; hiding and showing "main" gives one foreground run.
 //   node realtime_recovery_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, sleep, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: realtime_recovery_test.mjs <LumoDesktop> <repository root>');
 
-// The test build talks to the dev platform at its default loopback origin.
-const PLATFORM = 'http://127.0.0.1:4180';
+// this test's own dev platform server (startDevPlatform)
+let PLATFORM;
 const OWNER = 'acc-demo-owner';
 
 let app;
@@ -41,21 +40,13 @@ const rows = (sql) => {
 };
 
 before(async () => {
-  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform on 127.0.0.1:4180');
+  platform = await startDevPlatform(repoRoot);
+  PLATFORM = platform.base;
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
   await app?.stop();
-  platform?.kill('SIGTERM');
+  await platform?.stop();
 });
 
 it('signs the demo owner in through the QR login', async () => {

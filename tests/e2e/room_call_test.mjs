@@ -13,9 +13,6 @@ import { captureWindow, LumoApp, rowColours, startDevPlatform, startNullPulse, v
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: room_call_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const ME = 'emp-demo-agent';
 const OWNER = 'emp-demo-owner';
@@ -33,7 +30,7 @@ let callId;
 
 before(async () => {
   pulse = startNullPulse();
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server, LUMO_CALL_TEST_CAMERA: 'pattern' });
   await app.driver.request('POST', app.driver.session('/window/rect'), { width: 1600, height: 1000 });
 });

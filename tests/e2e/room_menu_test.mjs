@@ -10,9 +10,6 @@ import { LumoApp, captureWindow, sleep, startDevPlatform, visibleWindow, waitFor
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: room_menu_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const SECRETARY = 'acc-demo-agent';
 const ROOM = 'room-svc-active-07';
 const CONTACT = 'contact-room-svc-active-07';
@@ -23,7 +20,7 @@ const control = (...args) => platform.control(...args);
 const requests = async (name) => (await control('requests')).filter((entry) => entry.operationName === name);
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {

@@ -4,16 +4,16 @@
 // ending a service of mine with a reminder and a tag sends both and files it as processed.
 //   node service_flow_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sqliteRows, waitFor } from './app_driver.mjs';
+import { LumoApp, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: service_flow_test.mjs <LumoDesktop> <repository root>');
 
-const PLATFORM = 'http://127.0.0.1:4180';
+// this test's own dev platform server (startDevPlatform)
+let PLATFORM;
 const AGENT = 'acc-demo-agent';
 const OWNER = 'acc-demo-owner';
 const WRITING = 'room-svc-active-03';
@@ -82,16 +82,8 @@ const openRoom = async (roomId) => {
 };
 
 before(async () => {
-  platform = spawn(process.execPath, [path.join(repoRoot, 'tools/dev-platform/server.mjs'), '--port', '4180'], {
-    stdio: ['ignore', 'inherit', 'inherit'],
-  });
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${PLATFORM}/__control/requests`)).ok;
-    } catch {
-      return false;
-    }
-  }, 'the dev platform on 127.0.0.1:4180');
+  platform = await startDevPlatform(repoRoot);
+  PLATFORM = platform.base;
   app = await LumoApp.start(appBinary);
   const poll = await waitFor(async () => {
     const polls = await requests('LoginWithQRcode');
@@ -104,7 +96,7 @@ before(async () => {
 });
 after(async () => {
   await app?.stop();
-  platform?.kill('SIGTERM');
+  await platform?.stop();
 });
 
 it('claims the room of a writing customer on opening it, and tags the reply', async () => {

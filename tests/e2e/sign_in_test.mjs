@@ -13,16 +13,13 @@ import { LumoApp, captureWindow, freshHome, sqliteRows, startDevPlatform, visibl
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: sign_in_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The origin a development or test build's front end sends its requests to.
-const BUILD_PLATFORM_PORT = 4180;
 const OWNER = 'acc-demo-owner';
 
 const home = freshHome();
 let platform;
 let app;
 before(async () => {
-  platform = await startDevPlatform(repoRoot, BUILD_PLATFORM_PORT);
+  platform = await startDevPlatform(repoRoot);
 });
 after(async () => {
   await app?.stop();

@@ -13,7 +13,8 @@ import { LumoApp, sleep, sqliteRows, startDevPlatform, waitFor } from './app_dri
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: tasks_test.mjs <LumoDesktop> <repository root>');
 
-const PLATFORM = 'http://127.0.0.1:4180';
+// this test's own dev platform server (startDevPlatform)
+let PLATFORM;
 const OWNER = 'acc-demo-owner';
 let app;
 let platform;
@@ -67,15 +68,8 @@ const clickEnabled = (text, scope = 'button') =>
   waitFor(() => clickText(text, scope, { enabledOnly: true }), `the enabled ${text}`);
 
 before(async () => {
-  // the build's front end talks to port 4180: wait while another run holds it
-  for (let attempt = 0; !platform; attempt += 1) {
-    try {
-      platform = await startDevPlatform(repoRoot, 4180);
-    } catch (error) {
-      if (attempt >= 20) throw error;
-      await sleep(3000);
-    }
-  }
+  platform = await startDevPlatform(repoRoot);
+  PLATFORM = platform.base;
   app = await LumoApp.start(appBinary);
 });
 after(async () => {

@@ -15,9 +15,6 @@ import { LumoApp, captureWindow, installRecordingBrowser, sleep, startDevPlatfor
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: team_admin_test.mjs <LumoDesktop> <repository root> <png dir>');
-
-// The built front end talks to the dev origin's port.
-const PORT = 4180;
 const OWNER = 'acc-demo-owner';
 const TEAM_ROOM = 'room-demo-members';
 const PANEL = '[aria-label="團隊主頁"]';
@@ -28,7 +25,7 @@ const control = (...args) => platform.control(...args);
 const requests = async (name) => (await control('requests')).filter((entry) => entry.operationName === name);
 
 before(async () => {
-  platform = await startDevPlatform(repoRoot, PORT);
+  platform = await startDevPlatform(repoRoot);
   app = await LumoApp.start(appBinary);
 });
 after(async () => {
