@@ -39,8 +39,20 @@ function declaring(zip: Uint8Array, size: number): Uint8Array {
   return copy;
 }
 
+/** `count` one-byte images named `${prefix}<n>.png`, stored (the reader's bounds are what count). */
+const storedImages = (prefix: string, count: number) =>
+  zipSync(
+    Object.fromEntries(Array.from({ length: count }, (_, i) => [`${prefix}${i}.png`, bytes(1)])),
+    {
+      level: 0,
+    },
+  );
+
 describe('reading a sticker archive', () => {
   const ids = new Set(['a', 'b', 'c']);
+  // the archives of many entries, built once for the file
+  const tooManyStickers = storedImages('s', 1001);
+  const manyIds = new Set([...Array.from({ length: 1001 }, (_, i) => `s${i}`), 'a']);
 
   it('keeps only the full-size images of the package’s stickers', () => {
     const zip = zipSync({
@@ -61,30 +73,18 @@ describe('reading a sticker archive', () => {
   });
 
   it.each<[string, () => Uint8Array]>([
-    [
-      'more than 1,000 sticker entries',
-      () =>
-        zipSync(
-          Object.fromEntries(Array.from({ length: 1001 }, (_, i) => [`s${i}.png`, bytes(1)])),
-        ),
-    ],
+    ['more than 1,000 sticker entries', () => tooManyStickers],
     [
       'more than 128 MiB declared',
       () => declaring(zipSync({ 'a.png': bytes(64) }, { level: 0 }), MAX_STICKER_BYTES + 1),
     ],
     ['an unreadable archive', () => bytes(100)],
   ])('refuses %s with "下載貼圖包失敗"', (_name, build) => {
-    const many = new Set(Array.from({ length: 1001 }, (_, i) => `s${i}`));
-    expect(() => readStickerArchive(build(), new Set([...many, 'a']))).toThrow('下載貼圖包失敗');
+    expect(() => readStickerArchive(build(), manyIds)).toThrow('下載貼圖包失敗');
   });
 
   it('ignores entries of other packages however many or large they are', () => {
-    const zip = declaring(
-      zipSync(Object.fromEntries(Array.from({ length: 1200 }, (_, i) => [`x${i}.png`, bytes(1)])), {
-        level: 0,
-      }),
-      MAX_STICKER_BYTES,
-    );
+    const zip = declaring(storedImages('x', 1200), MAX_STICKER_BYTES);
     expect(readStickerArchive(zip, ids)).toEqual([]);
   });
 });
