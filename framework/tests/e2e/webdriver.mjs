@@ -21,13 +21,18 @@ export class Driver {
     const port = await freePort();
     const process = spawn(driverBinary, [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
     const base = `http://127.0.0.1:${port}`;
-    for (let i = 0; i < 100; i += 1) {
+    // Until the driver answers, however long a loaded machine takes; a driver that ended (its
+    // port taken meanwhile by a test beside this one) is started again on another port.
+    let ended = false;
+    process.once('exit', () => (ended = true));
+    for (;;) {
       try {
         const status = await fetch(`${base}/status`);
-        if (status.ok) break;
+        if (status.ok && !ended) break;
       } catch {
         // not listening yet
       }
+      if (ended) return Driver.start(driverBinary, appBinary, env);
       await sleep(100);
     }
     const driver = new Driver(process, base);

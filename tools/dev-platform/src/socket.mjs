@@ -18,16 +18,20 @@ export function attachSocket(httpServer, { store, control }) {
   const lumo = io.of(SOCKET_NAMESPACE);
   lumo.on('connection', (socket) => {
     control.log({ kind: 'socket', event: 'connection', query: { ...socket.handshake.query } });
-    socket.on('auth:login', (payload) => {
+    socket.on('disconnect', () => control.log({ kind: 'socket', event: 'disconnect' }));
+    // A client that asks for an acknowledgement (tests do) learns when the login has taken effect.
+    socket.on('auth:login', (payload, ack) => {
       control.log({ kind: 'socket', event: 'auth:login', payload });
       const session = store.session(payload?.tokenId);
       if (!session) {
         socket.emit('auth:error', { code: 'UNAUTHORIZED', msg: '登录状态已失效，请重新登录' });
+        if (typeof ack === 'function') ack({ ok: false });
         return;
       }
       socket.data.accountId = session.accountId;
       socket.join(`account:${session.accountId}`);
       if (payload?.tenantId) socket.join(`tenant:${payload.tenantId}`);
+      if (typeof ack === 'function') ack({ ok: true });
     });
     // the chat window's room subscriptions only reach the log
     for (const event of ['chat:room:join', 'chat:room:leave']) {

@@ -2,9 +2,9 @@
 // call), the join answer, the pushes of other members' calls, and the gateway without calls.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
+import { signedInSocket, until as waitUntil } from './socketSupport.mjs';
 
 let platform;
 const TEAM_ROOM = 'room-demo-members';
@@ -52,23 +52,13 @@ async function run(token, name, request) {
 }
 
 async function listen(token) {
-  const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
+  const socket = await signedInSocket(platform, token, { deviceId: 'calls' });
   const received = [];
   socket.on('message', (payload, ack) => {
     received.push(payload);
     ack?.({ name: payload.name, ack: true, action: 'received' });
   });
-  socket.emit('auth:login', { tokenId: token, tenantId: 'tenant-demo', deviceId: 'calls' });
-  await new Promise((resolve) => socket.on('connect', resolve));
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  const until = async (test) => {
-    for (let i = 0; i < 100; i += 1) {
-      const found = received.find(test);
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    throw new Error('no such push');
-  };
+  const until = (test) => waitUntil(() => received.find(test), 'the push');
   return { socket, received, until };
 }
 

@@ -1,8 +1,8 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
+import { signedInSocket } from './socketSupport.mjs';
 
 let platform;
 let token;
@@ -99,10 +99,7 @@ describe('customers', () => {
     assert.equal(page.items.length, 1);
     assert.ok(page.refreshTime > before);
 
-    const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
-    socket.emit('auth:login', { tokenId: token, tenantId: 'tenant-demo', deviceId: 'd' });
-    await new Promise((resolve) => socket.on('connect', resolve));
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    const socket = await signedInSocket(platform, token);
     const pushed = new Promise((resolve) => socket.on('message', (payload) => resolve(payload)));
     const bound = (await gql(VIP, { r: { objectId: 'cust-090', serviceNumberId: SN } })).data.vipBindLabelObject;
     const notice = await pushed;

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
 import { DEMO_OTP } from '../src/store.mjs';
+import { signedInSocket, until } from './socketSupport.mjs';
 
 let platform;
 
@@ -30,13 +31,7 @@ async function login(mobile = '912345678') {
 const LIST = 'query($r: OfflineMessageListRequest!) { offlineMessageList(request: $r) { success msg data { count hasNextPage refreshTime items { id createTime data sequence } } } }';
 const CLEAN = 'mutation($r: OfflineMessageCleanRequest!) { offlineMessageClean(request: $r) { success data msg } }';
 
-async function connectedSocket(token) {
-  const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
-  socket.emit('auth:login', { tokenId: token, tenantId: 'tenant-demo', deviceId: 'd' });
-  await new Promise((resolve) => socket.on('connect', resolve));
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  return socket;
-}
+const connectedSocket = (token) => signedInSocket(platform, token);
 
 const socketLog = async (event) =>
   (await (await fetch(`${platform.url}/__control/requests`)).json()).filter((e) => e.kind === 'socket' && e.event === event);
@@ -59,15 +54,21 @@ describe('pushes and the offline queue', () => {
     socket.on('message', (payload, ack) => ack({ name: payload.name, ack: true, action: 'received' }));
     const pushed = await post('/__control/socket/push', { accountId: 'acc-demo-owner', payload: { name: 'Lumo.Notice', code: 'ToDo', event: 'Add' } });
     assert.deepEqual(pushed.body, { ok: true, delivered: 1, queued: false });
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    const acks = await socketLog('ack');
+    const acks = await until(async () => {
+      const logged = await socketLog('ack');
+      return logged.length > 0 && logged;
+    }, 'the logged ack');
     assert.deepEqual(acks.at(-1).ack, { name: 'Lumo.Notice', ack: true, action: 'received' });
     socket.close();
   });
 
   it('queues pushes without a socket; pages, cleans and keeps other accounts out', async () => {
     const token = await login();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // the sockets of the tests before are gone on the platform's side too
+    await until(
+      async () => (await socketLog('disconnect')).length === (await socketLog('connection')).length,
+      'the earlier sockets to close',
+    );
     await post('/__control/offline/page-size', { pageSize: 2 });
     for (const event of ['Add', 'Update', 'Delete']) {
       const pushed = await post('/__control/socket/push', { onlineId: 'online-demo-owner', payload: { name: 'Lumo.Notice', code: 'ToDo', event } });
@@ -151,8 +152,7 @@ describe('unread counts of customer messages', () => {
     const before = await stats();
     const sent = await post('/__control/chat/incoming', { roomId: 'room-svc-active-05', message: { content: { text: 'hi' } } });
     assert.equal(sent.status, 200);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    const create = pushes.find((p) => p.event === 'Create');
+    const create = await until(() => pushes.find((p) => p.event === 'Create'), 'the Create push');
     assert.equal(create.content.message.roomId, 'room-svc-active-05');
     assert.deepEqual(create.content.unread, {
       tenantId: 'tenant-demo',

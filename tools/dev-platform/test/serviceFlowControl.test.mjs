@@ -1,8 +1,8 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { io } from 'socket.io-client';
 import { startDevPlatform } from '../src/app.mjs';
 import { platformClient } from './graphqlLogin.mjs';
+import { signedInSocket, until } from './socketSupport.mjs';
 
 let platform;
 const { login, loginToken } = platformClient(() => platform.url);
@@ -23,20 +23,16 @@ const AGENT_MOBILE = '912000111';
 
 /** The pushes an account's socket receives until `close`. */
 async function pushesOf(mobile) {
-  const token = await loginToken(mobile);
-  const socket = io(`${platform.url}/lumo`, { path: '/socketio/socket.io', transports: ['websocket'], forceNew: true });
+  const socket = await signedInSocket(platform, await loginToken(mobile));
   const pushes = [];
   socket.on('message', (payload, ack) => {
     pushes.push(payload);
     ack?.({ name: payload.name, ack: true, action: 'received' });
   });
-  socket.emit('auth:login', { tokenId: token, tenantId: 'tenant-demo', deviceId: 'd' });
-  await new Promise((resolve) => socket.on('connect', resolve));
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  return { pushes, close: () => socket.close() };
+  // waits until a push matching `test` has come
+  const pushed = (test, what) => until(() => pushes.some(test), what);
+  return { pushes, pushed, close: () => socket.close() };
 }
-
-const settle = () => new Promise((resolve) => setTimeout(resolve, 80));
 
 before(async () => {
   platform = await startDevPlatform({ port: 0 });
@@ -51,7 +47,7 @@ beforeEach(async () => {
 
 describe('ending a session without an agent', () => {
   it('stops an open session as Timeout or CustomerStop and pushes its notice, and refuses a closed one', async () => {
-    const { pushes, close } = await pushesOf(AGENT_MOBILE);
+    const { pushes, pushed, close } = await pushesOf(AGENT_MOBILE);
     const cases = [
       ['room-svc-active-01', 'Timeout', 200],
       ['room-svc-robot-01', 'CustomerStop', 200],
@@ -63,7 +59,9 @@ describe('ending a session without an agent', () => {
       const { status: answered } = await control('service/end', { roomId, status });
       assert.equal(answered, expected, `${roomId} ${status}`);
     }
-    await settle();
+    for (const [roomId, status] of cases.slice(0, 2)) {
+      await pushed((push) => push.code === 'Session' && push.event === status && push.content.roomId === roomId, `the ${status} notice of ${roomId}`);
+    }
     close();
     for (const [roomId, status] of cases.slice(0, 2)) {
       assert.deepEqual(
@@ -90,12 +88,11 @@ describe('sends the client shows read-only', () => {
     await control('service/line-group-send', { allow: true });
     assert.equal((await send('room-group-02')).success, true);
 
-    const { pushes, close } = await pushesOf(OWNER_MOBILE);
+    const { pushed, close } = await pushesOf(OWNER_MOBILE);
     assert.equal((await control('service/dismiss', { roomId: 'room-group-03' })).status, 200);
     assert.equal((await control('service/dismiss', { roomId: 'room-svc-active-01' })).status, 404);
-    await settle();
+    await pushed((push) => push.code === 'Room' && push.event === 'Dismiss' && push.content.roomId === 'room-group-03', 'the Dismiss notice');
     close();
-    assert.ok(pushes.some((push) => push.code === 'Room' && push.event === 'Dismiss' && push.content.roomId === 'room-group-03'));
     assert.equal((await roomOf('room-group-03')).status, 'Delete');
     const left = await send('room-group-03');
     assert.deepEqual([left.success, left.msg], [false, '已退出該 LINE 群組，無法發送訊息']);
@@ -130,7 +127,7 @@ describe('sends the client shows read-only', () => {
 
 describe('holding handover cards', () => {
   it('stores a held card at once and pushes it only on release', async () => {
-    const { pushes, close } = await pushesOf(OWNER_MOBILE);
+    const { pushes, pushed, close } = await pushesOf(OWNER_MOBILE);
     await control('service/hold-cards', { hold: true });
     const act = await control('service/act', {
       accountId: 'acc-demo-agent',
@@ -138,7 +135,8 @@ describe('holding handover cards', () => {
       request: { roomId: 'room-svc-active-01', reason: 'must_leave' },
     });
     assert.equal(act.body.ok, true);
-    await settle();
+    // the act's own notice has come: a card pushed with it would have come along
+    await pushed((push) => push.code === 'Session' && push.event === 'TransferStart', 'the TransferStart notice');
     const cardPushes = () =>
       pushes.filter((push) => push.event === 'Create' && push.content.message.content?.type === 'Process');
     assert.equal((await roomOf('room-demo-members')).lastMessage.content.type, 'Process');
@@ -147,7 +145,7 @@ describe('holding handover cards', () => {
     assert.deepEqual(held.map((message) => [message.roomId, message.content.type]), [['room-demo-members', 'Process']]);
     assert.ok(pushes.some((push) => push.code === 'Session' && push.event === 'TransferStart'));
     assert.deepEqual((await control('service/hold-cards', { hold: false })).body, { released: 1 });
-    await settle();
+    await until(() => cardPushes().length > 0, 'the released card');
     close();
     assert.equal(cardPushes().length, 1);
   });
