@@ -1,7 +1,7 @@
 // A chat window's call control over the in-process dev platform and its real-time channel, signed
 // in as the demo secretary, the shell's call commands scripted: starting a call, joining the one
 // the banner offers, hanging up (leave or end for everybody) and answering from the toast.
-import { act, configure, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { Route, Routes } from 'react-router-dom';
 import { toast, Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
@@ -158,9 +158,6 @@ async function inCall(frame: HTMLElement, roomId: string): Promise<void> {
   });
   await waitFor(() => expect(callWindowShown(frame)).toBe(true));
 }
-
-// a loaded machine takes its time over the platform's round trips
-configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(async () => {
   platform = devPlatform();

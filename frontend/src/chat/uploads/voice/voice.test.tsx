@@ -215,7 +215,7 @@ describe('voice messages from a chat window', { timeout: 40000 }, () => {
     // a recorder that gives no audio is a failed recording, not a short one
     voiceDeps.environment = () => environment({ clock, silent: true });
     await record(2);
-    expect(await screen.findByText('錄音啟動失敗，請稍後再試', {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText('錄音啟動失敗，請稍後再試')).toBeTruthy();
     expect(within(composer()).getByRole('textbox')).toBeTruthy();
     voiceDeps.environment = () => environment({ clock, refuse: 'NotAllowedError' });
     fireEvent.click(within(composer()).getByRole('button', { name: '錄音' }));
