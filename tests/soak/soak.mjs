@@ -11,7 +11,7 @@
 // The report goes to <out dir>/report.json and, as text, to standard output; the exit status
 // is 1 when anything crashed.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { closeSync, copyFileSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, readSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { LumoApp, appPids, clickButtonIn, freshHome, signInByQr, sleep, startDevPlatform, startNullPulse, visibleWindow, waitFor } from '../e2e/app_driver.mjs';
@@ -124,9 +124,32 @@ const appEnv = {
 let app = null;
 let runs = 0;
 
+// A start that takes longer than this failed (the driver waits for ever for a browser that
+// never comes up): the driver this process started and the application are ended.
+const START_LIMIT_MS = Number(process.env.LUMO_SOAK_START_SECONDS ?? 240) * 1000;
+
+async function startDriven() {
+  let timer;
+  const limit = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), START_LIMIT_MS);
+  });
+  const started = await Promise.race([LumoApp.start(appBinary, home, appEnv), limit]);
+  clearTimeout(timer);
+  if (started) return started;
+  const drivers = processTree([process.pid]).filter((p) => p.name === 'WebKitWebDriver').map((p) => p.pid);
+  for (const pid of [...appPids(appBinary, home.home), ...drivers]) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone
+    }
+  }
+  throw new Error(`the application did not start within ${START_LIMIT_MS / 1000} s`);
+}
+
 async function startApp() {
   runs += 1;
-  app = await LumoApp.start(appBinary, home, appEnv);
+  app = await startDriven();
   await app.driver.request('POST', app.driver.session('/window/rect'), { width: 1920, height: 1040 });
   await signInByQr(app, platform.base, SECRETARY);
   await waitFor(() => page(`return document.querySelectorAll('[data-testid="room-list"] [data-room-id]').length > 0;`), 'the room list', 300);
@@ -196,18 +219,33 @@ function sanitizerReports() {
     });
 }
 
-// Web processes that died under a live application (the shell reloads their pages).
-let webProcessDeathsSeen = 0;
+// Web processes that died under a live application (the shell reloads their pages): the lines
+// the log gained since the last look (from its start again when a new start set it aside).
+let logRead = 0;
 function webProcessDeaths() {
-  const lines = appLogTail(100000)
-    .split('\n')
-    .filter((line) => line.includes('event=web_process_terminated'));
-  const fresh = lines.slice(webProcessDeathsSeen);
-  webProcessDeathsSeen = lines.length;
-  return fresh;
+  const file = path.join(home.logDir, 'app.log');
+  let text = '';
+  try {
+    const size = statSync(file).size;
+    if (size < logRead) logRead = 0;
+    const fd = openSync(file, 'r');
+    const bytes = Buffer.alloc(size - logRead);
+    readSync(fd, bytes, 0, bytes.length, logRead);
+    closeSync(fd);
+    const end = bytes.lastIndexOf(0x0a) + 1;
+    logRead += end;
+    text = bytes.subarray(0, end).toString('utf8');
+  } catch {
+    return [];
+  }
+  return text.split('\n').filter((line) => line.includes('event=web_process_terminated'));
 }
 
-function recordCrash(kind, during) {
+async function recordCrash(kind, during) {
+  // A dying process may still be writing its sanitizer report: collected once it is gone.
+  if (kind === 'application') {
+    for (let i = 0; i < 600 && appPids(appBinary, home.home).length; i += 1) await sleep(200);
+  }
   const logText = appLogTail(60);
   const crash = {
     kind,
@@ -394,8 +432,16 @@ async function viewImageAndVideo() {
   await waitFor(() => page(`const i = ${preview}?.querySelector('[data-testid="preview-image"]'); return !!i && i.complete && i.naturalWidth > 0;`), 'the image viewer', 300);
   await sleep(500);
   await close();
-  await page(`const b = ${win}.querySelector('[data-testid="video-bubble"] [role="button"]'); b.scrollIntoView({ block: 'center' }); b.click();`);
-  await waitFor(() => page(`const v = ${preview}?.querySelector('video'); return !!v && v.readyState >= 2;`), 'the video playing', 300);
+  // The first press may only download the video: pressed again until it plays.
+  let pressed = 0;
+  await waitFor(async () => {
+    if (await page(`const v = ${preview}?.querySelector('video'); return !!v && v.readyState >= 2;`)) return true;
+    if (Date.now() - pressed > 3000 && !(await page(`return !!${preview};`))) {
+      pressed = Date.now();
+      await page(`const b = ${win}.querySelector('[data-testid="video-bubble"] [role="button"]'); b.scrollIntoView({ block: 'center' }); b.click();`);
+    }
+    return false;
+  }, 'the video playing', 300);
   await sleep(1500);
   await close();
 }
@@ -423,18 +469,50 @@ function sample(label) {
   lastSample = Date.now();
 }
 
+// How long one action may take before the application counts as hung.
+const ACTION_LIMIT_MS = 180_000;
+
 async function step(name, run) {
   actionCounts[name] = (actionCounts[name] ?? 0) + 1;
+  let timer;
+  const limit = new Promise((resolve) => {
+    timer = setTimeout(() => resolve('hung'), ACTION_LIMIT_MS);
+  });
   try {
-    await run();
+    if ((await Promise.race([run(), limit])) === 'hung') {
+      throw Object.assign(new Error('the application stopped answering'), { during: name, hung: true });
+    }
   } catch (error) {
+    if (error.hung) throw error;
     if (!alive()) throw Object.assign(new Error('the application is gone'), { during: name });
     actionFailures[name] = (actionFailures[name] ?? 0) + 1;
     note(`${name} did not complete: ${String(error.message).slice(0, 300)}`);
     // Back to a known state: "main" shown, no overlay, no preview.
     if (visibleWindow(OVERLAY)) execFileSync('xdotool', ['key', 'Escape']);
+    await page(
+      `[...(document.querySelector('[data-testid="preview-dialog"]')?.querySelectorAll('button') ?? [])].find((b) => b.textContent.includes('关闭预览'))?.click();`,
+    ).catch(() => {});
     await app.invoke('show_main_window', {}).catch(() => {});
+  } finally {
+    clearTimeout(timer);
   }
+}
+
+// Starts the application again after a crash; a start that fails is a crash too.
+async function restart() {
+  for (let attempt = 1; attempt <= 3 && Date.now() < deadline; attempt += 1) {
+    try {
+      await startApp();
+      sample('restart');
+      // The new start says the run before did not end cleanly.
+      crashes.at(-1).restartLogged = appLogTail(400).includes('[run] phase=previous_run_not_ended_cleanly');
+      return true;
+    } catch (error) {
+      await recordCrash(alive() ? 'start failed' : 'application', `the start after a crash: ${error.message}`);
+      await app?.stop().catch(() => {});
+    }
+  }
+  return false;
 }
 
 try {
@@ -446,15 +524,27 @@ try {
     const [name, run] = queue.shift() ?? pick(WEIGHTED);
     try {
       await step(name, run);
-      for (const line of webProcessDeaths()) recordCrash('web process', `${name}: ${line}`);
+      for (const line of webProcessDeaths()) await recordCrash('web process', `${name}: ${line}`);
     } catch (error) {
       if (error.during === undefined) throw error;
-      recordCrash('application', error.during);
-      await app.stop().catch(() => {});
-      if (Date.now() < deadline) {
-        await startApp();
-        sample('restart');
+      if (error.hung) {
+        // Stacks of every thread of the hung process, then it is ended.
+        const stacks = appPids(appBinary, home.home).map((pid) => {
+          try {
+            return execFileSync('gdb', ['-q', '-batch', '-p', String(pid), '-ex', 'thread apply all bt 30'], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+          } catch (failure) {
+            return `gdb failed: ${failure.message}`;
+          }
+        });
+        for (const pid of appPids(appBinary, home.home)) process.kill(pid, 'SIGKILL');
+        await app.stop().catch(() => {});
+        await recordCrash('hang', error.during);
+        crashes.at(-1).hungStacks = stacks;
+      } else {
+        await recordCrash('application', error.during);
+        await app.stop().catch(() => {});
       }
+      if (!(await restart())) break;
     }
     if (Date.now() - lastSample >= SAMPLE_MS && alive()) sample('minute');
     await sleep(200 + Math.floor(Math.random() * 400));
@@ -504,6 +594,10 @@ const report = {
   samples,
 };
 writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(report, null, 2));
+// The application's own log files go with the report (the home is removed at exit).
+for (const name of ['app.log', 'app.log.1']) {
+  if (existsSync(path.join(home.logDir, name))) copyFileSync(path.join(home.logDir, name), path.join(outDir, name));
+}
 writeFileSync(path.join(outDir, 'journal.txt'), journal.join('\n') + '\n');
 
 console.log('\n==== soak report ====');
