@@ -31,6 +31,9 @@ struct SetupStep {
 // (AppHandle::after_first_screen), in the order they run. A step that fails ends the run as a
 // failed setup step does.
 [[nodiscard]] const std::vector<SetupStep>& after_first_screen_steps();
+// The run ends cleanly (the loop has ended): the marker the setup left goes, so the next start
+// does not take this run for one that died.
+void end_run(const framework::AppHandle& app);
 // How long from the start the main page may take to report its first screen before the work kept
 // back for it runs anyway (a generous bound: the page reports on every path it can take).
 inline constexpr std::chrono::milliseconds kFirstScreenFallback{15000};

@@ -99,6 +99,8 @@ int run(int argc, char** argv) {
         // A launcher activating the running instance is Linux's dock click.
         if (event.kind == framework::RunEventKind::Reopen)
           start_show_main_task(handle);
+        else if (event.kind == framework::RunEventKind::Exit)
+          end_run(handle);
       })
       .invoke_handler(make_invoke_handler(table, app));
   std::vector<std::string> text_payloads;

@@ -1,6 +1,9 @@
 #include <glib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "db/db_connection.h"
 #include "device/device_info.h"
@@ -8,6 +11,7 @@
 #include "lib/link_handler.h"
 #include "lib/window_events.h"
 #include "logging/logging.h"
+#include "logging/run_marker.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
 #include "native/call_core/core_library.h"
@@ -58,6 +62,29 @@ Result<void> register_log_plugin(const AppHandle& app) {
 
 Result<void> log_version(const AppHandle& app) {
   logging::info(kLogTarget, "应用启动，版本: {}", app.version());
+  return {};
+}
+
+// The run leaves a marker that a clean exit removes (see end_run); one found at start means the
+// run before died, and the log says so and where that run's lines are.
+Result<void> mark_run_start(const AppHandle& app) {
+  auto marker =
+      logging::RunMarker::start(app.paths().log_dir, std::chrono::system_clock::now(), ::getpid());
+  if (!marker) {
+    logging::warn(kLogTarget, "[run] phase=mark_start_failed error={}", marker.error());
+    return {};
+  }
+  if (const auto& previous = marker->previous()) {
+    std::string lines = std::string(logging::kAppLogFileName);
+    for (const auto& kept : logging::kept_files()) {
+      if (kept.filename() == logging::previous_log_file(logging::kAppLogFileName))
+        lines = kept.filename().string();
+    }
+    logging::warn(kLogTarget,
+                  "[run] phase=previous_run_not_ended_cleanly pid={} started={} lines_in={}",
+                  previous->pid, previous->started.empty() ? "unknown" : previous->started, lines);
+  }
+  app.manage(std::make_shared<logging::RunMarker>(std::move(*marker)));
   return {};
 }
 
@@ -145,6 +172,7 @@ const std::vector<SetupStep>& setup_steps() {
       {"create_log_dir", create_log_dir},
       {"register_log_plugin", register_log_plugin},
       {"log_version", log_version},
+      {"mark_run_start", mark_run_start},
       {"open_default_database", open_default_database},
       {"listen_for_deep_links", listen_for_deep_links},
       {"register_link_handler", register_link_handler},
@@ -164,6 +192,14 @@ const std::vector<SetupStep>& after_first_screen_steps() {
       {"setup_tray", native::tray::setup_tray},
   };
   return steps;
+}
+
+void end_run(const AppHandle& app) {
+  const auto marker = app.state<logging::RunMarker>();
+  if (!marker)
+    return;
+  if (auto ended = marker->end(); !ended)
+    logging::warn(kLogTarget, "[run] phase=mark_end_failed error={}", ended.error());
 }
 
 Result<DeepLinkPayload> read_deep_link_payload(std::string_view payload,

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -36,21 +37,38 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-Result<int> prepare_file(const std::filesystem::path& path) {
+struct PreparedFile {
+  int fd = -1;
+  // Where the earlier run's lines went when the file was over the limit.
+  std::optional<std::filesystem::path> kept;
+};
+
+// An oversized file becomes "<name>.1" (replacing the one kept before), so the run before this
+// one, a crashed one above all, still has its lines; then the file is opened for appending.
+Result<PreparedFile> prepare_file(const std::filesystem::path& path) {
+  PreparedFile prepared;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uintmax_t>(info.st_size) > kMaxLogFileBytes) {
-    if (::unlink(path.c_str()) != 0)
-      return fail(
-          fmt::format("cannot remove oversized log file {}: {}", path.string(), errno_text(errno)));
+    std::filesystem::path kept = previous_log_file(path);
+    if (::rename(path.c_str(), kept.c_str()) != 0)
+      return fail(fmt::format("cannot keep oversized log file {} as {}: {}", path.string(),
+                              kept.string(), errno_text(errno)));
+    prepared.kept = std::move(kept);
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
+  prepared.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (prepared.fd < 0)
     return fail(fmt::format("cannot open log file {}: {}", path.string(), errno_text(errno)));
-  return fd;
+  return prepared;
 }
 
 }  // namespace
+
+std::filesystem::path previous_log_file(const std::filesystem::path& file) {
+  std::filesystem::path kept = file;
+  kept += ".1";
+  return kept;
+}
 
 std::string_view level_name(Level level) {
   switch (level) {
@@ -88,11 +106,13 @@ Result<std::shared_ptr<Logger>> Logger::open(LoggerConfig config) {
                                std::string(kAppLogFileName)};
   for (const auto& name : names) {
     auto path = logger->m_config.log_dir / name;
-    auto fd = prepare_file(path);
-    if (!fd)
-      return fail(std::move(fd.error()));  // the destructor closes what was opened
-    logger->m_fds.push_back(*fd);
+    auto prepared = prepare_file(path);
+    if (!prepared)
+      return fail(std::move(prepared.error()));  // the destructor closes what was opened
+    logger->m_fds.push_back(prepared->fd);
     logger->m_paths.push_back(std::move(path));
+    if (prepared->kept)
+      logger->m_kept.push_back(std::move(*prepared->kept));
   }
   return logger;
 }
@@ -148,6 +168,11 @@ Result<void> setup_logger(LoggerConfig config) {
 
 void install(std::shared_ptr<Logger> logger) {
   g_logger.store(std::move(logger));
+}
+
+std::vector<std::filesystem::path> kept_files() {
+  const auto logger = g_logger.load();
+  return logger ? logger->kept_files() : std::vector<std::filesystem::path>{};
 }
 
 bool enabled(Level level) {

@@ -38,8 +38,12 @@ enum class Level { Error, Warn, Info, Debug, Trace };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-// A file over this size is deleted when the logger opens it; a file of exactly this size stays.
+// A file over this size is set aside when the logger opens it (see previous_log_file) and a new
+// one is started; a file of exactly this size stays and is appended to.
 inline constexpr std::uintmax_t kMaxLogFileBytes = 40000;
+
+// Where an oversized log file goes at start-up: "<file>.1", replacing the one kept before.
+[[nodiscard]] std::filesystem::path previous_log_file(const std::filesystem::path& file);
 
 // The file the log commands read back.
 inline constexpr std::string_view kAppLogFileName = "app.log";
@@ -62,7 +66,7 @@ struct LoggerConfig {
 class Logger {
  public:
   // Prepares "<product_name>.log", then "app.log": an existing file over kMaxLogFileBytes is
-  // deleted, then each is opened for appending (created 0600 when missing).
+  // moved to previous_log_file(), then each is opened for appending (created 0600 when missing).
   static Result<std::shared_ptr<Logger>> open(LoggerConfig config);
 
   Logger(const Logger&) = delete;
@@ -74,12 +78,15 @@ class Logger {
   void write(Level level, std::string_view target, std::string_view message);
 
   [[nodiscard]] const std::vector<std::filesystem::path>& files() const { return m_paths; }
+  // The earlier files set aside when this logger opened its own.
+  [[nodiscard]] const std::vector<std::filesystem::path>& kept_files() const { return m_kept; }
 
  private:
   explicit Logger(LoggerConfig config) : m_config(std::move(config)) {}
 
   LoggerConfig m_config;
   std::vector<std::filesystem::path> m_paths;
+  std::vector<std::filesystem::path> m_kept;
   std::vector<int> m_fds;
   std::mutex m_write_lock;
 };
@@ -89,11 +96,14 @@ class Logger {
 Result<void> create_log_dir(const std::filesystem::path& dir);
 
 // Opens the log files and installs the logger process-wide (a second call replaces the first).
-// Fails with the reason when a file cannot be deleted or opened; nothing is installed then.
+// Fails with the reason when a file cannot be set aside or opened; nothing is installed then.
 Result<void> setup_logger(LoggerConfig config);
 
 // Installs `logger` (null removes the logger, so later records are dropped).
 void install(std::shared_ptr<Logger> logger);
+
+// The installed logger's kept_files() (none without a logger).
+[[nodiscard]] std::vector<std::filesystem::path> kept_files();
 
 [[nodiscard]] bool enabled(Level level);
 void write(Level level, std::string_view target, std::string_view message);

@@ -414,6 +414,20 @@ export const controlOf = (platform) => async (route, method = 'GET', body) => {
   return response.json();
 };
 
+// Clicks the enabled button inside `scope` (a selector) whose accessible name or text is `name`;
+// answers false when there is none.
+export const clickButtonIn = (app, scope, name) =>
+  app.driver.execute(
+    `const [scope, name] = arguments;
+     const root = document.querySelector(scope);
+     const button = root && [...root.querySelectorAll('button')].find(
+       (b) => !b.disabled && ((b.getAttribute('aria-label') ?? '') === name || b.textContent.trim() === name));
+     if (!button) return false;
+     button.click();
+     return true;`,
+    [scope, name],
+  );
+
 // The chat window of `roomId` opened from the room list (the row waited for first).
 export async function openRoomFromList(app, roomId) {
   await waitFor(

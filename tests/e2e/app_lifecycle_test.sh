@@ -50,4 +50,19 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 xdotool key --clearmodifiers ctrl+q
 check "Ctrl+Q quits" wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null"
 stop_app
+
+# A run marks itself in the log folder and a clean end removes the mark; a run that dies
+# leaves it, and the next start says so.
+check "a clean end leaves no run marker" test ! -e "$LUMO_LOG_DIR/app.running"
+start_app
+check "main window shows again" wait_for 30 main_window_visible
+check "the run marker names the running process" wait_for 10 grep -qF "pid=$APP_PID " "$LUMO_LOG_DIR/app.running"
+check "a clean end before is not reported" bash -c "! grep -qF previous_run_not_ended_cleanly '$LUMO_LOG_DIR/app.log'"
+died=$APP_PID
+kill -KILL "$APP_PID"
+wait "$APP_PID" 2>/dev/null
+start_app
+check "a start after a run that died says so" \
+  wait_for 30 log_has "[app_lib][WARN] [run] phase=previous_run_not_ended_cleanly pid=$died "
+stop_app
 finish

@@ -83,7 +83,7 @@ TEST(LevelName, SpellsEveryLevel) {
 struct SizeCase {
   const char* name;
   std::optional<std::size_t> existing_bytes;  // nothing: no file before start
-  bool kept;
+  bool appended;                              // else set aside as "<file>.1"
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) {
@@ -92,21 +92,34 @@ void PrintTo(const SizeCase& c, std::ostream* out) {
 
 class StartupSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(StartupSizeTest, DeletesOnlyFilesOverTheLimit) {
+// The previous run's lines survive either way: appended to, or in "<file>.1" (which replaces
+// the one an earlier start kept) when the file is over the limit.
+TEST_P(StartupSizeTest, SetsAsideOnlyFilesOverTheLimit) {
   const auto& c = GetParam();
   TempDir dir;
   const std::string old(c.existing_bytes.value_or(0), 'x');
-  for (const char* file : {"LumoDesktop.log", "app.log"})
+  for (const char* file : {"LumoDesktop.log", "app.log"}) {
+    write_file(dir.path() / (std::string(file) + ".1"), "kept by an earlier start\n");
     if (c.existing_bytes)
       write_file(dir.path() / file, old);
+  }
 
   auto logger = Logger::open(config_for(dir));
   ASSERT_TRUE(logger.has_value()) << logger.error();
   (*logger)->write(Level::Info, "app_lib", "fresh");
 
   const std::string fresh = "[2025-03-04][05:06:07][app_lib][INFO] fresh\n";
-  for (const char* file : {"LumoDesktop.log", "app.log"})
-    EXPECT_EQ(read_file(dir.path() / file), c.kept ? old + fresh : fresh) << file;
+  const bool set_aside = c.existing_bytes && !c.appended;
+  std::vector<std::filesystem::path> kept;
+  for (const char* file : {"LumoDesktop.log", "app.log"}) {
+    EXPECT_EQ(read_file(dir.path() / file), c.appended ? old + fresh : fresh) << file;
+    EXPECT_EQ(read_file(dir.path() / (std::string(file) + ".1")),
+              set_aside ? old : "kept by an earlier start\n")
+        << file;
+    if (set_aside)
+      kept.push_back(dir.path() / (std::string(file) + ".1"));
+  }
+  EXPECT_EQ((*logger)->kept_files(), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StartupSizeTest,
@@ -116,6 +129,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StartupSizeTest,
                                          SizeCase{"OverLimit", 40001, false},
                                          SizeCase{"FarOver", 100000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Logger, FailsWhenAnOversizedFileCannotBeSetAside) {
+  TempDir dir;
+  write_file(dir.path() / "LumoDesktop.log", std::string(40001, 'x'));
+  std::filesystem::create_directories(dir.path() / "LumoDesktop.log.1" / "occupied");
+  auto logger = Logger::open(config_for(dir));
+  ASSERT_FALSE(logger.has_value());
+  EXPECT_NE(logger.error().find("LumoDesktop.log.1"), std::string::npos) << logger.error();
+  EXPECT_EQ(read_file(dir.path() / "LumoDesktop.log"), std::string(40001, 'x'));
+}
 
 TEST(Logger, OpensTheProductFileThenAppLog) {
   TempDir dir;
