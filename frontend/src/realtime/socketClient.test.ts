@@ -72,16 +72,40 @@ describe('SocketClient against the dev platform', () => {
     expect(states.at(-1)).toMatchObject({ current: 'connected', previous: 'reconnecting' });
   });
 
-  it('stays away after a namespace cut', async () => {
-    const { client, states } = await connectedClient();
+  it('reconnects by itself after the server ends the namespace and logs in again', async () => {
+    const { client, states, token } = await connectedClient();
     states.length = 0;
     await control(platform(), 'socket/cut', 'POST', { mode: 'namespace' });
     await waitFor(() => client.getConnectionState() === 'disconnected');
     await control(platform(), 'socket/restore', 'POST');
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    expect(states).toEqual([
-      { current: 'disconnected', previous: 'connected', reason: 'io server disconnect' },
-    ]);
+    await waitFor(() => client.getConnectionState() === 'connected');
+    await waitFor(async () => (await socketLog(platform(), 'auth:login')).length === 2);
+    const logins = await socketLog(platform(), 'auth:login');
+    expect(logins.map((e) => e.payload?.tokenId)).toEqual([token, token]);
+    expect(states[0]).toEqual({
+      current: 'disconnected',
+      previous: 'connected',
+      reason: 'io server disconnect',
+    });
+    expect(states.find((s) => s.current === 'reconnecting')).toMatchObject({ attempt: 1 });
+    // the recovery reads "socket-reconnect" off this change
+    expect(states.at(-1)).toMatchObject({ current: 'connected', previous: 'reconnecting' });
+  });
+
+  it('counts the attempts after repeated namespace ends and stops after the last', async () => {
+    const { client, states } = await connectedClient({ reconnectionAttempts: 2 });
+    states.length = 0;
+    // every connection the server takes it ends again at once
+    for (let round = 1; round <= 3; round += 1) {
+      await control(platform(), 'socket/cut', 'POST', { mode: 'namespace' });
+      await control(platform(), 'socket/restore', 'POST');
+      if (round < 3) await waitFor(() => client.getConnectionState() === 'connected');
+    }
+    await waitFor(() => client.getConnectionState() === 'error');
+    expect(states.filter((s) => s.attempt !== undefined).map((s) => s.attempt)).toEqual([1, 2]);
+    expect(states.at(-1)).toMatchObject({ current: 'error', reason: 'reconnect_failed' });
+    client.manualReconnect();
+    await waitFor(() => client.getConnectionState() === 'connected');
   });
 
   it('passes a connected socket through reconnecting, disconnected and connecting', async () => {

@@ -6,6 +6,7 @@ import type { DeviceData } from '@/api/deviceData';
 import { createLogger } from '@/lib/logger';
 import { createDropReporter, type DropReporter } from './dropReporter';
 import { HandlerSet, runIsolated, type SocketHandler } from './handlerSet';
+import { reconnectDelay } from './reconnectDelay';
 import {
   isForceOffline,
   parseSocketEnvelope,
@@ -16,6 +17,8 @@ import {
 export const SOCKET_MESSAGE = 'socket:message';
 export const SOCKET_FORCE_OFFLINE = 'socket:force-offline';
 export const SOCKET_URL_MISSING = '未配置 Socket 地址（VITE_SOCKET_URL）';
+/** The reason socket.io gives when the server ended the namespace; the library does not retry it. */
+export const SERVER_DISCONNECT = 'io server disconnect';
 const LOCAL_EVENTS = new Set([SOCKET_MESSAGE, SOCKET_FORCE_OFFLINE]);
 
 export type ConnectionState =
@@ -98,6 +101,10 @@ export class SocketClient {
   private readonly handlers = new HandlerSet(this.log);
   private readonly timings: ReconnectTimings;
   private readonly drops: DropReporter;
+  // the reconnection after a server-side disconnect, which the library leaves to us
+  private serverRetry: ReturnType<typeof setTimeout> | null = null;
+  private serverRetryAttempts = 0;
+  private connectedAt = 0;
 
   constructor(private readonly options: SocketClientOptions) {
     this.timings = { ...PAGE_RECONNECT_TIMINGS, ...options.timings };
@@ -123,6 +130,7 @@ export class SocketClient {
   connect(options: ConnectOptions = {}): void {
     if (this.socket && !options.forceNew) return;
     if (!this.options.socketUrl) throw new Error(SOCKET_URL_MISSING);
+    this.cancelServerRetry();
     if (this.socket) this.dropSocket();
     const socketOptions: Partial<ManagerOptions & SocketOptions> = {
       path: this.options.socketPath,
@@ -159,11 +167,14 @@ export class SocketClient {
   manualReconnect(): void {
     const last = this.lastAuthenticated;
     if (!last || this.state === 'connecting' || this.state === 'reconnecting') return;
+    this.serverRetryAttempts = 0;
     this.setState('reconnecting');
     this.connectAuthenticated(last.auth, last.tenantId, true);
   }
 
   disconnect(): void {
+    this.cancelServerRetry();
+    this.serverRetryAttempts = 0;
     if (this.socket) this.dropSocket();
     this.setState('disconnected');
   }
@@ -225,8 +236,14 @@ export class SocketClient {
     const onFailed = () => this.setState('error', { reason: 'reconnect_failed' });
     const onError = (error: unknown) =>
       this.setState('error', { reason: errorReason(error, 'reconnect_error') });
-    socket.on('connect', () => this.setState('connected'));
-    socket.on('disconnect', (reason: string) => this.setState('disconnected', { reason }));
+    socket.on('connect', () => {
+      this.connectedAt = Date.now();
+      this.setState('connected');
+    });
+    socket.on('disconnect', (reason: string) => {
+      this.setState('disconnected', { reason });
+      if (reason === SERVER_DISCONNECT) this.scheduleServerRetry();
+    });
     socket.on('connect_error', (error: unknown) =>
       this.setState('error', { reason: errorReason(error, 'connect_error') }),
     );
@@ -244,6 +261,38 @@ export class SocketClient {
       manager.off('reconnect_failed', onFailed);
       manager.off('reconnect_error', onError);
     };
+  }
+
+  /**
+   * The server ended the namespace: socket.io does not reconnect that by itself, so the client
+   * does, with the library's own timings (first delay doubling to the maximum, the same number of
+   * attempts). A connection that lasted the maximum delay starts the count again.
+   */
+  private scheduleServerRetry(): void {
+    const last = this.lastAuthenticated;
+    if (!last) return;
+    this.cancelServerRetry();
+    if (Date.now() - this.connectedAt >= this.timings.reconnectionDelayMax) {
+      this.serverRetryAttempts = 0;
+    }
+    const attempt = ++this.serverRetryAttempts;
+    if (attempt > this.timings.reconnectionAttempts) {
+      this.log.warn('server ended the channel; no attempts left', { attempts: attempt - 1 });
+      this.setState('error', { reason: 'reconnect_failed' });
+      return;
+    }
+    const delay = reconnectDelay(attempt, this.timings);
+    this.log.info('server ended the channel; reconnecting', { attempt, delay });
+    this.serverRetry = setTimeout(() => {
+      this.serverRetry = null;
+      this.setState('reconnecting', { attempt });
+      this.connectAuthenticated(last.auth, last.tenantId, true);
+    }, delay);
+  }
+
+  private cancelServerRetry(): void {
+    if (this.serverRetry !== null) clearTimeout(this.serverRetry);
+    this.serverRetry = null;
   }
 
   private dropSocket(): void {

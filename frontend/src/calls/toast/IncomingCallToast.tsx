@@ -16,7 +16,8 @@ const log = createLogger('IncomingCallToast');
 export type EnvelopeSubscription = (handler: (envelope: SocketEnvelope) => void) => () => void;
 
 export interface IncomingCallToastProps {
-  openRoomIds: readonly string[];
+  /** The rooms the user is looking at: their windows show their own banners. */
+  watchedRoomIds: readonly string[];
   rooms: readonly KnownRoom[];
   tenants: readonly KnownTenant[];
   currentUserIds: readonly string[];
@@ -24,6 +25,8 @@ export interface IncomingCallToastProps {
   onRejectCall(roomId: string, callSessionId: string, tenantId?: string): Promise<void>;
   /** Every real-time envelope. */
   subscribe: EnvelopeSubscription;
+  /** A call is offered (the shell tells the desktop when the page is not seen). */
+  onOffered?(notice: IncomingCallNotice, text: string): void;
   tones?: CallTones;
 }
 
@@ -52,7 +55,7 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
   useEffect(
     () =>
       props.subscribe((envelope) => {
-        const { openRoomIds, rooms, currentUserIds } = latest.current;
+        const { watchedRoomIds, rooms, tenants, currentUserIds, onOffered } = latest.current;
         const offered = shownRef.current;
         if (offered && endsCall(envelope, offered.callSessionId)) {
           setShown(null);
@@ -62,26 +65,28 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
         const notice = detectIncomingCall(envelope, currentUserIds);
         if (!notice) return;
         const room = rooms.find((item) => item.roomId === notice.roomId);
-        if (!offersCall(notice, { openRoomIds, room, currentUserIds })) return;
+        if (!offersCall(notice, { watchedRoomIds, room, currentUserIds })) return;
         log.info('incoming call shown', {
           roomId: notice.roomId,
           callSessionId: notice.callSessionId,
         });
         setShown(notice);
         tones.startRing('incoming');
+        const tenant = tenants.find((item) => item.tenantId === notice.tenantId);
+        onOffered?.(notice, offerView(notice, room, tenant).text);
       }),
     // one subscription for the toast's life; the latest inputs are read through the ref
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [props.subscribe, tones],
   );
 
-  // the room's own window took over the call
+  // the user looks at the room: its own window took over the call
   useEffect(() => {
-    if (shown && props.openRoomIds.includes(shown.roomId)) {
+    if (shown && props.watchedRoomIds.includes(shown.roomId)) {
       setShown(null);
       tones.stopRing();
     }
-  }, [shown, props.openRoomIds, tones]);
+  }, [shown, props.watchedRoomIds, tones]);
 
   useEffect(() => () => tones.stopRing(), [tones]);
 

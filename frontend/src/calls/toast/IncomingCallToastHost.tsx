@@ -10,12 +10,16 @@ import { useAuthStore } from '@/auth/authStore';
 import { useChatStore } from '@/chat/chatStore';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { onRoomOpened } from '@/chat/windows/roomOpenedReport';
+import { pageWatched, useWatchedRoomIds } from '@/chat/windows/shownRooms';
+import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import { realtimeClient } from '@/realtime/socketSession';
+import { useDesktopSettingsStore } from '@/settings/desktopSettings';
+import { showMessageNotification } from '@/shell';
 import { switchToTenant } from '@/tenant/tenantSwitch';
 import { useTenantStore } from '@/tenant/tenantStore';
-import type { IncomingCallAnswer } from '../callTypes';
+import type { IncomingCallAnswer, IncomingCallNotice } from '../callTypes';
 import type { CallTones } from './callTones';
 import { callNamespace } from '../service/callNamespace';
 import { announceIncomingCallAnswer } from './incomingCallAnswer';
@@ -36,6 +40,28 @@ const knownRoom = (room: ChatRoom): KnownRoom => ({
   roomName: room.name,
 });
 
+/**
+ * A call offered while the page is not seen is told to the desktop too (when the user keeps
+ * system notifications on); its click brings "main" back with the room open.
+ */
+async function notifyDesktopOfCall(notice: IncomingCallNotice, text: string): Promise<void> {
+  if (pageWatched()) return;
+  if (!useDesktopSettingsStore.getState().settings.systemNotificationEnabled) return;
+  try {
+    const result = await showMessageNotification({
+      title: translate('chat:calls.toast.label'),
+      body: text,
+      roomId: notice.roomId,
+    });
+    if (!result.ok) log.warn('show call notification rejected', { error: result.error });
+  } catch (error) {
+    log.warn('show call notification failed', { error: String(error) });
+  }
+}
+
+const onOffered = (notice: IncomingCallNotice, text: string) =>
+  void notifyDesktopOfCall(notice, text);
+
 /** Switches to the call's tenant when it is not the current one. */
 async function enterTenant(tenantId: string | undefined): Promise<void> {
   const current = useTenantStore.getState().context?.currentTenantId ?? null;
@@ -55,7 +81,7 @@ export function IncomingCallToastHost({
 }: IncomingCallToastHostProps) {
   const { t } = useTranslation('chat');
   const navigate = useNavigate();
-  const openRoomIds = useChatStore((state) => state.openWindows);
+  const watchedRoomIds = useWatchedRoomIds();
   const rooms = useChatStore((state) => state.rooms);
   const robotRooms = useChatStore((state) => state.robotRooms);
   const lineGroupRooms = useChatStore((state) => state.lineGroupRooms);
@@ -114,13 +140,14 @@ export function IncomingCallToastHost({
 
   return (
     <IncomingCallToast
-      openRoomIds={openRoomIds}
+      watchedRoomIds={watchedRoomIds}
       rooms={known}
       tenants={tenants}
       currentUserIds={currentUserIds}
       onOpenRoom={onOpenRoom}
       onRejectCall={onRejectCall}
       subscribe={subscribe}
+      onOffered={onOffered}
       tones={tones}
     />
   );

@@ -12,7 +12,7 @@ const offer = (fields: Partial<IncomingCallNotice> = {}): IncomingCallNotice => 
 
 describe('offers', () => {
   it.each([
-    ['a room with an open window', offer(), { openRoomIds: ['r1'] }, false],
+    ['a room the user looks at', offer(), { watchedRoomIds: ['r1'] }, false],
     [
       'a customer room for another callee',
       offer({ roomType: 'SERVICES', calleeId: 'u2' }),
@@ -40,7 +40,9 @@ describe('offers', () => {
       true,
     ],
   ])('%s: %s', (_name, notice, context, shown) => {
-    expect(offersCall(notice, { openRoomIds: [], currentUserIds: ['u1'], ...context })).toBe(shown);
+    expect(offersCall(notice, { watchedRoomIds: [], currentUserIds: ['u1'], ...context })).toBe(
+      shown,
+    );
   });
 
   it.each([

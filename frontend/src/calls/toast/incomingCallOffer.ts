@@ -19,12 +19,19 @@ const TEAM_OR_GROUP_ROOMS = new Set(['SERVICE_MEMBER', 'GROUP', 'LINE_GROUP', 'D
 
 const upper = (value: string | undefined) => value?.trim().toUpperCase() || undefined;
 
-/** Whether the toast offers the call (its room's window shows its own banner). */
+/**
+ * Whether the toast offers the call: not while the user looks at its room (the room's window
+ * shows its own banner there), nor to a customer room's other callee.
+ */
 export function offersCall(
   notice: IncomingCallNotice,
-  context: { openRoomIds: readonly string[]; room?: KnownRoom; currentUserIds: readonly string[] },
+  context: {
+    watchedRoomIds: readonly string[];
+    room?: KnownRoom;
+    currentUserIds: readonly string[];
+  },
 ): boolean {
-  if (context.openRoomIds.includes(notice.roomId)) return false;
+  if (context.watchedRoomIds.includes(notice.roomId)) return false;
   const roomType = upper(notice.roomType) ?? upper(context.room?.roomType);
   const callee = notice.calleeId?.trim();
   if (roomType === CUSTOMER_ROOM && callee && context.currentUserIds.length > 0) {

@@ -8,12 +8,15 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { followMainWindowState, mainWindowState } from '@/chat/incoming/mainWindowState';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
+import { openWindow } from '@/chat/windows/windowActions';
 import { installRealtime } from '@/realtime/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
 import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { registerCallNamespace } from '../service/callNamespace';
@@ -33,6 +36,7 @@ const CUSTOMER_ROOM = 'room-svc-active-01';
 const SECRETARY = 'acc-demo-agent';
 let platform: DevPlatform;
 let client: SocketClient;
+let shell: FakeShell;
 let audio: { made: RecordingContext[] };
 
 const toastEl = () => screen.queryByTestId('incoming-call-toast');
@@ -70,7 +74,7 @@ async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
 
 beforeEach(async () => {
   platform = devPlatform();
-  await platformPage(platform, () => {
+  shell = await platformPage(platform, () => {
     client = testSocketClient(platform);
     useSocketClientForTests(client);
     installRealtime();
@@ -250,5 +254,36 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     } finally {
       window.removeEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
     }
+  });
+
+  it('rings for a room open in a window while another screen is shown', async () => {
+    await openWindow(TEAM_ROOM);
+    expect(useChatStore.getState().openWindows).toContain(TEAM_ROOM);
+    expect(screen.getByTestId('elsewhere')).toBeTruthy();
+    await start({ roomId: TEAM_ROOM });
+    await shownCall();
+    expect(ringing()).toBe(true);
+    // "main" is seen: the desktop is not told
+    expect(shell.commandCalls('show_message_notification')).toEqual([]);
+  });
+
+  it('with "main" hidden, rings, offers and tells the desktop, whose click names the room', async () => {
+    shell.on('get_main_window_taskbar_hidden_state', () => ({ hidden: true }));
+    shell.on('show_message_notification', () => null);
+    followMainWindowState();
+    shell.emit('main-window-taskbar-hidden-changed', { hidden: true });
+    await waitFor(() => expect(mainWindowState()).toBe('hidden'));
+    await openWindow(TEAM_ROOM);
+    await start({ roomId: TEAM_ROOM });
+    await shownCall();
+    expect(ringing()).toBe(true);
+    await waitFor(() => expect(shell.commandCalls('show_message_notification')).toHaveLength(1));
+    expect(shell.commandCalls('show_message_notification')[0].args).toEqual({
+      payload: {
+        title: '來電',
+        body: 'Lumo 示範團隊 · 示範擁有者正在語音通話',
+        roomId: TEAM_ROOM,
+      },
+    });
   });
 });

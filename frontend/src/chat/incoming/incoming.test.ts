@@ -318,9 +318,12 @@ describe('reading a room', { timeout: 60000 }, () => {
 });
 
 describe('a notification click', { timeout: 60000 }, () => {
-  it('opens the room, highlights the message and reads it; a blank room is ignored', async () => {
+  it('opens the room on the messages view, highlights the message and reads it; a blank room is ignored', async () => {
     await start();
+    // the user was on the memos
+    location.hash = '#/todos';
     shell.emit('message-notification-click', { roomId: '  ' });
+    expect(location.hash).toBe('#/todos');
     shell.emit('message-notification-click', {
       roomId: 'room-svc-active-04',
       messageId: 'msg-9',
@@ -331,6 +334,7 @@ describe('a notification click', { timeout: 60000 }, () => {
     expect(state.activeRoomId).toBe('room-svc-active-04');
     expect(state.highlightedMessageByRoom['room-svc-active-04']).toBe('msg-9');
     expect(state.messagesByRoom['room-svc-active-04']?.length).toBeGreaterThan(0);
+    expect(location.hash).toBe('#/messages');
   });
 });
 

@@ -36,6 +36,7 @@ import {
   openRoomIdsOf,
   openRoomWindow,
   setHighlightedMessage,
+  showMessagesView,
 } from './windowView';
 
 const log = createLogger('ChatStore');
@@ -88,12 +89,17 @@ export function handleIncomingMessage(message: ChatMessage): void {
   }
 }
 
-/** Opens and focuses the room a notification names, highlighting its message. */
+/**
+ * Opens and focuses the room a notification names, highlighting its message, on the messages
+ * view: the user clicked to see that conversation, wherever the page was.
+ */
 export async function openRoomFromNotification(roomId: string, messageId?: string): Promise<void> {
   try {
     // the highlight first: the window's list scrolls to it once the messages are in
     if (messageId) setHighlightedMessage(roomId, messageId);
-    const room = await openRoomWindow(roomId);
+    const opening = openRoomWindow(roomId);
+    showMessagesView();
+    const room = await opening;
     if (room && (room.unreadCount ?? 0) > 0 && room.roomType !== 'BUSINESS')
       await markRoomAsRead(roomId);
   } catch (error) {

@@ -1,6 +1,7 @@
 // What the incoming pipeline reads and writes of the chat windows: which rooms are open, which is
 // active, their loaded messages and highlights. The window actions own opening and loading;
 // this file is the one place the pipeline touches that state.
+import { activeViewFromPath, VIEW_PATHS } from '@/app/views';
 import { useChatStore, type ChatStoreState } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { openWindow } from '../windows/windowActions';
@@ -38,4 +39,14 @@ export function setHighlightedMessage(roomId: string, messageId: string | null):
 export async function openRoomWindow(roomId: string): Promise<ChatRoom | null> {
   await openWindow(roomId, { forceReloadMessages: true });
   return useChatStore.getState().roomSnapshotsById[roomId] ?? null;
+}
+
+/**
+ * Brings the messages view to the front (the page's routes live in the location's hash), so a
+ * room opened for the user is on screen; the messages view keeps the store's windows.
+ */
+export function showMessagesView(): void {
+  const path = location.hash.replace(/^#/, '').split('?')[0] ?? '';
+  if (path && activeViewFromPath(path) === 'messages') return;
+  location.hash = VIEW_PATHS.messages;
 }

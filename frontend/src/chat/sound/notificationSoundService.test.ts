@@ -4,25 +4,38 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createNotificationSoundService } from './notificationSoundService';
 import { NOTIFICATION_SOUNDS, playableUrl, soundById } from './notificationSounds';
 
-function player(options: { failing?: Set<string> } = {}) {
+function player(options: { failing?: Set<string>; stalling?: Set<string> } = {}) {
   let clock = 1000;
   const plays: string[] = [];
   const made: string[] = [];
+  const timers = new Set<() => void>();
   const service = createNotificationSoundService({
     now: () => clock,
     sourceOf: async (id) => `sound:${id}`,
+    // the start limit elapses when the test says so
+    setTimer: (run) => {
+      timers.add(run);
+      return () => timers.delete(run);
+    },
     createAudio: (src) => {
-      made.push(src);
+      const element = made.push(src);
       const audio = document.createElement('audio');
       audio.load = () => undefined;
+      audio.pause = () => undefined;
       audio.play = async () => {
-        if (options.failing?.has(src)) throw new DOMException('not allowed', 'NotAllowedError');
-        plays.push(src);
+        if (options.failing?.delete(src)) throw new DOMException('not allowed', 'NotAllowedError');
+        // a stalled element never answers; only the first element of the sound stalls
+        if (options.stalling?.has(src) && element === 1) return new Promise<void>(() => undefined);
+        plays.push(`${src}#${element}`);
       };
       return audio;
     },
   });
-  return { service, plays, made, advance: (ms: number) => (clock += ms) };
+  const elapse = () => {
+    for (const run of [...timers]) run();
+    timers.clear();
+  };
+  return { service, plays, made, advance: (ms: number) => (clock += ms), elapse, timers };
 }
 
 /** jsdom has no object URLs: this one records the blobs it is given. */
@@ -40,7 +53,10 @@ function objectUrls(): Blob[] {
 
 const header = async (blob: Blob) => [...new Uint8Array(await blob.arrayBuffer()).slice(0, 2)];
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe('the sound player', () => {
   it('plays one of three messages within 800 ms, the next one after', async () => {
@@ -63,19 +79,40 @@ describe('the sound player', () => {
     expect(await service.previewSound('system-4')).toBe(true);
     expect(plays).toHaveLength(3);
     expect(made).toEqual(['sound:system-4']);
+    expect(new Set(plays)).toEqual(new Set(['sound:system-4#1']));
   });
 
-  it('a failed play answers false and does not hold the throttle', async () => {
+  it('a failed play answers false, is logged and does not hold the throttle', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const { service, plays } = player({ failing: new Set(['sound:system-5']) });
     expect(await service.playMessageSound('system-5')).toBe(false);
     expect(await service.playMessageSound('system-6')).toBe(true);
-    expect(plays).toEqual(['sound:system-6']);
+    expect(plays).toEqual(['sound:system-6#2']);
+    expect(warn.mock.calls.map((call) => call.join(' ')).join('\n')).toContain('播放前景鈴聲失敗');
+    // the failed element is let go: the next play of that sound starts from a fresh one
+    expect(await service.previewSound('system-5')).toBe(true);
+    expect(plays.at(-1)).toBe('sound:system-5#3');
+  });
+
+  it('a play that never starts is logged once its limit passes, and the next play uses a fresh element', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { service, plays, made, elapse, timers } = player({
+      stalling: new Set(['sound:system-2']),
+    });
+    const stalled = service.previewSound('system-2');
+    await vi.waitFor(() => expect(timers.size).toBe(1));
+    elapse();
+    expect(await stalled).toBe(false);
+    expect(warn.mock.calls.map((call) => call.join(' ')).join('\n')).toContain('播放前景鈴聲失敗');
+    expect(await service.previewSound('system-2')).toBe(true);
+    expect(made).toEqual(['sound:system-2', 'sound:system-2']);
+    expect(plays).toEqual(['sound:system-2#2']);
   });
 
   it('plays "system-1" for an unknown id', async () => {
     const { service, plays } = player();
     await service.previewSound('system-99');
-    expect(plays).toEqual(['sound:system-1']);
+    expect(plays).toEqual(['sound:system-1#1']);
   });
 });
 

@@ -31,6 +31,7 @@ import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } fr
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
 import { roomPanelOf } from './roomPanel';
+import { useShowRoom } from './shownRooms';
 import type { TaskRoomView } from './taskRoomView';
 import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
 import { WindowFooter } from './WindowFooter';
@@ -71,6 +72,7 @@ export function ChatWindow(props: ChatWindowProps) {
   useWindowPanelStore((state) => state.shareByRoom[roomId]);
   const allowLineGroupSend = useAllowLineGroupSend(room?.tenantId);
   const call = useRoomCallControl(roomId, props.hiddenCallMode);
+  useShowRoom(roomId, room !== undefined && !props.hiddenCallMode);
   const serviceRoom = room && isServiceRoom(room) ? room : null;
   const customerTasks = useCustomerTasks({
     roomId: serviceRoom?.id,

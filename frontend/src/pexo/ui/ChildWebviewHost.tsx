@@ -17,6 +17,7 @@ import type { PexoItem } from '../pexoItem';
 import { appListOpener, buildPexoProfile } from '../pexoProfile';
 import { childWebviewLabel, childWebviewUrl } from '../pexoUrls';
 import { useShellOverlayStore } from '../overlayState';
+import { watchPageOverlays } from '../pageOverlays';
 
 const FOLLOW_UP_DELAYS_MS = [0, 80, 180];
 
@@ -31,7 +32,7 @@ export function ChildWebviewHost({
 }) {
   const { t } = useTranslation('pexo');
   const element = useRef<HTMLDivElement>(null);
-  const covered = useShellOverlayStore((state) => state.covered);
+  const covered = useShellOverlayStore((state) => state.covered || state.pageOverlay);
   const [state, setState] = useState<'loading' | 'mounted' | 'error'>('loading');
   const [error, setError] = useState('');
   const label = childWebviewLabel(item.id);
@@ -46,6 +47,9 @@ export function ChildWebviewHost({
   const mounted = useRef<'no' | 'mounting' | 'yes'>('no');
   const itemRef = useRef(item);
   itemRef.current = item;
+
+  // a dialog, menu or tooltip of the page would be drawn under the child view
+  useEffect(() => watchPageOverlays(), []);
 
   useEffect(() => {
     if (!url) {
