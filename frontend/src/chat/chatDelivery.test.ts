@@ -533,6 +533,35 @@ describe('envelopes', { timeout: 30000 }, () => {
     ]);
   });
 
+  it('acknowledges a Create once its message is stored, and never when the store fails', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let failing = false;
+    const gated = await writingThrough(async (statements, real) => {
+      await held;
+      if (failing) throw new Error('database or disk is full');
+      return real.executeBatch(statements);
+    });
+    const shown: string[] = [];
+    gated.subscribeAllRoomMessages((m) => shown.push(m.id));
+    const acks: string[] = [];
+    const handle = (id: string, sequence: number) =>
+      gated.handleEnvelope({ ...textCreate(id, sequence), callback: () => acks.push(id) });
+    const kept = handle('kept', 1);
+    for (let i = 0; i < 50 && !shown.includes('kept'); i += 1)
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    // shown while its write is still held: not acknowledged yet
+    expect(shown).toEqual(['kept']);
+    expect(acks).toEqual([]);
+    release();
+    await kept;
+    expect(acks).toEqual(['kept']);
+    expect(sql("SELECT id FROM messages WHERE id = 'kept'")).toEqual([{ id: 'kept' }]);
+    failing = true;
+    await expect(handle('lost', 2)).rejects.toThrow('database or disk is full');
+    expect(acks).toEqual(['kept']);
+  });
+
   it("shows a message before its room is read, but a service room's buttons only as a system line", async () => {
     const repository = new ChatRepository();
     const read = repository.local.getLocalRooms.bind(repository.local);

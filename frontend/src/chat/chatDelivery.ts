@@ -672,15 +672,28 @@ export class ChatDelivery {
       log.warn('unreadable envelope dropped');
       return;
     }
-    acknowledgeEnvelope(envelope);
     const tenant = currentTenantId();
     if (envelope.tenantId && tenant && envelope.tenantId !== tenant) {
+      acknowledgeEnvelope(envelope);
       log.info('envelope of another tenant ignored', {
         code: envelope.code,
         event: envelope.event,
       });
       return;
     }
+    // The platform takes an acknowledged envelope as kept: what this repository stores is
+    // acknowledged once it is stored; an envelope whose storing failed stays unacknowledged.
+    const handled = this.handlingOf(envelope);
+    if (!handled) {
+      acknowledgeEnvelope(envelope);
+      return;
+    }
+    await handled;
+    acknowledgeEnvelope(envelope);
+  }
+
+  /** The handling of an envelope, settled once what it changes is stored; null for another's. */
+  private handlingOf(envelope: SocketEnvelope): Promise<void> | null {
     const content = parseObject(envelope.content) ?? {};
     const isMessage =
       envelope.name === MESSAGE_NAME ||
@@ -688,14 +701,14 @@ export class ChatDelivery {
     if (envelope.name === NOTICE_NAME && SERVICE_AI_CODES.has(envelope.code)) {
       const notice = { code: envelope.code, event: envelope.event, content };
       for (const listener of serviceAiListeners) listener(notice);
-      return;
+      return null;
     }
     if (isMessage && envelope.event === 'Create')
       return this.enqueue({ kind: 'create', envelope, content });
     if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
       return this.enqueue({ kind: 'session', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);
-    if (run) return this.enqueue({ kind: 'alone', run });
+    return run ? this.enqueue({ kind: 'alone', run }) : null;
   }
 
   /** The handler of an envelope other than a message Create, or null for one we do not handle. */

@@ -41,6 +41,32 @@ describe('message pages', { timeout: 30000 }, () => {
     ).toEqual([{ n: 199 }]);
   });
 
+  it('fills the hole that messages shown but never stored left under the newest page', async () => {
+    await control(platform, 'chat/reseed', 'POST', { historyMessages: 599 });
+    const chat = new ChatRepository();
+    await chat.fetchRoomSnapshot(HISTORY);
+    await chat.listRoomMessages(HISTORY, { pageSize: 599 });
+    rows(`DELETE FROM messages WHERE room_id = '${HISTORY}' AND sequence BETWEEN 300 AND 579`);
+    const latest = await chat.listRoomMessages(HISTORY);
+    const sequences = latest.map((m) => m.sequence);
+    expect(sequences).toEqual(Array.from({ length: 300 }, (_, i) => 300 + i));
+    expect(rows(`SELECT COUNT(*) AS n FROM messages WHERE room_id = '${HISTORY}'`)).toEqual([
+      { n: 599 },
+    ]);
+  });
+
+  it('pages back without skipping a hole in the stored history below the anchor', async () => {
+    await control(platform, 'chat/reseed', 'POST', { historyMessages: 599 });
+    const chat = new ChatRepository();
+    await chat.fetchRoomSnapshot(HISTORY);
+    await chat.listRoomMessages(HISTORY, { pageSize: 599 });
+    rows(`DELETE FROM messages WHERE room_id = '${HISTORY}' AND sequence BETWEEN 300 AND 450`);
+    const older = await chat.listRoomMessages(HISTORY, { sequence: 500 });
+    expect(older.map((m) => m.sequence)).toEqual(Array.from({ length: 100 }, (_, i) => 401 + i));
+    const next = await chat.listRoomMessages(HISTORY, { sequence: 401 });
+    expect(next.map((m) => m.sequence)).toEqual(Array.from({ length: 100 }, (_, i) => 302 + i));
+  });
+
   it('does not store a server stop event that repeats the stop message shown locally', async () => {
     const chat = new ChatRepository();
     await chat.fetchRoomSnapshot(HISTORY);

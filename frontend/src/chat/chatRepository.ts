@@ -29,6 +29,7 @@ import {
   processCardOf,
   repeatsLocalStop,
 } from './messageContent';
+import { fillGapBelow, lowestSequence } from './historyGaps';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
 import type { FilterItem, FilterQuery } from './roomFilterItems';
@@ -340,12 +341,43 @@ export class ChatRepository {
       if (localPage.length > 0) return localPage;
       throw answer.error;
     }
-    const { items } = answer;
+    const page = await this.storeServerPage(roomId, answer.items, localPage);
+    const lowest = lowestSequence(page);
+    if (latest) {
+      // messages shown but never stored leave a hole under the server's newest page
+      const filled = lowest === undefined ? 0 : await this.fillGapBelow(roomId, lowest);
+      return this.messages.listRoomMessages(roomId, { pageSize: pageSize + filled });
+    }
+    const reread = await this.messages.listRoomMessages(roomId, {
+      pageSize,
+      sequence: serverSequence,
+    });
+    // a full server page is the run below the anchor: local rows under it may lie beyond a hole
+    // and come with the next older page instead
+    const floor = answer.items.length >= pageSize ? lowest : undefined;
+    const kept = localPage.filter(
+      (message) =>
+        floor === undefined || message.sequence === undefined || message.sequence >= floor,
+    );
+    const merged = new Map<string, ChatMessage>();
+    for (const message of [...kept, ...reread]) merged.set(message.id, message);
+    return [...merged.values()].sort(byTime);
+  }
+
+  /**
+   * Maps and stores a page of server messages, except those that would undo local state (`known`
+   * and the room's newest stored rows tell); answers the messages stored.
+   */
+  private async storeServerPage(
+    roomId: string,
+    items: readonly unknown[],
+    known: readonly ChatMessage[],
+  ): Promise<ChatMessage[]> {
     const context = { bossOwnerId: bossOwnerId(), now: this.now() };
     // the newest local rows matter only to server messages that could undo them
     const recent =
       items.length > 0 ? await this.messages.listRoomMessages(roomId, { pageSize: 20 }) : [];
-    const known = [...localPage, ...recent];
+    const local = [...known, ...recent];
     const page: ChatMessage[] = [];
     for (const item of items) {
       const message = messageFromServer(item, context);
@@ -353,17 +385,35 @@ export class ChatRepository {
         log.warn('server message without id or room dropped', { roomId });
         continue;
       }
-      if (!this.downgrades(message, known)) page.push(message);
+      if (!this.downgrades(message, local)) page.push(message);
     }
     await this.messages.saveIncomingMessages(page);
-    if (latest) return this.messages.listRoomMessages(roomId, { pageSize });
-    const reread = await this.messages.listRoomMessages(roomId, {
-      pageSize,
-      sequence: serverSequence,
+    return page;
+  }
+
+  /** Fetches the run of the room's history missing below `lowest`; answers how many it stored. */
+  private async fillGapBelow(roomId: string, lowest: number): Promise<number> {
+    let stored = 0;
+    const filling = fillGapBelow(lowest, {
+      storedBelow: async (below) =>
+        (await this.messages.listRoomMessages(roomId, { pageSize: 1, sequence: below }))[0]
+          ?.sequence,
+      fetchBelow: async (below, size) => {
+        const items = await this.remote.lessThanSequenceMessages(roomId, below, size);
+        const page = await this.storeServerPage(roomId, items, []);
+        stored += page.length;
+        return page.flatMap((message) =>
+          typeof message.sequence === 'number' ? [message.sequence] : [],
+        );
+      },
     });
-    const merged = new Map<string, ChatMessage>();
-    for (const message of [...localPage, ...reread]) merged.set(message.id, message);
-    return [...merged.values()].sort(byTime);
+    // the newest page is stored: a hole left (partly) open is filled at the next opening
+    const filled = await filling.catch((error: unknown) => {
+      log.warn('room history hole not filled', { roomId, error: String(error) });
+      return stored;
+    });
+    if (filled > 0) log.info('room history hole filled from the server', { roomId, filled });
+    return filled;
   }
 
   async getRoomMessageById(roomId: string, messageId: string): Promise<ChatMessage | null> {

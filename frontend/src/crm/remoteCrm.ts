@@ -28,14 +28,21 @@ import type {
   ServerContact,
 } from './crmTypes';
 import { idOf, isRaw, numberOf, textOf, type Raw } from './crmValues';
+import {
+  FULL_LIST_PAGE_CAP,
+  byIndex,
+  byRefreshTime,
+  type FullList,
+  type RawPage,
+} from './pagedReads';
+
+export { FULL_LIST_PAGE_CAP, type FullList, type RawPage };
 
 const log = createLogger('CrmRepository');
 const { customers } = operationCatalogue;
 
 export const CRM_PAGE_SIZE = 100;
 export const LABEL_PAGE_SIZE = 200;
-/** The most pages one full list reads; a list cut short there is incomplete. */
-export const FULL_LIST_PAGE_CAP = 10000;
 
 export const FAVORITE_ADD_FAILED = '加入收藏失敗';
 export const FAVORITE_REMOVE_FAILED = '取消收藏失敗';
@@ -43,12 +50,6 @@ export const VIP_BIND_FAILED = '設置 VIP 失敗';
 export const VIP_UNBIND_FAILED = '取消 VIP 設置失敗';
 export const LINE_GROUP_CONTACTS_FAILED = '獲取群組外部客戶列表失敗';
 const LIST_FAILED = '取得客戶資料失敗';
-
-export interface RawPage {
-  items: unknown[];
-  hasNextPage: boolean;
-  refreshTime: number | null;
-}
 
 function pageOf(data: unknown): RawPage {
   const raw = isRaw(data) ? data : {};
@@ -87,56 +88,6 @@ async function quietWrite(name: DirectOperationName, variables: Raw): Promise<un
     log.warn(`${name} failed`, error);
     return null;
   }
-}
-
-export interface FullList<T> {
-  items: T[];
-  /** Every page was read (no next page left). */
-  complete: boolean;
-  refreshTime: number;
-}
-
-/** Pages by pageIndex from 0 with a fixed floor, while a next page exists, up to the cap. */
-async function byIndex<T>(
-  name: string,
-  fetch: (pageIndex: number) => Promise<RawPage>,
-  map: (item: unknown) => T | null,
-  cap = FULL_LIST_PAGE_CAP,
-): Promise<FullList<T>> {
-  const items: T[] = [];
-  let refreshTime = 0;
-  for (let pageIndex = 0; pageIndex < cap; pageIndex += 1) {
-    const page = await fetch(pageIndex);
-    items.push(...itemsOf(page, map));
-    if (page.refreshTime !== null && page.refreshTime > refreshTime) refreshTime = page.refreshTime;
-    if (!page.hasNextPage) return { items, complete: true, refreshTime };
-  }
-  log.warn(`${name}: stopped at the page cap`, { pages: cap });
-  return { items, complete: false, refreshTime };
-}
-
-/** Pages from refreshTime 0, each asking from the largest refreshTime seen. */
-async function byRefreshTime<T>(
-  name: string,
-  fetch: (refreshTime: number) => Promise<RawPage>,
-  map: (item: unknown) => T | null,
-  cap = FULL_LIST_PAGE_CAP,
-): Promise<FullList<T>> {
-  const items: T[] = [];
-  let refreshTime = 0;
-  for (let count = 0; count < cap; count += 1) {
-    const asked = refreshTime;
-    const page = await fetch(asked);
-    items.push(...itemsOf(page, map));
-    if (page.refreshTime !== null && page.refreshTime > refreshTime) refreshTime = page.refreshTime;
-    if (!page.hasNextPage) return { items, complete: true, refreshTime };
-    if (refreshTime <= asked) {
-      log.warn(`${name}: refreshTime did not advance`, { refreshTime });
-      return { items, complete: false, refreshTime };
-    }
-  }
-  log.warn(`${name}: stopped at the page cap`, { pages: cap });
-  return { items, complete: false, refreshTime };
 }
 
 const emptyList = <T>(): FullList<T> => ({ items: [], complete: true, refreshTime: 0 });

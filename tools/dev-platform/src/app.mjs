@@ -161,7 +161,18 @@ function handleSocketControl(path, method, input, query, state) {
     return ok(realtime.push(accountId, input.payload));
   }
   if (path === '/__control/chat/incoming' && method === 'POST') {
-    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create
+    // a customer's message: { roomId, message? } stored, counted unread and pushed as a Create;
+    // with { count } a burst of that many, their texts numbered from 1 after the message's text
+    if (input.count !== undefined) {
+      const count = Number(input.count);
+      if (!Number.isInteger(count) || count < 1) return bad(`bad count: ${input.count}`);
+      if (!store.chat.roomById(input.roomId)) return bad(`no such room: ${input.roomId}`);
+      const text = input.message?.content?.text ?? '';
+      const messages = Array.from({ length: count }, (_, index) =>
+        receiveCustomerMessage(store, realtime, { roomId: input.roomId, message: { ...input.message, content: { text: `${text}${index + 1}` } } }),
+      );
+      return ok({ messages });
+    }
     const message = receiveCustomerMessage(store, realtime, input);
     return message ? ok({ message }) : bad(`no such room: ${input.roomId}`);
   }

@@ -168,4 +168,20 @@ describe('unread counts of customer messages', () => {
     assert.equal((await post('/__control/chat/incoming', { roomId: 'nope' })).status, 400);
     socket.close();
   });
+
+  it('stores and pushes a burst of numbered customer messages in order', async () => {
+    await post('/__control/chat/reseed');
+    const token = await login('912000111');
+    const socket = await connectedSocket(token);
+    const pushed = [];
+    socket.on('message', (payload) => pushed.push(payload.content.message.content.text));
+    const sent = await post('/__control/chat/incoming', { roomId: 'room-svc-active-05', count: 3, message: { content: { text: 'b' } } });
+    assert.equal(sent.status, 200);
+    const sequences = sent.body.messages.map((m) => m.sequence);
+    assert.deepEqual(sequences, [sequences[0], sequences[0] + 1, sequences[0] + 2]);
+    for (let i = 0; i < 100 && pushed.length < 3; i += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.deepEqual(pushed, ['b1', 'b2', 'b3']);
+    assert.equal((await post('/__control/chat/incoming', { roomId: 'room-svc-active-05', count: 0 })).status, 400);
+    socket.close();
+  });
 });

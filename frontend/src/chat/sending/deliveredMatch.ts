@@ -1,5 +1,7 @@
-// Whether a delivered media message is the echo of a local one that is still waiting for its
-// answer: a shared file, sticker, storage or URL key, or the same kind, name and size close in time.
+// Whether a delivered message is the echo of a local one that is still waiting for its answer (or
+// whose answer came too late): for media a shared file, sticker, storage or URL key, or the same
+// kind, name and size close in time; for every other kind the same text of the same kind sent
+// close in time. An echo that already stands for one send is never taken for another.
 import type { ChatMessage, MessageType } from '../chatTypes';
 
 const MEDIA_TYPES: ReadonlySet<MessageType> = new Set([
@@ -10,9 +12,23 @@ const MEDIA_TYPES: ReadonlySet<MessageType> = new Set([
   'sticker',
 ]);
 export const SAME_FILE_WINDOW_MS = 120000;
+/** How much earlier than the bubble the server may stamp its copy (the clocks differ a little). */
+export const CLOCK_SKEW_MS = 5000;
+/** How many echoes are remembered as taken. */
+const TAKEN_LIMIT = 500;
 
 const present = (value: unknown): value is string =>
   typeof value === 'string' && value.trim() !== '';
+
+/** The server messages that already stand for a send of this page, oldest first. */
+const taken = new Set<string>();
+
+/** Marks a server message as the copy of one send, so that no other bubble takes it. */
+export function markDelivered(id: string): void {
+  taken.delete(id);
+  taken.add(id);
+  if (taken.size > TAKEN_LIMIT) taken.delete(taken.values().next().value!);
+}
 
 /** The keys a media message is known by. */
 export function mediaKeysOf(message: ChatMessage): string[] {
@@ -29,6 +45,10 @@ export function mediaKeysOf(message: ChatMessage): string[] {
   return keys;
 }
 
+const nearInTime = (local: ChatMessage, other: ChatMessage) =>
+  other.createdAt >= local.createdAt - CLOCK_SKEW_MS &&
+  other.createdAt <= local.createdAt + SAME_FILE_WINDOW_MS;
+
 function sameFileNearby(local: ChatMessage, other: ChatMessage): boolean {
   const a = local.attachment;
   const b = other.attachment;
@@ -38,21 +58,37 @@ function sameFileNearby(local: ChatMessage, other: ChatMessage): boolean {
   return Math.abs(local.createdAt - other.createdAt) <= SAME_FILE_WINDOW_MS;
 }
 
-/** The delivered copy of the local media message among the room's messages, if one arrived. */
+function sameMedia(local: ChatMessage, other: ChatMessage): boolean {
+  if (!MEDIA_TYPES.has(other.type)) return false;
+  const keys = new Set(mediaKeysOf(local));
+  return mediaKeysOf(other).some((key) => keys.has(key)) || sameFileNearby(local, other);
+}
+
+/** A text with its white space runs folded: the server may trim or re-join what was sent. */
+const foldedText = (text: string) => text.replace(/\s+/g, ' ').trim();
+/** A mention message echoes as text or as a mention message. */
+const kindOf = (type: MessageType) => (type === 'at' ? 'text' : type);
+
+function sameText(local: ChatMessage, other: ChatMessage): boolean {
+  if (kindOf(local.type) !== kindOf(other.type)) return false;
+  const text = foldedText(local.text);
+  return text !== '' && foldedText(other.text) === text && nearInTime(local, other);
+}
+
+/** The delivered copy of the local message among the room's messages, if one arrived. */
 export function deliveredCopyOf(
   local: ChatMessage,
   messages: readonly ChatMessage[],
 ): ChatMessage | undefined {
-  if (!MEDIA_TYPES.has(local.type)) return undefined;
-  const keys = new Set(mediaKeysOf(local));
+  const media = MEDIA_TYPES.has(local.type);
   return messages.find(
     (other) =>
       other.id !== local.id &&
+      !taken.has(other.id) &&
       other.roomId === local.roomId &&
       other.sender === 'me' &&
-      MEDIA_TYPES.has(other.type) &&
       other.status !== 'sending' &&
       other.status !== 'failed' &&
-      (mediaKeysOf(other).some((key) => keys.has(key)) || sameFileNearby(local, other)),
+      (media ? sameMedia(local, other) : sameText(local, other)),
   );
 }

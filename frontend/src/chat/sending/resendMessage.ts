@@ -6,7 +6,7 @@ import { chatRepository } from '../chatRepository';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { dropRoomMessage } from './roomMessages';
 import { errorMessageOf } from './sendErrors';
-import { sendMessage } from './sendMessage';
+import { lateAnswerOf, sendMessage, settleWithDeliveredCopy } from './sendMessage';
 import { retryUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('ChatSend');
@@ -68,6 +68,13 @@ export function resendInputOf(message: ChatMessage): SendInput | null {
 
 const resending = new Set<string>();
 
+const dropStoredCopy = (message: ChatMessage) =>
+  chatRepository()
+    .deleteMessageLocally(message.roomId, message.id)
+    .catch((error: unknown) =>
+      log.warn('failed copy not deleted', { id: message.id, error: errorMessageOf(error, '') }),
+    );
+
 /**
  * Sends a failed message again under its id. Answers the message that came back, or null when a
  * resend of it is already running; throws the text to show when it cannot be sent again or fails.
@@ -83,11 +90,14 @@ export async function resendMessage(message: ChatMessage): Promise<ChatMessage |
   if (!input) throw new Error(notResendable());
   resending.add(message.id);
   try {
-    await chatRepository()
-      .deleteMessageLocally(message.roomId, message.id)
-      .catch((error: unknown) =>
-        log.warn('failed copy not deleted', { id: message.id, error: errorMessageOf(error, '') }),
-      );
+    // the server may hold it already: the first send's answer is still on its way, or its echo
+    // came after the bubble failed
+    const answered = (await lateAnswerOf(message.id)) ?? settleWithDeliveredCopy(message);
+    if (answered) {
+      if (answered.id !== message.id) await dropStoredCopy(message);
+      return answered;
+    }
+    await dropStoredCopy(message);
     dropRoomMessage(message.roomId, message.id);
     const sent = await sendMessage(input);
     if (!sent || sent.status === 'failed') throw new Error(resendFailedText());

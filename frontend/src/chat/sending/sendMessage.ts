@@ -7,7 +7,7 @@ import { chatRepository } from '../chatRepository';
 import { clearRoomDraft, knownRoom, updateRoom, useChatStore } from '../chatStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { isRecord, templateOf } from '../messageContent';
-import { deliveredCopyOf } from './deliveredMatch';
+import { deliveredCopyOf, markDelivered } from './deliveredMatch';
 import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from './roomMessages';
 import { SEND_MESSAGE_TIMEOUT, errorMessageOf, isRoomMergedError } from './sendErrors';
 import { runSendOwnershipCheck } from './sendOwnership';
@@ -119,6 +119,7 @@ function applyAnswer(
   draftAtSend: string | undefined,
 ): ChatMessage {
   const message = answeredMessage(local, sent);
+  markDelivered(message.id);
   replaceRoomMessage(local.roomId, local.id, message);
   showInRoom(message, { hasFailed: false, lastReadMessageId: message.id });
   if (late) log.info('late send answer replaced its failed bubble', { id: message.id });
@@ -133,14 +134,26 @@ function applyAnswer(
   return message;
 }
 
-function applyFailure(local: ChatMessage, error: unknown): ChatMessage {
+/**
+ * Puts the copy the server already delivered of `local` (its echo) in place of the bubble, when
+ * one arrived; answers that copy.
+ */
+export function settleWithDeliveredCopy(local: ChatMessage): ChatMessage | undefined {
   const delivered = deliveredCopyOf(local, roomMessagesOf(local.roomId));
-  if (delivered) {
-    replaceRoomMessage(local.roomId, local.id, delivered);
-    showInRoom(delivered, { hasFailed: false });
-    log.info('send failed but its copy was delivered', { id: local.id, deliveredId: delivered.id });
-    return delivered;
-  }
+  if (!delivered) return undefined;
+  markDelivered(delivered.id);
+  replaceRoomMessage(local.roomId, local.id, delivered);
+  showInRoom(delivered, { hasFailed: false });
+  log.info('the server holds a copy of the unanswered send', {
+    id: local.id,
+    deliveredId: delivered.id,
+  });
+  return delivered;
+}
+
+function applyFailure(local: ChatMessage, error: unknown): ChatMessage {
+  const delivered = settleWithDeliveredCopy(local);
+  if (delivered) return delivered;
   const failed: ChatMessage = { ...local, status: 'failed', createdAt: Date.now() };
   putRoomMessage(failed);
   updateRoom(local.roomId, {
@@ -151,6 +164,16 @@ function applyFailure(local: ChatMessage, error: unknown): ChatMessage {
   log.warn('send failed', { id: local.id, roomId: local.roomId, error: errorMessageOf(error, '') });
   return failed;
 }
+
+/** The sends still running past their limit, by bubble id: what their answer ends as. */
+const lateAnswers = new Map<string, Promise<ChatMessage | null>>();
+
+/**
+ * The end of a send of the bubble `id` that is still running past its limit: the message its
+ * answer gave, or null when it failed; undefined when no such send runs.
+ */
+export const lateAnswerOf = (id: string): Promise<ChatMessage | null> | undefined =>
+  lateAnswers.get(id);
 
 class SendTimeoutError extends Error {
   constructor() {
@@ -185,14 +208,18 @@ export async function sendMessage(input: SendInput): Promise<ChatMessage | null>
     return applyAnswer(local, await withinLimit(answer, sendLimits.timeoutMs), false, draftAtSend);
   } catch (error) {
     if (error instanceof SendTimeoutError) {
-      answer.then(
+      const late = answer.then(
         (sent) => applyAnswer(local, sent, true, draftAtSend),
-        (late: unknown) =>
+        (failure: unknown) => {
           log.warn('send failed after its limit', {
             id: local.id,
-            error: errorMessageOf(late, ''),
-          }),
+            error: errorMessageOf(failure, ''),
+          });
+          return null;
+        },
       );
+      lateAnswers.set(local.id, late);
+      void late.finally(() => lateAnswers.delete(local.id));
     }
     const result = applyFailure(local, error);
     if (isRoomMergedError(error)) throw error;

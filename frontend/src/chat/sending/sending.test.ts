@@ -13,7 +13,7 @@ import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resendMessage } from './resendMessage';
 import { putRoomMessage, roomMessagesOf } from './roomMessages';
 import { ROOM_MERGED } from './sendErrors';
-import { sendLimits, sendMessage } from './sendMessage';
+import { lateAnswerOf, sendLimits, sendMessage } from './sendMessage';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-svc-active-02';
@@ -124,6 +124,24 @@ describe('the optimistic send', { timeout: 30000 }, () => {
     expect(roomMessagesOf(ROOM).map((m) => m.id)).toEqual([list[0]!.id]);
   });
 
+  it('gives a failed text send its echo, and a second send of the same text its own echo', async () => {
+    const first = await sendMessage({ roomId: ROOM, type: 'text', text: 'same  words' });
+    expect(first!.status).not.toBe('failed');
+    await slowSend(900, true);
+    const run = sendMessage({ roomId: ROOM, type: 'text', text: 'same words ' });
+    const bubble = roomMessagesOf(ROOM).find((m) => m.status === 'sending')!;
+    const second = await run;
+    expect(second).toMatchObject({ sender: 'me', text: 'same words ' });
+    expect(second!.status).not.toBe('failed');
+    expect(second!.id).not.toBe(first!.id);
+    expect(second!.id).not.toMatch(/^local-/);
+    expect(roomState().hasFailed).toBe(false);
+    // its late answer names the echo: still one copy of each
+    await until(() => !lateAnswerOf(bubble.id), 5000);
+    expect(roomMessagesOf(ROOM).map((m) => m.id)).toEqual([first!.id, second!.id]);
+    expect(await sends()).toBe(2);
+  });
+
   it('stores the answer of a send whose echo was stored first', async () => {
     await slowSend(150, true);
     sendLimits.timeoutMs = 5000;
@@ -165,6 +183,35 @@ describe('resending', { timeout: 30000 }, () => {
     expect(sent.id).toBe(failed.id);
     expect(await sends()).toBe(2);
     expect(roomMessagesOf(ROOM).map((m) => [m.id, m.status])).toEqual([[failed.id, 'sent']]);
+    expect(roomState().hasFailed).toBe(false);
+  });
+
+  it('sends nothing again while the first send is still answering: its late answer is the message', async () => {
+    await slowSend(900);
+    const failed = (await sendMessage({ roomId: ROOM, type: 'text', text: 'late one' }))!;
+    expect(failed.status).toBe('failed');
+    const sent = (await resendMessage(failed))!;
+    expect(sent.status).not.toBe('failed');
+    expect(sent.id).not.toBe(failed.id);
+    expect(await sends()).toBe(1);
+    expect(roomMessagesOf(ROOM).map((m) => m.id)).toEqual([sent.id]);
+    expect(roomState().hasFailed).toBe(false);
+  });
+
+  it('sends nothing again when the echo of the failed send came after it failed', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'errors',
+      operationName: 'SendMessage',
+      times: 1,
+    });
+    const failed = (await sendMessage({ roomId: ROOM, type: 'text', text: 'echoed late' }))!;
+    expect(failed.status).toBe('failed');
+    // the platform stored it after all: its echo arrives now
+    const echo = { ...failed, id: 'srv-echoed-late', status: 'sent' as const };
+    putRoomMessage(echo);
+    expect(await resendMessage(failed)).toMatchObject({ id: echo.id });
+    expect(await sends()).toBe(1);
+    expect(roomMessagesOf(ROOM).map((m) => m.id)).toEqual([echo.id]);
     expect(roomState().hasFailed).toBe(false);
   });
 
