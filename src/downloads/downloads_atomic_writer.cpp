@@ -34,7 +34,7 @@ struct BodySink {
   std::optional<std::string> write_error;
 
   bool create() {
-    const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw < 0) {
       create_error = system_message(errno);
       return false;

@@ -281,10 +281,8 @@ void download_attachment_file(const std::string& url, const std::optional<std::s
     return;
   }
   const fs::path folder = attachments_dir(*downloads_dir);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
-    done(fail("创建下载目录失败: " + error.message()));
+  if (auto made = create_private_folder(*downloads_dir, folder); !made) {
+    done(fail("创建下载目录失败: " + made.error()));
     return;
   }
   const fs::path target = dedupe_download_path(folder / name);

@@ -23,10 +23,8 @@ Result<DownloadedFile> download_attachment_to_downloads(const std::string& url,
   if (!downloads_dir)
     return fail("获取下载目录失败：" + downloads_dir.error());
   const fs::path folder = attachments_dir(*downloads_dir);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error)
-    return fail("创建附件下载目录失败：" + error.message());
+  if (auto made = create_private_folder(*downloads_dir, folder); !made)
+    return fail("创建附件下载目录失败：" + made.error());
   const fs::path target = folder / name;
   if (auto written = write_downloaded_file_atomically(url, target); !written)
     return fail(std::move(written.error()));

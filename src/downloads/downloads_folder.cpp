@@ -1,7 +1,10 @@
 #include "downloads/downloads_folder.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace lumo::downloads {
@@ -22,6 +25,31 @@ fs::path app_downloads_dir(const fs::path& downloads_dir) {
 
 fs::path attachments_dir(const fs::path& downloads_dir) {
   return app_downloads_dir(downloads_dir) / "attachments";
+}
+
+Result<void> create_private_folder(const fs::path& downloads_dir, const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(downloads_dir, error);
+  if (error)
+    return fail(error.message());
+  fs::path current = downloads_dir;
+  for (const auto& part : folder.lexically_relative(downloads_dir)) {
+    if (part.empty() || part == ".")
+      continue;
+    if (part == "..")
+      return fail(std::string("the folder is outside the Downloads folder"));
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
+      return fail(std::string(std::strerror(errno)));
+    struct stat info {};
+    if (::stat(current.c_str(), &info) != 0)
+      return fail(std::string(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode))
+      return fail(std::string(std::strerror(ENOTDIR)));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(current.c_str(), 0700) != 0)
+      return fail(std::string(std::strerror(errno)));
+  }
+  return {};
 }
 
 }  // namespace lumo::downloads

@@ -81,7 +81,7 @@ fs::path dedupe_download_path(const fs::path& path) {
 Result<NewFile> create_new_download_file(const fs::path& path) {
   for (int n = 0; n <= kMaxNumberedNames; ++n) {
     fs::path candidate = n == 0 ? path : numbered_download_path(path, n);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
       return NewFile{UniqueFd(fd), std::move(candidate)};
     if (errno != EEXIST)

@@ -31,10 +31,8 @@ Result<std::string> save_generated_file_to_downloads(
   fs::path folder = app_downloads_dir(*downloads_dir);
   if (sub_directory)
     folder /= sanitize_download_filename(sub_directory, "generated");
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error)
-    return fail("创建下载目录失败: " + error.message());
+  if (auto made = create_private_folder(*downloads_dir, folder); !made)
+    return fail("创建下载目录失败: " + made.error());
 
   auto file = create_new_download_file(dedupe_download_path(folder / name));
   if (!file)
@@ -42,7 +40,8 @@ Result<std::string> save_generated_file_to_downloads(
   if (!write_all(file->fd.get(), bytes->data(), bytes->size()) || file->fd.close() != 0) {
     const std::string message = std::strerror(errno);
     file->fd.reset();
-    fs::remove(file->path, error);
+    std::error_code ignored;
+    fs::remove(file->path, ignored);
     return fail("写入文件失败: " + message);
   }
   return text::utf8_lossy(file->path.string());

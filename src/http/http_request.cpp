@@ -38,6 +38,17 @@ bool is_token(std::string_view text) {
 struct Exchange {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  bool too_large = false;
+
+  // Keeps the body while it stays within the bound; past it the transfer stops.
+  bool take(std::string_view bytes) {
+    if (bytes.size() > kMaxRelayBodyBytes - body.size()) {
+      too_large = true;
+      return false;
+    }
+    body.append(bytes);
+    return true;
+  }
 };
 
 std::string_view trim_ows(std::string_view text) {
@@ -177,11 +188,9 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
     return fail(
         format_error_chain("HTTP client build failed", {"failed to create a curl handle", {}}));
   Exchange exchange;
-  const TransferSinks sinks{[&exchange](std::string_view line) { on_header_line(exchange, line); },
-                            [&exchange](std::string_view bytes, long) {
-                              exchange.body.append(bytes);
-                              return true;
-                            }};
+  const TransferSinks sinks{
+      [&exchange](std::string_view line) { on_header_line(exchange, line); },
+      [&exchange](std::string_view bytes, long) { return exchange.take(bytes); }};
   const TransferReport report = transfer.perform(std::move(transfer_request), sinks);
   if (report.refused_url)
     return fail(*report.refused_url);
@@ -189,6 +198,10 @@ Result<HttpResponse> execute_http_request(const HttpRequest& request, const Allo
     return fail(format_error_chain(
         "HTTP request failed",
         {"redirect from https to http refused", {"the answer would travel unencrypted"}}));
+  if (exchange.too_large)
+    return fail(format_error_chain(
+        "HTTP response read failed",
+        {"the answer is larger than 32 MiB", {"the relay carries no larger answers"}}));
   if (report.code == CURLE_OUT_OF_MEMORY && report.detail.empty())
     return fail(format_error_chain("HTTP client build failed", {"out of memory", {}}));
   if (report.code != CURLE_OK) {

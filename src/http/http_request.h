@@ -15,6 +15,9 @@
 
 namespace lumo::http {
 
+// The largest answer body the relay hands to a page (32 MiB); a longer one fails.
+inline constexpr std::size_t kMaxRelayBodyBytes = 32u * 1024 * 1024;
+
 struct HttpRequest {
   std::string url;
   std::string method;
@@ -40,7 +43,9 @@ struct ClientError {
 // "{context}: {message}; caused by: {cause}..."
 [[nodiscard]] std::string format_error_chain(std::string_view context, const ClientError& error);
 
-// Sends the request and reads the whole answer. Blocking; one client per call.
+// Sends the request and reads the whole answer, up to kMaxRelayBodyBytes: a longer body ends the
+// transfer with "HTTP response read failed: the answer is larger than 32 MiB". Blocking; one
+// client per call.
 [[nodiscard]] Result<HttpResponse> execute_http_request(const HttpRequest& request,
                                                         const AllowList& allow_list);
 [[nodiscard]] Result<HttpResponse> execute_http_request(const HttpRequest& request);

@@ -29,6 +29,11 @@ Json timeout_response(std::string_view method) {
               {"msg", "PEXO bridge request timed out: " + std::string(method)}};
 }
 
+Json too_many_pending_response(std::string_view method) {
+  return Json{{"code", "Pexo.RequestFailed"},
+              {"msg", "Too many pending PEXO bridge requests: " + std::string(method)}};
+}
+
 bool is_blank(std::string_view text) {
   return text::trim_unicode(text).empty();
 }

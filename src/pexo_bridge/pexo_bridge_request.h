@@ -34,6 +34,9 @@ struct PexoBridgeRequest {
 // {"code":"Pexo.RequestTimeout","msg":"PEXO bridge request timed out: <method>"}.
 [[nodiscard]] Json timeout_response(std::string_view method);
 
+// {"code":"Pexo.RequestFailed","msg":"Too many pending PEXO bridge requests: <method>"}.
+[[nodiscard]] Json too_many_pending_response(std::string_view method);
+
 // Empty once Unicode white space is removed from both ends.
 [[nodiscard]] bool is_blank(std::string_view text);
 

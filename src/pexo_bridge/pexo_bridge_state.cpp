@@ -17,7 +17,9 @@ constexpr std::string_view kResponseSourceNotAllowed = "PEXO bridge response sou
 constexpr std::string_view kDeliveryFailed = "Failed to deliver PEXO bridge request: ";
 
 bool valid(const PexoBridgeRequest& request) {
-  return request.marker && request.type == "request" && !is_blank(request.callback_id) &&
+  return request.marker && request.type == "request" &&
+         request.callback_id.size() <= kMaxCallbackIdBytes &&
+         request.method.size() <= kMaxMethodBytes && !is_blank(request.callback_id) &&
          !is_blank(request.method);
 }
 
@@ -46,29 +48,44 @@ std::optional<std::uint64_t> sequence_of(std::string_view key) {
 PexoBridgeState::PexoBridgeState(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock(steady_us)) {}
 
-Result<std::string> PexoBridgeState::register_request(const RequestSource& source,
-                                                      const PexoBridgeRequest& request,
-                                                      Answer&& answer) {
+Result<std::string, PexoBridgeState::Refusal> PexoBridgeState::register_request(
+    const RequestSource& source, const PexoBridgeRequest& request, Answer&& answer) {
+  const auto refuse = [](std::string_view text) { return fail(Refusal{fail(std::string(text))}); };
   if (!source.label.starts_with(kChildLabelPrefix) || !source.top_document_on_first_origin)
-    return fail(std::string(kSourceNotAllowed));
+    return refuse(kSourceNotAllowed);
   if (!valid(request))
-    return fail(std::string(kInvalidRequest));
-  const std::uint64_t sequence = m_sequence.fetch_add(1);
-  std::string key = source.label + ":" + request.callback_id + ":" + std::to_string(sequence);
+    return refuse(kInvalidRequest);
   auto lock = m_mutex.lock();
   if (!lock)
-    return fail(std::string(kLockPoisoned));
+    return refuse(kLockPoisoned);
+  std::size_t& pending = m_pending_by_source[source.label];
+  if (pending >= kMaxPendingPerSource)
+    return fail(Refusal{too_many_pending_response(request.method)});
+  ++pending;
+  const std::uint64_t sequence = m_sequence.fetch_add(1);
+  std::string key = source.label + ":" + request.callback_id + ":" + std::to_string(sequence);
   // Keys never repeat: the sequence is part of each.
-  m_pending.insert_or_assign(
-      sequence, Entry{.key = key, .method = request.method, .answer = std::move(answer)});
+  m_pending.insert_or_assign(sequence, Entry{.key = key,
+                                             .source = source.label,
+                                             .method = request.method,
+                                             .answer = std::move(answer)});
   return key;
+}
+
+PexoBridgeState::Entry PexoBridgeState::remove_locked(std::map<std::uint64_t, Entry>::iterator at) {
+  Entry entry = std::move(at->second);
+  m_pending.erase(at);
+  if (const auto count = m_pending_by_source.find(entry.source);
+      count != m_pending_by_source.end() && --count->second == 0)
+    m_pending_by_source.erase(count);
+  return entry;
 }
 
 void PexoBridgeState::request(const RequestSource& source, PexoBridgeRequest request,
                               const Emit& emit, const Timer& timer, Answer answer) {
   auto key = register_request(source, request, std::move(answer));
   if (!key) {
-    answer(fail(std::move(key.error())));
+    answer(std::move(key.error().answer));
     return;
   }
   // The envelope takes the request's values over.
@@ -119,8 +136,9 @@ void PexoBridgeState::expire_due(const Timer& timer) {
         next_delay_ms = (deadline - now + 999) / 1000;
         break;
       }
-      expired.push_back(std::move(at->second));
-      at = m_pending.erase(at);
+      const auto next = std::next(at);
+      expired.push_back(remove_locked(at));
+      at = next;
     }
     m_timer_set = next_delay_ms.has_value();
   }
@@ -163,9 +181,7 @@ Result<PexoBridgeState::Answer> PexoBridgeState::take(std::string_view request_k
   const auto found = m_pending.find(*sequence);
   if (found == m_pending.end() || found->second.key != request_key)
     return Answer{};
-  Answer answer = std::move(found->second.answer);
-  m_pending.erase(found);
-  return answer;
+  return std::move(remove_locked(found).answer);
 }
 
 }  // namespace lumo::pexo_bridge

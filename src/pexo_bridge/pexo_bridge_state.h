@@ -25,6 +25,12 @@ namespace lumo::pexo_bridge {
 inline constexpr std::string_view kChildLabelPrefix = "pexo-child-";
 inline constexpr std::string_view kHostLabel = "main";
 inline constexpr std::uint64_t kResponseTimeoutMs = 14000;
+// One mini-app web view has at most this many requests waiting for main; a further one is
+// answered at once with `too_many_pending_response`.
+inline constexpr std::size_t kMaxPendingPerSource = 64;
+// The longest method name and callback id (bytes) a request may carry; longer ones are invalid.
+inline constexpr std::size_t kMaxMethodBytes = 256;
+inline constexpr std::size_t kMaxCallbackIdBytes = 256;
 
 // The web view a request came from, as the framework saw it.
 struct RequestSource {
@@ -51,10 +57,16 @@ class PexoBridgeState {
   PexoBridgeState(const PexoBridgeState&) = delete;
   PexoBridgeState& operator=(const PexoBridgeState&) = delete;
 
+  // What a request that was not filed is answered: an error text, or a result record the page
+  // receives as its request's result.
+  struct Refusal {
+    Result<Json> answer;
+  };
+
   // Checks the source and the record, files the request under a new key and returns the key.
   // `answer` is moved into the table only then; a refused request keeps it.
-  Result<std::string> register_request(const RequestSource& source,
-                                       const PexoBridgeRequest& request, Answer&& answer);
+  Result<std::string, Refusal> register_request(const RequestSource& source,
+                                                const PexoBridgeRequest& request, Answer&& answer);
 
   // One request: register, emit its envelope, then start its deadline (the timer is set when none
   // is). A failure before the emit, or of the emit, goes to `answer` at once.
@@ -72,11 +84,14 @@ class PexoBridgeState {
 
   struct Entry {
     std::string key;
+    std::string source;
     std::string method;
     std::uint64_t deadline_us = kNoDeadline;  // set once the envelope went out
     Answer answer;
   };
 
+  // Takes the entry out of the table and out of its source's count (m_mutex held).
+  Entry remove_locked(std::map<std::uint64_t, Entry>::iterator at);
   // Removes the entry and hands back its answer; empty when it was no longer there.
   Result<Answer> take(std::string_view request_key);
   // Starts the deadline of the request numbered `sequence`; true when no timer is set yet.
@@ -88,7 +103,8 @@ class PexoBridgeState {
   Clock m_clock;
   PoisonableMutex m_mutex;
   std::map<std::uint64_t, Entry> m_pending;  // by sequence number; guarded by m_mutex
-  bool m_timer_set = false;                  // guarded by m_mutex
+  std::map<std::string, std::size_t, std::less<>> m_pending_by_source;  // guarded by m_mutex
+  bool m_timer_set = false;                                             // guarded by m_mutex
   std::atomic<std::uint64_t> m_sequence{0};
 };
 

@@ -95,6 +95,12 @@ TEST(PexoBridgeState, SourceAndRecordChecks) {
       {"callback id U+3000", child(), make_request("\xE3\x80\x80"), "Invalid PEXO bridge request"},
       {"callback id U+0085", child(), make_request("\xC2\x85"), "Invalid PEXO bridge request"},
       {"blank method", child(), make_request("cb", " \t"), "Invalid PEXO bridge request"},
+      {"method at the bound", child(), make_request("cb", std::string(kMaxMethodBytes, 'm')),
+       std::nullopt},
+      {"method over the bound", child(), make_request("cb", std::string(kMaxMethodBytes + 1, 'm')),
+       "Invalid PEXO bridge request"},
+      {"callback id over the bound", child(),
+       make_request(std::string(kMaxCallbackIdBytes + 1, 'c')), "Invalid PEXO bridge request"},
   };
   for (const auto& c : cases) {
     Bridge bridge;
@@ -258,6 +264,40 @@ TEST(PexoBridgeState, ManyPendingAtOnceAnsweredInAnyOrder) {
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(bridge.answers[static_cast<std::size_t>(i)].size(), 1u);
     EXPECT_EQ(*bridge.answers[static_cast<std::size_t>(i)][0], i);
+  }
+}
+
+// A flood from one mini-app: past the bound each further request is answered at once with a
+// result record and nothing reaches main; another mini-app is not held up, and an answered
+// request makes room again.
+TEST(PexoBridgeState, PendingRequestsAreBoundedPerWebView) {
+  Bridge bridge;
+  for (std::size_t i = 0; i < kMaxPendingPerSource; ++i)
+    bridge.request(child("pexo-child-a"), make_request("cb" + std::to_string(i)));
+  const auto refused = bridge.request(child("pexo-child-a"), make_request("over", "flood"));
+  ASSERT_EQ(bridge.answers[refused].size(), 1u);
+  ASSERT_TRUE(bridge.answers[refused][0]);
+  EXPECT_EQ(*bridge.answers[refused][0],
+            (Json{{"code", "Pexo.RequestFailed"},
+                  {"msg", "Too many pending PEXO bridge requests: flood"}}));
+  EXPECT_EQ(bridge.emitted.size(), kMaxPendingPerSource);
+  EXPECT_EQ(bridge.state.pending_count(), kMaxPendingPerSource);
+
+  const auto other = bridge.request(child("pexo-child-b"), make_request("b"));
+  EXPECT_TRUE(bridge.answers[other].empty());
+  EXPECT_EQ(bridge.emitted.size(), kMaxPendingPerSource + 1);
+
+  ASSERT_TRUE(bridge.state.respond("main", bridge.key_of(0), Json{{"code", "Pexo.OK"}}));
+  const auto again = bridge.request(child("pexo-child-a"), make_request("again"));
+  EXPECT_TRUE(bridge.answers[again].empty());
+  EXPECT_EQ(bridge.emitted.back()["payload"]["callbackId"], "again");
+
+  // Timed-out requests give their places back too.
+  bridge.fire(0);
+  EXPECT_EQ(bridge.state.pending_count(), 0u);
+  for (std::size_t i = 0; i < kMaxPendingPerSource; ++i) {
+    const auto index = bridge.request(child("pexo-child-a"), make_request("n" + std::to_string(i)));
+    EXPECT_TRUE(bridge.answers[index].empty()) << i;
   }
 }
 

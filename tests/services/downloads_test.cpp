@@ -130,7 +130,10 @@ TEST_F(DownloadTest, SavesTheBodyUnderTheUrlName) {
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, (attachments() / "b.pdf").string());
   EXPECT_EQ(read_file(*saved), "content of b.pdf");
-  EXPECT_EQ(mode_of(*saved), 0644u);
+  // Only the user reads what was saved, like the database.
+  EXPECT_EQ(mode_of(*saved), 0600u);
+  EXPECT_EQ(mode_of(attachments()), 0700u);
+  EXPECT_EQ(mode_of(attachments().parent_path()), 0700u);
   const auto seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].headers.find("User-Agent")->second, "LumoDesktop/attachment-download");
@@ -320,7 +323,8 @@ TEST_F(DownloadTest, ToDownloadsReplacesOnlyWhenComplete) {
                                                           downloads.path());
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(read_file(target), "content of new");
-  EXPECT_EQ(mode_of(target), 0644u);
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_of(target.parent_path()), 0700u);
   EXPECT_EQ(entries(attachments()), std::vector<std::string>{"doc.txt"});
   EXPECT_EQ(lumo::Json(*done), (lumo::Json{{"path", target.string()}, {"fileName", "doc.txt"}}));
 }
@@ -353,7 +357,8 @@ TEST(GeneratedFile, SavesDecodedBytesIntoTheRightFolder) {
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(*plain, (root / "qr.png").string());
   EXPECT_EQ(read_file(root / "qr.png"), png);
-  EXPECT_EQ(mode_of(root / "qr.png"), 0644u);
+  EXPECT_EQ(mode_of(root / "qr.png"), 0600u);
+  EXPECT_EQ(mode_of(root), 0700u);
 
   auto again = downloads::save_generated_file_to_downloads(encoded, "qr.png", std::nullopt,
                                                            downloads.path());
@@ -369,6 +374,25 @@ TEST(GeneratedFile, SavesDecodedBytesIntoTheRightFolder) {
       downloads::save_generated_file_to_downloads(encoded, "a.png", "../cards", downloads.path());
   ASSERT_TRUE(named_folder) << named_folder.error();
   EXPECT_EQ(*named_folder, (root / "_cards" / "a.png").string());
+}
+
+// Folders an earlier version made open to everyone are closed on the next save; the Downloads
+// folder itself stays as the user has it.
+TEST(GeneratedFile, ClosesTheApplicationsOpenFolders) {
+  TempDir downloads;
+  ::umask(022);
+  const fs::path root = downloads.path() / "LumoDesktop";
+  fs::create_directories(root / "cards");
+  fs::permissions(downloads.path(), fs::perms(0755));
+  fs::permissions(root, fs::perms(0755));
+  fs::permissions(root / "cards", fs::perms(0777));
+  auto saved = downloads::save_generated_file_to_downloads(base64_encode("x"), "a.bin", "cards",
+                                                           downloads.path());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(mode_of(downloads.path()), 0755u);
+  EXPECT_EQ(mode_of(root), 0700u);
+  EXPECT_EQ(mode_of(root / "cards"), 0700u);
+  EXPECT_EQ(mode_of(*saved), 0600u);
 }
 
 TEST(GeneratedFile, RefusalTexts) {

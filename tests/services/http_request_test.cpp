@@ -229,6 +229,20 @@ class RelayServerTest : public ::testing::Test {
                                       return false;
                                     });
     });
+    // An answer of `n` bytes, sent in pieces with no length given ahead.
+    s.Get("/sized", [](const httplib::Request& request, httplib::Response& response) {
+      const std::size_t total = std::stoul(request.get_param_value("n"));
+      response.set_chunked_content_provider(
+          "text/plain", [total, sent = std::size_t{0}](size_t, httplib::DataSink& sink) mutable {
+            const std::string piece(std::min<std::size_t>(total - sent, 1 << 20), 'a');
+            sent += piece.size();
+            if (!piece.empty() && !sink.write(piece.data(), piece.size()))
+              return false;
+            if (sent == total)
+              sink.done();
+            return true;
+          });
+    });
     outside.server().Get("/steal", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("stolen", "text/plain");
     });
@@ -438,6 +452,17 @@ TEST_F(RelayServerTest, BodyCutShortIsAReadFailure) {
   auto response = send("GET", "/cut-short");
   ASSERT_FALSE(response);
   EXPECT_TRUE(response.error().starts_with("HTTP response read failed: ")) << response.error();
+}
+
+TEST_F(RelayServerTest, BodiesAreBoundedAt32MiB) {
+  auto within = send("GET", "/sized?n=" + std::to_string(kMaxRelayBodyBytes));
+  ASSERT_TRUE(within) << within.error();
+  EXPECT_EQ(within->body.size(), kMaxRelayBodyBytes);
+  auto over = send("GET", "/sized?n=" + std::to_string(kMaxRelayBodyBytes + 1));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "HTTP response read failed: the answer is larger than 32 MiB; caused by: the relay "
+            "carries no larger answers");
 }
 
 TEST(Relay, RefusedConnectionIsARequestFailure) {

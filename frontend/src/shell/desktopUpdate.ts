@@ -11,7 +11,7 @@ export async function getInstalledDesktopVersion(): Promise<InstalledDesktopVers
   }
 }
 
-/** `sha256`, when given, must match the downloaded package. */
+/** `sha256` is the version check's digest of the package; the shell refuses a package without one. */
 export function downloadAndOpenUpdateInstaller(
   url: string,
   version: string,

@@ -38,6 +38,9 @@ beforeEach(async () => {
   await control(platform, 'release', 'POST', { version: '5.1.16', upgradeKind: 'None' });
 }, 30000);
 
+// The version check's digest of the release; the download's own answer carries the real one.
+const RELEASE_SHA256 = 'ab'.repeat(32);
+
 async function release(version: string, description = '<p>修正</p>') {
   const content = btoa('not really a package');
   return control<{ fileId: string }>(platform, 'release', 'POST', {
@@ -46,6 +49,7 @@ async function release(version: string, description = '<p>修正</p>') {
     description,
     fileName: `LumoDesktop-${version}.deb`,
     contentBase64: content,
+    sha256: RELEASE_SHA256,
   });
 }
 
@@ -191,8 +195,11 @@ describe('update dialog', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: '下載更新' }));
     await waitFor(() => expect(finish).not.toBeNull());
     const [call] = shell.commandCalls('download_and_open_update_installer');
-    expect(call.args).toMatchObject({ url: `${platform.url}/files/${fileId}`, version: '5.1.17' });
-    expect((call.args as { sha256: string }).sha256).toMatch(/^[0-9a-f]{64}$/);
+    expect(call.args).toEqual({
+      url: `${platform.url}/files/${fileId}`,
+      version: '5.1.17',
+      sha256: RELEASE_SHA256,
+    });
     expect(within(dialog).getByRole('progressbar')).toHaveAttribute('aria-valuenow', '65');
     expect(within(dialog).getByRole('button', { name: '稍後' })).toBeDisabled();
     await userEvent.keyboard('{Escape}');

@@ -29,7 +29,13 @@ export async function downloadUpdate(prompt: UpdatePrompt): Promise<DownloadedFi
   log.info('event=redirect-url-resolved', hostAndPath(target.url));
   log.info('event=native-download-open-start', { targetVersion: prompt.version });
   try {
-    const file = await downloadAndOpenUpdateInstaller(target.url, prompt.version, target.sha256);
+    // The digest of the version check, not of the download's own answer: the shell checks the
+    // package against what the release says it is.
+    const file = await downloadAndOpenUpdateInstaller(
+      target.url,
+      prompt.version,
+      prompt.sha256 ?? undefined,
+    );
     log.info('event=native-download-open-success', { fileName: file.fileName, path: file.path });
     return file;
   } catch (error) {

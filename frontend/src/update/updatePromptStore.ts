@@ -7,6 +7,8 @@ export interface UpdatePrompt {
   upgradeKind: string | null;
   description: string | null;
   fileId: string | null;
+  /** The installer's SHA-256 from the version check: the shell installs only that package. */
+  sha256: string | null;
 }
 
 interface UpdatePromptState {

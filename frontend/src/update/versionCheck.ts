@@ -19,6 +19,7 @@ export interface VersionInfo {
   upgradeKind?: string | null;
   description?: string | null;
   fileId?: string | null;
+  sha256?: string | null;
 }
 
 export interface CheckVersionAnswer {
@@ -68,6 +69,7 @@ export function promptFor(answer: CheckVersionAnswer, currentVersion: string): U
     upgradeKind: answer.data?.upgradeKind ?? null,
     description: answer.data?.description ?? null,
     fileId: answer.data?.fileId ?? null,
+    sha256: typeof answer.data?.sha256 === 'string' ? answer.data.sha256.trim() || null : null,
   };
 }
 

@@ -1,5 +1,6 @@
 // The dev platform: GraphQL gateway, REST file paths and socket.io channel on loopback, over an
 // in-memory store. Test infrastructure only.
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { createControl, isLoopback } from './control.mjs';
 import { handleGraphql } from './graphqlEndpoint.mjs';
@@ -69,7 +70,8 @@ async function handleControl(req, res, body, state) {
     return sendJson(res, 200, { ok: true, expired });
   }
   if (path === '/__control/release' && req.method === 'POST') {
-    // a desktop release: the package becomes a file and CheckVersion answers its version
+    // a desktop release: the package becomes a file and CheckVersion answers its version and
+    // digest ("sha256": null leaves the digest out, a text stands in for it)
     const bytes = Buffer.from(String(input.contentBase64 ?? ''), 'base64');
     const fileName = String(input.fileName ?? 'LumoDesktop.deb');
     const fileId = state.files.add(fileName, 'application/vnd.debian.binary-package', bytes);
@@ -78,6 +80,7 @@ async function handleControl(req, res, body, state) {
       upgradeKind: input.upgradeKind ?? null,
       description: input.description ?? null,
       fileId,
+      sha256: input.sha256 === undefined ? createHash('sha256').update(bytes).digest('hex') : input.sha256,
     });
     return sendJson(res, 200, { ok: true, fileId });
   }

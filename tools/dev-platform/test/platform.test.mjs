@@ -81,11 +81,17 @@ describe('GraphQL gateway', () => {
     const { fileId } = await posted.json();
     const { body } = await gql(
       'CheckVersion',
-      'query CheckVersion { checkVersion { success data { version upgradeKind description fileId } } }',
+      'query CheckVersion { checkVersion { success data { version upgradeKind description fileId sha256 } } }',
       {},
       { satoken: token },
     );
-    assert.deepEqual(body.data.checkVersion.data, { version: '5.1.17', upgradeKind: 'Force', description: '<p>new</p>', fileId });
+    assert.deepEqual(body.data.checkVersion.data, {
+      version: '5.1.17',
+      upgradeKind: 'Force',
+      description: '<p>new</p>',
+      fileId,
+      sha256: createHash('sha256').update(content).digest('hex'),
+    });
     const redirect = await fetch(`${platform.url}/base/attachment/v1/file/download/redirect/url/${fileId}`, {
       headers: { authorization: `Bearer ${token}` },
     });
