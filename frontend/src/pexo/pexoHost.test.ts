@@ -236,6 +236,25 @@ describe('labels and addresses', () => {
     expect(childWebviewUrl(url, { locale: 'en' }, { origin, development })).toBe(expected);
   });
 
+  // The parser drops tabs and line breaks anywhere and C0 controls and spaces at either end:
+  // the scheme is the one the browser would load.
+  it.each([
+    ['ht\ttp://crm.test/a', true, null],
+    ['java\tscript:alert(1)', true, null],
+    ['java\nscript:alert(1)', false, null],
+    ['\u0001javascript:alert(1)', true, null],
+    [' \r\njavascript:alert(1)\u0000', true, null],
+    ['da\tta:text/html,<b>x</b>', true, null],
+    ['htt\np://127.0.0.1:4190/probe', true, 'http://127.0.0.1:4190/probe?__lumo_pexo_bridge=1'],
+    ['\thttps://crm.test/a\n', false, 'https://crm.test/a?__lumo_pexo_bridge=1'],
+    ['/pexo/ca\trd.html', false, 'app://localhost/pexo/card.html?__lumo_pexo_bridge=1'],
+  ])('%j as the browser reads it (development %s)', (url, development, expected) => {
+    expect(childWebviewUrl(url, {}, { origin, development })).toBe(expected);
+    expect(resolvePexoUrl(url, {}, { origin, development, allowHttp: false })?.protocol).toBe(
+      expected === null ? undefined : new URL(expected).protocol,
+    );
+  });
+
   it('resolves frame addresses without the bridge switch', () => {
     expect(
       resolvePexoUrl('page.html', { locale: 'zh-TW' }, { origin: 'https://app.test' })?.toString(),

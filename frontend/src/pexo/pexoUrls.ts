@@ -24,20 +24,25 @@ function isSameOrigin(a: URL, b: URL): boolean {
   return a.protocol === b.protocol && a.host === b.host && a.host !== '';
 }
 
-function isRelative(url: string): boolean {
-  return !/^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(url.trim()) && !url.trim().startsWith('//');
+// What the URL parser drops before it reads an address: leading and trailing C0 controls and
+// spaces, and every tab and line break (so "ht\ttp:" reads as "http:"). The scheme is checked
+// on what the browser would load, never on the text as written.
+function browserCleaned(url: string): string {
+  // eslint-disable-next-line no-control-regex
+  return url.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
 }
 
 /**
  * The address of a mini-app page: relative addresses resolve against the page's origin; an
- * absolute one must be https (or loopback http in development builds). Null when refused.
+ * address that leaves that origin must be https (or loopback http in development builds). Null
+ * when refused.
  */
 export function resolvePexoUrl(
   url: string,
   params: Record<string, string> = {},
   options: { origin?: string; development?: boolean; allowHttp?: boolean } = {},
 ): URL | null {
-  const text = url.trim();
+  const text = browserCleaned(url);
   if (!text) return null;
   const origin = options.origin ?? window.location.href;
   let resolved: URL;
@@ -46,15 +51,13 @@ export function resolvePexoUrl(
   } catch {
     return null;
   }
-  if (!isRelative(text)) {
-    const development = options.development ?? isDevelopmentBuild();
-    const allowed =
-      isSameOrigin(resolved, new URL(origin)) ||
-      resolved.protocol === 'https:' ||
-      (options.allowHttp === true && resolved.protocol === 'http:') ||
-      (development && resolved.protocol === 'http:' && isLoopbackHost(resolved.hostname));
-    if (!allowed) return null;
-  }
+  const development = options.development ?? isDevelopmentBuild();
+  const allowed =
+    isSameOrigin(resolved, new URL(origin)) ||
+    resolved.protocol === 'https:' ||
+    (options.allowHttp === true && resolved.protocol === 'http:') ||
+    (development && resolved.protocol === 'http:' && isLoopbackHost(resolved.hostname));
+  if (!allowed) return null;
   for (const [key, value] of Object.entries(params)) resolved.searchParams.set(key, value);
   return resolved;
 }

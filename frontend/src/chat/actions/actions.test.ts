@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
-import { runCardAction } from './cardActions';
+import { isTenantSender, runCardAction } from './cardActions';
 import { FORWARD_HISTORY_KEY, readForwardHistory, recordForward } from './forwardHistory';
 import { forwardInputOf } from './forwardInputs';
 import { forwardTargetsOf } from './forwardTargets';
@@ -224,6 +224,30 @@ describe('card actions', () => {
     expect(await runCardAction(action, card, {})).toBe(true);
     if (opened) expect(open).toHaveBeenCalledWith(opened, '_blank', 'noopener,noreferrer');
     else expect(open).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['Agent', 'secretary', true],
+    ['Robot', 'ai', true],
+    ['Broadcast', 'customer', true],
+    ['System', 'system', true],
+    [undefined, 'me', true],
+    ['Customer', 'customer', false],
+    ['LineUser', 'customer', false],
+    ['Channel', 'customer', false],
+    [undefined, 'customer', false],
+  ] as const)('a card of source %s (sender %s) is of the tenant: %s', (sourceType, sender, own) => {
+    expect(isTenantSender(base('template', { sourceType, sender }))).toBe(own);
+  });
+
+  it("opens a customer's pexo address outside the page, never as a mini-app", async () => {
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    const openMiniApp = vi.fn();
+    const fromCustomer = base('template', { sender: 'customer', sourceType: 'Customer' });
+    const action = { id: 'a9', type: 'pexo', url: 'https://pexo.example/app' };
+    expect(await runCardAction(action, fromCustomer, { openMiniApp })).toBe(true);
+    expect(openMiniApp).not.toHaveBeenCalled();
+    expect(open).toHaveBeenCalledWith('https://pexo.example/app', '_blank', 'noopener,noreferrer');
   });
 
   it('opens pexo addresses as a temporary mini-app and leaves service codes alone', async () => {

@@ -1,5 +1,5 @@
-// Template card buttons: merged-room jumps, links and pexo mini-apps. Service-flow codes are not
-// handled here.
+// Template card buttons: merged-room jumps, links and pexo mini-apps (for cards of the tenant's
+// own senders). Service-flow codes are not handled here.
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { isDesktopShell, openExternal } from '@/shell';
@@ -46,6 +46,19 @@ async function openLink(url: string): Promise<void> {
   window.open(url, '_blank', 'noopener,noreferrer');
 }
 
+const TENANT_SENDERS = new Set(['me', 'agent', 'secretary', 'system', 'ai']);
+
+/**
+ * Whether a message comes from the tenant's own side: its members, robots, assistants, the system
+ * and broadcasts. A customer, an outside channel or an unknown source is not.
+ */
+export function isTenantSender(message: ChatMessage): boolean {
+  const source = text(message.sourceType)?.toLowerCase() ?? '';
+  if (source.includes('broadcast')) return true;
+  if (/customer|client|user|channel|line|facebook|instagram|webchat/.test(source)) return false;
+  return TENANT_SENDERS.has(message.sender);
+}
+
 const codeOf = (action: Record<string, unknown>) => text(action.code) ?? text(action.actionCode);
 
 /** The code of a service-flow card action (handover and process cards), else undefined. */
@@ -79,7 +92,9 @@ export async function runCardAction(
     return true;
   }
   const type = text(action.type)?.toLowerCase();
-  if (type === 'url') {
+  // A mini-app of the room gets the room's host interface: only a card of the tenant's own
+  // senders opens one. Anyone else's "pexo" address opens outside the page, as a link does.
+  if (type === 'url' || (type === 'pexo' && !isTenantSender(message))) {
     const url = httpAddressOf(action);
     try {
       if (!url) throw new Error('no usable address');

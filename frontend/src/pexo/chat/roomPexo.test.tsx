@@ -6,10 +6,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
-import type { ChatMessage } from '@/chat/chatTypes';
+import { senderKindOf, type ChatMessage } from '@/chat/chatTypes';
 import { signedInSecretary } from '@/chat/testSupport';
 import { renderRoomWindow, roomWindowOf } from '@/chat/windows/roomWindow.test-support';
 import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
+import type { FakeShell } from '@/test/fakeShell';
 import { pexoItemsFromServer } from '../pexoItem';
 import { pexoSource, usePexoStore } from '../pexoStore';
 import { openCardPexo } from './openPexo';
@@ -18,6 +19,7 @@ import { useRoomPexoStore } from './roomPexoStore';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
+let shell: FakeShell;
 const TEAM_ROOM = 'room-demo-members';
 const SERVICE_ROOM = 'room-svc-active-01';
 const PROBE = 'https://probe.test';
@@ -85,7 +87,7 @@ const activeFrame = () => {
 describe('mini-apps in a chat window', { timeout: 60000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
-    await signedInSecretary(platform);
+    shell = await signedInSecretary(platform);
     resetChatStore();
     resetChatInstallForTests();
     installChat();
@@ -195,6 +197,59 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
         ['agents'],
       ),
     );
+  });
+
+  // A card's "pexo" address from outside the tenant would get the room's host interface (send as
+  // the agent, read other rooms): it opens outside the page instead, as a link does.
+  it("opens a customer card's pexo address outside the page and a robot card's in the panel", async () => {
+    const opened: unknown[] = [];
+    shell.on('open_path', (args) => {
+      opened.push(args?.path);
+      return null;
+    });
+    await renderRoomWindow(SERVICE_ROOM);
+    const win = roomWindowOf(SERVICE_ROOM);
+    const card = (id: string, sourceType: string): ChatMessage => ({
+      id,
+      roomId: SERVICE_ROOM,
+      sender: senderKindOf(sourceType),
+      sourceType,
+      type: 'template',
+      text: 'card',
+      createdAt: Date.now(),
+      status: 'sent',
+      template: {
+        title: `Offer ${id}`,
+        actions: [{ id: 'a1', type: 'pexo', text: `Open ${id}`, url: `https://cards.test/${id}` }],
+      },
+    });
+    act(() =>
+      useChatStore.setState((state) => ({
+        messagesByRoom: {
+          ...state.messagesByRoom,
+          [SERVICE_ROOM]: [
+            ...(state.messagesByRoom[SERVICE_ROOM] ?? []),
+            card('from-customer', 'Customer'),
+            card('from-robot', 'Robot'),
+          ],
+        },
+      })),
+    );
+
+    fireEvent.click(await within(win).findByRole('button', { name: 'Open from-customer' }));
+    await waitFor(() => expect(opened).toEqual(['https://cards.test/from-customer']));
+    expect(document.querySelector('iframe[src^="https://cards.test/"]')).toBeNull();
+    expect(useRoomPexoStore.getState().byRoom[SERVICE_ROOM]?.tabs ?? []).toEqual([]);
+
+    fireEvent.click(within(win).getByRole('button', { name: 'Open from-robot' }));
+    const panel = await screen.findByTestId('right-panel');
+    await waitFor(() =>
+      expect(
+        within(panel).getByRole('tab', { name: 'Open from-robot' }).getAttribute('aria-selected'),
+      ).toBe('true'),
+    );
+    expect(panel.querySelector('iframe[src^="https://cards.test/from-robot"]')).not.toBeNull();
+    expect(opened).toEqual(['https://cards.test/from-customer']);
   });
 
   it("puts a customer room's tabs in the customer panel and keeps the token from unlisted cards", async () => {
