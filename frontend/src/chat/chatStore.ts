@@ -266,6 +266,16 @@ function inRooms(room: ChatRoom): boolean {
   return !isGroupRoom(room) && room.sessionStatus !== 'RobotActive';
 }
 
+/**
+ * Whether a room in service belongs to the in-service scope stored under `key`: every room for
+ * "all", for "mine" the rooms waiting to be distributed and those the key's member serves.
+ */
+function countsUnder(key: string, snapshot: ScopeSnapshot, room: ChatRoom): boolean {
+  if (snapshot.scope === 'all') return key === processingScopeKey('all');
+  if (room.sessionStatus === 'DistributeActive') return true;
+  return Boolean(room.agentId && key === processingScopeKey('mine', room.agentId));
+}
+
 function countsInScope(room: ChatRoom, state: ChatStoreState): boolean {
   const snapshot = state.processingScopeSnapshot;
   if (!snapshot || snapshot.scope === 'all') return true;
@@ -277,15 +287,61 @@ function countsInScope(room: ChatRoom, state: ChatStoreState): boolean {
 const clampAdd = (value: number | null, delta: number) =>
   value === null ? null : Math.max(0, value + delta);
 
+/** The snapshot with the room's id in or out, the same object when nothing changes. */
+function withRoomId(snapshot: ScopeSnapshot, roomId: string, member: boolean): ScopeSnapshot {
+  if (snapshot.roomIds.includes(roomId) === member) return snapshot;
+  const ids = snapshot.roomIds.filter((id) => id !== roomId);
+  return { ...snapshot, roomIds: member ? [...ids, roomId] : ids };
+}
+
+/**
+ * The in-service snapshots with the room put in or taken out of each scope it now belongs to or
+ * has left; the current scope's snapshot and its copy under the scope key stay one.
+ */
+function snapshotPatch(
+  before: ChatRoom | undefined,
+  after: ChatRoom,
+  state: ChatStoreState,
+): Partial<ChatStoreState> {
+  const inService = (room: ChatRoom | undefined) => roomBucket(room, scope()) === 'processing';
+  if (!inService(before) && !inService(after)) return {};
+  const next = { ...state.processingScopeSnapshots };
+  let changed = false;
+  for (const [key, snapshot] of Object.entries(state.processingScopeSnapshots)) {
+    const updated = withRoomId(
+      snapshot,
+      after.id,
+      inService(after) && countsUnder(key, snapshot, after),
+    );
+    if (updated !== snapshot) {
+      next[key] = updated;
+      changed = true;
+    }
+  }
+  const patch: Partial<ChatStoreState> = {};
+  if (changed) patch.processingScopeSnapshots = next;
+  const current = state.processingScopeSnapshot;
+  const key = state.processingScopeKey;
+  if (current) {
+    const updated =
+      key && next[key]
+        ? next[key]
+        : withRoomId(current, after.id, inService(after) && countsInScope(after, state));
+    if (updated !== current) patch.processingScopeSnapshot = updated;
+  }
+  return patch;
+}
+
 function countPatch(
   before: ChatRoom | undefined,
   after: ChatRoom,
   state: ChatStoreState,
 ): Partial<ChatStoreState> {
+  const snapshots = snapshotPatch(before, after, state);
   const from: RoomBucket = roomBucket(before, scope());
   const to: RoomBucket = roomBucket(after, scope());
-  if (from === to) return {};
-  const patch: Partial<ChatStoreState> = {};
+  if (from === to) return snapshots;
+  const patch: Partial<ChatStoreState> = { ...snapshots };
   const delta = (bucket: RoomBucket) => (to === bucket ? 1 : 0) - (from === bucket ? 1 : 0);
   for (const family of ['robot', 'done'] as const) {
     const d = delta(family);
@@ -298,13 +354,8 @@ function countPatch(
     patch[`${family}TotalCountByScope`] = byScope;
   }
   const p = delta('processing');
-  if (p !== 0 && countsInScope(after, state)) {
+  if (p !== 0 && countsInScope(p > 0 ? after : (before ?? after), state)) {
     patch.processingTotalCount = clampAdd(state.processingTotalCount, p);
-    const snapshot = state.processingScopeSnapshot;
-    if (snapshot) {
-      const ids = snapshot.roomIds.filter((id) => id !== after.id);
-      patch.processingScopeSnapshot = { ...snapshot, roomIds: p > 0 ? [...ids, after.id] : ids };
-    }
   }
   log.info('[ChatListCounts][bucket-transition]', {
     roomId: after.id,
@@ -331,6 +382,7 @@ const COUNT_KEYS = [
   'doneTotalCountByScope',
   'processingTotalCount',
   'processingScopeSnapshot',
+  'processingScopeSnapshots',
 ] as const;
 
 /**
@@ -804,7 +856,7 @@ export async function refreshProcessingFromServer(
 
 // ---- paging ----
 
-export async function loadMoreProcessingRooms(): Promise<void> {
+async function loadMoreProcessing(): Promise<void> {
   const state = get();
   const key = state.processingScopeKey;
   if (busy.processing || !key || state.processingHasMoreByScope[key] === false) return;
@@ -898,10 +950,13 @@ async function loadMoreFamily(family: 'robot' | 'done'): Promise<void> {
   }
 }
 
-export const loadMoreRobotRooms = () => loadMoreFamily('robot');
-export const loadMoreDoneRooms = () => loadMoreFamily('done');
+// the next page of each tab, waited for by `whenChatIdle`
+export const loadMoreProcessingRooms = () => tracked(loadMoreProcessing());
+export const loadMoreRobotRooms = () => tracked(loadMoreFamily('robot'));
+export const loadMoreDoneRooms = () => tracked(loadMoreFamily('done'));
+export const loadMoreLineGroupRooms = () => tracked(loadMoreLineGroups());
 
-export async function loadMoreLineGroupRooms(): Promise<void> {
+async function loadMoreLineGroups(): Promise<void> {
   const key = familyScopeKey('lineGroup');
   const state = get();
   if (busy.lineGroup || state.lineGroupHasMoreByScope[key] === false) return;

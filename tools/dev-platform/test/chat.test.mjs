@@ -83,6 +83,38 @@ describe('chat operations', () => {
     assert.ok(mine.items.length < first.totalCount);
   });
 
+  it('lists rooms that enter service without a weight, on a later page', async () => {
+    const token = await login('0912000111');
+    const page = async (weight) =>
+      (await gql(token, 'WeightSyncRoomList', WEIGHT, { request: { pageSize: 15, weight } }))
+        .weightSyncRoomList.data;
+    await post('/__control/customer/message', { customerId: 'room-svc-done-01', text: '又來了' });
+    const listed = [];
+    let cursor = 0;
+    let total = 0;
+    for (let more = true; more; ) {
+      const data = await page(cursor);
+      listed.push(...data.items);
+      total = data.totalCount;
+      cursor = data.weight;
+      more = data.hasNextPage;
+    }
+    assert.equal(listed.length, total);
+    assert.deepEqual(
+      listed.filter((room) => room.id === 'room-svc-done-01'),
+      [{ id: 'room-svc-done-01', agentId: null, sessionStatus: 'DistributeActive' }],
+    );
+    // the next first page lists it again in the same place
+    const again = [];
+    for (let weight = 0, more = true; more; ) {
+      const data = await page(weight);
+      again.push(...data.items.map((room) => room.id));
+      weight = data.weight;
+      more = data.hasNextPage;
+    }
+    assert.deepEqual(again, listed.map((room) => room.id));
+  });
+
   it('lists the shared session in the processed list as stopped', async () => {
     const token = await login('0912000111');
     const done = (

@@ -2,11 +2,13 @@
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
+import { previewOf } from '../chatLocal';
 import { chatRepository } from '../chatRepository';
+import { updateRoom } from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
 import { setReplyTarget } from '../composer/composerStore';
 import { RECALLED_TEXT } from '../messageStore';
-import { dropRoomMessage, putRoomMessage } from '../sending/roomMessages';
+import { dropRoomMessage, putRoomMessage, roomMessagesOf } from '../sending/roomMessages';
 import { removeUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('MessageActions');
@@ -53,6 +55,10 @@ export async function recallChatMessage(message: ChatMessage): Promise<boolean> 
   delete recalled.template;
   delete recalled.structuredContent;
   putRoomMessage(recalled);
+  // the room's preview follows when it was the last message, as the database's does
+  const messages = roomMessagesOf(message.roomId);
+  if (messages[messages.length - 1]?.id === message.id)
+    updateRoom(message.roomId, { lastMessage: previewOf(recalled) });
   toast.success(translate('chat:actions.recalled'));
   return true;
 }

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf } from '@/test/devPlatformShell';
 import { chatRepository } from '../chatRepository';
-import { loadRooms, resetChatStore, whenChatIdle } from '../chatStore';
+import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { sendMessage } from '../sending/sendMessage';
 import type { ChatMessage } from '../chatTypes';
 import { setRoomOpener } from '../sending/roomOpener';
 import { findRoomMessage, putRoomMessage } from '../sending/roomMessages';
@@ -96,6 +97,20 @@ describe('forwarding and recalling through the chat facade', () => {
     expect(await requestsOf(getPlatform(), 'RetractMessage')).toHaveLength(1);
     expect(findRoomMessage(ROOMS[0]!, sent.id)).toMatchObject({ type: 'recall', text: '已收回' });
     expect(findRoomMessage(ROOMS[0]!, sent.id)?.attachment).toBeUndefined();
+  });
+
+  it("shows 已收回 in the list when the recalled message was the room's last", async () => {
+    const sent = (await sendMessage({ roomId: ROOMS[1]!, type: 'text', text: 'last one' }))!;
+    const preview = () => useChatStore.getState().roomSnapshotsById[ROOMS[1]!]?.lastMessage;
+    expect(preview()).toContain('last one');
+    expect(await recallChatMessage(sent)).toBe(true);
+    expect(preview()).toBe('已收回');
+    const [row] = await shell.database!.raw(
+      'SELECT last_message FROM chat_rooms WHERE id = ?',
+      [ROOMS[1]!],
+      SECRETARY_DB,
+    );
+    expect(row).toEqual({ last_message: '已收回' });
   });
 
   it('drops a local failed copy at once and hides a stored one only after confirmation', async () => {

@@ -77,6 +77,33 @@ describe('the composer', { timeout: 30000 }, () => {
     await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
   });
 
+  it('takes the draft with the text of a send that fails: the bubble keeps it, nothing comes back', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'refusal',
+      operationName: 'SendMessage',
+      times: 1,
+      msg: '發送被拒',
+    });
+    const view = renderWithProviders(<Composer roomId={SERVICE} />);
+    await userEvent.type(field(), '只送一次');
+    await waitFor(() => expect(draftRow(SERVICE)).toBe('只送一次'));
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(field().value).toBe('');
+    await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('failed'));
+    expect(roomMessagesOf(SERVICE)[0]?.text).toBe('只送一次');
+    await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
+    expect(useChatStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
+      hasDraft: false,
+      hasFailed: true,
+      lastMessage: '發送失敗',
+    });
+    // entering the room again: an empty composer, so the text is not sent a second time
+    view.unmount();
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    expect(field().value).toBe('');
+    expect(await sent()).toHaveLength(1);
+  });
+
   it('offers "@All" for "hi @Al", nothing for "hi @ Al", and sends a deleted token as plain text', async () => {
     renderWithProviders(<Composer roomId={TEAM} />);
     await userEvent.type(field(), 'hi @Al');

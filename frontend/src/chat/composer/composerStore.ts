@@ -2,7 +2,7 @@
 // reply target, and whether the user typed since the room was entered (a later draft then waits).
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
-import { clearRoomDraft, setRoomDraft } from '../chatStore';
+import { clearRoomDraft, knownRoom, setRoomDraft } from '../chatStore';
 import type { ChatMessage, Mention } from '../chatTypes';
 import { mentionsStillIn } from './mentions';
 
@@ -79,17 +79,27 @@ export function setReplyTarget(roomId: string, message: ChatMessage | null): voi
   patchRoom(roomId, { replyTo: message });
 }
 
-/** Cleared at once when a send starts (the draft stays until the send succeeds). */
+/**
+ * Cleared at once when a send starts, and the draft with it: the text now lives in the message
+ * (a failed one keeps it in its bubble), so the row shows the send, and entering the room again
+ * does not bring the text back to be sent twice.
+ */
 export function takeComposerInput(roomId: string): void {
   patchRoom(roomId, { text: '', caret: 0, mentions: [] });
+  const room = knownRoom(roomId);
+  if (room?.hasDraft || room?.draftText !== undefined) saveDraft(roomId, '');
 }
 
-/** A send that did not go out gives its text and mentions back, ahead of anything typed since. */
+/**
+ * A send that did not go out gives its text and mentions back, ahead of anything typed since,
+ * and the draft is the composer's text again.
+ */
 export function putBackComposerInput(roomId: string, text: string, mentions: Mention[]): void {
   const state = composerStateOf(roomId);
   const next = state.text ? `${text}\n${state.text}` : text;
   const kept = [...mentions, ...state.mentions.filter((m) => !mentions.includes(m))];
   patchRoom(roomId, { text: next, caret: next.length, mentions: kept });
+  saveDraft(roomId, next);
 }
 
 export function resetComposerStore(): void {

@@ -38,7 +38,6 @@ export {
 export {
   displayTextOf,
   roomPreviewOf,
-  storePreviewOf,
   roomListLine,
   replyPreviewOf,
   PLACEHOLDERS,

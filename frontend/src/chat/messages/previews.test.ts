@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { getI18n } from '@/i18n';
 import type { ChatMessage } from '../chatTypes';
+import { messageFromServer } from '../chatMappers';
 import { msg } from './fixtures.test-support';
 import {
   PLACEHOLDERS,
@@ -8,7 +9,6 @@ import {
   replyPreviewOf,
   roomListLine,
   roomPreviewOf,
-  storePreviewOf,
   type Placeholders,
 } from './previews';
 
@@ -42,10 +42,10 @@ describe('display and stored previews', () => {
   ])('%s', (_label, over, expected) => {
     const message = msg(over);
     expect(displayTextOf(message)).toBe(expected);
-    expect(roomPreviewOf(message)).toBe(expected);
+    expect(line(roomPreviewOf(message))).toBe(line(expected));
   });
 
-  it('stores structured content as its JSON text, call events as an event object', () => {
+  it("keeps structured content and call events as the lists' last-message record", () => {
     expect(roomPreviewOf(msg({ structuredContent: { text: 'hi' } }))).toBe('{"text":"hi"}');
     const call = msg({
       type: 'event',
@@ -56,7 +56,7 @@ describe('display and stored previews', () => {
       senderName: 'Cathy',
       sourceType: 'Customer',
     });
-    expect(JSON.parse(storePreviewOf(call))).toEqual({
+    expect(JSON.parse(roomPreviewOf(call))).toEqual({
       type: 'Event',
       event: 'CallTimeout',
       content: { eventName: 'CallTimeout' },
@@ -66,13 +66,92 @@ describe('display and stored previews', () => {
       senderName: 'Cathy',
     });
     expect(
-      storePreviewOf(msg({ type: 'at', text: '@u1 hi', structuredContent: { text: '[]' } })),
-    ).toBe('@u1 hi');
-    expect(
-      storePreviewOf(
+      roomPreviewOf(
         msg({ type: 'event', text: '', event: { eventName: 'AgentActive', text: '' } }),
       ),
     ).toBe('系統消息');
+  });
+});
+
+// Every kind a room's last message can be, as the server sends it: the row's line is the same
+// whether the message came in, was sent (the server's answer, or the bubble while it is sent),
+// or was read back from the database.
+describe('the room list line of every kind of last message', () => {
+  const ctx = {
+    placeholders: TW,
+    emptyText: '暫無消息',
+    ownIds: new Set(['e-me']),
+    nameOf: (id: string) => ({ u1: 'Ann' })[id],
+  };
+  const customer = { sourceType: 'Customer', senderId: 'c1', senderName: '林小姐' };
+  const mine = { sourceType: 'Agent', senderId: 'e-me', senderName: '示範秘書' };
+  const segments = (userId: string, text: string) =>
+    JSON.stringify([{ objectType: 'User', userIds: [userId], content: { text } }]);
+  it.each<[string, Record<string, unknown>, string]>([
+    ['text', { type: 'Text', content: { text: '你好' } }, '你好'],
+    [
+      'quick reply text',
+      { type: 'Text', content: { text: '要嗎？', quickReply: { items: [{}] } } },
+      '要嗎？',
+    ],
+    ['mention', { type: 'At', content: { text: segments('u1', ' 請看') } }, '@Ann 請看'],
+    ['image', { type: 'Image', content: { url: 'https://x/a.png', fileId: 'f1' } }, '[圖片]'],
+    ['video', { type: 'Video', content: { url: 'https://x/a.mp4', fileId: 'f2' } }, '[影片]'],
+    ['voice', { type: 'Voice', content: { url: 'https://x/a.m4a', duration: 7 } }, '[語音]'],
+    ['file', { type: 'File', content: { fileId: 'f3', name: 'a.pdf', size: 10 } }, '[文件] a.pdf'],
+    ['sticker', { type: 'Sticker', content: { id: 'stk-smile', packageId: 'pkg-1' } }, '[貼圖]'],
+    ['card', { type: 'Template', content: { title: '會員活動', actions: [] } }, '[卡片] 會員活動'],
+    ['json card', { type: 'Json', content: { title: '問卷' } }, '[卡片] 問卷'],
+    [
+      'location',
+      { type: 'Location', content: { title: '台北車站', address: '北平西路3號', latitude: 25 } },
+      '[位置] 台北車站',
+    ],
+    ['address', { type: 'Location', content: { address: '北平西路3號' } }, '[位置] 北平西路3號'],
+    ['service event', { type: 'Event', content: { eventName: 'Timeout' } }, '服務超時 結束服務'],
+    ['call', { type: 'Event', content: { eventName: 'CallCreate' } }, '[語音通話] 發起了語音通話'],
+    ['missed call', { type: 'Event', content: { eventName: 'CallTimeout' } }, '通話未接聽'],
+    [
+      'their retraction',
+      { type: 'Event', ...customer, content: { eventName: 'MessageRetract' } },
+      '林小姐:已收回訊息',
+    ],
+    [
+      'my retraction',
+      { type: 'Event', ...mine, content: { eventName: 'MessageRetract' } },
+      '我:已收回訊息',
+    ],
+    ['group event', { type: 'Event', content: { eventName: 'RoomDismiss' } }, '群組已解散'],
+    ['system text', { type: 'System', content: { text: '系統維護' } }, '系統維護'],
+  ])('%s', (_label, raw, expected) => {
+    const message = messageFromServer({
+      id: 'm1',
+      roomId: 'r1',
+      sendTime: 1,
+      ...customer,
+      ...raw,
+    })!;
+    expect(roomListLine(roomPreviewOf(message), ctx)).toBe(expected);
+    // what the database holds and gives back
+    const stored = JSON.parse(JSON.stringify(message)) as ChatMessage;
+    expect(roomListLine(roomPreviewOf(stored), ctx)).toBe(expected);
+  });
+
+  it.each<[string, Partial<ChatMessage>, string]>([
+    [
+      'a mention being sent',
+      {
+        type: 'at',
+        text: '@u1 請看',
+        mentions: [{ target: { kind: 'member', memberId: 'u1' }, tokenText: '@u1' }],
+      },
+      '@Ann 請看',
+    ],
+    ['a sticker being sent', { type: 'sticker', attachment: { stickerId: 's' } }, '[貼圖]'],
+    ['an image being sent', { type: 'image', attachment: { fileId: 'f' } }, '[圖片]'],
+    ['a recalled message', { type: 'recall', text: '已收回' }, '已收回'],
+  ])('%s', (_label, over, expected) => {
+    expect(roomListLine(roomPreviewOf(msg(over)), ctx)).toBe(expected);
   });
 });
 

@@ -1,5 +1,5 @@
-// Summaries of a message: the preview stored with the room, the store's last-message preview, the
-// room list's line and the reply preview.
+// Summaries of a message: the preview a room keeps of its last message, the room list's line
+// read from it, and the reply preview.
 import { MESSAGE_TYPES, type ChatMessage, type ChatRoom } from '../chatTypes';
 import {
   isRecord,
@@ -8,6 +8,7 @@ import {
   readStructuredContent,
   type ContentContext,
 } from '../messageContent';
+import { atSegments } from '../chatMappers';
 import { CALL_EVENTS } from './displayModel';
 
 type Raw = Record<string, unknown>;
@@ -65,30 +66,43 @@ export function displayTextOf(message: ChatMessage): string {
   }
 }
 
-/** The preview stored with a room for an incoming or sent message. */
-export function roomPreviewOf(message: ChatMessage): string {
-  return message.structuredContent
-    ? JSON.stringify(message.structuredContent)
-    : displayTextOf(message);
+/** Kinds whose structured content alone tells the list what they are (a text, a card). */
+const SELF_DESCRIBED: ReadonlySet<string> = new Set(['text', 'template', 'json', 'system']);
+
+/** The content of a message the room list reads back: its structured content, or mentions. */
+function contentOf(message: ChatMessage): unknown {
+  if (message.structuredContent) return message.structuredContent;
+  if (message.type === 'at' && message.mentions?.length)
+    return { text: JSON.stringify(atSegments(message.text, message.mentions)) };
+  return undefined;
 }
 
-/** The store's preview of a room's last message. */
-export function storePreviewOf(message: ChatMessage): string {
-  if (message.type === 'at') return message.text;
-  const eventName = message.event?.eventName;
-  if (message.type === 'event' && eventName && CALL_EVENTS.has(eventName)) {
+/**
+ * The preview a room keeps of its last message, the same whether the message came in, was sent,
+ * loaded or recalled. Structured content is kept as its JSON text where it tells its kind (texts,
+ * cards); a medium, sticker, location or mention, and a call or a server event, as the room lists'
+ * own last-message record ({type, content, sourceType, sendTime, senderId, senderName}, events as
+ * type "Event" with their name) so the list line reads the kind and the sender back; anything
+ * else as its display text. An event without a text (other than a call's) is "系統消息".
+ */
+export function roomPreviewOf(message: ChatMessage): string {
+  const eventName = message.type === 'event' ? message.event?.eventName : undefined;
+  const call = CALL_EVENTS.has(eventName ?? '');
+  if (message.type === 'event' && !call && !displayTextOf(message).trim())
+    return EVENT_WITHOUT_TEXT;
+  const content = contentOf(message);
+  if (content !== undefined && SELF_DESCRIBED.has(message.type)) return JSON.stringify(content);
+  if (call || content !== undefined) {
     return JSON.stringify({
-      type: 'Event',
-      event: eventName,
-      content: message.structuredContent ?? message.text,
+      type: eventName ? 'Event' : message.type,
+      ...(eventName ? { event: eventName } : {}),
+      content: content ?? displayTextOf(message),
       sourceType: message.sourceType,
       sendTime: message.createdAt,
       senderId: message.senderId,
       senderName: message.senderName,
     });
   }
-  if (message.structuredContent) return JSON.stringify(message.structuredContent);
-  if (message.type === 'event' && !displayTextOf(message).trim()) return EVENT_WITHOUT_TEXT;
   return displayTextOf(message);
 }
 

@@ -1,5 +1,6 @@
 // The messages screen: its room list (the four tabs with counts and dots, the in-service scope,
-// the ordered rows and paging past 80 % of the list) beside the chat windows.
+// the ordered rows, paging past 80 % of the list and while the rows do not fill it) beside the
+// chat windows.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router-dom';
@@ -267,6 +268,14 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
   );
   const shown = byTab[tab];
   const now = roomListClock.now();
+
+  // A list its rows do not fill yet cannot be scrolled: its next page is loaded at once, until
+  // the rows fill it or the tab has no more.
+  useEffect(() => {
+    const list = listRef.current;
+    if (status !== 'success' || !list || list.scrollHeight > list.clientHeight) return;
+    void LOAD_MORE[tab]();
+  }, [tab, shown, status]);
 
   const open = useCallback(
     (room: ChatRoom, options?: { expandRightPanel?: boolean }) => {

@@ -1,7 +1,8 @@
 // A long room list mounts only the rows near its viewport: 150 processed rooms written straight
 // into the secretary's database, the list given a 560 px viewport. Scrolling mounts the rows
-// further down in order, the space above and below them keeps the full height, the unread room leads with its badge,
-// and a row far down still offers its menu and opens its room. A change announced while the list
+// further down in order, the space above and below them keeps the full height, the unread room
+// leads with its badge, and a row far down still offers its menu and opens its room. A list its
+// rows do not fill loads its next pages without a scroll. A change announced while the list
 // reloads is read once that reload has ended.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -53,6 +54,8 @@ function seedProcessedRooms(prefix: string, count: number, unreadAt = 0) {
 // jsdom lays nothing out: the list gets a viewport and every row its 56 px
 const prototype = HTMLElement.prototype;
 const realClientHeight = Object.getOwnPropertyDescriptor(prototype, 'clientHeight');
+const realScrollHeight = Object.getOwnPropertyDescriptor(prototype, 'scrollHeight');
+let viewportPx = VIEWPORT_PX;
 const realRect = prototype.getBoundingClientRect;
 
 describe('the long room list', { timeout: 40000 }, () => {
@@ -60,7 +63,15 @@ describe('the long room list', { timeout: 40000 }, () => {
     Object.defineProperty(prototype, 'clientHeight', {
       configurable: true,
       get(this: HTMLElement) {
-        return this.dataset.testid === 'room-list' ? VIEWPORT_PX : 0;
+        return this.dataset.testid === 'room-list' ? viewportPx : 0;
+      },
+    });
+    // the list's content: its mounted rows and the space kept for the others
+    Object.defineProperty(prototype, 'scrollHeight', {
+      configurable: true,
+      get(this: HTMLElement) {
+        if (this.dataset.testid !== 'room-list') return 0;
+        return space('before') + this.children.length * ROW_PX + space('after');
       },
     });
     prototype.getBoundingClientRect = function (this: HTMLElement) {
@@ -74,6 +85,8 @@ describe('the long room list', { timeout: 40000 }, () => {
   }, 30000);
   afterEach(() => {
     if (realClientHeight) Object.defineProperty(prototype, 'clientHeight', realClientHeight);
+    if (realScrollHeight) Object.defineProperty(prototype, 'scrollHeight', realScrollHeight);
+    viewportPx = VIEWPORT_PX;
     prototype.getBoundingClientRect = realRect;
   });
 
@@ -158,6 +171,15 @@ describe('the long room list', { timeout: 40000 }, () => {
     );
     await act(() => whenWindowsSettled());
     expect(useChatStore.getState().activeRoomId).toBe(farId);
+  });
+
+  it('loads the next pages while its rows do not fill it', async () => {
+    viewportPx = 1000;
+    await renderMessagesScreen();
+    fireEvent.click(screen.getAllByRole('tab').find((tab) => tab.dataset.tab === 'lineGroup')!);
+    // the platform's 18 groups: a first page of 15 leaves 160 px of the list empty
+    await waitFor(() => expect(seededIds('room-group-')).toHaveLength(18), { timeout: 10000 });
+    expect(list().children.length * ROW_PX).toBeGreaterThan(viewportPx);
   });
 
   it('reads a change announced while a reload runs once that reload has ended', async () => {

@@ -17,6 +17,19 @@ function listItem(room) {
   return item;
 }
 
+/**
+ * The room's place in the in-service list: a room that enters service without one (a robot room
+ * taken over, a returning customer's new session) is weighted after every room listed so far,
+ * like the platform weights its rooms, and keeps that weight for the following pages.
+ */
+function weightOf(chat, room) {
+  if (typeof room.weight !== 'number') {
+    const weights = chat.rooms.map((entry) => entry.weight).filter((w) => typeof w === 'number');
+    room.weight = Math.max(0, ...weights) + 1;
+  }
+  return room.weight;
+}
+
 const isGroup = (room) =>
   ['group', 'linegroup', 'discuss'].includes(String(room.type).replace(/_/g, '').toLowerCase());
 const isService = (room) => String(room.type).toLowerCase() === 'services';
@@ -112,7 +125,7 @@ export function chatHandlers(chat, hooks = {}) {
       const size = request?.pageSize || DEFAULT_PAGE;
       const after = Number(request?.weight) || 0;
       const sorted = rooms
-        .filter((room) => (room.weight ?? 0) > after)
+        .filter((room) => weightOf(chat, room) > after)
         .sort((a, b) => a.weight - b.weight);
       const items = sorted.slice(0, size);
       return {
