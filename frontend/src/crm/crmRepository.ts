@@ -108,6 +108,15 @@ export function createCrmClientRepository(deps: CrmRepositoryDeps) {
         [],
       ),
 
+    /** One client of the current service number, with the user's favourites; null when unknown. */
+    async getClientById(id: string): Promise<CrmClient | null> {
+      const [client] = await clientsOf(
+        'SELECT * FROM clients WHERE is_deleted = 0 AND service_number_id = ? AND id = ? LIMIT 1',
+        [id],
+      );
+      return client ?? null;
+    },
+
     async listFavoriteClients(): Promise<CategoryList> {
       const userId = await user();
       if (!userId) return { items: [], totalCount: 0 };

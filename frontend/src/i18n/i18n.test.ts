@@ -86,3 +86,17 @@ describe('resources', () => {
     );
   });
 });
+
+describe('the page language', () => {
+  it('follows the interface language', async () => {
+    const i18n = getI18n();
+    try {
+      for (const language of ['en', 'zh-CN', 'zh-TW']) {
+        await i18n.changeLanguage(language);
+        expect(document.documentElement.lang).toBe(language);
+      }
+    } finally {
+      await i18n.changeLanguage('zh-TW');
+    }
+  });
+});

@@ -49,6 +49,13 @@ export function getI18n(): i18n {
     returnNull: false,
     initAsync: false,
   });
+  // the page's language is the interface language: what the engine picks fonts and
+  // hyphenation by, and what assistive tools read the page as
+  const markDocument = (language: string) => {
+    if (typeof document !== 'undefined' && language) document.documentElement.lang = language;
+  };
+  markDocument(created.language);
+  created.on('languageChanged', markDocument);
   instance = created;
   return created;
 }

@@ -8,7 +8,9 @@ import { PreviewDialog } from '../media/PreviewDialog';
 import { SearchPanel, useSearchShortcut } from '@/search/ui/SearchPanel';
 import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { useLocation, useNavigationType, useSearchParams } from 'react-router-dom';
+import { useLocation, useNavigate, useNavigationType, useSearchParams } from 'react-router-dom';
+import { TeamHomeHost } from '@/tenant/ui/TeamHomeHost';
+import { VIEW_PATHS } from '@/app/views';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';
@@ -122,6 +124,9 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
   const { key: navigationKey } = useLocation();
   const navigationType = useNavigationType();
   const routeRoomId = params.get('chatRoomId')?.trim() || null;
+  // "expandPanel=1": the room opens with its right panel (the customer's profile from the
+  // customers view and the tag management)
+  const routeExpandsPanel = params.get('expandPanel') === '1';
   const handledRouteRoom = useRef<string | null>(null);
   const mounted = useRef(false);
   useEffect(() => {
@@ -143,14 +148,18 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
       : openWindow(routeRoomId);
     opening
       .then(() => {
-        if (mounted.current && useChatStore.getState().openWindows.includes(routeRoomId)) {
-          reportRoomOpened(routeRoomId);
-        }
+        if (!mounted.current || !useChatStore.getState().openWindows.includes(routeRoomId)) return;
+        reportRoomOpened(routeRoomId);
+        if (routeExpandsPanel) return openRightPanel(routeRoomId);
       })
       .catch((error: unknown) =>
         log.warn('route room open failed', { roomId: routeRoomId, error: errorText(error) }),
       );
-  }, [routeRoomId, navigationKey, navigationType]);
+  }, [routeRoomId, routeExpandsPanel, navigationKey, navigationType]);
+
+  // "home=1": the team home (the sidebar's entry) covers the chat windows
+  const navigate = useNavigate();
+  const homeOpen = params.get('home') === '1';
 
   // Ctrl+K or Cmd+K opens the global search
   useSearchShortcut();
@@ -208,8 +217,9 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
       <ConfirmDeleteDialog />
       <PreviewDialog />
       {renderRoomList(listWidth, select)}
-      <div ref={hostRef} className="min-w-0 flex-1" data-testid="chat-window-host">
+      <div ref={hostRef} className="relative min-w-0 flex-1" data-testid="chat-window-host">
         <ChatWindowManager shownIds={shown} onOpenRoom={openById} />
+        {homeOpen && <TeamHomeHost onClose={() => navigate(VIEW_PATHS.messages)} />}
       </div>
       <TakeoverDialog />
       <SearchPanel />

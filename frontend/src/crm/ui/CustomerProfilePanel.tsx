@@ -301,39 +301,48 @@ export function CustomerProfilePanel(props: CustomerProfilePanelProps) {
 
   return (
     <section className="flex h-full flex-col" aria-label={t('profile.title')}>
-      <header className="flex items-center gap-3 border-b p-3">
-        <CustomerAvatar name={name} avatar={avatar} id={customerId} size={48} />
-        <div className="min-w-0 flex-1">
-          <div className="truncate font-medium" data-testid="profile-name">
-            {name}
+      <header className="flex flex-col gap-2 border-b p-3">
+        <div className="flex min-w-0 items-center gap-3">
+          <CustomerAvatar name={name} avatar={avatar} id={customerId} size={48} />
+          <div className="min-w-0 flex-1">
+            <div className="truncate font-medium" data-testid="profile-name">
+              {name}
+            </div>
+            <button
+              type="button"
+              className="max-w-full truncate text-xs text-slate-500"
+              onClick={inert(() => setRemarkOpen(true))}
+            >
+              {remark ? t('profile.remark', { name: remark }) : t('profile.setRemark')}
+            </button>
           </div>
+        </div>
+        {/* the actions have a row of their own: the name keeps the header's width */}
+        <div className="flex flex-wrap gap-2" data-testid="profile-actions">
           <button
             type="button"
-            className="text-xs text-slate-500"
-            onClick={inert(() => setRemarkOpen(true))}
+            className="rounded border px-2 py-0.5 text-sm hover:bg-slate-50 aria-pressed:border-amber-400 aria-pressed:text-amber-700"
+            aria-pressed={props.isFavorite === true}
+            onClick={inert(props.onToggleFavorite)}
           >
-            {remark ? t('profile.remark', { name: remark }) : t('profile.setRemark')}
+            {props.isFavorite ? t('card.unfavorite') : t('card.favorite')}
+          </button>
+          <button
+            type="button"
+            className="rounded border px-2 py-0.5 text-sm hover:bg-slate-50 aria-pressed:border-amber-400 aria-pressed:text-amber-700"
+            aria-pressed={client?.isVIP === true}
+            onClick={inert(props.onToggleVip)}
+          >
+            {client?.isVIP ? t('card.unmarkVip') : t('card.markVip')}
+          </button>
+          <button
+            type="button"
+            className="rounded border border-sky-600 px-2 py-0.5 text-sm text-sky-700 hover:bg-sky-50"
+            onClick={props.onSendMessage}
+          >
+            {t('profile.sendMessage')}
           </button>
         </div>
-        <button
-          type="button"
-          className="text-sm"
-          aria-pressed={props.isFavorite === true}
-          onClick={inert(props.onToggleFavorite)}
-        >
-          {props.isFavorite ? t('card.unfavorite') : t('card.favorite')}
-        </button>
-        <button
-          type="button"
-          className="text-sm"
-          aria-pressed={client?.isVIP === true}
-          onClick={inert(props.onToggleVip)}
-        >
-          {client?.isVIP ? t('card.unmarkVip') : t('card.markVip')}
-        </button>
-        <button type="button" className="text-sm text-sky-700" onClick={props.onSendMessage}>
-          {t('profile.sendMessage')}
-        </button>
       </header>
       {remarkOpen && (
         <RemarkDialog

@@ -13,6 +13,7 @@ import { openCustomerChatRoom } from '../chatSeam';
 import type { CrmRepository } from '../crmNamespace';
 import type { CrmClient } from '../crmTypes';
 import { CustomerCard, useCardTexts, type CardActions } from './CustomerCard';
+import { isMyFavorite, useMarkToggles } from './customerMarks';
 import { CustomerProfilePanel } from './CustomerProfilePanel';
 import {
   CATEGORIES,
@@ -29,13 +30,6 @@ const ROW_HEIGHT = 64;
 
 export const percentOf = (count: number, total: number) =>
   total > 0 ? Math.round((count / total) * 100) : 0;
-
-function isMyFavorite(client: CrmClient, userId: string | null, sn: string | null) {
-  return client.favorites.some(
-    (favorite) =>
-      favorite.userId === userId && favorite.serviceNumberId === sn && favorite.status === 'Enable',
-  );
-}
 
 function findLoaded(categories: Categories | null, id: string): CrmClient | null {
   if (!categories) return null;
@@ -70,39 +64,11 @@ function useCrmActions(
     if (!opened) toast.error(t('common.noChatRoom'));
   };
 
-  const toggleFavorite = async (id: string) => {
-    const client = findLoaded(directory.categories, id);
-    const wasFavorite = client ? favoriteOf(client) : false;
-    try {
-      if (!client) throw new Error('not loaded');
-      if (wasFavorite) {
-        const favoriteId = client.favorites.find((f) => f.userId === directory.userId)?.favoriteId;
-        await crm.removeFavoriteClient(client.id, { favoriteId, roomId: client.chatRoomId });
-        toast.success(t('feedback.favoriteRemoved'));
-      } else {
-        await crm.addFavoriteClient(client.id);
-        toast.success(t('feedback.favoriteAdded'));
-      }
-    } catch {
-      toast.error(
-        wasFavorite ? t('feedback.favoriteRemoveFailed') : t('feedback.favoriteAddFailed'),
-      );
-    }
-  };
-
-  const toggleVip = async (client: CrmClient) => {
-    try {
-      if (client.isVIP) {
-        await crm.unbindVipClient(client.id);
-        toast.success(t('feedback.vipUnmarked'));
-      } else {
-        await crm.bindVipClient(client.id);
-        toast.success(t('feedback.vipMarked'));
-      }
-    } catch {
-      toast.error(client.isVIP ? t('feedback.vipUnmarkFailed') : t('feedback.vipMarkFailed'));
-    }
-  };
+  const toggles = useMarkToggles(crm);
+  const scope = { userId: directory.userId, serviceNumberId: directory.serviceNumberId };
+  const toggleFavorite = (id: string) =>
+    toggles.toggleFavorite(findLoaded(directory.categories, id), scope);
+  const toggleVip = (client: CrmClient | null) => toggles.toggleVip(client);
 
   const actions: CardActions = {
     onOpen: (client, withProfile) => void open(client.id, client.chatRoomId, withProfile),
@@ -248,10 +214,7 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
               tasks={<CustomerTaskList customerId={selectedId} />}
               isFavorite={selected ? favoriteOf(selected) : false}
               onToggleFavorite={() => void toggleFavorite(selectedId)}
-              onToggleVip={() => {
-                if (selected) void toggleVip(selected);
-                else toast.error(t('feedback.vipMarkFailed'));
-              }}
+              onToggleVip={() => void toggleVip(selected)}
               onSendMessage={() => void open(selectedId, selected?.chatRoomId ?? null, false)}
               businessCards={({ accountId }) => (
                 <CustomerAicardSection

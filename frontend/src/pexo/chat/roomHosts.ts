@@ -1,5 +1,6 @@
 // What the hosts of a chat room's mini-apps are built with: the opener from the room's latest
 // snapshot, the room's chat, the callbacks that change the window, and when the token goes out.
+import { focusRoomComposer } from '@/chat/windows/composerFocus';
 import { isForwardableRoom } from '@/chat/actions/forwardTargets';
 import { targetScope } from '@/chat/actions/ForwardDialog';
 import { currentEmployeeId } from '@/chat/chatScope';
@@ -96,10 +97,7 @@ export function roomHostSetup(
     },
     onSelectMessage: (text) => {
       changeComposerText(roomId, text, text.length);
-      const composer = document.querySelector<HTMLTextAreaElement>(
-        `[data-room-id="${CSS.escape(roomId)}"] [data-testid="composer"] textarea`,
-      );
-      composer?.focus();
+      focusRoomComposer(roomId);
     },
     onShareMessage: (payload) => sharePexoPayload(payload),
     onShareTargetPicker: createShareTargetPicker({

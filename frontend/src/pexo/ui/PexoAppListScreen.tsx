@@ -1,8 +1,12 @@
 // "/pexo/apps": the tenant's app list, with a split pane hosting the selected app.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router-dom';
+import { buildViewPath } from '@/app/views';
 import { createLogger } from '@/lib/logger';
 import { openExternal } from '@/shell';
+import { roleOf } from '@/tenant/tenantContext';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { appListDisplayName, forAppList } from '../placement';
 import type { PexoItem } from '../pexoItem';
 import { usePexoStore } from '../pexoStore';
@@ -29,6 +33,13 @@ export default function PexoAppListScreen() {
   const [opened, setOpened] = useState<string[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [reloads, setReloads] = useState<Record<string, number>>({});
+  const owner = useTenantStore((state) => {
+    const context = state.context;
+    const current = context?.tenants.find((tenant) => tenant.id === context.currentTenantId);
+    return Boolean(context && current && roleOf(current, context) === 'owner');
+  });
+  const navigate = useNavigate();
+  const { t: tIntegration } = useTranslation('integration');
 
   useEffect(() => {
     void loadItems();
@@ -101,6 +112,15 @@ export default function PexoAppListScreen() {
     <section className="flex h-full min-h-0 flex-col">
       <header className="flex items-center gap-2 border-b p-3">
         <h1 className="text-lg font-semibold">{t('appList.title')}</h1>
+        {owner && (
+          <button
+            type="button"
+            onClick={() => navigate(buildViewPath('integration-apps'))}
+            className="rounded border px-2 py-1 text-sm hover:bg-slate-100"
+          >
+            {tIntegration('integrationApps.entry')}
+          </button>
+        )}
         <input
           type="search"
           value={keyword}

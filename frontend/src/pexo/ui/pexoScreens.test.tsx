@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { useLocation } from 'react-router-dom';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useTenantStore } from '@/tenant/tenantStore';
@@ -72,6 +72,27 @@ describe('app list screen', () => {
     expect(frame?.getAttribute('sandbox')).toContain('allow-scripts');
     fireEvent.click(screen.getByRole('button', { name: '返回 PEXO 清單' }));
     expect(document.querySelector('iframe')).toBeNull();
+  });
+
+  it('takes an owner to the integration apps, and shows a secretary no such button', async () => {
+    const context = useTenantStore.getState().context!;
+    const tenants = [{ id: 't1', accountId: 'acc' }] as TenantContext['tenants'];
+    useTenantStore.setState({ context: { ...context, tenants } });
+    renderWithProviders(
+      <>
+        <PexoAppListScreen />
+        <Where />
+      </>,
+      { route: '/pexo/apps' },
+    );
+    fireEvent.click(await screen.findByRole('button', { name: '集成應用' }));
+    expect(screen.getByTestId('where').textContent).toBe('/integration-apps');
+    cleanup();
+
+    useTenantStore.setState({ context: { ...context, tenants, accountId: 'someone-else' } });
+    renderWithProviders(<PexoAppListScreen />);
+    await screen.findAllByRole('button', { name: /Alpha|Beta/ });
+    expect(screen.queryByRole('button', { name: '集成應用' })).toBeNull();
   });
 
   it('shows the failure and reloads with force on retry', async () => {

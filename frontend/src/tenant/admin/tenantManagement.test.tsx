@@ -8,7 +8,10 @@ import { restartPage, withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
+import { Route, Routes } from 'react-router-dom';
+import { MessagesView } from '@/chat/windows/MessagesView';
 import { RightPanel } from '@/chat/windows/RightPanel';
+import { Sidebar } from '../ui/Sidebar';
 import { useTenantStore } from '../tenantStore';
 import { CAPABILITY_TEXTS, createTenantAdminOperations } from './adminOperations';
 import { signInToPlatform } from './adminTestSupport';
@@ -57,6 +60,34 @@ describe('without a server data source', () => {
       items: [],
     });
   });
+});
+
+describe("the sidebar's team home", () => {
+  it('opens the administration in the messages view without any team room, and closes', async () => {
+    await signedIn(OWNER);
+    renderWithProviders(
+      <>
+        <Sidebar />
+        <Routes>
+          <Route path="/messages" element={<MessagesView renderRoomList={() => null} />} />
+        </Routes>
+      </>,
+      { route: '/messages' },
+    );
+    await userEvent.click(await screen.findByRole('button', { name: '團隊主頁' }));
+    const home = await screen.findByTestId('team-home-host');
+    await within(home).findByText('示範秘書', undefined, { timeout: 15000 });
+    expect(within(home).getByRole('tab', { name: '主頁' })).toHaveAttribute(
+      'aria-selected',
+      'true',
+    );
+    expect(screen.getByRole('button', { name: '團隊主頁' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
+    await userEvent.click(within(home).getByRole('button', { name: '關閉' }));
+    expect(screen.queryByTestId('team-home-host')).toBeNull();
+  }, 45000);
 });
 
 describe('tenant management panel', () => {

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { tenantApi } from '@/auth/authApi';
 import { useAuthStore } from '@/auth/authStore';
-import { activeViewFromPath, VIEW_PATHS, type AppView } from '@/app/views';
+import { activeViewFromPath, buildViewPath, VIEW_PATHS, type AppView } from '@/app/views';
 import { createLogger } from '@/lib/logger';
 import { useShellOverlayStore } from '@/pexo/overlayState';
 import { SidebarPexoEntries } from '@/pexo/ui/SidebarPexoEntries';
@@ -133,6 +133,8 @@ export function Sidebar() {
     (tenant) => tenant.id !== current.id && (tenant.unreadCount ?? 0) > 0,
   );
   const active = activeViewFromPath(location.pathname);
+  const teamHomeOpen =
+    active === 'messages' && new URLSearchParams(location.search).get('home') === '1';
   const countOf = (nav: NavId): number => {
     if (nav === 'customers' || nav === 'todo') return 0;
     const fresh = summary
@@ -169,7 +171,7 @@ export function Sidebar() {
           <button
             key={item.id}
             type="button"
-            aria-current={active === item.view ? 'page' : undefined}
+            aria-current={active === item.view && !teamHomeOpen ? 'page' : undefined}
             onClick={() => navigate(VIEW_PATHS[item.view])}
             className="relative w-12 rounded px-1 py-2 text-xs hover:bg-slate-200 aria-[current=page]:bg-slate-200"
           >
@@ -185,6 +187,14 @@ export function Sidebar() {
           </button>
         );
       })}
+      <button
+        type="button"
+        aria-current={teamHomeOpen ? 'page' : undefined}
+        onClick={() => navigate(buildViewPath('messages', { home: true }))}
+        className="relative w-12 rounded px-1 py-2 text-xs hover:bg-slate-200 aria-[current=page]:bg-slate-200"
+      >
+        {t('sidebar.nav.teamHome')}
+      </button>
       <SidebarPexoEntries
         tenantId={current.id}
         current={active === 'pexo-apps'}

@@ -61,7 +61,7 @@ describe('tenant panel', () => {
   it('shows the classified error of an invitation code, keeping what was typed', async () => {
     await startSignedIn();
     const panel = await openPanel();
-    await userEvent.click(within(panel).getByRole('button', { name: '以邀請碼加入團隊' }));
+    await userEvent.click(within(panel).getByRole('button', { name: '加入其他團隊' }));
     const dialog = await screen.findByRole('dialog', { name: '加入團隊' });
     await userEvent.click(within(dialog).getByRole('button', { name: '加入' }));
     expect(within(dialog).getByRole('alert')).toHaveTextContent('請輸入邀請碼');
