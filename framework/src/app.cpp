@@ -14,6 +14,7 @@
 #include "gtk/deferred_pages.h"
 #include "gtk/native_window.h"
 #include "gtk/painting_mode.h"
+#include "gtk/window_icons.h"
 #include "ipc/caller.h"
 #include "lumo/shutdown.h"
 #include "paths.h"
@@ -89,6 +90,7 @@ void create_web_context(AppCore& core) {
 // Once the loop is up: plugins, configured windows, setup hook, Ready.
 void start(AppCore& core) {
   create_web_context(core);
+  gtk::set_default_window_icons(core.window_icons);
   const AppHandle app = core.handle();
   for (const auto& plugin : core.plugins) {
     if (auto done = plugin->setup(app); !done) {
@@ -221,6 +223,11 @@ App& App::text_payload_commands(std::vector<std::string> names) {
 
 App& App::first_screen_reported(std::chrono::milliseconds fallback) {
   m_core->first_screen_fallback = fallback;
+  return *this;
+}
+
+App& App::window_icons(std::vector<std::span<const std::uint8_t>> pngs) {
+  m_core->window_icons = std::move(pngs);
   return *this;
 }
 

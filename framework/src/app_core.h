@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -144,6 +145,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<std::pair<std::string, std::string>> held_pages;
   // Whether the page reports its first screen, and how long from the start it may take.
   std::optional<std::chrono::milliseconds> first_screen_fallback;
+  // The application's icon, one PNG per size (App::window_icons).
+  std::vector<std::span<const std::uint8_t>> window_icons;
   // Set once the first screen is drawn; until then the after_first_screen tasks wait here.
   bool first_screen_done = false;
   std::vector<std::function<Result<void>()>> first_screen_tasks;

@@ -187,7 +187,8 @@ Result<std::uint32_t> DesktopNotifications::show(const Notification& notificatio
   call->state = m_state;
   call->handler = std::move(on_action);
   call->parameters = g_variant_ref_sink(
-      g_variant_new("(susssasa{sv}i)", dbus_text(notification.app_name).c_str(), 0U, "",
+      g_variant_new("(susssasa{sv}i)", dbus_text(notification.app_name).c_str(), 0U,
+                    dbus_text(notification.app_icon).c_str(),
                     dbus_text(notification.summary).c_str(), body.c_str(), &actions, &hints, -1));
   auto answer = call->answer.get_future();
 

@@ -26,6 +26,8 @@ struct NotificationAction {
 
 struct Notification {
   std::string app_name;
+  // The icon's name in the icon theme (or a file:// URI): the server shows it beside the text.
+  std::string app_icon;
   std::string summary;
   // Plain text: escaped when the server reads markup.
   std::string body;

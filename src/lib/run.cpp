@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_icon/app_icon.h"
 #include "lib/app_commands.h"
 #include "lib/app_lib.h"
 #include "lib/context_thread.h"
@@ -82,6 +83,7 @@ int run(int argc, char** argv) {
   add_plugins(app);
   // The framework reports a failed step (standard error, then a dialog alone).
   app.first_screen_reported(kFirstScreenFallback)
+      .window_icons(app_icon::window_icon_pngs())
       .setup([](AppHandle& handle) -> Result<void> {
         if (auto done = run_steps(setup_steps(), handle); !done)
           return done;

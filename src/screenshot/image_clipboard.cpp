@@ -173,6 +173,9 @@ Result<void> set_clipboard_image(const RgbaImage& image) {
   if (!pixbuf)
     return fail(std::string("the image could not be handed to the clipboard"));
   gtk_clipboard_set_image(clipboard, pixbuf.get());
+  // Offered to the clipboard manager (when one runs) as the application ends, so a copied
+  // screenshot outlives the process.
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "lumo/display_id.h"
 #include "screenshot_capture/pixel_conversion.h"
 
 namespace lumo::screenshot_capture {
@@ -226,8 +227,9 @@ Result<std::vector<MonitorArea>, ScreenshotError> X11Connection::monitors() {
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const auto& monitor = list[i];
-    out.push_back({static_cast<std::uint32_t>(monitor.name), monitor.x, monitor.y,
-                   static_cast<std::uint32_t>(std::max(monitor.width, 0)),
+    const std::uint32_t id = lumo::display_id(
+        monitor.noutput, monitor.noutput > 0 ? monitor.outputs[0] : 0, monitor.name);
+    out.push_back({id, monitor.x, monitor.y, static_cast<std::uint32_t>(std::max(monitor.width, 0)),
                    static_cast<std::uint32_t>(std::max(monitor.height, 0))});
   }
   XRRFreeMonitors(list);

@@ -8,6 +8,24 @@ new_home
 
 start_app
 check "main window shows after start" wait_for 30 main_window_visible
+# The window manager gets the application's own icon: in its 32 px image the frame is the sky blue
+# (ARGB 0xff009fe8) and the bubble white, not GTK's generic window icon.
+window_icon_is_ours() {
+  local window
+  window=$(xdotool search --onlyvisible --name '^LumoDesktop$' | head -1)
+  xprop -id "$window" -notype _NET_WM_ICON | python3 -c '
+import re, sys
+values = [int(v) for v in re.findall(r"\d+", sys.stdin.read().split("=", 1)[-1])]
+at = 0
+while at + 2 <= len(values):
+    width, height = values[at], values[at + 1]
+    pixels = values[at + 2 : at + 2 + width * height]
+    if width == 32 and height == 32:
+        sys.exit(0 if pixels[5 * 32 + 16] == 0xFF009FE8 and pixels[10 * 32 + 16] == 0xFFFFFFFF else 1)
+    at += 2 + width * height
+sys.exit(1)'
+}
+check "the main window shows the application's icon" window_icon_is_ours
 check "widget window stays hidden at start" bash -c '! xdotool search --onlyvisible --name "^LumoDesktop Float$" >/dev/null'
 check "start-up line with the version is logged" wait_for 5 log_has "[app_lib][INFO] 应用启动，版本: 5.1.16"
 check "log files are private" test "$(stat -c %a "$LUMO_LOG_DIR/app.log")" = 600

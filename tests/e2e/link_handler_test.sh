@@ -23,6 +23,12 @@ check "the entry declares both schemes" \
   grep -qxF "MimeType=x-scheme-handler/lumo;x-scheme-handler/lumo-desktop;" "$entry"
 check "the entry keeps the shipped name" grep -qxF "Name=LumoDesktop" "$entry"
 check "the entry is readable by all, written by the user" test "$(stat -c %a "$entry")" = 644
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+check "the entry names the application's icon" test "$icon_name" = com.lumo.desktop
+for size in 16 48 256 512; do
+  check "the user's icon theme has that icon at $size px" \
+    bash -c "file -b '$XDG_DATA_HOME/icons/hicolor/${size}x${size}/apps/$icon_name.png' | grep -q 'PNG image data, $size x $size'"
+done
 for scheme in lumo lumo-desktop; do
   check "the desktop's handler of $scheme links is our entry" \
     test "$(default_for "$scheme")" = lumo-desktop.desktop

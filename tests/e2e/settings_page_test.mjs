@@ -63,7 +63,7 @@ it('shows a notification, answers before any click, and a click brings main back
   const payload = { title: '  客服 小明 ', body: ' \u3000', roomId: ' room-1 ', messageId: '  ' };
   assert.deepEqual(await app.invoke('show_message_notification', { payload }), { ok: true, value: null });
   const calls = mockCall('GetCalls');
-  assert.match(calls, /'Notify', \[<'LumoDesktop'>, <uint32 0>, <''>, <'客服 小明'>, <'你有一則新消息'>, <\['default', '打開'\]>, <\{'desktop-entry': <'lumo-desktop'>\}>, <-1>\]/);
+  assert.match(calls, /'Notify', \[<'LumoDesktop'>, <uint32 0>, <'com.lumo.desktop'>, <'客服 小明'>, <'你有一則新消息'>, <\['default', '打開'\]>, <\{'desktop-entry': <'lumo-desktop'>\}>, <-1>\]/);
   assert.deepEqual(await clicks(), []);
 
   assert.deepEqual(await app.invoke('hide_to_widget'), { ok: true, value: null });

@@ -232,8 +232,12 @@ struct Actions {
 };
 
 Notification sample(std::string summary, std::string body) {
-  return {
-      "LumoDesktop", std::move(summary), std::move(body), {{"default", "打開"}}, "lumo-desktop"};
+  return {.app_name = "LumoDesktop",
+          .app_icon = "com.lumo.desktop",
+          .summary = std::move(summary),
+          .body = std::move(body),
+          .actions = {{"default", "打開"}},
+          .desktop_entry = "lumo-desktop"};
 }
 
 TEST(DesktopNotificationsTest, NotifyCarriesTheNotificationWithItsBodyEscapedForMarkup) {
@@ -250,7 +254,7 @@ TEST(DesktopNotificationsTest, NotifyCarriesTheNotificationWithItsBodyEscapedFor
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(child_string(calls[0], 0), "LumoDesktop");
   EXPECT_EQ(child_printed(calls[0], 1), "0");
-  EXPECT_EQ(child_string(calls[0], 2), "");
+  EXPECT_EQ(child_string(calls[0], 2), "com.lumo.desktop");
   EXPECT_EQ(child_string(calls[0], 3), "客服小明");
   EXPECT_EQ(child_string(calls[0], 4),
             "&lt;a href=&quot;https://x.test&quot;&gt;看&lt;/a&gt; &amp; &lt;img src=y&gt;");

@@ -123,6 +123,10 @@ class TrayOnTheBus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    {
+      std::lock_guard lock(tray_unread_count_cell().mutex);
+      tray_unread_count_cell().value = 0;
+    }
     client = new_connection();
     ASSERT_NE(client, nullptr);
     subscription = g_dbus_connection_signal_subscribe(
@@ -354,6 +358,19 @@ TEST_F(TrayOnTheBus, MenuRowsEventsAndTheUnreadLine) {
   click(rows.back().id);  // 退出
   EXPECT_TRUE(wait_until([&] { return !app->exit_codes.empty(); }));
   EXPECT_EQ(app->exit_codes, std::vector<int>{0});
+}
+
+// The page reports its count as soon as it knows it, which can be before the tray is built: the
+// tray starts with that count rather than with none.
+TEST_F(TrayOnTheBus, ACountReportedBeforeTheTrayIsShownOnceItIsBuilt) {
+  TestWatcher watcher;
+  ASSERT_TRUE(update_tray_unread_count(nullptr, 12));
+  build();
+  EXPECT_EQ(string_property("XAyatanaLabel"), "12");
+  EXPECT_EQ(tooltip_title(), "LumoClient个人版 (12)");
+  std::vector<Row> rows;
+  ASSERT_TRUE(wait_until([&] { return !(rows = menu_layout()).empty(); }));
+  EXPECT_EQ(rows.front().label, "未讀消息：12");
 }
 
 TEST_F(TrayOnTheBus, DeveloperBuildsHaveTheDevtoolsRow) {

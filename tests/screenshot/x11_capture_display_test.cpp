@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "display_test_support.h"
+#include "media/desktop.h"
 #include "screenshot/gdk_display_settings.h"
 #include "screenshot/screenshot_sessions.h"
 #include "screenshot/x11_display_source.h"
@@ -127,6 +130,37 @@ TEST(X11CaptureDisplayTest, RandrMonitorsSplitTheRootIntoDisplays) {
   XSync(x, False);
   XCloseDisplay(x);
   gtk_widget_destroy(popup);
+}
+
+// A screenshot names the screen the way a screen share does, so the page can match the two.
+TEST(X11CaptureDisplayTest, AScreenHasTheSameIdInScreenshotsAndInScreenShares) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
+  ASSERT_GE(count, 1);
+  ASSERT_GT(monitors[0].noutput, 0);
+  const std::string output = std::to_string(monitors[0].outputs[0]);
+  XRRFreeMonitors(monitors);
+  XCloseDisplay(x);
+
+  X11DisplaySource source(gdk_display_settings());
+  auto displays = source.active_displays();
+  ASSERT_TRUE(displays);
+  std::vector<std::string> screenshot_ids;
+  for (const auto& display : *displays)
+    screenshot_ids.push_back(display.id);
+
+  auto shared = call_core::media::make_x11_desktop()->list_sources();
+  ASSERT_TRUE(shared);
+  std::vector<std::string> share_ids;
+  for (const auto& candidate : *shared) {
+    if (candidate.kind == call_core::media::CapturableSourceKind::display)
+      share_ids.push_back(std::to_string(candidate.id));
+  }
+  EXPECT_EQ(screenshot_ids, share_ids);
+  ASSERT_FALSE(screenshot_ids.empty());
+  EXPECT_EQ(screenshot_ids.front(), output);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include "app_icon/app_icon.h"
 #include "logging/logging.h"
 #include "native/settings/settings_commands.h"
 #include "native/settings/settings_facilities.h"
@@ -46,6 +47,7 @@ Result<void> show_clickable_message_notification(
 
   platform::notifications::Notification shown;
   shown.app_name = app.product_name();
+  shown.app_icon = app_icon::icon_name();
   shown.summary = notification.title;
   shown.body = notification.body;
   shown.actions = {{"default", std::string(kOpenActionLabel)}};

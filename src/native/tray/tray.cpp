@@ -20,10 +20,18 @@ Result<void> setup_tray(TrayHost& host, std::shared_ptr<TrayApp> app,
       .on_menu_event = [app](std::string_view id) { handle_tray_menu_event(*app, id); },
       .on_activate = [app] { handle_tray_activate(*app); },
   };
-  if (auto built = host.build_tray(std::move(config)); !built)
-    return built;
+  auto built = host.build_tray(std::move(config));
+  if (!built)
+    return fail(built.error());
   logging::info(kLogTarget, "[tray] phase=setup_tray_done");
-  return {};
+  // The page may have reported its count before the tray was built: show that one now.
+  TrayUnreadCountCell& cell = tray_unread_count_cell();
+  std::uint32_t latest = 0;
+  {
+    std::lock_guard lock(cell.mutex);
+    latest = cell.value;
+  }
+  return update_tray_unread_count(built->get(), latest);
 }
 
 void handle_tray_menu_event(TrayApp& app, std::string_view id) {
@@ -64,6 +72,7 @@ TrayUnreadCountCell& tray_unread_count_cell() {
 }
 
 Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
+  const std::uint32_t requested = count;
   TrayUnreadCountCell& cell = tray_unread_count_cell();
   std::uint32_t previous = 0;
   {
@@ -72,7 +81,8 @@ Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
     cell.value = count;
   }
   // One update at a time, each showing the latest count asked for: callers on two threads would
-  // otherwise finish out of order and leave the older count in the tray.
+  // otherwise finish out of order and leave the older count in the tray. The lines name the
+  // count this caller gave; the texts are the ones shown.
   static std::mutex applying;
   std::lock_guard apply(applying);
   {
@@ -87,7 +97,7 @@ Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
   logging::info(kLogTarget,
                 "[tray] phase=update_unread_count_start unread_count={} previous_unread_count={} "
                 "tray_found={} menu_found={} tooltip={} menu_text={} status_title={}",
-                count, previous, tray_found, menu_found, tooltip, menu_text, status_title);
+                requested, previous, tray_found, menu_found, tooltip, menu_text, status_title);
 
   if (tray_found) {
     if (auto done = tray->set_tooltip(tooltip); !done)
@@ -106,7 +116,7 @@ Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
   logging::info(kLogTarget,
                 "[tray] phase=update_unread_count_done unread_count={} tooltip={} menu_text={} "
                 "status_title={}",
-                count, tooltip, menu_text, status_title);
+                requested, tooltip, menu_text, status_title);
   return {};
 }
 

@@ -47,11 +47,11 @@ struct TrayConfig {
   std::function<void()> on_activate;
 };
 
-// Builds the tray; it then lives until the application ends.
+// Builds the tray; it then lives until the application ends. Answers the built tray.
 class TrayHost {
  public:
   virtual ~TrayHost() = default;
-  virtual Result<void> build_tray(TrayConfig config) = 0;
+  virtual Result<std::shared_ptr<TrayBackend>> build_tray(TrayConfig config) = 0;
 };
 
 // What the menu and the icon act on.
@@ -71,8 +71,9 @@ class TrayApp {
 };
 
 // Builds the tray "tray": its menu (the developer item when `build_environment` selects it),
-// tooltip, plain icon (left out when the embedded icon cannot be decoded) and handlers. Fails
-// with the host's text, and then writes no closing line.
+// tooltip, plain icon (left out when the embedded icon cannot be decoded) and handlers, then
+// shows the latest unread count reported before it existed. Fails with the host's text, and then
+// writes no closing line.
 Result<void> setup_tray(TrayHost& host, std::shared_ptr<TrayApp> app,
                         std::string_view build_environment);
 

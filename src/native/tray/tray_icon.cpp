@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app_icon/app_icon.h"
+
 namespace lumo::native::tray {
 namespace {
 
@@ -15,6 +17,10 @@ struct SpngContextFree {
 };
 
 }  // namespace
+
+std::span<const std::uint8_t> embedded_icon_png() {
+  return app_icon::icon_png(1024);
+}
 
 std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   std::unique_ptr<spng_ctx, SpngContextFree> context(spng_ctx_new(0));

@@ -9,7 +9,7 @@
 
 namespace lumo::native::tray {
 
-// The application icon as PNG bytes (frontend/shell/icons/1024x1024.png, compiled in).
+// The application icon as PNG bytes, its 1024 px drawing (compiled in).
 [[nodiscard]] std::span<const std::uint8_t> embedded_icon_png();
 
 // Any PNG (grey, RGB, palette, with or without alpha, 1 to 16 bits, interlaced or not) as 8-bit

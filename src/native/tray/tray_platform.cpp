@@ -69,7 +69,7 @@ PlatformTrayHost::PlatformTrayHost(std::string item_id, std::string title,
       m_run_on_main(std::move(run_on_main)),
       m_keep(std::move(keep)) {}
 
-Result<void> PlatformTrayHost::build_tray(TrayConfig config) {
+Result<std::shared_ptr<TrayBackend>> PlatformTrayHost::build_tray(TrayConfig config) {
   platform::tray::TrayOptions options{
       .item_id = m_item_id,
       .title = m_title,
@@ -97,9 +97,10 @@ Result<void> PlatformTrayHost::build_tray(TrayConfig config) {
     if (entry.kind == TrayMenuEntry::Kind::Item)
       menu_ids.push_back(entry.id);
   }
-  m_keep(config.id, std::make_shared<PlatformTrayBackend>(std::move(*tray), std::move(menu_ids),
-                                                          m_run_on_main));
-  return {};
+  auto backend =
+      std::make_shared<PlatformTrayBackend>(std::move(*tray), std::move(menu_ids), m_run_on_main);
+  m_keep(config.id, backend);
+  return backend;
 }
 
 }  // namespace lumo::native::tray

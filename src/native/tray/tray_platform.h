@@ -48,7 +48,7 @@ class PlatformTrayHost final : public TrayHost {
   PlatformTrayHost(std::string item_id, std::string title, RunOnMainThread run_on_main,
                    KeepTray keep);
 
-  Result<void> build_tray(TrayConfig config) override;
+  Result<std::shared_ptr<TrayBackend>> build_tray(TrayConfig config) override;
 
  private:
   std::string m_item_id;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class App {
   // Until then the pages of hidden windows and the after_first_screen tasks wait, at most
   // `fallback` from the start of the run.
   App& first_screen_reported(std::chrono::milliseconds fallback);
+  // The application's icon, one PNG per size: every window shows it. The bytes must outlive
+  // the run (compiled-in data).
+  App& window_icons(std::vector<std::span<const std::uint8_t>> pngs);
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
   // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup

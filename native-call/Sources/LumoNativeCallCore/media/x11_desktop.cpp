@@ -17,6 +17,7 @@
 #include <set>
 
 #include "diagnostics/log.h"
+#include "lumo/display_id.h"
 #include "media/capture_thread.h"
 #include "media/desktop.h"
 #include "media/image.h"
@@ -186,8 +187,8 @@ std::vector<CapturableSource> list_displays(const Connection& x) {
     const auto& monitor = monitors[i];
     CapturableSource source;
     source.kind = CapturableSourceKind::display;
-    source.id = monitor.noutput > 0 ? static_cast<std::uint32_t>(monitor.outputs[0])
-                                    : static_cast<std::uint32_t>(monitor.name);
+    source.id = lumo::display_id(monitor.noutput, monitor.noutput > 0 ? monitor.outputs[0] : 0,
+                                 monitor.name);
     source.x = monitor.x;
     source.y = monitor.y;
     source.width = monitor.width;
