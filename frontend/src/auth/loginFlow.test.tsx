@@ -63,15 +63,13 @@ describe('QR login', () => {
       accountId: 'acc-demo-owner',
       status: 'Scan',
     });
-    expect(
-      await screen.findByText('已掃碼，請在手機 App 上確認登入', {}, { timeout: 5000 }),
-    ).toBeInTheDocument();
+    expect(await screen.findByText('已掃碼，請在手機 App 上確認登入')).toBeInTheDocument();
     await control(platform, 'qr', 'POST', {
       onceToken,
       accountId: 'acc-demo-owner',
       status: 'Agree',
     });
-    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'));
 
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
     const [session] = rows('SELECT account_id, current_tenant_id, token FROM auth_sessions');
@@ -107,9 +105,7 @@ describe('QR login', () => {
       accountId: 'acc-demo-owner',
       status: 'Agree',
     });
-    expect(
-      await screen.findByText('登入初始化失敗，請重新整理二維碼', {}, { timeout: 10000 }),
-    ).toBeInTheDocument();
+    expect(await screen.findByText('登入初始化失敗，請重新整理二維碼')).toBeInTheDocument();
     expect(window.location.hash).not.toBe('#/messages');
     expect(useAuthStore.getState().isLoginInitializing).toBe(false);
 
@@ -122,7 +118,7 @@ describe('QR login', () => {
       accountId: 'acc-demo-owner',
       status: 'Agree',
     });
-    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 10000 });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'));
   }, 45000);
 
   it('shows the rejection and stops polling', async () => {
@@ -133,7 +129,7 @@ describe('QR login', () => {
       accountId: 'acc-demo-owner',
       status: 'Reject',
     });
-    expect(await screen.findByText('手機端已拒絕登入', {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByText('手機端已拒絕登入')).toBeInTheDocument();
     const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
     await new Promise((resolve) => setTimeout(resolve, 2500));
     expect((await requestsOf(platform, 'LoginWithQRcode')).length).toBe(polls);
@@ -268,7 +264,7 @@ describe('restore after a restart', () => {
     expect(shell.commandCalls('db_init').at(-1)?.args).toEqual({ accountId: 'acc-demo-owner' });
 
     await act(async () => screen.getByRole('button', { name: '登入' }).click());
-    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'));
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
   }, 45000);
 
@@ -354,9 +350,7 @@ describe('restore after a restart', () => {
       onceToken: string;
     };
     await control(platform, 'qr', 'POST', { onceToken: onceToken.onceToken, status: 'Reject' });
-    expect(
-      await screen.findByText('手機端已拒絕登入，請掃碼登入', {}, { timeout: 5000 }),
-    ).toBeInTheDocument();
+    expect(await screen.findByText('手機端已拒絕登入，請掃碼登入')).toBeInTheDocument();
     await shownQrToken();
   }, 45000);
 });
@@ -396,7 +390,7 @@ describe('phone login', () => {
     await userEvent.type(screen.getByLabelText('公司名稱'), '示範公司');
     await userEvent.click(screen.getByRole('button', { name: '完成' }));
 
-    await waitFor(() => expect(window.location.hash).toBe('#/messages'), { timeout: 6000 });
+    await waitFor(() => expect(window.location.hash).toBe('#/messages'));
     expect(useAuthStore.getState().user?.name).toBe('新同事');
     const [rename] = await requestsOf(platform, 'UpdateAccountName');
     expect(rename.variables).toEqual({ request: { name: '新同事' } });

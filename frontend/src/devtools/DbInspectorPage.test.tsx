@@ -40,26 +40,18 @@ describe('DbInspectorPage', { timeout: 30000 }, () => {
     await panelWithRows(0);
     await userEvent.type(screen.getByRole('textbox', { name: '資料表名稱' }), 'a;b');
     await userEvent.click(screen.getByRole('button', { name: '開啟' }));
-    expect(await screen.findByRole('alert', {}, { timeout: 10000 })).toHaveTextContent(
-      '表名僅支持字母、數字、下劃線',
-    );
+    expect(await screen.findByRole('alert')).toHaveTextContent('表名僅支持字母、數字、下劃線');
   });
 
   it('pages 120 rows as three pages of 50', async () => {
     await panelWithRows(120);
-    await userEvent.click(
-      await screen.findByRole('button', { name: /search_history120/ }, { timeout: 10000 }),
-    );
-    expect(
-      await screen.findByText('第 1 / 3 頁，共 120 筆', {}, { timeout: 10000 }),
-    ).toBeInTheDocument();
+    await userEvent.click(await screen.findByRole('button', { name: /search_history120/ }));
+    expect(await screen.findByText('第 1 / 3 頁，共 120 筆')).toBeInTheDocument();
     const preview = await screen.findByRole('table', { name: '資料預覽' });
     expect(within(preview).getAllByRole('row')).toHaveLength(51);
     await userEvent.click(screen.getByRole('button', { name: '下一頁' }));
     await userEvent.click(screen.getByRole('button', { name: '下一頁' }));
-    expect(
-      await screen.findByText('第 3 / 3 頁，共 120 筆', {}, { timeout: 10000 }),
-    ).toBeInTheDocument();
+    expect(await screen.findByText('第 3 / 3 頁，共 120 筆')).toBeInTheDocument();
     expect(
       within(screen.getByRole('table', { name: '資料預覽' })).getAllByRole('row'),
     ).toHaveLength(21);
@@ -71,15 +63,11 @@ describe('DbInspectorPage', { timeout: 30000 }, () => {
     const input = screen.getByRole('textbox', { name: 'SQL 語句' });
     fireEvent.change(input, { target: { value: 'SELECT 1 AS one, NULL AS empty_value' } });
     fireEvent.keyDown(input, { key: 'Enter', ctrlKey: true });
-    expect(await screen.findByRole('status', {}, { timeout: 4000 })).toHaveTextContent(
-      /^1 筆，耗時 \d+ ms$/,
-    );
+    expect(await screen.findByRole('status')).toHaveTextContent(/^1 筆，耗時 \d+ ms$/);
     const result = screen.getByRole('table', { name: '查詢結果' });
     expect(within(result).getByText('NULL')).toBeInTheDocument();
     fireEvent.change(input, { target: { value: 'SELEC nothing' } });
     await userEvent.click(screen.getByRole('button', { name: '執行' }));
-    expect(await screen.findByRole('alert', {}, { timeout: 10000 })).toHaveTextContent(
-      /^Prepare failed: /,
-    );
+    expect(await screen.findByRole('alert')).toHaveTextContent(/^Prepare failed: /);
   });
 });

@@ -205,9 +205,7 @@ describe('the integration apps screen', () => {
     }
     await userEvent.click(button('Helpdesk Bridge', '輪換密鑰'));
     expect(await screen.findByText('密鑰已輪換')).toBeInTheDocument();
-    expect(
-      await screen.findByText('已恢復集成應用', undefined, { timeout: 5000 }),
-    ).toBeInTheDocument();
+    expect(await screen.findByText('已恢復集成應用')).toBeInTheDocument();
     await waitFor(() => expect(within(card('Survey Bot')).getByText('已訂閱')).toBeInTheDocument());
     expect(button('Survey Bot', '暫停訂閱')).toBeEnabled();
   }, 30000);

@@ -22,7 +22,7 @@ describe('the dev platform origin a shell names', () => {
     ['another host', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://platform.example:4180', 'http://127.0.0.1:4180'],
     ['a path after the port', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://127.0.0.1:4180/x', 'http://127.0.0.1:4180'],
     ['no port above 65535', { VITE_LUMO_BUILD_PROFILE: 'test' }, 'http://127.0.0.1:70000', 'http://127.0.0.1:4180'],
-    ['no string', { VITE_LUMO_BUILD_PROFILE: 'test' }, { toString: () => 'http://127.0.0.1:1' }, 'http://127.0.0.1:4180'],
+    ['no string', { VITE_LUMO_BUILD_PROFILE: 'test' }, { toString: (): string => 'http://127.0.0.1:1' }, 'http://127.0.0.1:4180'],
   ])('%s', (_label, build, given, origin) => expect(devPlatformOrigin(build, given)).toBe(origin));
 });
 

@@ -129,7 +129,7 @@ async function openRoom(roomId: string): Promise<HTMLElement> {
   await waitFor(() => expect(useChatStore.getState().openWindows).toContain(roomId), {
     timeout: 10000,
   });
-  return waitFor(() => windowOf(roomId), { timeout: 10000 });
+  return waitFor(() => windowOf(roomId));
 }
 
 async function startFromOther(body: Record<string, unknown>): Promise<string> {
@@ -144,7 +144,7 @@ async function startFromOther(body: Record<string, unknown>): Promise<string> {
 
 const banner = (frame: HTMLElement) => within(frame).queryByTestId('room-call-banner');
 const shownBanner = (frame: HTMLElement) =>
-  waitFor(() => within(frame).getByTestId('room-call-banner'), { timeout: 10000 });
+  waitFor(() => within(frame).getByTestId('room-call-banner'));
 /** The call window's hang-up button (the banner of a team call has one too). */
 const callWindowHangUp = (frame: HTMLElement) =>
   within(frame)
@@ -177,7 +177,7 @@ beforeEach(async () => {
   await control(platform, 'chat/reseed', 'POST', {});
   await control(platform, 'calls/reset', 'POST');
   await signInWithOtp('912000111');
-  await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
+  await waitFor(() => expect(client.getConnectionState()).toBe('connected'));
 }, 30000);
 
 afterEach(() => {
@@ -387,7 +387,7 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
       const identity = `tenant_t_participant_${callId}_${SECRETARY_MEMBER}-${otherDevice}`;
       events.push({ type: 'participantConnected', participantIdentity: identity });
       // drained by the engine's next poll
-      await waitFor(() => expect(events).toEqual([]), { timeout: 5000 });
+      await waitFor(() => expect(events).toEqual([]));
       await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     }
     fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
@@ -419,7 +419,7 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     await control(platform, 'calls/end', 'POST', { callSessionId: ended, event: 'End' });
     const joinsBefore = (await requestsOf(platform, 'JoinCall')).length;
     act(() => announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: ended }));
-    await screen.findByText('此通話已結束或狀態已更新', undefined, { timeout: 10000 });
+    await screen.findByText('此通話已結束或狀態已更新');
     expect((await requestsOf(platform, 'JoinCall')).length).toBe(joinsBefore);
     expect(useCallStore.getState().activeCall).toBeNull();
   });
@@ -484,7 +484,7 @@ describe('the call control following the room', { timeout: 40000 }, () => {
       sourceOsType: 'pc',
       targetOsType: 'ios',
     });
-    await screen.findByText('通話已切換至iPhone', undefined, { timeout: 10000 });
+    await screen.findByText('通話已切換至iPhone');
     await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
     expect(callWindowShown(frame)).toBe(false);
     expect(await countOf('EndCall')).toBe(endsBefore);
@@ -492,7 +492,7 @@ describe('the call control following the room', { timeout: 40000 }, () => {
     // back on this device, the media server drops me for a duplicate identity: no word of it
     await joinFromBanner(frame, TEAM_ROOM);
     pushDisconnect('DUPLICATE_IDENTITY');
-    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
     expect(screen.queryByText('通話已在其他設備接通')).toBeNull();
 
     await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
@@ -500,7 +500,7 @@ describe('the call control following the room', { timeout: 40000 }, () => {
     await startFromOther({ roomId: TEAM_ROOM });
     await joinFromBanner(frame, TEAM_ROOM);
     pushDisconnect('DUPLICATE_IDENTITY');
-    await screen.findByText('通話已在其他設備接通', undefined, { timeout: 5000 });
+    await screen.findByText('通話已在其他設備接通');
     await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());
     expect(callWindowShown(frame)).toBe(false);
   });
@@ -537,7 +537,7 @@ describe('the call control following the room', { timeout: 40000 }, () => {
     const frame = await openRoom(TEAM_ROOM);
     const joinsBefore = await countOf('JoinCall');
     act(() => announceIncomingCallAnswer({ roomId: TEAM_ROOM, callSessionId: callId }));
-    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' }, { timeout: 10000 });
+    const dialog = await screen.findByRole('dialog', { name: '選擇通話設備' });
     expect(within(dialog).getByRole('button', { name: '加入當前設備' })).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: '切換設備' }));
     await inCall(frame, TEAM_ROOM);
@@ -680,16 +680,16 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
 
     await control(platform, 'calls/config', 'POST', { enableRecording: true });
     fireEvent.click(await within(frame).findByRole('button', { name: '開始錄音' }));
-    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
+    await within(frame).findByText('錄音中');
     expect((await requestsOf(platform, 'StartCallRecording')).at(-1)?.variables).toEqual({
       request: { callSessionId: callId },
     });
     fireEvent.click(within(frame).getByRole('button', { name: '結束錄音' }));
-    await within(frame).findByRole('button', { name: '開始錄音' }, { timeout: 10000 });
+    await within(frame).findByRole('button', { name: '開始錄音' });
     expect(within(frame).queryByText('錄音中')).toBeNull();
     // a recording started elsewhere shows here too
     await control(platform, 'calls/recording', 'POST', { callSessionId: callId, event: 'Start' });
-    await within(frame).findByText('錄音中', undefined, { timeout: 10000 });
+    await within(frame).findByText('錄音中');
   });
 });
 
@@ -827,7 +827,7 @@ describe('screen shares in a call', { timeout: 40000 }, () => {
         source: 'screen_share',
       },
     );
-    await waitFor(() => expect(shareCommands()).toEqual([true, false]), { timeout: 5000 });
+    await waitFor(() => expect(shareCommands()).toEqual([true, false]));
     await within(frame).findByRole('button', { name: '開始螢幕共享' });
     expect(screen.queryByText('共享中')).toBeNull();
     await within(frame).findByText('示範擁有者 正在共享螢幕');
@@ -840,7 +840,7 @@ describe('the call line of the messages', { timeout: 40000 }, () => {
     await act(() => whenWindowsSettled());
     const callId = await startFromOther({ roomId: TEAM_ROOM });
     await shownBanner(frame);
-    const line = await within(frame).findByTestId('call-join', undefined, { timeout: 10000 });
+    const line = await within(frame).findByTestId('call-join');
     const createsBefore = await countOf('CreateCall');
     fireEvent.click(line);
     const dialog = await screen.findByRole('dialog', { name: '加入通話' });

@@ -57,7 +57,7 @@ async function start(body: Record<string, unknown>): Promise<string> {
 }
 
 async function shownCall(): Promise<HTMLElement> {
-  await waitFor(() => expect(toastEl()).not.toBeNull(), { timeout: 5000 });
+  await waitFor(() => expect(toastEl()).not.toBeNull());
   return toastEl()!;
 }
 
@@ -67,7 +67,7 @@ async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
   const listener = (envelope: { code: string }) => seen.push(envelope.code);
   client.on('socket:message', listener);
   await probe();
-  await waitFor(() => expect(seen.length).toBeGreaterThan(0), { timeout: 5000 });
+  await waitFor(() => expect(seen.length).toBeGreaterThan(0));
   client.off('socket:message', listener);
   expect(toastEl()).toBeNull();
 }
@@ -87,7 +87,7 @@ beforeEach(async () => {
   await control(platform, 'chat/reseed', 'POST', {});
   await control(platform, 'calls/reset', 'POST');
   await signInWithOtp('912000111');
-  await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
+  await waitFor(() => expect(client.getConnectionState()).toBe('connected'));
   const recording = recordingFactory();
   audio = recording;
   renderWithProviders(
@@ -123,7 +123,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     await new Promise((resolve) => setTimeout(resolve, 200));
     expect(toastEl()?.dataset.callSessionId).toBe(other);
     await control(platform, 'calls/end', 'POST', { callSessionId: other, event: 'Cancel' });
-    await waitFor(() => expect(toastEl()).toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(toastEl()).toBeNull());
     expect(ringing()).toBe(false);
   });
 
@@ -160,7 +160,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     expect(toastEl()).not.toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: '掛斷' }));
-    await waitFor(() => expect(toastEl()).toBeNull(), { timeout: 5000 });
+    await waitFor(() => expect(toastEl()).toBeNull());
     const rejects = await requestsOf(platform, 'RejectCall');
     expect(rejects.at(-1)?.variables).toEqual({ request: { callSessionId: callId } });
     const state = await control<{
@@ -209,7 +209,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
 
   it('answers a call of another tenant: switches to it first, then opens the room', async () => {
     await signInWithOtp('912345678');
-    await waitFor(() => expect(client.getConnectionState()).toBe('connected'), { timeout: 5000 });
+    await waitFor(() => expect(client.getConnectionState()).toBe('connected'));
     const announced: IncomingCallAnswer[] = [];
     const listener = (event: Event) =>
       announced.push((event as CustomEvent<IncomingCallAnswer>).detail);

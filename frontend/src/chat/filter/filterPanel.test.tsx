@@ -119,7 +119,7 @@ describe('the room filter panel', { timeout: 40000 }, () => {
       .getAllByRole('checkbox')
       .forEach((box) => fireEvent.click(box));
     fireEvent.click(within(panel()).getByRole('button', { name: '下載' }));
-    expect(await screen.findByText('已開始下載 2 個附件', {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText('已開始下載 2 個附件')).toBeTruthy();
     expect(saved.sort()).toEqual(['minutes.txt', 'plan.txt']);
   });
 
@@ -137,9 +137,7 @@ describe('the room filter panel', { timeout: 40000 }, () => {
     fireEvent.click(rooms[0]!);
     fireEvent.click(rooms[1]!);
     fireEvent.click(within(dialog).getByRole('button', { name: '轉發' }));
-    expect(
-      await screen.findByText('已將附件轉發給 2 個聊天室', {}, { timeout: 10000 }),
-    ).toBeTruthy();
+    expect(await screen.findByText('已將附件轉發給 2 個聊天室')).toBeTruthy();
     const sent = (await requestsOf(platform, 'SendMessage')).map(
       (entry) =>
         entry.variables!.request as {

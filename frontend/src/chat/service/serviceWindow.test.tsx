@@ -91,7 +91,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     const user = userEvent.setup();
     await renderScreen();
     const win = await openRoom(DISTRIBUTING);
-    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    const bar = await within(win).findByTestId('service-bar');
     expect(within(bar).getByRole('button', { name: '助理身份' })).toBeInTheDocument();
     expect(within(bar).getByLabelText('服務時長').textContent).toMatch(/^\d\d:\d\d:\d\d$/);
     expect(await serverRoom(DISTRIBUTING)).toMatchObject({
@@ -135,14 +135,14 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await act(() => openWindow(OWNERS));
     await waitFor(() => expect(windowOf(OWNERS)).not.toBeNull());
     const win = windowOf(OWNERS)!;
-    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    const bar = await within(win).findByTestId('service-bar');
     expect(within(bar).queryByRole('button', { name: '換手' })).toBeNull();
     expect(within(bar).queryByRole('button', { name: /結束/ })).toBeNull();
 
     fireEvent.click(within(win).getByTestId('panel-toggle'));
     const panel = await screen.findByTestId('right-panel');
     expect(within(panel).getByRole('heading', { name: '客戶資料' })).toBeInTheDocument();
-    expect(await within(panel).findByText('重要', {}, { timeout: 10000 })).toBeInTheDocument();
+    expect(await within(panel).findByText('重要')).toBeInTheDocument();
     expect(within(panel).getByText('潛在客戶')).toBeInTheDocument();
   });
 
@@ -174,7 +174,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     });
     await renderScreen();
     const win = await openRoom(TEAM);
-    const card = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    const card = await within(win).findByTestId('handover-card');
     await user.click(within(card).getByRole('button', { name: '接續' }));
     await waitFor(async () =>
       expect(await serverRoom(OWNERS)).toMatchObject({
@@ -196,7 +196,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     expect(started.ok).toBe(true);
     await renderScreen();
     const win = await openRoom(TEAM);
-    const card = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    const card = await within(win).findByTestId('handover-card');
     await user.click(within(card).getByRole('button', { name: '接續' }));
     await waitFor(async () =>
       expect(await serverRoom(OWNERS)).toMatchObject({
@@ -219,7 +219,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await connectSocket();
     await renderScreen();
     const win = await openRoom(TEAM);
-    const dock = await within(win).findByTestId('transfer-dock', {}, { timeout: 10000 });
+    const dock = await within(win).findByTestId('transfer-dock');
     expect(dock.textContent).toBe('待接續服務1');
     const panel = within(win).getByRole('dialog', { name: '等待接續服務' });
     expect(within(panel).getByText('共 1 筆待處理記錄')).toBeInTheDocument();
@@ -260,7 +260,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
       msg: '接續列表暫時無法取得',
     });
     act(() => void window.dispatchEvent(new Event('focus')));
-    await within(panel).findByText('接續列表暫時無法取得', {}, { timeout: 10000 });
+    await within(panel).findByText('接續列表暫時無法取得');
     expect((await requestsOf(platform, 'TransferList')).length).toBe(listed + 1);
     expect(within(panel).getByTestId('transfer-card').textContent).toContain(
       '此專業我不熟悉，請同事接手',
@@ -282,7 +282,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await act(() => openWindow(DONE));
     await waitFor(() => expect(windowOf(DONE)).not.toBeNull());
     const win = windowOf(DONE)!;
-    const channel = await within(win).findByTestId('appointed-channel', {}, { timeout: 10000 });
+    const channel = await within(win).findByTestId('appointed-channel');
     await waitFor(() => expect(channel.textContent).toBe('Facebook ▾'));
     expect(
       within(win).getByText('已超過 Facebook 回覆時效，無法在此渠道回覆。請切換其他可用渠道。'),
@@ -407,7 +407,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await connectSocket();
     await renderScreen();
     const win = await openRoom(MINE);
-    const bar = await within(win).findByTestId('service-bar', {}, { timeout: 10000 });
+    const bar = await within(win).findByTestId('service-bar');
     await user.click(within(bar).getByRole('button', { name: 'AI 主動諮詢' }));
     const panel = await within(win).findByRole('region', { name: 'AI咨询' });
     const composer = within(win).getByRole('textbox');
@@ -495,7 +495,7 @@ describe('what the platform does to a room while it is open', { timeout: 40000 }
     await waitFor(() => expect(windowOf(GROUP)).not.toBeNull());
     const win = windowOf(GROUP)!;
     expect(
-      await within(win).findByText('當前服務號已禁止向 LineGroup 主動推送', {}, { timeout: 10000 }),
+      await within(win).findByText('當前服務號已禁止向 LineGroup 主動推送'),
     ).toBeInTheDocument();
     expect(within(win).queryByTestId('composer')).toBeNull();
     await expect(
@@ -523,7 +523,7 @@ describe('what the platform does to a room while it is open', { timeout: 40000 }
     );
     await control(platform, 'service/dismiss', 'POST', { roomId: GROUP });
     const win = windowOf(GROUP)!;
-    expect(await within(win).findByText('群組已解散', {}, { timeout: 10000 })).toBeInTheDocument();
+    expect(await within(win).findByText('群組已解散')).toBeInTheDocument();
     expect(await within(win).findByText('群組已退出，僅可查看歷史消息')).toBeInTheDocument();
     expect(within(win).queryByTestId('composer')).toBeNull();
   });
@@ -576,10 +576,10 @@ describe('what the platform does to a room while it is open', { timeout: 40000 }
     expect(storedCard()).toBeUndefined();
 
     await control(platform, 'service/hold-cards', 'POST', { hold: false });
-    await waitFor(() => expect(storedCard()).toEqual({ status: 'Complete' }), { timeout: 10000 });
+    await waitFor(() => expect(storedCard()).toEqual({ status: 'Complete' }));
     await renderScreen();
     const win = await openRoom(TEAM);
-    const shown = await within(win).findByTestId('handover-card', {}, { timeout: 10000 });
+    const shown = await within(win).findByTestId('handover-card');
     expect(within(shown).getByText('已接手')).toBeInTheDocument();
     expect(within(shown).queryByRole('button', { name: '接續' })).toBeNull();
   });

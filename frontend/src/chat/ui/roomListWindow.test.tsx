@@ -98,7 +98,7 @@ describe('the long room list', { timeout: 40000 }, () => {
       window.dispatchEvent(new Event(DATA_SYNC_COMPLETE_EVENT));
     });
     // the room with unread messages first, then the newest
-    await waitFor(() => expect(seededIds()[0]).toBe('many-room-120'), { timeout: 10000 });
+    await waitFor(() => expect(seededIds()[0]).toBe('many-room-120'));
     const total = () => list().children.length;
     // the viewport and 600 px below it
     const shown = seededIds();

@@ -38,7 +38,7 @@ async function renderScreen() {
       <Toaster />
     </>,
   );
-  await waitFor(() => expect(rowOf(ROOM)).not.toBeNull(), { timeout: 10000 });
+  await waitFor(() => expect(rowOf(ROOM)).not.toBeNull());
 }
 
 /** Right-clicks the row and picks the entry of that text from its menu. */

@@ -121,7 +121,7 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
     await waitFor(() => expect(uploadBubbles()).toHaveLength(1));
     expect(uploadBubbles()[0]!.textContent).toContain('上傳中');
 
-    await waitFor(() => expect(uploadBubbles()).toHaveLength(0), { timeout: 10000 });
+    await waitFor(() => expect(uploadBubbles()).toHaveLength(0));
     await waitFor(() => expect(getUploadTasksSnapshot().tasks[0]?.status).toBe('uploaded'));
     const [task] = getUploadTasksSnapshot().tasks;
     expect(task).toMatchObject({ width: 640, height: 480 });
@@ -186,7 +186,7 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
     const notes = new File(['meeting notes'], 'notes.txt', { type: 'text/plain' });
     fireEvent.change(input, { target: { files: [notes] } });
     expect(within(windowOf()).queryByTestId('more-panel')).toBeNull();
-    expect(await screen.findByText(/上传失败：413/, {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText(/上传失败：413/)).toBeTruthy();
     await waitFor(() => expect(uploadBubbles()).toHaveLength(1));
     const bubble = uploadBubbles()[0]!;
     expect(bubble.textContent).toContain('notes.txt');
@@ -194,7 +194,7 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
 
     await control(platform, 'uploads/limit', 'POST', { maxBytes: null });
     fireEvent.click(within(bubble).getByRole('button', { name: '重新上傳' }));
-    await waitFor(() => expect(uploadBubbles()).toHaveLength(0), { timeout: 10000 });
+    await waitFor(() => expect(uploadBubbles()).toHaveLength(0));
     await waitFor(async () => expect(await sentRequests()).toHaveLength(1));
     const [request] = await sentRequests();
     const [logged] = await uploads();

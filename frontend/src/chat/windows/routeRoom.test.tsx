@@ -53,7 +53,7 @@ describe('the route room', { timeout: 40000 }, () => {
         </>,
         { route: `/messages?chatRoomId=${ROOM}` },
       );
-      await waitFor(() => expect(reports).toEqual([ROOM]), { timeout: 10000 });
+      await waitFor(() => expect(reports).toEqual([ROOM]));
       expect(isOpen()).toBe(true);
       await act(() => whenWindowsSettled());
 
@@ -65,7 +65,7 @@ describe('the route room', { timeout: 40000 }, () => {
       expect(reports).toEqual([ROOM]);
 
       fireEvent.click(screen.getByRole('button', { name: 'push' }));
-      await waitFor(() => expect(reports).toEqual([ROOM, ROOM]), { timeout: 10000 });
+      await waitFor(() => expect(reports).toEqual([ROOM, ROOM]));
       expect(isOpen()).toBe(true);
       await act(() => whenWindowsSettled());
     } finally {

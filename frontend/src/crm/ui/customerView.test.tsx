@@ -96,7 +96,7 @@ describe('customer view', () => {
       customerViewClock.now = () => NOW + offset;
       mount();
       // the refresh's first request can take more than a second on a loaded machine
-      await waitFor(async () => expect(await refreshes()).toBe(expected), { timeout: 10000 });
+      await waitFor(async () => expect(await refreshes()).toBe(expected));
       cleanup();
     }
     expect(localStorage.getItem(LAST_REFRESH_KEY)).toBe(String(NOW + 31000));

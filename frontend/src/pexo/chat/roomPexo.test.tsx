@@ -72,7 +72,7 @@ async function ask(frame: HTMLIFrameElement, method: string, params: unknown = {
       }),
     );
   });
-  await waitFor(() => expect(answered()).toBeDefined(), { timeout: 10000 });
+  await waitFor(() => expect(answered()).toBeDefined());
   const response = answered()!.response as Record<string, unknown>;
   post.mockRestore();
   return response;
@@ -150,7 +150,7 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     await waitFor(() => expect(within(win).getByText('來自 PEXO 的問候')).toBeTruthy());
 
     const shared = ask(frame, 'shareTargetPicker', { templateObj: '分享給大家', type: 'all' });
-    const picker = await screen.findByTestId('share-picker', {}, { timeout: 10000 });
+    const picker = await screen.findByTestId('share-picker');
     expect(within(picker).getByText('分享給大家')).toBeTruthy();
     const target = within(picker).getAllByRole('checkbox')[0]!;
     const targetName = target.parentElement!.textContent!;

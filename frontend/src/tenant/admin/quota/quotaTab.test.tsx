@@ -200,12 +200,12 @@ describe('quota tab', () => {
     expect(authorization).toHaveTextContent('已撤銷');
     expect(within(authorization).getAllByText('--')).toHaveLength(2);
     await userEvent.click(within(authorization).getByRole('button', { name: '授權扣點' }));
-    await waitFor(() => expect(authorization).toHaveTextContent('已授權'), { timeout: 5000 });
+    await waitFor(() => expect(authorization).toHaveTextContent('已授權'));
     const [sent] = await requestsOf(platform, 'AuthorizePoint');
     expect(sent!.variables).toEqual({
       request: { tenantId: 'tenant-demo', openId: 'velnok-open-demo-owner' },
     });
     await userEvent.click(within(authorization).getByRole('button', { name: '撤銷授權' }));
-    await waitFor(() => expect(authorization).toHaveTextContent('已撤銷'), { timeout: 5000 });
+    await waitFor(() => expect(authorization).toHaveTextContent('已撤銷'));
   }, 45000);
 });

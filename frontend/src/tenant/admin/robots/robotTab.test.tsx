@@ -135,7 +135,7 @@ describe('robot tab', () => {
     expect(screen.queryByRole('dialog', { name: '支付機器人訂單' })).toBeNull();
 
     const bought = await screen.findByRole('listitem', { name: '新分身' });
-    await waitFor(() => expect(bought).toHaveTextContent('空閒・可掛接'), { timeout: 5000 });
+    await waitFor(() => expect(bought).toHaveTextContent('空閒・可掛接'));
     await userEvent.click(within(bought).getByRole('button', { name: '掛接' }));
     await userEvent.click(within(bought).getByRole('button', { name: '確定' }));
     await screen.findByText(/機器人ID: robot-bought-/);
@@ -157,10 +157,10 @@ describe('robot tab', () => {
     // an earlier test may have left a robot attached
     await userEvent.click(screen.getByRole('button', { name: /^(選擇機器人|更換)$/ }));
     const free = await screen.findByRole('listitem', { name: '小幫手' });
-    await waitFor(() => expect(free).toHaveTextContent('空閒・可掛接'), { timeout: 5000 });
+    await waitFor(() => expect(free).toHaveTextContent('空閒・可掛接'));
     await userEvent.click(within(free).getByRole('button', { name: '掛接' }));
     await userEvent.click(within(free).getByRole('button', { name: '確定' }));
-    await screen.findByText('機器人ID: robot-free', undefined, { timeout: 8000 });
+    await screen.findByText('機器人ID: robot-free');
     await userEvent.click(screen.getByRole('button', { name: '配置' }));
     const knowledge = await screen.findByRole('region', { name: '機器人配置' });
     await userEvent.type(
