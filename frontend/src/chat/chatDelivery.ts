@@ -17,6 +17,7 @@ import {
 import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import { useTenantStore } from '@/tenant/tenantStore';
+import { setTenantUnread } from '@/tenant/tenantUnread';
 import {
   incomingRoomPreviewStatement,
   roomStateStatements,
@@ -1006,31 +1007,7 @@ export class ChatDelivery {
 
   /** The tenant's unread count in the tenant context and the signed-in session. */
   private publishTenantUnreadToStores({ tenantId, tenantUnread }: TenantUnread): void {
-    const tenantState = useTenantStore.getState();
-    const context = tenantState.context;
-    if (context) {
-      tenantState.setTenantContext({
-        ...context,
-        tenants: context.tenants.map((t) =>
-          t.id === tenantId ? { ...t, unreadCount: tenantUnread } : t,
-        ),
-        currentTenantInfo:
-          context.currentTenantInfo && context.currentTenantId === tenantId
-            ? { ...context.currentTenantInfo, unreadCount: tenantUnread }
-            : context.currentTenantInfo,
-      });
-    }
-    const authTenants = useAuthStore.getState().tenantContext;
-    if (authTenants) {
-      useAuthStore.setState({
-        tenantContext: {
-          ...authTenants,
-          tenants: authTenants.tenants.map((t) =>
-            t.id === tenantId ? { ...t, unreadCount: tenantUnread } : t,
-          ),
-        },
-      });
-    }
+    setTenantUnread(tenantId, tenantUnread);
   }
 
   /** The stored copies of the tenant's unread count, for the signed-in account. */

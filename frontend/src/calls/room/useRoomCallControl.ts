@@ -18,6 +18,7 @@ import { isRoomCallMemberPresent, isRoomCallRunning } from '../roomCall';
 import { callNamespace } from '../service/callNamespace';
 import { useCallStore } from '../store/callStore';
 import { callTones } from '../toast/callTones';
+import { holdRing, releaseRing } from '../toast/ringHolds';
 import {
   INCOMING_CALL_ANSWER_EVENT,
   isIncomingCallAnswer,
@@ -331,11 +332,12 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     !busy &&
     !leftByMe.has(offered.callId) &&
     (!customerRoom || !roomCallKnown || addressedTo(roomCall, me.ids, true));
+  const ringHolder = useRef(Symbol('room-call-banner')).current;
   useEffect(() => {
     if (!ringing) return;
-    callTones.startRing('incoming');
-    return () => callTones.stopRing();
-  }, [ringing]);
+    holdRing(callTones, ringHolder);
+    return () => releaseRing(callTones, ringHolder);
+  }, [ringing, ringHolder]);
 
   const join = useCallback(
     async (callId: string): Promise<void> => {

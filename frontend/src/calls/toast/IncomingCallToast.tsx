@@ -10,6 +10,7 @@ import { detectIncomingCall } from '../notices/incomingCall';
 import { isRecord } from '../notices/noticeFields';
 import { callTones, type CallTones } from './callTones';
 import { offersCall, offerView, type KnownRoom, type KnownTenant } from './incomingCallOffer';
+import { holdRing, releaseRing } from './ringHolds';
 
 const log = createLogger('IncomingCallToast');
 
@@ -46,10 +47,11 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
   latest.current = props;
   const shownRef = useRef(shown);
   shownRef.current = shown;
+  const holder = useRef(Symbol('incoming-call-toast')).current;
 
   const hide = () => {
     setShown(null);
-    tones.stopRing();
+    releaseRing(tones, holder);
   };
 
   useEffect(
@@ -59,7 +61,7 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
         const offered = shownRef.current;
         if (offered && endsCall(envelope, offered.callSessionId)) {
           setShown(null);
-          tones.stopRing();
+          releaseRing(tones, holder);
           return;
         }
         const notice = detectIncomingCall(envelope, currentUserIds);
@@ -71,24 +73,24 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
           callSessionId: notice.callSessionId,
         });
         setShown(notice);
-        tones.startRing('incoming');
+        holdRing(tones, holder);
         const tenant = tenants.find((item) => item.tenantId === notice.tenantId);
         onOffered?.(notice, offerView(notice, room, tenant).text);
       }),
     // one subscription for the toast's life; the latest inputs are read through the ref
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.subscribe, tones],
+    [props.subscribe, tones, holder],
   );
 
   // the user looks at the room: its own window took over the call
   useEffect(() => {
     if (shown && props.watchedRoomIds.includes(shown.roomId)) {
       setShown(null);
-      tones.stopRing();
+      releaseRing(tones, holder);
     }
-  }, [shown, props.watchedRoomIds, tones]);
+  }, [shown, props.watchedRoomIds, tones, holder]);
 
-  useEffect(() => () => tones.stopRing(), [tones]);
+  useEffect(() => () => releaseRing(tones, holder), [tones, holder]);
 
   if (!shown) return null;
   const room = props.rooms.find((item) => item.roomId === shown.roomId);

@@ -5,6 +5,8 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { writeDesktopSettings } from '@/settings/desktopSettings';
 import { writeNotificationSettings } from '@/settings/notificationSettings';
 import { waitFor as until } from '@/realtime/testSupport';
+import { tenantApi } from '@/auth/authApi';
+import { useTenantStore } from '@/tenant/tenantStore';
 import { control, requestsOf } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { chatRepository } from '../chatRepository';
@@ -279,15 +281,38 @@ describe('reading a room', { timeout: 60000 }, () => {
     expect(unreadOf('room-svc-active-04')).toBe(0);
   });
 
-  it('publishes the messages tab unread after a read', async () => {
+  it('publishes the messages tab unread and the account badge after a read', async () => {
     await start();
-    const seen: unknown[] = [];
+    shell.on('update_unread_count', () => null);
+    // the platform counts two unread messages in the room, the page still three in the tenant
+    await control(platform(), 'chat/room', 'PATCH', {
+      roomId: 'room-svc-active-04',
+      fields: { unreadCount: 2 },
+    });
+    const tenants = useTenantStore.getState();
+    tenants.setTenantContext({
+      ...tenants.context!,
+      tenants: tenants.context!.tenants.map((t) => ({ ...t, unreadCount: 3 })),
+    });
+    const seen: Array<{ unreadCount: number }> = [];
     const listen = (event: Event) => seen.push((event as CustomEvent).detail);
     window.addEventListener('lumo:sidebar-unread-updated', listen);
     await markRoomAsRead('room-svc-active-04');
     await until(() => seen.length > 0);
     window.removeEventListener('lumo:sidebar-unread-updated', listen);
     expect(seen[0]).toMatchObject({ tenantId: 'tenant-demo', navId: 'messages' });
+    // the tenant's count is the platform's again, and the badge follows it
+    const summary = await tenantApi().getTenantUnreadSummary({
+      tenantId: 'tenant-demo',
+      serviceNumberId: 'sn-demo-boss',
+    });
+    const tenant = useTenantStore.getState().context!.tenants.find((t) => t.id === 'tenant-demo');
+    expect(tenant?.unreadCount).toBe(summary!.tenantUnreadCount);
+    await until(() => shell.commandCalls('update_unread_count').length > 0);
+    const total = useTenantStore
+      .getState()
+      .context!.tenants.reduce((sum, t) => sum + (t.unreadCount ?? 0), 0);
+    expect(shell.commandCalls('update_unread_count').at(-1)?.args).toEqual({ unreadCount: total });
   });
 
   it.each<[string, string | undefined, string | null]>([

@@ -3,6 +3,7 @@
 // unread the messages screen shows after a read.
 import { tenantApi } from '@/auth/authApi';
 import { createLogger } from '@/lib/logger';
+import { projectAccountUnread, setTenantUnread } from '@/tenant/tenantUnread';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId, currentTenantId } from '../chatScope';
 import { SIDEBAR_UNREAD_EVENT } from '../chatDelivery';
@@ -112,6 +113,10 @@ export function releaseWaitingAutoReads(): void {
   for (const { message, roomId } of waiting) autoRead(message, roomId, { recheck: true });
 }
 
+/**
+ * After a read, the platform's counts once more: the messages tab of the sidebar, and the
+ * tenant's count, from which the account badge follows (the same source as a Create's).
+ */
 function publishMessagesUnread(): Promise<void> {
   const tenantId = currentTenantId();
   const serviceNumberId = currentServiceNumberId();
@@ -119,7 +124,10 @@ function publishMessagesUnread(): Promise<void> {
   return tenantApi()
     .getTenantUnreadSummary({ tenantId, serviceNumberId })
     .then((summary) => {
-      if (!summary || typeof window === 'undefined') return;
+      if (!summary) return;
+      setTenantUnread(tenantId, summary.tenantUnreadCount);
+      void projectAccountUnread();
+      if (typeof window === 'undefined') return;
       window.dispatchEvent(
         new CustomEvent(SIDEBAR_UNREAD_EVENT, {
           detail: { tenantId, navId: 'messages', unreadCount: summary.messageTabUnread },

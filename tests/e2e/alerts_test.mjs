@@ -1,0 +1,119 @@
+// What the user must not miss, in the real shell against the dev platform: the server ending the
+// real-time namespace (the banner says the channel is lost and back, the client reconnects by
+// itself and a message pushed after it is counted), a call in a room that is open while the memos
+// are shown (the toast rings), a call while "main" is hidden (python3-dbusmock's notification
+// daemon gets "來電"), and that notification's click bringing "main" back on the messages view
+// with the room open.
+//   dbus-run-session -- node alerts_test.mjs <LumoDesktop> <repository root> <png dir>
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import path from 'node:path';
+import { after, before, it } from 'node:test';
+
+import { LumoApp, signInByQr, startDevPlatform, startNullPulse, waitFor } from './app_driver.mjs';
+
+const [appBinary, repoRoot, outDir] = process.argv.slice(2);
+assert.ok(appBinary && repoRoot && outDir, 'usage: alerts_test.mjs <LumoDesktop> <repository root> <png dir>');
+
+// The built front end talks to the dev origin's port.
+const PORT = 4180;
+const SECRETARY = 'acc-demo-agent';
+const ROOM = 'room-svc-active-05';
+const TEAM_ROOM = 'room-demo-members';
+const BUS_NAME = 'org.freedesktop.Notifications';
+
+const gdbus = (...args) => execFileSync('gdbus', args, { encoding: 'utf8' });
+const busNames = () =>
+  gdbus('call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.ListNames');
+const mockCall = (method, ...args) =>
+  gdbus('call', '--session', '--dest', BUS_NAME, '--object-path', '/org/freedesktop/Notifications', '--method', `org.freedesktop.DBus.Mock.${method}`, ...args);
+
+let daemon;
+let pulse;
+let platform;
+let app;
+const control = async (route, method = 'GET', body) => {
+  const response = await fetch(`${platform.base}/__control/${route}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return response.json();
+};
+const page = (script, args = []) => app.driver.execute(script, args);
+const banner = () => page(`return document.querySelector('[data-testid="connection-banner"]')?.dataset.notice ?? null;`);
+const rowUnread = (roomId) =>
+  page(`return document.querySelector('[data-room-id="${roomId}"] [data-testid="room-unread"]')?.textContent ?? null;`);
+const logins = async () => (await control('requests')).filter((entry) => entry.kind === 'socket' && entry.event === 'auth:login');
+const toastCall = () => page(`return document.querySelector('[data-testid="incoming-call-toast"]')?.dataset.callSessionId ?? null;`);
+
+before(async () => {
+  daemon = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--session', '--template', 'notification_daemon'], { stdio: 'ignore' });
+  await waitFor(() => busNames().includes(`'${BUS_NAME}'`), 'the mock notification daemon');
+  platform = await startDevPlatform(repoRoot, PORT);
+  pulse = startNullPulse();
+  app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
+});
+after(async () => {
+  await app?.stop();
+  platform?.stop();
+  pulse?.stop();
+  daemon?.kill('SIGTERM');
+});
+
+it('signs the secretary in', async () => {
+  await signInByQr(app, platform.base, SECRETARY);
+  await waitFor(async () => (await page(`return !!document.querySelector('[data-room-id="${ROOM}"]');`)) === true, 'the room row', 300);
+  await waitFor(async () => (await logins()).length === 1, 'the channel logged in');
+  assert.equal(await banner(), null);
+});
+
+it('says the channel is lost when the server ends it, reconnects by itself and counts what comes after', async () => {
+  await control('socket/cut', 'POST', { mode: 'namespace' });
+  await waitFor(async () => (await banner()) === 'lost', 'the "lost" banner');
+  await control('socket/restore', 'POST', {});
+  await waitFor(async () => (await logins()).length === 2, 'the second login, with no focus or network event', 600);
+  await waitFor(async () => (await banner()) === 'back', 'the "back" banner');
+  execFileSync('import', ['-window', 'root', path.join(outDir, 'alerts-channel-back.png')]);
+  const before = Number((await rowUnread(ROOM)) ?? 0);
+  await control('chat/incoming', 'POST', { roomId: ROOM, message: { content: { text: '重新連線後的訊息' } } });
+  await waitFor(async () => Number((await rowUnread(ROOM)) ?? 0) === before + 1, 'the row counting the message');
+  await waitFor(async () => (await banner()) === null, 'the banner gone once "back" was said');
+});
+
+it('rings for a call in a room that is open while the memos are shown', async () => {
+  // the team room open in a window, then the memos in front
+  await page(`location.hash = '#/messages?chatRoomId=${TEAM_ROOM}';`);
+  await waitFor(async () => page(`return !!document.querySelector('[data-testid="chat-window"][data-room-id="${TEAM_ROOM}"]');`), 'the team room window');
+  await page(`location.hash = '#/todos';`);
+  await waitFor(async () => !(await page(`return !!document.querySelector('[data-testid="chat-window"]');`)), 'the memos in front');
+  const { call } = await control('calls/start', 'POST', { roomId: TEAM_ROOM, accountId: 'acc-demo-owner', form: 'notice' });
+  await waitFor(async () => (await toastCall()) === call.callSessionId, 'the toast offering the call');
+  execFileSync('import', ['-window', 'root', path.join(outDir, 'alerts-call-toast.png')]);
+  await control('calls/end', 'POST', { callSessionId: call.callSessionId, event: 'Cancel' });
+  await waitFor(async () => (await toastCall()) === null, 'the toast gone with the call');
+});
+
+it('tells the desktop of a call while "main" is hidden; the click shows the room on the messages view', async () => {
+  assert.deepEqual(await app.invoke('hide_to_widget', {}), { ok: true, value: null });
+  await waitFor(async () => !(await app.value('plugin:window|is_visible', { label: 'main' })), 'main hidden');
+  const { call } = await control('calls/start', 'POST', { roomId: TEAM_ROOM, accountId: 'acc-demo-owner', form: 'notice' });
+  const notify = await waitFor(() => {
+    const calls = mockCall('GetCalls');
+    return calls.includes("'Notify'") ? calls : null;
+  }, 'the desktop notification of the call');
+  assert.match(notify, /<'來電'>, <'[^']*正在語音通話'>/);
+  assert.equal(await toastCall(), call.callSessionId);
+
+  // the daemon numbers notifications from 1, and this is the first: the user clicks it
+  mockCall('EmitSignal', BUS_NAME, 'ActionInvoked', 'us', "[<uint32 1>, <'default'>]");
+  await waitFor(async () => await app.value('plugin:window|is_visible', { label: 'main' }), 'main shown again');
+  await waitFor(async () => page(`return location.hash.startsWith('#/messages');`), 'the messages view');
+  await waitFor(
+    async () => page(`return !!document.querySelector('[data-testid="chat-window"][data-room-id="${TEAM_ROOM}"]');`),
+    'the room open on screen',
+  );
+  // the user looks at the room: its own banner offers the call, the toast stands aside
+  await waitFor(async () => (await toastCall()) === null, 'the toast handing over to the room');
+  execFileSync('import', ['-window', 'root', path.join(outDir, 'alerts-call-room.png')]);
+});
