@@ -36,6 +36,7 @@ import {
   type MessageStatus,
 } from './chatTypes';
 import { replacesPreview } from './incoming/eventPatch';
+import { clearStorageFailure, reportStorageFailure } from './storageFailure';
 import { nonBlank, parseObject, repeatsLocalStop } from './messageContent';
 
 const log = createLogger('ChatRepository');
@@ -64,6 +65,11 @@ export interface MessageAck {
   serverMsgId?: string;
   status: string;
 }
+
+const isMessageEnvelope = (envelope: SocketEnvelope) =>
+  envelope.name === MESSAGE_NAME || (envelope.name === NOTICE_NAME && envelope.code === 'Message');
+const isMessageCreate = (envelope: SocketEnvelope) =>
+  isMessageEnvelope(envelope) && envelope.event === 'Create';
 
 const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());
 
@@ -689,23 +695,27 @@ export class ChatDelivery {
       acknowledgeEnvelope(envelope);
       return;
     }
-    await handled;
+    try {
+      await handled;
+    } catch (error) {
+      // a message run fails only on the account database (a notice may fail on the network)
+      if (isMessageCreate(envelope)) reportStorageFailure(error);
+      throw error;
+    }
+    clearStorageFailure();
     acknowledgeEnvelope(envelope);
   }
 
   /** The handling of an envelope, settled once what it changes is stored; null for another's. */
   private handlingOf(envelope: SocketEnvelope): Promise<void> | null {
     const content = parseObject(envelope.content) ?? {};
-    const isMessage =
-      envelope.name === MESSAGE_NAME ||
-      (envelope.name === NOTICE_NAME && envelope.code === 'Message');
+    const isMessage = isMessageEnvelope(envelope);
     if (envelope.name === NOTICE_NAME && SERVICE_AI_CODES.has(envelope.code)) {
       const notice = { code: envelope.code, event: envelope.event, content };
       for (const listener of serviceAiListeners) listener(notice);
       return null;
     }
-    if (isMessage && envelope.event === 'Create')
-      return this.enqueue({ kind: 'create', envelope, content });
+    if (isMessageCreate(envelope)) return this.enqueue({ kind: 'create', envelope, content });
     if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
       return this.enqueue({ kind: 'session', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);

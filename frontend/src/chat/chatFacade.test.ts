@@ -230,6 +230,24 @@ describe('sending', { timeout: 30000 }, () => {
   });
 });
 
+describe('a full disk', { timeout: 30000 }, () => {
+  it('keeps a message the server accepted as sent when storing it fails, and stores it once space is back', async () => {
+    const chat = new ChatRepository();
+    await chat.fetchRoomSnapshot(HISTORY);
+    rows(
+      "CREATE TRIGGER disk_full BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+    );
+    const sent = await chat.sendMessage({ roomId: HISTORY, type: 'text', text: '已送出' });
+    expect(sent).toMatchObject({ status: 'sent', text: '已送出' });
+    expect(rows(`SELECT id FROM messages WHERE id = '${sent.id}'`)).toEqual([]);
+    expect(await requestsOf(platform, 'SendMessage')).toHaveLength(1);
+    rows('DROP TRIGGER disk_full');
+    const latest = await chat.listRoomMessages(HISTORY);
+    expect(latest.at(-1)?.id).toBe(sent.id);
+    expect(rows(`SELECT status FROM messages WHERE id = '${sent.id}'`)).toHaveLength(1);
+  });
+});
+
 describe('LINE group sync', { timeout: 30000 }, () => {
   const key = lineGroupCursorKey('tenant-demo', 'sn-demo-boss');
 

@@ -626,8 +626,13 @@ export class ChatRepository {
       status: 'sent' as MessageStatus,
     };
     const message: ChatMessage = { ...sent, sender: 'me', status: 'sent' };
-    await this.messages.saveOutgoingMessage(message);
-    await this.local.updateRoomLastMessage(message.roomId, message);
+    try {
+      await this.messages.saveOutgoingMessage(message);
+      await this.local.updateRoomLastMessage(message.roomId, message);
+    } catch (error) {
+      // the platform holds it: it is sent, and the room's next opening stores it from the server
+      log.error('sent message not stored', { id: message.id, error: String(error) });
+    }
     const mentions = input.mentions ?? [];
     if (mentions.length > 0) {
       const memberIds = mentions.flatMap((m) =>

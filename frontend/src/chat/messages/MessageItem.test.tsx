@@ -6,6 +6,7 @@ import { MessageItem } from './MessageItem';
 import { clearMessageActions, registerMessageAction } from './messageActions';
 import { setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
+import { BUBBLE_TEXT_LIMIT } from './textLimits';
 
 const show = (message: ChatMessage, where: ChatRoom = room({ roomType: 'PERSON' }), props = {}) =>
   renderWithProviders(
@@ -330,5 +331,25 @@ describe('transfer states', () => {
     } finally {
       restore();
     }
+  });
+});
+
+describe('bounded text', () => {
+  it('lays out the first part of a megabytes long text and opens the whole of it on demand', () => {
+    const text = `${'長'.repeat(BUBBLE_TEXT_LIMIT)}${'尾'.repeat(5 * 1024 * 1024)}`;
+    const { container } = show(msg({ text }));
+    const body = container.querySelector('[data-testid="text-body"]')!;
+    expect(body.textContent!.length).toBe(BUBBLE_TEXT_LIMIT + 1);
+    expect(body.textContent!.endsWith('長…')).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: '顯示全文' }));
+    expect(screen.getByRole<HTMLTextAreaElement>('textbox', { name: '全文' }).value).toBe(text);
+  });
+
+  it.each<[string, Partial<ChatMessage>]>([
+    ['a type the client does not know', { type: 'poll' as ChatMessage['type'], text: '' }],
+    ['a text without any text', { type: 'text', text: '  ' }],
+  ])('shows %s as not supported, not as an empty bubble', (_name, fields) => {
+    show(msg(fields));
+    expect(screen.getByTestId('text-unsupported').textContent).toBe('此訊息類型暫不支援顯示');
   });
 });

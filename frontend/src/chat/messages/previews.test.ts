@@ -3,6 +3,7 @@ import { getI18n } from '@/i18n';
 import type { ChatMessage } from '../chatTypes';
 import { messageFromServer } from '../chatMappers';
 import { msg } from './fixtures.test-support';
+import { PREVIEW_TEXT_LIMIT } from './textLimits';
 import {
   PLACEHOLDERS,
   displayTextOf,
@@ -249,5 +250,19 @@ describe('reply preview', () => {
     ['video', { type: 'video' }, '[影片]'],
   ])('%s', (_label, over, expected) => {
     expect(replyPreviewOf(msg(over), TW)).toBe(expected);
+  });
+});
+
+describe('a room line of a very long text', () => {
+  it.each<[string, string]>([
+    ['plain', '字'.repeat(629000)],
+    [
+      'stored as structured content',
+      stored({ type: 'Text', content: { text: '字'.repeat(629000) } }),
+    ],
+  ])('holds only its first characters (%s)', (_name, preview) => {
+    const shown = line(preview);
+    expect(shown.length).toBeLessThanOrEqual(PREVIEW_TEXT_LIMIT + 1);
+    expect(shown.startsWith('字字字')).toBe(true);
   });
 });

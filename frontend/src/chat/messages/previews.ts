@@ -10,6 +10,7 @@ import {
 } from '../messageContent';
 import { atSegments } from '../chatMappers';
 import { CALL_EVENTS } from './displayModel';
+import { PREVIEW_TEXT_LIMIT, cappedText } from './textLimits';
 
 type Raw = Record<string, unknown>;
 
@@ -248,6 +249,10 @@ function lineOfEnvelope(envelope: Envelope, ctx: PreviewLineContext): string {
 
 /** The room list's line for a stored preview. */
 export function roomListLine(preview: string | undefined, ctx: PreviewLineContext): string {
+  return cappedText(wholeListLine(preview, ctx), PREVIEW_TEXT_LIMIT).shown;
+}
+
+function wholeListLine(preview: string | undefined, ctx: PreviewLineContext): string {
   if (!preview || !preview.trim()) return ctx.emptyText;
   const stored = parseObject(preview);
   if (!stored) return localizePlaceholder(preview, ctx.placeholders);

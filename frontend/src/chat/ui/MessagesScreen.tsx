@@ -42,6 +42,7 @@ import {
 import { customerMarkWrites } from '../customerMarks';
 import type { RoomMenuAction } from './RoomMenu';
 import { RoomRow, type RoomRowProps } from './RoomRow';
+import { StorageFailureBanner } from './StorageFailureBanner';
 import { usePaddedVirtualRows } from '../list/usePaddedVirtualRows';
 import { MessagesView, type SelectRoom } from '../windows/MessagesView';
 
@@ -341,6 +342,7 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
       aria-label={t('roomList.tabs.processing')}
       data-testid="room-list-pane"
     >
+      <StorageFailureBanner />
       <div role="tablist" className="flex border-b text-sm">
         {ROOM_TABS.map((id) => (
           <button

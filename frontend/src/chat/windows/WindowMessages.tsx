@@ -9,6 +9,7 @@ import { setHighlightedMessage } from '../incoming';
 import { MessageList, type MessageRowItem } from '../list/MessageList';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
 import { useWindowMessages } from '../uploads/windowMessages';
+import { retryFailedWindows } from './windowActions';
 
 const EMPTY: ChatMessage[] = [];
 
@@ -43,9 +44,19 @@ export const WindowMessages = memo(function WindowMessages({
 
   if (openStatus === 'failed' && messages.length === 0)
     return (
-      <p className="flex flex-1 items-center justify-center text-sm text-red-500">
-        {t('windows.openFailed')}
-      </p>
+      <div
+        data-testid="window-open-failed"
+        className="flex flex-1 flex-col items-center justify-center gap-2 text-sm text-red-500"
+      >
+        <p>{t('windows.openFailed')}</p>
+        <button
+          type="button"
+          className="rounded border border-slate-300 px-3 py-1 text-slate-700 hover:bg-slate-100"
+          onClick={() => void retryFailedWindows()}
+        >
+          {t('windows.retryOpen')}
+        </button>
+      </div>
     );
   return (
     <MessageList

@@ -1,6 +1,7 @@
 // The chat windows in the chat store: opening (the open set, the room's messages, its refresh and
 // service check, the subscriptions), closing, activation, locks, layout and the visible limit.
 import { createLogger } from '@/lib/logger';
+import { realtimeClient } from '@/realtime/socketSession';
 import { chatRepository } from '../chatRepository';
 import { markRoomAsRead } from '../incoming/readState';
 import { claimOnActivate } from '../service/installService';
@@ -154,6 +155,8 @@ async function readAndCheck(roomId: string, durations: Record<string, number>): 
 async function prepareRoom(roomId: string, forceMessages: boolean): Promise<void> {
   const durations: Record<string, number> = {};
   const started = performance.now();
+  // the room's messages reach its window from the start, also while (or after) its loads fail
+  if (get().openWindows.includes(roomId)) subscribe(roomId);
   try {
     await Promise.all([
       timed(durations, 'messages', loadRoomMessages(roomId, { force: forceMessages })),
@@ -165,8 +168,10 @@ async function prepareRoom(roomId: string, forceMessages: boolean): Promise<void
     set({ roomOpenStatusById: { ...get().roomOpenStatusById, [roomId]: 'ready' } });
   } catch (error) {
     log.error('open window failed', { roomId, error: errorText(error) });
-    if (get().openWindows.includes(roomId))
+    if (get().openWindows.includes(roomId)) {
       set({ roomOpenStatusById: { ...get().roomOpenStatusById, [roomId]: 'failed' } });
+      retryWhenPlatformReturns();
+    }
     throw error;
   } finally {
     log.info('open window performance', {
@@ -175,6 +180,47 @@ async function prepareRoom(roomId: string, forceMessages: boolean): Promise<void
       ...durations,
     });
   }
+}
+
+/** The open windows whose open failed, opened again with their messages reloaded. */
+export function retryFailedWindows(): Promise<void> {
+  const state = get();
+  const failed = state.openWindows.filter((id) => state.roomOpenStatusById[id] === 'failed');
+  return Promise.all(
+    failed.map((roomId) =>
+      openWindow(roomId, { forceReloadMessages: true }).catch((error: unknown) =>
+        log.warn('window open retry failed', { roomId, error: errorText(error) }),
+      ),
+    ),
+  ).then(() => undefined);
+}
+
+let stopRetrying: (() => void) | null = null;
+
+/**
+ * Opens the failed windows again once the platform is reachable again: the real-time channel
+ * connects or the network comes back. The watch ends when no failed window is left.
+ */
+function retryWhenPlatformReturns(): void {
+  if (stopRetrying) return;
+  const retry = () => {
+    void retryFailedWindows().then(() => {
+      const state = get();
+      if (!state.openWindows.some((id) => state.roomOpenStatusById[id] === 'failed')) {
+        stopRetrying?.();
+        stopRetrying = null;
+      }
+    });
+  };
+  const stopConnection = realtimeClient().subscribeConnectionState(({ current }) => {
+    if (current === 'connected') retry();
+  });
+  const online = () => retry();
+  window.addEventListener('online', online);
+  stopRetrying = () => {
+    stopConnection();
+    window.removeEventListener('online', online);
+  };
 }
 
 /** Opens a room's window (one open per room at a time). */

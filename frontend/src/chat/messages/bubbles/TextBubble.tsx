@@ -1,12 +1,14 @@
 // Text: the markdown subset when the text uses it and mentions nothing, else plain text with its
 // links, mentions and marked keywords. A click never navigates the page.
-import type { MouseEvent } from 'react';
+import { useState, type MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { keptPerObject } from '@/lib/keptPerObject';
 import type { ChatMessage } from '../../chatTypes';
 import { messageMedia } from '../mediaSeam';
 import { hasMarkdown, renderMarkdown, textSegments, type TextSegment } from '../richText';
 import { openMessageLink, safeImageUrl } from '../safeLinks';
+import { BUBBLE_TEXT_LIMIT, cappedText } from '../textLimits';
 
 const log = createLogger('TextBubble');
 
@@ -55,7 +57,36 @@ export function TextBubble({
   nameOf,
   onSubmitLink,
 }: TextBubbleProps) {
-  const body = bodyFor(message, text, keyword, nameOf);
+  const { t } = useTranslation('chat');
+  const [whole, setWhole] = useState(false);
+  if (!text.trim())
+    return (
+      <div data-testid="text-unsupported" className="text-sm italic text-slate-500">
+        {t('messages.unsupported')}
+      </div>
+    );
+  const { shown, cut } = cappedText(text, BUBBLE_TEXT_LIMIT);
+  if (cut && whole)
+    return (
+      <textarea
+        data-testid="text-whole"
+        readOnly
+        aria-label={t('messages.wholeText')}
+        className="h-64 w-[32rem] max-w-full resize-y bg-transparent text-sm"
+        value={text}
+      />
+    );
+  const body = bodyFor(message, shown, keyword, nameOf);
+  const showAll = cut ? (
+    <button
+      type="button"
+      data-testid="text-show-all"
+      className="mt-1 block text-xs text-sky-600 underline"
+      onClick={() => setWhole(true)}
+    >
+      {t('messages.showAll')}
+    </button>
+  ) : null;
   if (body.markdown) {
     const html = body.html;
     const onClick = (event: MouseEvent<HTMLDivElement>) => {
@@ -72,7 +103,7 @@ export function TextBubble({
         openMessageLink(anchor.getAttribute('href'));
       }
     };
-    return (
+    const markdown = (
       <div
         data-testid="markdown-body"
         className={MARKDOWN_STYLE}
@@ -81,12 +112,20 @@ export function TextBubble({
         dangerouslySetInnerHTML={{ __html: html }}
       />
     );
+    return showAll ? (
+      <div>
+        {markdown}
+        {showAll}
+      </div>
+    ) : (
+      markdown
+    );
   }
   const submit = (value: string) => {
     if (onSubmitLink) onSubmitLink(value, message);
     else log.info('submit link has no handler in this window');
   };
-  return (
+  const plain = (
     <div data-testid="text-body" className="whitespace-pre-wrap break-words text-sm">
       {body.segments.map((segment, index) => {
         switch (segment.kind) {
@@ -136,5 +175,13 @@ export function TextBubble({
         }
       })}
     </div>
+  );
+  return showAll ? (
+    <div>
+      {plain}
+      {showAll}
+    </div>
+  ) : (
+    plain
   );
 }

@@ -18,6 +18,10 @@ import {
 } from './chatDelivery';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
+import { useStorageFailure } from './storageFailure';
+import { StorageFailureBanner } from './ui/StorageFailureBanner';
+import { renderWithProviders } from '@/test/render';
+import { screen } from '@testing-library/react';
 
 let shell: FakeShell;
 let delivery: ChatDelivery;
@@ -560,6 +564,16 @@ describe('envelopes', { timeout: 30000 }, () => {
     failing = true;
     await expect(handle('lost', 2)).rejects.toThrow('database or disk is full');
     expect(acks).toEqual(['kept']);
+    // the failure is shown with its reason until a run is stored again
+    expect(useStorageFailure.getState().reason).toBe('database or disk is full');
+    renderWithProviders(<StorageFailureBanner />);
+    expect(screen.getByRole('alert').textContent).toBe(
+      '本機儲存失敗，新訊息未能保存：database or disk is full',
+    );
+    failing = false;
+    await handle('back', 3);
+    expect(useStorageFailure.getState().reason).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it("shows a message before its room is read, but a service room's buttons only as a system line", async () => {
