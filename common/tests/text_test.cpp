@@ -107,9 +107,16 @@ TEST(ShownFileName, LeavesOutWhatDisguisesANameAndShortensLongOnes) {
       {"holiday.png", 255, "holiday.png"},
       // "holiday\u202Egnp.exe" shows as "holidayexe.png".
       {"holiday\xE2\x80\xAEgnp.exe", 255, "holidaygnp.exe"},
-      {"a\xE2\x81\xA6b\xE2\x80\x8Fc\xD8\x9C.txt", 255, "abc.txt"},
+      {"a\xE2\x81\xA6"
+       "b\xE2\x80\x8F"
+       "c\xD8\x9C.txt",
+       255, "abc.txt"},
       {"line\nbreak\t\x7F\xC2\x85.txt", 255, "linebreak.txt"},
-      {"bad\xFFbyte.txt", 255, "bad\xEF\xBF\xBDbyte.txt"},
+      {"bad\xFF"
+       "byte.txt",
+       255,
+       "bad\xEF\xBF\xBD"
+       "byte.txt"},
       {std::string(300, 'a') + ".png", 255, std::string(251, 'a') + ".png"},
       // Never inside a character.
       {"x" + han + han + ".png", 10, "x" + han + ".png"},
