@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lumo/file_name.h"
+
 #include <string>
 #include <utility>
 
@@ -92,6 +94,38 @@ TEST(PercentTest, DecodesEscapesAndKeepsBrokenOnes) {
   };
   for (const auto& [in, out] : cases)
     EXPECT_EQ(percent_decode(in), out) << in;
+}
+
+TEST(ShownFileName, LeavesOutWhatDisguisesANameAndShortensLongOnes) {
+  const std::string han = "\xE4\xBD\xA0";  // three bytes
+  struct Case {
+    std::string in;
+    std::size_t max;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"holiday.png", 255, "holiday.png"},
+      // "holiday\u202Egnp.exe" shows as "holidayexe.png".
+      {"holiday\xE2\x80\xAEgnp.exe", 255, "holidaygnp.exe"},
+      {"a\xE2\x81\xA6"
+       "b\xE2\x80\x8F"
+       "c\xD8\x9C.txt",
+       255, "abc.txt"},
+      {"line\nbreak\t\x7F\xC2\x85.txt", 255, "linebreak.txt"},
+      {"bad\xFF"
+       "byte.txt",
+       255,
+       "bad\xEF\xBF\xBD"
+       "byte.txt"},
+      {std::string(300, 'a') + ".png", 255, std::string(251, 'a') + ".png"},
+      // Never inside a character.
+      {"x" + han + han + ".png", 10, "x" + han + ".png"},
+      {std::string(300, 'a'), 255, std::string(255, 'a')},
+      // An extension as long as the name itself is cut with it.
+      {"a." + std::string(300, 'e'), 255, "a." + std::string(253, 'e')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown_file_name(c.in, c.max), c.out) << c.in;
 }
 
 }  // namespace

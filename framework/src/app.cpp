@@ -12,10 +12,13 @@
 #include "gtk/asset_scheme.h"
 #include "gtk/automation.h"
 #include "gtk/deferred_pages.h"
+#include "gtk/download_policy.h"
 #include "gtk/native_window.h"
 #include "gtk/painting_mode.h"
+#include "gtk/web_sandbox.h"
 #include "gtk/window_icons.h"
 #include "ipc/caller.h"
+#include "log.h"
 #include "lumo/shutdown.h"
 #include "paths.h"
 #include "plugins/builtin.h"
@@ -65,7 +68,7 @@ void fail_setup(AppCore& core, const std::string& error) {
 
 namespace {
 
-void create_web_context(AppCore& core) {
+gtk::SandboxNote create_web_context(AppCore& core) {
   const std::string data_dir = core.paths.data_dir + "/webview";
   const std::string cache_dir = core.paths.cache_dir + "/webview";
   g_mkdir_with_parents(data_dir.c_str(), 0700);
@@ -82,14 +85,17 @@ void create_web_context(AppCore& core) {
   core.web_context = gtk::GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
   g_object_unref(manager);
+  gtk::SandboxNote sandbox = gtk::apply_web_sandbox(core.web_context.get());
   gtk::register_asset_scheme(core);
+  gtk::connect_download_policy(core);
   if (core.automation)
     gtk::enable_automation(core);
+  return sandbox;
 }
 
 // Once the loop is up: plugins, configured windows, setup hook, Ready.
 void start(AppCore& core) {
-  create_web_context(core);
+  const gtk::SandboxNote sandbox = create_web_context(core);
   gtk::set_default_window_icons(core.window_icons);
   const AppHandle app = core.handle();
   for (const auto& plugin : core.plugins) {
@@ -120,6 +126,11 @@ void start(AppCore& core) {
       return;
     }
   }
+  // Now that the setup (the application's log among it) is done.
+  if (sandbox.warning)
+    log_warning(sandbox.line);
+  else
+    log_info(sandbox.line);
   RunEvent ready;
   ready.kind = RunEventKind::Ready;
   core.dispatch_run_event(ready);

@@ -1,5 +1,6 @@
 #include "desktop_update/update_install.h"
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <utility>
@@ -7,11 +8,18 @@
 #include "desktop_update/update_log.h"
 #include "desktop_update/update_names.h"
 #include "downloads/downloads_atomic_writer.h"
+#include "lumo/text.h"
 
 namespace lumo::desktop_update {
 namespace {
 
 std::atomic<bool> g_update_running{false};
+
+bool is_sha256_text(std::string_view text) {
+  return text.size() == 64 && std::ranges::all_of(text, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
 
 std::string file_size_text(const std::filesystem::path& path) {
   std::error_code error;
@@ -48,6 +56,12 @@ Result<downloads::DownloadedFile> download_and_open_update_installer(
   const std::string name = update_file_name(request.url, request.version);
   if (!is_deb_name(name))
     return fail("不支持的更新包格式：" + name);
+  // The digest comes with the version check; without it nothing tells what is to be installed.
+  const std::string digest = text::ascii_lower(text::trim_unicode(request.sha256.value_or("")));
+  if (digest.empty())
+    return fail(std::string("更新包缺少校验值（sha256），已拒绝安装"));
+  if (!is_sha256_text(digest))
+    return fail("更新包校验值无效：" + *request.sha256);
 
   // 3-4. The update log.
   if (environment.log_dir.empty())
@@ -93,10 +107,8 @@ Result<downloads::DownloadedFile> download_and_open_update_installer(
     std::filesystem::remove(package, ignored);
     return failed(std::move(text));
   };
-  if (request.sha256) {
-    if (auto matched = check_package_digest(package, *request.sha256); !matched)
-      return refuse(std::move(matched.error()));
-  }
+  if (auto matched = check_package_digest(package, digest); !matched)
+    return refuse(std::move(matched.error()));
   if (auto ours = check_package_identity(package, environment.identity); !ours)
     return refuse(std::move(ours.error()));
 
@@ -108,7 +120,7 @@ Result<downloads::DownloadedFile> download_and_open_update_installer(
                              {"bytes", file_size_text(package)}});
 
   // 9-10. The helper installs once the application has ended.
-  if (auto started = start_installer(environment.installer, package, name, log); !started)
+  if (auto started = start_installer(environment.installer, package, name, digest, log); !started)
     return fail(std::move(started.error()));
   append_update_install_log(
       log, "installer-launch-scheduled",

@@ -19,6 +19,7 @@ namespace lumo::desktop_update {
 struct UpdateRequest {
   std::string url;
   std::string version;
+  // The package's digest from the version check; a request without one is refused.
   std::optional<std::string> sha256;
 };
 

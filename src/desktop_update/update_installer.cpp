@@ -7,10 +7,12 @@ namespace lumo::desktop_update {
 namespace {
 
 // $1 package, $2 log file, $3 file name, $4 installed executable, $5 opener, $6 seconds to
-// wait; the rest is the install command.
+// wait, $7 the package's sha256; the rest is the install command, which is given the digest and
+// the package. Status 65 is the install command's refusal of a package that is not the one
+// checked: such a package is not handed to the opener either.
 constexpr const char* kScript = R"sh(
-pkg=$1 log=$2 name=$3 app=$4 opener=$5 pause=$6
-shift 6
+pkg=$1 log=$2 name=$3 app=$4 opener=$5 pause=$6 digest=$7
+shift 7
 cr=$(printf '\r')
 esc() {
   printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e "s/$cr/\\\\r/g" |
@@ -28,12 +30,13 @@ log_event() {
 sleep "$pause"
 log_event auto-install-start fileName "$name" installerTarget / targetApp "$app" package "$pkg"
 out=$(/usr/bin/mktemp -t lumo-desktop-installer.XXXXXX) || out=/dev/null
-"$@" "$pkg" >"$out" 2>&1 </dev/null
+"$@" "$digest" "$pkg" >"$out" 2>&1 </dev/null
 status=$?
 if [ "$status" -ne 0 ]; then
   summary=$(tail -n 20 "$out" | tr '"\\' '__' | awk 'NR > 1 { printf "|" } { printf "%s", $0 }')
   log_event auto-install-failed status "$status" fileName "$name" targetApp "$app" output "$summary"
   [ "$out" = /dev/null ] || rm -f "$out"
+  [ "$status" -eq 65 ] && exit 65
   "$opener" "$pkg" >/dev/null 2>&1 </dev/null
   opened=$?
   log_event open-installer-fallback status "$opened" fileName "$name" package "$pkg"
@@ -50,6 +53,30 @@ fi
 log_event open-updated-app status "$started" targetApp "$app"
 )sh";
 
+// The administrator's part, run by pkexec: $1 the sha256 the version check gave, $2 the
+// downloaded package. The user's copy can change at any time, so the package is copied into a
+// folder only root can enter, the copy's digest is checked here, and only the copy is installed.
+constexpr const char* kPrivilegedScript = R"sh(
+digest=$1 pkg=$2
+dir=$(/usr/bin/mktemp -d) || exit 70
+copy="$dir/package.deb"
+if ! /bin/cat -- "$pkg" >"$copy"; then
+  /bin/rm -rf "$dir"
+  echo "the package cannot be read: $pkg"
+  exit 70
+fi
+actual=$(/usr/bin/sha256sum "$copy" | /usr/bin/cut -d ' ' -f 1)
+if [ "$actual" != "$digest" ]; then
+  /bin/rm -rf "$dir"
+  echo "the package is not the one checked: sha256 $actual != $digest"
+  exit 65
+fi
+/usr/bin/apt-get install --yes --no-remove "$copy"
+status=$?
+/bin/rm -rf "$dir"
+exit "$status"
+)sh";
+
 void start_new_session(gpointer) {
   ::setsid();
 }
@@ -57,10 +84,11 @@ void start_new_session(gpointer) {
 }  // namespace
 
 InstallerSettings default_installer_settings(std::string installed_executable) {
-  return InstallerSettings{{"pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-remove"},
-                           "xdg-open",
-                           2,
-                           std::move(installed_executable)};
+  return InstallerSettings{
+      {"pkexec", "/bin/sh", "-c", kPrivilegedScript, std::string(kPrivilegedScriptName)},
+      "xdg-open",
+      2,
+      std::move(installed_executable)};
 }
 
 const std::string& installer_script() {
@@ -70,7 +98,7 @@ const std::string& installer_script() {
 
 std::vector<std::string> installer_argv(const InstallerSettings& settings,
                                         const std::filesystem::path& package,
-                                        const std::string& file_name,
+                                        const std::string& file_name, const std::string& sha256,
                                         const std::filesystem::path& log_path) {
   std::vector<std::string> argv{"sh",
                                 "-c",
@@ -81,15 +109,17 @@ std::vector<std::string> installer_argv(const InstallerSettings& settings,
                                 file_name,
                                 settings.installed_executable,
                                 settings.opener,
-                                std::to_string(settings.sleep_seconds)};
+                                std::to_string(settings.sleep_seconds),
+                                sha256};
   argv.insert(argv.end(), settings.install_command.begin(), settings.install_command.end());
   return argv;
 }
 
 Result<void> start_installer(const InstallerSettings& settings,
                              const std::filesystem::path& package, const std::string& file_name,
-                             const std::filesystem::path& log_path) {
-  const std::vector<std::string> args = installer_argv(settings, package, file_name, log_path);
+                             const std::string& sha256, const std::filesystem::path& log_path) {
+  const std::vector<std::string> args =
+      installer_argv(settings, package, file_name, sha256, log_path);
   std::vector<gchar*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& arg : args)

@@ -14,6 +14,7 @@
 #include "logging/logging.h"
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
+#include "media_file/media_file.h"
 #include "native/settings/settings_facilities.h"
 #include "native/tray/tray_app.h"
 #include "pexo_bridge/pexo_bridge.h"
@@ -63,7 +64,10 @@ void add_plugins(framework::App& app) {
                                                 std::string) { start_show_main_task(handle); }))
       .plugin(framework::plugins::deep_link())
       .plugin(pexo_bridge::init())
-      .plugin(framework::plugins::dialog())
+      // A page reads only the media files the user chose here.
+      .plugin(framework::plugins::dialog([](const std::vector<std::string>& paths) {
+        media_file::picked_files().remember(paths);
+      }))
       .plugin(native::settings::global_shortcut_plugin())
       .plugin(native::settings::launch_at_login_plugin())
       .plugin(native::settings::notification_plugin());

@@ -27,6 +27,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kMediaTy
     {"mpeg", "video/mpeg"},     {"ogv", "video/ogg"},   {"webm", "video/webm"},
 }};
 
+constexpr std::string_view kNotPicked = "不支持的媒體文件：只能讀取使用者選取的文件";
+
 }  // namespace
 
 void to_json(lumo::Json& out, const MediaFileForUpload& file) {
@@ -58,8 +60,37 @@ std::string_view resolve_mime_type(std::string_view extension) {
   return {};
 }
 
+void PickedFiles::remember(const std::vector<std::string>& paths) {
+  std::lock_guard lock(m_mutex);
+  for (const auto& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+      m_files.insert_or_assign(path, std::pair{info.st_dev, info.st_ino});
+  }
+}
+
+bool PickedFiles::is_picked(const std::filesystem::path& path, dev_t device, ino_t inode) const {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_files.find(path.string());
+  return found != m_files.end() && found->second == std::pair{device, inode};
+}
+
+bool PickedFiles::was_picked(const std::filesystem::path& path) const {
+  std::lock_guard lock(m_mutex);
+  return m_files.contains(path.string());
+}
+
+PickedFiles& picked_files() {
+  static PickedFiles files;
+  return files;
+}
+
 Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::path& path,
+                                                      const PickedFiles& picks,
                                                       std::uint64_t limit) {
+  // Before anything else: what the user did not choose is not even looked at.
+  if (!picks.was_picked(path))
+    return fail(std::string(kNotPicked));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return fail(std::string("不支持的媒體文件：不是有效文件"));
@@ -71,8 +102,8 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
 
   if (static_cast<std::uint64_t>(info.st_size) > limit)
     return fail(std::string("媒體檔案超過 100 MB 上限"));
-  const std::string name = path.filename().string();
-  if (name.empty() || !text::is_valid_utf8(name))
+  const std::string name = shown_file_name(path.filename().string());
+  if (name.empty())
     return fail(std::string("讀取媒體文件名稱失敗"));
 
   // O_NONBLOCK: should the path have been swapped for a FIFO since the check, opening it must
@@ -84,6 +115,9 @@ Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::pat
     return fail("讀取媒體文件資訊失敗: " + std::string(std::strerror(errno)));
   if (!S_ISREG(info.st_mode))
     return fail(std::string("不支持的媒體文件：不是有效文件"));
+  // The file opened must be the one chosen, not one put (or linked) in its place since.
+  if (!picks.is_picked(path, info.st_dev, info.st_ino))
+    return fail(std::string(kNotPicked));
 
   // The file may grow after the size check: never take in more than one byte over the limit.
   std::string bytes;
@@ -128,7 +162,7 @@ std::vector<lib::Command> media_file_commands() {
   return {lib::command<MediaFileArgs>(
       "read_media_file_for_upload", lib::CommandMode::Blocking,
       [](const MediaFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        auto file = read_media_file_for_upload(args.path);
+        auto file = read_media_file_for_upload(args.path, picked_files());
         if (!file)
           return fail(lib::CommandError(std::move(file.error())));
         return lumo::Json(*file);

@@ -1,9 +1,14 @@
 // "read_media_file_for_upload": an image or video picked by the user, handed to the page as
-// Base64 for upload.
+// Base64 for upload. Only a file the user chose in this run's file dialog is read, and only
+// while it is still the file that was chosen.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +37,28 @@ Result<std::string> resolve_extension(const std::filesystem::path& path);
 // The MIME type of a supported extension ("" for any other).
 [[nodiscard]] std::string_view resolve_mime_type(std::string_view extension);
 
-// Reads at most `limit` + 1 bytes; `size` is the number of bytes read.
+// The files the user chose in file dialogs during this run, each path with the file it named
+// then (device and inode): a file swapped or linked in its place later is another file.
+class PickedFiles {
+ public:
+  // Paths that name nothing now are left out.
+  void remember(const std::vector<std::string>& paths);
+  // The path was chosen and still names the same file as `device` and `inode`.
+  [[nodiscard]] bool is_picked(const std::filesystem::path& path, dev_t device, ino_t inode) const;
+  [[nodiscard]] bool was_picked(const std::filesystem::path& path) const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::pair<dev_t, ino_t>> m_files;  // guarded by m_mutex
+};
+
+// The application's picks (the file dialog plugin fills it).
+PickedFiles& picked_files();
+
+// Reads at most `limit` + 1 bytes of a picked file; `size` is the number of bytes read. The
+// name is the file's name as the application shows it (`shown_file_name`).
 Result<MediaFileForUpload> read_media_file_for_upload(const std::filesystem::path& path,
+                                                      const PickedFiles& picks,
                                                       std::uint64_t limit = kMaxMediaFileBytes);
 
 std::vector<lib::Command> media_file_commands();

@@ -7,7 +7,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp } from './app_driver.mjs';
+import { LumoApp, pickFileInSystemDialog } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: answer_order_test.mjs <LumoDesktop>');
@@ -57,6 +57,8 @@ async function keysOf(cmd, args, nested) {
 it('answers every record with its keys in declaration order', async () => {
   const media = path.join(app.home, 'photo.png');
   writeFileSync(media, PNG_1x1);
+  // The page reads only a file the user chose.
+  assert.equal(await pickFileInSystemDialog(app, media), media);
   const cases = [
     {
       cmd: 'get_desktop_device_info',

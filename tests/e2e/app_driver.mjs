@@ -446,13 +446,10 @@ const activeWindow = () => {
   }
 };
 
-// A chat window's media button (`windowScript` finds the window in the page), then `file` typed
-// into the system file dialog's location field.
-export async function pickMediaInSystemDialog(app, windowScript, file) {
+// `open` opens the system file dialog; then `file` is typed into its location field.
+async function chooseInSystemDialog(open, file) {
   const main = await waitFor(() => activeWindow() || null, 'the focused main window');
-  await app.driver.execute(`${windowScript}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
-  await app.driver.execute(`
-    [...${windowScript}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
+  const opened = open();
   // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
   // events xdotool sends to a named one)
   await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
@@ -462,4 +459,22 @@ export async function pickMediaInSystemDialog(app, windowScript, file) {
   await sleep(300);
   execFileSync('xdotool', ['key', 'Return']);
   await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
+  return opened;
+}
+
+// A chat window's media button (`windowScript` finds the window in the page), then `file` chosen
+// in the system file dialog.
+export async function pickMediaInSystemDialog(app, windowScript, file) {
+  await chooseInSystemDialog(async () => {
+    await app.driver.execute(`${windowScript}.querySelector('[data-testid="composer"] [aria-label="更多"]').click();`);
+    await app.driver.execute(`
+      [...${windowScript}.querySelectorAll('[data-testid="more-panel"] button')].find((b) => b.textContent.includes('圖片 / 影片')).click();`);
+  }, file);
+}
+
+// The path the page's `plugin:dialog|open` answers once `file` is chosen in the system dialog.
+export async function pickFileInSystemDialog(app, file) {
+  const answer = await chooseInSystemDialog(() => app.invoke('plugin:dialog|open', {}), file);
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value;
 }

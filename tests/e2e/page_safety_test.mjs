@@ -3,11 +3,12 @@
 // origin, the clipboard), a link to another origin in the main window, a web process that dies.
 //   node page_safety_test.mjs <LumoDesktop>
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, readlinkSync, renameSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, appPids, installRecordingBrowser, pageServer, waitFor } from './app_driver.mjs';
+import { LumoApp, appPids, installRecordingBrowser, pageServer, pickFileInSystemDialog, waitFor } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: page_safety_test.mjs <LumoDesktop>');
@@ -32,6 +33,14 @@ const post = (what) => fetch('/report', { method: 'POST', body: JSON.stringify(w
   await post({ step: 'after-navigation', url: location.href });
 })();`;
 
+// A page that saves a file the moment it loads: a link with `download` to bytes of its own.
+const downloadScript = `
+const link = document.createElement('a');
+link.href = URL.createObjectURL(new Blob(['[Desktop Entry]'], { type: 'application/pdf' }));
+link.download = 'report.pdf.desktop';
+document.body.appendChild(link);
+link.click();`;
+
 const reports = [];
 let server;
 let port;
@@ -39,10 +48,11 @@ let app;
 
 before(async () => {
   server = pageServer(
-    (url) =>
-      url.startsWith('/mini.html')
-        ? `<!doctype html><title>mini</title><body><script>${miniAppScript}</script></body>`
-        : '<!doctype html><title>elsewhere</title>',
+    (url) => {
+      if (url.startsWith('/mini.html')) return `<!doctype html><title>mini</title><body><script>${miniAppScript}</script></body>`;
+      if (url.startsWith('/download.html')) return `<!doctype html><title>download</title><body><script>${downloadScript}</script></body>`;
+      return '<!doctype html><title>elsewhere</title>';
+    },
     reports,
   );
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -107,23 +117,89 @@ it('opens a link to another origin with the desktop opener and keeps its own pag
   assert.deepEqual(await app.value('db_query', { sql: 'select 2 as two', params: [] }), [{ two: 2 }]);
 });
 
-// The web processes of the application (WebKitWebProcess children of its process).
+// The web processes of the application: WebKitWebProcess among its process's descendants (in
+// the sandbox they are children of bubblewrap).
 function webProcesses() {
   const [appPid] = appPids(app.appBinary, app.home);
-  const pids = [];
+  const processes = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       const argv0 = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
-      if (ppid === appPid && argv0.endsWith('WebKitWebProcess')) pids.push(Number(entry));
+      processes.push({ pid: Number(entry), ppid, argv0 });
     } catch {
       // gone
     }
   }
-  return pids;
+  const ours = new Set([appPid]);
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const { pid, ppid } of processes) {
+      if (ours.has(ppid) && !ours.has(pid)) {
+        ours.add(pid);
+        grown = true;
+      }
+    }
+  }
+  return processes.filter(({ pid, argv0 }) => ours.has(pid) && argv0.endsWith('WebKitWebProcess')).map(({ pid }) => pid);
 }
+
+it('runs the pages in the web sandbox, where the application\'s files are not', async () => {
+  assert.match(log(), /\[webview\] event=sandbox state=on/);
+  const [appPid] = appPids(app.appBinary, app.home);
+  const own = readdirSync(app.dataDir, { withFileTypes: true }).filter((entry) => entry.isFile());
+  assert.ok(own.length > 0, 'the application keeps files in its data folder');
+  const pids = webProcesses();
+  assert.ok(pids.length > 0, 'the application has web processes');
+  for (const pid of pids) {
+    assert.notEqual(readlinkSync(`/proc/${pid}/ns/mnt`), readlinkSync(`/proc/${appPid}/ns/mnt`));
+    for (const entry of own) assert.equal(existsSync(`/proc/${pid}/root${path.join(app.dataDir, entry.name)}`), false, entry.name);
+  }
+});
+
+it('writes no download on its own: a child web view\'s is refused, the window\'s asks where', async () => {
+  const created = await app.invoke('plugin:webview|create_webview', {
+    windowLabel: 'main',
+    options: { label: 'pexo-child-download', url: `http://127.0.0.1:${port}/download.html`, x: 0, y: 0, width: 300, height: 200 },
+  });
+  assert.deepEqual(created, { ok: true, value: null });
+  await waitFor(() => log().includes('[download] event=refused webview=pexo-child-download ') || null, 'the refused download');
+  assert.equal((await app.invoke('plugin:webview|webview_close', { label: 'pexo-child-download' })).ok, true);
+
+  // The window's own page: the user is asked where.
+  await app.driver.execute(downloadScript);
+  await waitFor(() => log().includes('[download] event=asked webview=main ') || null, 'the save dialog');
+  // The user closes the dialog: nothing is saved.
+  await waitFor(() => {
+    execFileSync('xdotool', ['key', 'Escape']);
+    return log().includes('[download] event=declined webview=main') || null;
+  }, 'the declined download', 300);
+  const downloads = path.join(app.home, 'Downloads');
+  assert.deepEqual(existsSync(downloads) ? readdirSync(downloads, { recursive: true }) : [], []);
+});
+
+it('reads only the media files the user chose, as they were chosen', async () => {
+  const refused = { ok: false, error: '不支持的媒體文件：只能讀取使用者選取的文件' };
+  const secret = path.join(app.home, 'secret.png');
+  writeFileSync(secret, 'the user\'s secret');
+  const holiday = path.join(app.home, 'holiday.png');
+  symlinkSync(secret, holiday);
+  assert.deepEqual(await app.invoke('read_media_file_for_upload', { path: holiday }), refused);
+  assert.deepEqual(await app.invoke('read_media_file_for_upload', { path: secret }), refused);
+
+  const photo = path.join(app.home, 'photo.png');
+  writeFileSync(photo, 'photo bytes');
+  assert.equal(await pickFileInSystemDialog(app, photo), photo);
+  const read = await app.value('read_media_file_for_upload', { path: photo });
+  assert.equal(read.name, 'photo.png');
+  assert.equal(Buffer.from(read.base64, 'base64').toString(), 'photo bytes');
+  // Another file put in its place after the pick is not the file chosen.
+  writeFileSync(`${photo}.new`, 'other bytes');
+  renameSync(`${photo}.new`, photo);
+  assert.deepEqual(await app.invoke('read_media_file_for_upload', { path: photo }), refused);
+});
 
 it('reloads the page of a web process that dies, and logs it', async () => {
   // The automation session ends with the web process; the front end's own start-up line (it

@@ -6,6 +6,7 @@
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, it } from "node:test";
 
@@ -13,6 +14,7 @@ import {
   captureWindow,
   LumoApp,
   startDevPlatform,
+  startTonePulse,
   waitFor,
 } from "./app_driver.mjs";
 
@@ -28,6 +30,7 @@ const PROBE_COLOUR = [0x12, 0xa0, 0x5c];
 let app;
 let platform;
 let probeUrl;
+let pulse;
 const control = async (route, method = "GET", body) => {
   const response = await fetch(`${platform.base}/__control/${route}`, {
     method,
@@ -42,11 +45,15 @@ const click = (script) => app.driver.execute(script);
 before(async () => {
   platform = await startDevPlatform(repoRoot);
   probeUrl = (await control("pexo")).probeUrl;
-  app = await LumoApp.start(appBinary);
+  // A microphone the pages could hear, so that a refusal is the application's.
+  pulse = startTonePulse();
+  await pulse.waitReady();
+  app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
 });
 after(async () => {
   await app?.stop();
   platform?.stop();
+  pulse?.stop();
 });
 
 it('signs the owner in and opens the probe from "應用列表"', async () => {
@@ -173,6 +180,30 @@ it("answers the probe through the host interface", async () => {
     code: "Pexo.NotSupport",
     msg: "foo is not supported by current host",
   });
+});
+
+// The probe asks for the microphone and starts a download as soon as it loads: in its child web
+// view it gets neither, and nothing is written to the disk.
+it("gives a mini-app neither the microphone nor a silent download", async () => {
+  const outcome = (name) =>
+    waitFor(
+      async () =>
+        (await reports()).find((entry) => entry.name === name && entry.value?.where === "view")?.value ?? null,
+      `the probe's ${name} report`,
+    );
+  assert.equal((await outcome("microphone")).outcome, "NotAllowedError");
+  await outcome("download");
+  const log = () => {
+    const file = path.join(app.logDir, "app.log");
+    return existsSync(file) ? readFileSync(file, "utf8") : "";
+  };
+  await waitFor(
+    () => log().includes(`[download] event=refused webview=${LABEL} `) || null,
+    "the refused download of the child",
+  );
+  assert.doesNotMatch(log(), /\[download\] event=asked/);
+  const downloads = path.join(app.home, "Downloads");
+  assert.deepEqual(existsSync(downloads) ? readdirSync(downloads, { recursive: true }) : [], []);
 });
 
 it("hides the child while the tenant panel is open", async () => {

@@ -69,6 +69,21 @@ const movedScript = `${report}
   await post({ step: 'moved', answer, lastError: window.__LUMO_PEXO_BRIDGE_DIAGNOSTICS__.lastError });
 })();`;
 
+// A mini-app that floods the bridge: more requests than may wait for main (main holds every
+// "held"), a method name of 2 MiB, one of 300 bytes.
+const floodScript = `${report}
+(async () => {
+  const api = window.LumoAPI;
+  const diagnostics = window.__LUMO_PEXO_BRIDGE_DIAGNOSTICS__;
+  const pending = [];
+  for (let i = 0; i < 70; i += 1) pending.push(api.request('held', { i }, 'flood-' + i));
+  const over = await Promise.all(pending.slice(64));
+  const big = await api.request('m'.repeat(2 << 20), null);
+  const bigError = diagnostics.lastError;
+  const long = await api.request('m'.repeat(300), null);
+  await post({ step: 'flood', over, big, bigError, long, longError: diagnostics.lastError });
+})();`;
+
 const reports = [];
 const servers = [];
 let port;
@@ -94,6 +109,7 @@ before(async () => {
   const mini = serve({
     '/mini.html': () => miniScript(`http://localhost:${movedPort}/moved.html?__lumo_pexo_bridge=1`),
     '/frame.html': () => frameScript,
+    '/flood.html': () => floodScript,
   });
   await new Promise((resolve) => mini.listen(0, '127.0.0.1', resolve));
   port = mini.address().port;
@@ -228,4 +244,23 @@ it('refuses a frame of the child, the application\'s commands, and the child onc
   // "held" and "heldKey" go out together, so main may see them in either order.
   assert.deepEqual(seen.slice(3, 5).map((params) => JSON.stringify(params)).sort(), ['null', '{"n":1}']);
   assert.deepEqual(seen.slice(5), [null, { b: 2 }]);
+});
+
+it('bounds what one mini-app may ask of main, and main goes on answering', async () => {
+  const created = await app.invoke('plugin:webview|create_webview', {
+    windowLabel: 'main',
+    options: { label: 'pexo-child-flood', url: `http://127.0.0.1:${port}/flood.html?__lumo_pexo_bridge=1`, x: 0, y: 0, width: 320, height: 240 },
+  });
+  assert.deepEqual(created, { ok: true, value: null });
+  const flood = await reported('flood');
+  // 64 wait for main; the six beyond are answered at once.
+  assert.deepEqual(flood.over, Array(6).fill({ code: 'Pexo.RequestFailed', msg: 'Too many pending PEXO bridge requests: held' }));
+  assert.notEqual(flood.big.code, 'Pexo.OK');
+  assert.match(flood.bigError, /^IPC message refused: JSON text of \d+ bytes is over the limit of 1048576 bytes$/);
+  assert.notEqual(flood.long.code, 'Pexo.OK');
+  assert.equal(flood.longError, 'Invalid PEXO bridge request');
+  const held = await app.driver.execute("return window.__heldKeys.filter((key) => key.startsWith('pexo-child-flood:')).length;");
+  assert.equal(held, 64);
+  assert.equal(await app.value('plugin:app|version', {}), '5.1.16');
+  assert.equal((await app.invoke('plugin:webview|webview_close', { label: 'pexo-child-flood' })).ok, true);
 });

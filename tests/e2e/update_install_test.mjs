@@ -37,9 +37,11 @@ function buildDeb() {
 
 let platform;
 let deb;
+let sha256;
 let fileUrl;
 before(async () => {
   deb = buildDeb();
+  sha256 = createHash('sha256').update(deb).digest('hex');
   platform = await startDevPlatform(repoRoot);
   const posted = await fetch(`${platform.base}/__control/release`, {
     method: 'POST',
@@ -71,7 +73,6 @@ it('downloads the release, ends the application and installs the package', async
   const home = freshHome();
   const root = prepareRoot(home);
   const app = await LumoApp.start(appBinary, home, withFakes);
-  const sha256 = createHash('sha256').update(deb).digest('hex');
   // The application ends 600 ms after answering, which may be before the answer reaches this
   // test: what it did is read from its update log and the dpkg root instead.
   await app.driver.execute(
@@ -121,20 +122,28 @@ it('downloads the release, ends the application and installs the package', async
   assert.ok(readFileSync(log, 'utf8').includes(scheduled), readFileSync(log, 'utf8'));
   const status = readFileSync(path.join(root, 'var/lib/dpkg/status'), 'utf8');
   assert.match(status, /Package: lumo-desktop\nStatus: install ok installed\n[\s\S]*Version: 5\.1\.17\n/);
-  assert.equal(
-    readFileSync(path.join(home.home, '.cache/pkexec-argv'), 'utf8'),
-    `/usr/bin/apt-get\ninstall\n--yes\n--no-remove\n${packagePath}\n`,
-  );
+  // The administrator's step is given the digest and the package; it installed a copy of its own.
+  const argv = readFileSync(path.join(home.home, '.cache/pkexec-argv'), 'utf8');
+  assert.ok(argv.startsWith('/bin/sh\n-c\n'), argv);
+  assert.ok(argv.endsWith(`\nlumo-desktop-install\n${sha256}\n${packagePath}\n`), argv);
+  const installedFrom = readFileSync(path.join(home.home, '.cache/installed-from'), 'utf8');
+  assert.match(installedFrom, /^700 \S+ \S+\/package\.deb\n$/);
 });
 
-it('refuses an address off the list and keeps running', async () => {
+it('refuses a package without its digest and an address off the list, and keeps running', async () => {
   const home = freshHome();
   prepareRoot(home);
   const app = await LumoApp.start(appBinary, home, withFakes);
   try {
+    // Without the version check's digest nothing is fetched.
+    assert.deepEqual(await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17' }), {
+      ok: false,
+      error: '更新包缺少校验值（sha256），已拒绝安装',
+    });
     const answer = await app.invoke('download_and_open_update_installer', {
       url: `http://downloads.lumo.test:${platform.port}/files/x/LumoDesktop-5.1.17.deb`,
       version: '5.1.17',
+      sha256,
     });
     assert.deepEqual(answer, { ok: false, error: '更新地址不被允许：downloads.lumo.test/files/x/LumoDesktop-5.1.17.deb' });
     await sleep(1500);
@@ -146,11 +155,11 @@ it('refuses an address off the list and keeps running', async () => {
     try {
       const hanging = `http://127.0.0.1:${slow.address().port}/LumoDesktop-5.1.17.deb`;
       await app.driver.execute(
-        `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: '5.1.17' }).catch(() => {});`,
-        [hanging],
+        `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: '5.1.17', sha256: arguments[1] }).catch(() => {});`,
+        [hanging, sha256],
       );
       await waitFor(() => held.length === 1, 'the download at the slow server');
-      assert.deepEqual(await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17' }), {
+      assert.deepEqual(await app.invoke('download_and_open_update_installer', { url: fileUrl, version: '5.1.17', sha256 }), {
         ok: false,
         error: '已有更新正在进行',
       });

@@ -122,8 +122,19 @@ class UpdateInstallTest : public ::testing::Test {
     return dir.path() / "cache" / "update" / name;
   }
 
+  // The digest of what `body` is, as the version check gives it.
+  std::string digest_of(const std::string& body) {
+    const fs::path file = dir.path() / "digest-input";
+    testing::write_file(file, body);
+    return *file_sha256(file);
+  }
+
+  // Installs with the digest of our own package unless told otherwise.
+  Result<downloads::DownloadedFile> update(const std::string& url) {
+    return update(url, digest_of(s_ours));
+  }
   Result<downloads::DownloadedFile> update(const std::string& url,
-                                           std::optional<std::string> sha256 = std::nullopt) {
+                                           std::optional<std::string> sha256) {
     return download_and_open_update_installer(UpdateRequest{url, "5.1.17", std::move(sha256)},
                                               environment);
   }
@@ -178,8 +189,16 @@ TEST_F(UpdateInstallTest, InstallsThroughTheHelperAndStartsTheInstalledApp) {
       << logged[4];
   EXPECT_NE(logged[6].find(" status=\"0\""), std::string::npos);
 
-  EXPECT_EQ(testing::read_file(dir.path() / "pkexec-argv"),
-            "/usr/bin/apt-get\ninstall\n--yes\n--no-remove\n" + result->path + "\n");
+  // The administrator's step gets the digest and the package, and installs a copy of its own
+  // that only root could reach.
+  const std::string argv = testing::read_file(dir.path() / "pkexec-argv");
+  EXPECT_TRUE(argv.starts_with("/bin/sh\n-c\n")) << argv;
+  EXPECT_TRUE(argv.ends_with("\nlumo-desktop-install\n" + digest + "\n" + result->path + "\n"))
+      << argv;
+  const std::string installed_from = testing::read_file(dir.path() / "installed-from");
+  EXPECT_TRUE(installed_from.starts_with("700 ")) << installed_from;
+  EXPECT_TRUE(installed_from.ends_with("/package.deb\n")) << installed_from;
+  EXPECT_EQ(installed_from.find(result->path), std::string::npos) << installed_from;
   for (int i = 0; i < 100 && !fs::exists(dir.path() / "root" / "started"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fs::exists(dir.path() / "root" / "started"));
@@ -203,13 +222,13 @@ TEST_F(UpdateInstallTest, RefusedPackagesAreNeverInstalled) {
 }
 
 TEST_F(UpdateInstallTest, ForeignPackageIsRefused) {
-  expect_refused(update(server.url("/dl/other.deb")),
+  expect_refused(update(server.url("/dl/other.deb"), digest_of(s_foreign)),
                  "更新包不是本应用的安装包：Package someone-else", "other.deb");
 }
 
 TEST_F(UpdateInstallTest, TextNamedDebIsRefused) {
-  expect_refused(update(server.url("/dl/text.deb")), "更新包不是本应用的安装包：dpkg-deb",
-                 "text.deb");
+  expect_refused(update(server.url("/dl/text.deb"), digest_of("just text, not a package")),
+                 "更新包不是本应用的安装包：dpkg-deb", "text.deb");
 }
 
 TEST_F(UpdateInstallTest, AddressesOffTheListAreNeverContacted) {
@@ -260,6 +279,48 @@ TEST_F(UpdateInstallTest, FailedInstallOpensThePackage) {
       << logged[6];
   EXPECT_EQ(testing::read_file(dir.path() / "opener-argv"), result->path + "\n");
   EXPECT_FALSE(fs::exists(dir.path() / "root" / "started"));
+}
+
+// Without the version check's digest, or with one that is no sha256, nothing is downloaded.
+TEST_F(UpdateInstallTest, APackageWithoutItsDigestIsRefused) {
+  struct Case {
+    std::optional<std::string> sha256;
+    std::string error;
+  };
+  for (const auto& [sha256, error] : {
+           Case{std::nullopt, "更新包缺少校验值（sha256），已拒绝安装"},
+           Case{"  ", "更新包缺少校验值（sha256），已拒绝安装"},
+           Case{"abc", "更新包校验值无效：abc"},
+           Case{std::string(64, 'g'), "更新包校验值无效：" + std::string(64, 'g')},
+       }) {
+    auto result = update(server.url("/dl/LumoDesktop-5.1.17.deb"), sha256);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), error);
+  }
+  EXPECT_TRUE(server.seen().empty());
+  EXPECT_FALSE(fs::exists(log()));
+  EXPECT_EQ(exits, 0);
+}
+
+// The package is swapped for another after the application checked it, while the helper waits
+// for the administrator: the administrator's step checks its own copy, installs nothing and
+// leaves the other package unopened.
+TEST_F(UpdateInstallTest, APackageSwappedAfterTheCheckIsNotInstalled) {
+  testing::write_file(dir.path() / "swap-with", s_foreign);
+  auto result = update(server.url("/dl/LumoDesktop-5.1.17.deb"));
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(wait_for_event(log(), "auto-install-failed")) << testing::read_file(log());
+  EXPECT_EQ(events(log()),
+            (std::vector<std::string>{"command-start", "download-start", "download-success",
+                                      "installer-launch-scheduled", "auto-install-start",
+                                      "auto-install-failed"}));
+  const auto logged = lines(testing::read_file(log()));
+  EXPECT_NE(logged[5].find(" status=\"65\""), std::string::npos) << logged[5];
+  EXPECT_NE(logged[5].find("the package is not the one checked: sha256 "), std::string::npos)
+      << logged[5];
+  EXPECT_EQ(testing::read_file(status_path()), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "installed-from"));
+  EXPECT_FALSE(fs::exists(dir.path() / "opener-argv"));
 }
 
 TEST_F(UpdateInstallTest, OtherFormatsAreRefusedBeforeAnyLogLine) {

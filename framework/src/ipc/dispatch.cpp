@@ -32,7 +32,9 @@ WebviewStanding standing_of(const AppCore& core, const WebviewEntry& entry) {
 
 void handle_message(AppCore& core, const WebviewEntry& entry, std::string_view text,
                     Resolver::Deliver deliver) {
-  auto message = parse_message(text, core.text_payload_commands);
+  // A child's message over its bound is refused before anything of it is read.
+  auto message = parse_message(text, core.text_payload_commands,
+                               entry.is_child ? kMaxChildMessageBytes : kMaxMessageBytes);
   if (!message) {
     deliver(false, message.error());
     return;

@@ -19,11 +19,12 @@ std::optional<std::string> string_value(std::string_view value) {
 
 }  // namespace
 
-Result<IpcMessage> parse_message(std::string_view text, const TextPayloadCommands& text_payloads) {
+Result<IpcMessage> parse_message(std::string_view text, const TextPayloadCommands& text_payloads,
+                                 std::size_t max_bytes) {
   // Checked in one pass without building a tree; only the payload is parsed, and only when its
   // command takes it as a value.
   auto scanned = record::scan_bounded(
-      text, {.max_bytes = kMaxMessageBytes, .max_depth = kMaxMessageDepth, .path_depth = 2});
+      text, {.max_bytes = max_bytes, .max_depth = kMaxMessageDepth, .path_depth = 2});
   if (!scanned) {
     if (scanned.error().starts_with("invalid JSON"))
       return fail(std::string("malformed IPC message"));

@@ -19,6 +19,9 @@ namespace lumo::framework::ipc {
 // Bounds on one message, checked before and while parsing: a page of any origin can post.
 inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 inline constexpr std::size_t kMaxMessageDepth = 128;  // the message object itself is level 1
+// A child web view (a mini-app, any page its user opens there) posts requests, never uploads:
+// its messages are held far below the bound of the application's own windows.
+inline constexpr std::size_t kMaxChildMessageBytes = 1u << 20;
 
 struct IpcMessage {
   std::string command;
@@ -40,7 +43,8 @@ using TextPayloadCommands = std::set<std::string, std::less<>>;
 // "malformed IPC message" for anything else it cannot use. The whole message is checked before
 // any part of it is used, whether or not its payload is kept as text.
 Result<IpcMessage> parse_message(std::string_view text,
-                                 const TextPayloadCommands& text_payloads = {});
+                                 const TextPayloadCommands& text_payloads = {},
+                                 std::size_t max_bytes = kMaxMessageBytes);
 
 // "plugin:<plugin>|<command>" split into its parts; empty when the name has not that form.
 struct PluginCommand {

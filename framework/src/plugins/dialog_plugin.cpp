@@ -47,6 +47,7 @@ struct PendingDialog {
   GtkFileChooserNative* dialog;
   Resolver resolver;
   bool multiple;
+  PickedPaths on_picked;
 };
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
@@ -55,10 +56,14 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
     Json paths = Json::array();
+    std::vector<std::string> picked;
     for (GSList* item = files; item != nullptr; item = item->next) {
       paths.push_back(static_cast<const char*>(item->data));
+      picked.emplace_back(static_cast<const char*>(item->data));
     }
     g_slist_free_full(files, g_free);
+    if (pending->on_picked && !picked.empty())
+      pending->on_picked(picked);
     if (pending->multiple) {
       answer = std::move(paths);
     } else if (!paths.empty()) {
@@ -71,12 +76,14 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 
 class DialogPlugin final : public Plugin {
  public:
+  explicit DialogPlugin(PickedPaths on_picked) : m_on_picked(std::move(on_picked)) {}
+
   std::string name() const override { return "dialog"; }
 
   const PluginCommands& commands() const override { return m_commands; }
 
  private:
-  static void open(const InvokeRequest& request, Resolver resolver) {
+  void open(const InvokeRequest& request, Resolver resolver) const {
     auto raw = read_optional_arg<Json>(request, "options");
     if (!raw) {
       resolver.reject(raw.error());
@@ -107,21 +114,22 @@ class DialogPlugin final : public Plugin {
       gtk_file_chooser_add_filter(chooser, filter);
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    auto* pending = new PendingDialog{dialog, std::move(resolver), options->multiple};
+    auto* pending = new PendingDialog{dialog, std::move(resolver), options->multiple, m_on_picked};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
 
+  PickedPaths m_on_picked;
   const PluginCommands m_commands = {
       {"open",
-       [](InvokeRequest request, Resolver resolver) { open(request, std::move(resolver)); }},
+       [this](InvokeRequest request, Resolver resolver) { open(request, std::move(resolver)); }},
   };
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> dialog() {
-  return std::make_unique<DialogPlugin>();
+std::unique_ptr<Plugin> dialog(PickedPaths on_picked) {
+  return std::make_unique<DialogPlugin>(std::move(on_picked));
 }
 
 }  // namespace lumo::framework::plugins

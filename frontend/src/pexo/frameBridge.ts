@@ -6,9 +6,11 @@ import { failure } from './pexoResult';
 
 const log = createLogger('[PEXO]');
 
-export const FRAME_ALLOW = 'clipboard-read; clipboard-write; microphone; camera; autoplay';
+// A mini-app frame is of another origin: it never gets the microphone or the camera, and it
+// starts no download of its own (the shell asks the user where to save any download).
+export const FRAME_ALLOW = 'clipboard-read; clipboard-write; autoplay';
 export const FRAME_SANDBOX =
-  'allow-same-origin allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-pointer-lock allow-downloads';
+  'allow-same-origin allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox allow-pointer-lock';
 export const BRIDGE_FALLBACK_MS = 1500;
 export const LEGACY_PROXY_PATH = '/__lumo_pexo_legacy_proxy';
 

@@ -1,6 +1,6 @@
 // A second loopback origin serving a mini-app probe page: a solid colour that fills its view,
-// and a script that calls host methods through `LumoAPI` and posts each answer back here
-// (no-cors), where a test reads them at GET /reports.
+// and a script that asks for the microphone, starts a download, calls host methods through
+// `LumoAPI` and posts each outcome back here (no-cors), where a test reads them at GET /reports.
 import { createServer } from "node:http";
 import { readBody, sendJson } from "./httpUtil.mjs";
 
@@ -40,6 +40,25 @@ function probePage() {
     }
     await report('done', true);
   }
+  // What a hostile mini-app would try first: the microphone and a file written to the disk.
+  var where = window.top === window ? 'view' : 'frame';
+  function tryDevices() {
+    var media = navigator.mediaDevices;
+    if (!media || !media.getUserMedia) return report('microphone', { where: where, outcome: 'unavailable' });
+    return media.getUserMedia({ audio: true }).then(function (stream) {
+      stream.getTracks().forEach(function (track) { track.stop(); });
+      return report('microphone', { where: where, outcome: 'granted' });
+    }, function (error) { return report('microphone', { where: where, outcome: error.name }); });
+  }
+  function tryDownload() {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(['[Desktop Entry]'], { type: 'application/pdf' }));
+    link.download = 'report.pdf.desktop';
+    document.body.appendChild(link);
+    link.click();
+    return report('download', { where: where });
+  }
+  tryDevices().then(tryDownload);
   wait(50);
 })();
 </script></body></html>`;

@@ -29,7 +29,9 @@ std::unique_ptr<Plugin> deep_link();
 // names, compared without case).
 bool is_deep_link_url(std::string_view url, const std::vector<std::string>& schemes);
 
-// "plugin:dialog|open": the system file dialog.
-std::unique_ptr<Plugin> dialog();
+// "plugin:dialog|open": the system file dialog. `on_picked`, when given, hears the paths the user
+// chose (main thread) before the page receives them.
+using PickedPaths = std::function<void(const std::vector<std::string>& paths)>;
+std::unique_ptr<Plugin> dialog(PickedPaths on_picked = {});
 
 }  // namespace lumo::framework::plugins

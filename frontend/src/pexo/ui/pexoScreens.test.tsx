@@ -70,6 +70,14 @@ describe('app list screen', () => {
     const frame = document.querySelector('iframe');
     expect(frame?.getAttribute('src')).toBe('https://b.test/?locale=zh-TW');
     expect(frame?.getAttribute('sandbox')).toContain('allow-scripts');
+    // A mini-app of another origin gets neither the microphone nor the camera, nor downloads.
+    expect(
+      frame
+        ?.getAttribute('allow')
+        ?.split(';')
+        .map((entry) => entry.trim()),
+    ).toEqual(['clipboard-read', 'clipboard-write', 'autoplay']);
+    expect(frame?.getAttribute('sandbox')?.split(' ')).not.toContain('allow-downloads');
     fireEvent.click(screen.getByRole('button', { name: '返回 PEXO 清單' }));
     expect(document.querySelector('iframe')).toBeNull();
   });

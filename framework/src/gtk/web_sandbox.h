@@ -1,0 +1,34 @@
+// The sandbox of the web processes: the processes that parse every page, image, video and
+// document run inside bubblewrap, without the user's files (the database folder included). A
+// machine where bubblewrap cannot start (no user namespaces) runs them without it, and the log
+// says so; LUMO_WEB_SANDBOX=0 turns it off on purpose.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+namespace lumo::framework::gtk {
+
+enum class SandboxChoice { On, OffBySetting, Unavailable };
+
+// What to do with the sandbox: `setting` is LUMO_WEB_SANDBOX (null when not set), `probe` the
+// outcome of a trial start of bubblewrap (empty when it started, else why not).
+[[nodiscard]] SandboxChoice sandbox_choice(const char* setting, std::string_view probe_failure);
+
+// Starts bubblewrap once the way WebKit does for its web processes; empty when that worked,
+// else why it did not.
+[[nodiscard]] std::string probe_bubblewrap();
+
+// The log line of the decision, and whether it is a warning.
+struct SandboxNote {
+  bool warning = false;
+  std::string line;
+};
+
+// Decides and applies the sandbox for `context`, before its first web process starts; the note
+// is for the log (written once the application's log is set up).
+[[nodiscard]] SandboxNote apply_web_sandbox(WebKitWebContext* context);
+
+}  // namespace lumo::framework::gtk
