@@ -43,8 +43,9 @@ void append_parameters(std::string& out, std::string_view parameters) {
 bool is_secret_parameter(std::string_view name) {
   std::string lowered(name);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
-  return lowered == "sign" || lowered == "signature" || lowered == "password" ||
-         lowered == "secret" || lowered.ends_with("token") || lowered.ends_with("signature");
+  return lowered == "sign" || lowered == "tokenid" || lowered.ends_with("token") ||
+         lowered.ends_with("secret") || lowered.ends_with("password") ||
+         lowered.ends_with("signature");
 }
 
 std::string redact_url(std::string_view url) {

@@ -21,6 +21,10 @@ TEST(UrlRedaction, DropsUserInformationAndSecretValues) {
                 "https://h/cb#access_token=[REDACTED]&state=1"},
            Case{"wss://h/lumo?EIO=4&token=t#f", "wss://h/lumo?EIO=4&token=[REDACTED]#f"},
            Case{"https://h/path/token=inpath?tokens=1", "https://h/path/token=inpath?tokens=1"},
+           Case{"https://h/?onceToken=o&sessionTOKEN=s&appSecret=a&userPassword=p&tokenId=i&n=1",
+                "https://h/?onceToken=[REDACTED]&sessionTOKEN=[REDACTED]&appSecret=[REDACTED]&"
+                "userPassword=[REDACTED]&tokenId=[REDACTED]&n=1"},
+           Case{"https://h/?secretary=amy&passwords=3", "https://h/?secretary=amy&passwords=3"},
            Case{"https://h", "https://h"},
        })
     EXPECT_EQ(redact_url(c.in), c.out) << c.in;

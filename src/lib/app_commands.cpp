@@ -13,6 +13,7 @@
 #include "opener/opener_commands.h"
 #include "screenshot/screenshot_commands.h"
 #include "screenshot_overlay/overlay_command.h"
+#include "secrets/secrets_commands.h"
 #include "share/share_text.h"
 
 namespace lumo::app_lib {
@@ -27,6 +28,7 @@ Result<void> register_app_commands(lib::CommandTable& table) {
         +[] { return screenshot::screenshot_commands(); },
         +[] { return screenshot_overlay::overlay_commands(); },
         +[] { return media_file::media_file_commands(); }, +[] { return share::share_commands(); },
+        +[] { return secrets::secrets_commands(); },
         +[] { return native::window::window_commands(); },
         +[] { return native::settings::settings_commands(); },
         +[] { return native::call::call_commands(); }}) {

@@ -9,9 +9,9 @@ namespace lumo::redaction {
 
 inline constexpr std::string_view kRedacted = "[REDACTED]";
 
-// True for a parameter name whose value is a credential: "token", "sign", "signature",
-// "password", "secret", or any name ending in "token" ("access_token", "satoken",
-// "X-Amz-Security-Token"); letter case does not matter.
+// True for a parameter name whose value is a credential: "sign", "tokenId", or any name ending
+// in "token", "secret", "password" or "signature" ("access_token", "onceToken",
+// "X-Amz-Security-Token", "appSecret", "userPassword"); letter case does not matter.
 [[nodiscard]] bool is_secret_parameter(std::string_view name);
 
 // `url` without user information, each secret parameter's value replaced by "[REDACTED]".

@@ -12,6 +12,7 @@ import {
 import type { FakeShell } from '@/test/fakeShell';
 import { useChatStore, whenChatIdle } from '@/chat/chatStore';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
+import { createAuthStorageCodec } from './authStorage';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
 
@@ -72,12 +73,17 @@ describe('QR login', () => {
     await waitFor(() => expect(window.location.hash).toBe('#/messages'));
 
     expect(useAuthStore.getState().isAuthenticated).toBe(true);
-    const [session] = rows('SELECT account_id, current_tenant_id, token FROM auth_sessions');
-    expect(session).toMatchObject({
+    const [session] = rows('SELECT id, account_id, current_tenant_id, token FROM auth_sessions');
+    // the shell's secret store keeps the token: the account database holds none
+    expect(session).toEqual({
+      id: 'acc-demo-owner',
       account_id: 'acc-demo-owner',
       current_tenant_id: 'tenant-demo',
+      token: '',
     });
-    expect(session.token).toBe(useAuthStore.getState().token);
+    const token = useAuthStore.getState().token;
+    expect(token).toMatch(/.+/);
+    expect(shell.secrets.get('auth/session-token/acc-demo-owner')).toBe(token);
     expect(rows("SELECT value FROM user_config WHERE key = 'current_user_id'")).toEqual([
       { value: 'acc-demo-owner' },
     ]);
@@ -85,8 +91,10 @@ describe('QR login', () => {
       { id: 'tenant-demo' },
       { id: 'tenant-partner' },
     ]);
-    // the stored value is encrypted: the token never appears in local storage
-    expect(localStorage.getItem('lumo_auth_session')).not.toContain(String(session.token));
+    // the token is not in local storage, not even encrypted
+    const stored = createAuthStorageCodec().decode(localStorage.getItem('lumo_auth_session'));
+    expect(stored?.state).toMatchObject({ token: null, authContext: { token: '' } });
+    expect(JSON.stringify(stored)).not.toContain(String(token));
   }, 45000);
 
   it('shows a failed commit, and a refreshed code signs in', async () => {

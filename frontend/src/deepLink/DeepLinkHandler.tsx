@@ -1,5 +1,7 @@
 // Handles the links the application is opened with once a user is signed in: opens the chat
-// room or the mini-app of a link, and offers to join the team of an invitation link.
+// room of a link, opens the mini-app of a link once the user agrees (the mini-app receives the
+// session token), and offers to join the team of an invitation link. A link's own team name is
+// never shown: anyone can write one.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
@@ -20,6 +22,7 @@ import type { DeepLink } from './parseDeepLink';
 const log = createLogger('[DesktopDeepLink]');
 
 type InviteLink = Extract<DeepLink, { kind: 'invite' }>;
+type PexoLink = Extract<DeepLink, { kind: 'pexo' }>;
 
 /** Enters the tenant of a link's tenant code; false when the user has no such tenant. */
 async function enterTenantOfCode(code: string | null): Promise<boolean> {
@@ -41,6 +44,7 @@ export function DeepLinkHandler() {
   const { t } = useTranslation('layout');
   const navigate = useNavigate();
   const [invite, setInvite] = useState<InviteLink | null>(null);
+  const [pexoAsk, setPexoAsk] = useState<{ link: PexoLink; name: string } | null>(null);
   const [joining, setJoining] = useState(false);
   const inviteRef = useRef<InviteLink | null>(null);
   inviteRef.current = invite;
@@ -64,14 +68,13 @@ export function DeepLinkHandler() {
         chatNotFound();
       }
     };
-    const openPexo = async (link: Extract<DeepLink, { kind: 'pexo' }>) => {
+    const openPexo = async (link: PexoLink) => {
       try {
         if (!(await enterTenantOfCode(link.tenantCode))) return pexoNotFound();
         await usePexoStore.getState().loadItems({ force: true });
-        if (!usePexoStore.getState().items.some((item) => item.id === link.pexoId))
-          return pexoNotFound();
-        navigate(buildViewPath('pexo', { pexoId: link.pexoId }));
-        clearPendingDeepLink(link);
+        const item = usePexoStore.getState().items.find((entry) => entry.id === link.pexoId);
+        if (!item) return pexoNotFound();
+        setPexoAsk({ link, name: item.displayName || item.title || item.name || item.id });
       } catch (error) {
         log.warn('mini-app link failed', error);
         pexoNotFound();
@@ -117,6 +120,36 @@ export function DeepLinkHandler() {
     }
   };
 
+  const answerPexo = (open: boolean) => {
+    if (!pexoAsk) return;
+    if (open) navigate(buildViewPath('pexo', { pexoId: pexoAsk.link.pexoId }));
+    clearPendingDeepLink(pexoAsk.link);
+    setPexoAsk(null);
+  };
+
+  if (pexoAsk) {
+    return (
+      <SmallDialog open title={t('deepLink.openPexoTitle')} onClose={() => answerPexo(false)}>
+        <p className="text-sm">{t('deepLink.openPexoDescription', { name: pexoAsk.name })}</p>
+        <div className="flex justify-end gap-2">
+          <button
+            type="button"
+            onClick={() => answerPexo(false)}
+            className="rounded border px-3 py-1"
+          >
+            {t('deepLink.openPexoCancel')}
+          </button>
+          <button
+            type="button"
+            onClick={() => answerPexo(true)}
+            className="rounded bg-sky-600 px-3 py-1 text-white"
+          >
+            {t('deepLink.openPexoConfirm')}
+          </button>
+        </div>
+      </SmallDialog>
+    );
+  }
   if (!invite) return null;
   return (
     <SmallDialog
@@ -126,14 +159,7 @@ export function DeepLinkHandler() {
         if (!joining) close(invite);
       }}
     >
-      <p className="text-sm">
-        {invite.name
-          ? t('joinTeam.detectInviteWithTeamDescription', {
-              code: invite.code,
-              teamName: invite.name,
-            })
-          : t('joinTeam.detectInviteDescription', { code: invite.code })}
-      </p>
+      <p className="text-sm">{t('joinTeam.detectInviteDescription', { code: invite.code })}</p>
       <div className="flex justify-end gap-2">
         <button
           type="button"

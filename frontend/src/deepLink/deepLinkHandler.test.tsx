@@ -6,6 +6,8 @@ import {
   registerDataClientNamespace,
   resetDataClientForTests,
 } from '@/api/dataClient';
+import { pexoItemsFromServer } from '@/pexo/pexoItem';
+import { pexoSource, usePexoStore } from '@/pexo/pexoStore';
 import { renderWithProviders } from '@/test/render';
 import { DeepLinkHandler } from './DeepLinkHandler';
 import { handleDeepLinkUrls, pendingDeepLink, resetDeepLinksForTests } from './deepLinkListener';
@@ -64,13 +66,56 @@ describe('deep link handling', () => {
     expect(screen.getByTestId('where').textContent).toBe('/todos');
   });
 
+  // A mini-app receives the session token: a link opens one only after the user agrees.
+  it.each([
+    ['開啟', '/pexo?pexoId=crm-card'],
+    ['取消', '/todos'],
+  ])('asks before it opens a listed mini-app, naming it (%s)', async (button, where) => {
+    const originalList = pexoSource.list;
+    pexoSource.list = () =>
+      Promise.resolve(
+        pexoItemsFromServer([
+          {
+            id: 'crm-card',
+            displayName: '客戶名片',
+            supportDevice: 'Desktop',
+            displayType: 'AppList',
+            endPointUrl: 'https://crm.test/card',
+          },
+        ]),
+      );
+    try {
+      usePexoStore.getState().reset();
+      renderWithProviders(
+        <>
+          <DeepLinkHandler />
+          <Where />
+        </>,
+        { route: '/todos' },
+      );
+      act(() => handleDeepLinkUrls(['lumo-desktop://open/pexo?pexo_id=crm-card']));
+      expect(
+        await screen.findByText(
+          '連結要求開啟應用「客戶名片」，該應用會取得你的登入憑證。是否開啟？',
+        ),
+      ).toBeTruthy();
+      expect(screen.getByTestId('where').textContent).toBe('/todos');
+      fireEvent.click(screen.getByRole('button', { name: button }));
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(screen.getByTestId('where').textContent).toBe(where);
+      expect(pendingDeepLink()).toBeNull();
+    } finally {
+      pexoSource.list = originalList;
+    }
+  });
+
   it('joins only after the confirm of the invitation dialog', async () => {
     joinAnswer = () => Promise.reject({ msg: '邀請連結已失效' });
     renderWithProviders(<DeepLinkHandler />);
     act(() => handleDeepLinkUrls(['lumo-desktop://open/invite?code=INV-1&name=示範團隊']));
-    expect(
-      await screen.findByText('檢測到團隊邀請碼：INV-1（示範團隊），是否加入該團隊？'),
-    ).toBeTruthy();
+    // the team name a link carries is anyone's to write: it is not shown
+    expect(await screen.findByText('檢測到團隊邀請碼：INV-1，是否加入該團隊？')).toBeTruthy();
+    expect(screen.queryByText(/示範團隊/)).toBeNull();
     expect(joins).toEqual([]);
     fireEvent.click(screen.getByRole('button', { name: '確定加入' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());

@@ -121,7 +121,26 @@ describe('redactSecrets', () => {
       '{"accessToken": "[REDACTED]", "refreshToken":"[REDACTED]"}',
     ],
     ['token expired for user', 'token expired for user'],
-    ['tokens=3 mytoken=4', 'tokens=3 mytoken=4'],
+    ['tokens=3 mytoken=4', 'tokens=3 mytoken=[REDACTED]'],
+    // Every key ending in token, secret or password, in any letter case.
+    [
+      '{"authToken":"a1","onceToken":"o2","sessionToken":"s3"}',
+      '{"authToken":"[REDACTED]","onceToken":"[REDACTED]","sessionToken":"[REDACTED]"}',
+    ],
+    ['SESSION_TOKEN=abc APP_SECRET=def', 'SESSION_TOKEN=[REDACTED] APP_SECRET=[REDACTED]'],
+    [
+      "{clientSecret: 'c', dbPassword: 'p'}",
+      "{clientSecret: '[REDACTED]', dbPassword: '[REDACTED]'}",
+    ],
+    ['x-auth-token: t9 next', 'x-auth-token: [REDACTED] next'],
+    [
+      '{"authTokenType":"Bearer","secretary":"Amy"}',
+      '{"authTokenType":"Bearer","secretary":"Amy"}',
+    ],
+    [
+      'https://h/cb?onceToken=o&appSecret=s&userPassword=p&page=1',
+      'https://h/cb?onceToken=[REDACTED]&appSecret=[REDACTED]&userPassword=[REDACTED]&page=1',
+    ],
     [
       'GET https://u:p@api.example/v1?access_token=a&page=2&sign=9f failed',
       'GET https://api.example/v1?access_token=[REDACTED]&page=2&sign=[REDACTED] failed',

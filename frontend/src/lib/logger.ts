@@ -47,16 +47,10 @@ export function formatLogMessage(args: readonly unknown[]): string {
   return args.map(formatArg).join(' ');
 }
 
-const SECRET_KEYS = [
-  'accessToken',
-  'refreshToken',
-  'Authorization',
-  'satoken',
-  'password',
-  'tokenId',
-  'channelSecret',
-  'token',
-].join('|');
+// Credential keys: any name ending in "token", "secret" or "password" in any letter case
+// (authToken, onceToken, sessionToken, satoken, channelSecret, x-auth-token...), and the few
+// credential names that end otherwise.
+const SECRET_KEYS = ['[\\w-]*(?:token|secret|password)', 'tokenId', 'Authorization'].join('|');
 
 const SECRET_PATTERN = new RegExp(
   `(\\\\?["']?)\\b(${SECRET_KEYS})\\1(\\s*[:=]\\s*)(\\\\?"(?:[^"\\\\]|\\\\.)*?\\\\?"|'(?:[^'\\\\]|\\\\.)*'|(?:Bearer\\s+)?[^\\s,;&"'}\\]]+)`,
@@ -71,9 +65,8 @@ const URL_PATTERN = /\b([a-z][a-z0-9+.-]*:\/\/)([^\s"'<>`\\]*)/gi;
 function isSecretParameter(name: string): boolean {
   const lowered = name.toLowerCase();
   return (
-    ['sign', 'signature', 'password', 'secret'].includes(lowered) ||
-    lowered.endsWith('token') ||
-    lowered.endsWith('signature')
+    ['sign', 'signature', 'tokenid'].includes(lowered) ||
+    /(?:token|secret|password|signature)$/.test(lowered)
   );
 }
 

@@ -18,6 +18,7 @@ export * from './files';
 export * from './desktopUpdate';
 export * from './opener';
 export * from './share';
+export * from './secrets';
 export * from './windows';
 export * from './settings';
 export * from './screenshot';

@@ -32,6 +32,8 @@ export interface FakeShell {
   emit(event: string, payload?: unknown): void;
   listenerCount(event: string): number;
   readonly database: FakeDatabase | null;
+  /** What the "secret_*" commands keep, by name. */
+  readonly secrets: Map<string, string>;
   uninstall(): void;
 }
 
@@ -54,6 +56,23 @@ export async function installFakeShell(options: FakeShellOptions = {}): Promise<
     for (const [cmd, handler] of Object.entries(database.commands)) {
       if (!handlers.has(cmd)) handlers.set(cmd, handler);
     }
+  }
+  // The shell's secret store, in memory.
+  const secrets = new Map<string, string>();
+  const secretName = (args: CommandArgs) => String(args?.name ?? '');
+  const secretCommands: Record<string, CommandHandler> = {
+    secret_get: (args) => secrets.get(secretName(args)) ?? null,
+    secret_put: (args) => {
+      secrets.set(secretName(args), String(args?.value ?? ''));
+      return null;
+    },
+    secret_delete: (args) => {
+      secrets.delete(secretName(args));
+      return null;
+    },
+  };
+  for (const [cmd, handler] of Object.entries(secretCommands)) {
+    if (!handlers.has(cmd)) handlers.set(cmd, handler);
   }
   handlers.set('plugin:event|listen', () => null);
   handlers.set('plugin:event|unlisten', () => null);
@@ -99,6 +118,7 @@ export async function installFakeShell(options: FakeShellOptions = {}): Promise<
     },
     listenerCount: (event) => [...listeners.values()].filter((l) => l.event === event).length,
     database,
+    secrets,
     uninstall: () => {
       delete scope[IPC_GLOBAL];
       delete scope[PUBLIC_API_GLOBAL];

@@ -8,6 +8,7 @@ import { byteSizeText, fileLabelOf, imageDisplaySize, shortFileName } from './me
 import { actionAllowed } from './menuRules';
 import { applyDisplayView, serviceIdentityOf } from './messageViews';
 import { receiptOf } from './receipts';
+import { isFetchableImageUrl } from './safeLinks';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
 
 const names: Record<string, string> = {
@@ -521,5 +522,22 @@ describe('menu rules', () => {
     ['copy an image', 'copy', room(), msg({ type: 'image' }), false],
   ] as const)('%s', (_label, action, where, message, allowed) => {
     expect(actionAllowed(action, message, where, { mine: false, now: T0 })).toBe(allowed);
+  });
+});
+
+describe('isFetchableImageUrl', () => {
+  const origins = new Set(['https://api.lumo.test', 'https://bff.lumo.test']);
+  it.each([
+    ['https://api.lumo.test/files/a.png', true],
+    ['https://bff.lumo.test/x.jpg', true],
+    ['data:image/png;base64,iVBORw0KGgo=', true],
+    ['blob:https://app/1234', true],
+    ['https://api.lumo.test.evil.example/a.png', false],
+    ['http://api.lumo.test/a.png', false],
+    ['https://img.example.com/a.png', false],
+    ['javascript:alert(1)', false],
+    ['', false],
+  ])('%s: %s', (url, fetchable) => {
+    expect(isFetchableImageUrl(url, origins)).toBe(fetchable);
   });
 });

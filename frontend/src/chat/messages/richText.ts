@@ -3,7 +3,7 @@
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 import { Marked } from 'marked';
 import type { Mention } from '../chatTypes';
-import { safeImageUrl, safeLinkUrl } from './safeLinks';
+import { isFetchableImageUrl, safeImageUrl, safeLinkUrl } from './safeLinks';
 
 const MARKDOWN_MARKERS: readonly RegExp[] = [
   /^#{1,6}\s/m,
@@ -73,6 +73,14 @@ const ALLOWED_ATTR = [
   'disabled',
 ];
 
+// An image of another host, as a link to it: the page never fetches it by itself.
+function imageLink(src: string, alt: string | null): HTMLAnchorElement {
+  const link = document.createElement('a');
+  link.setAttribute('href', src);
+  link.textContent = alt?.trim() || src;
+  return link;
+}
+
 let purifier: Purifier | null = null;
 
 function markdownPurifier(): Purifier {
@@ -86,7 +94,8 @@ function markdownPurifier(): Purifier {
       else node.replaceWith(...Array.from(node.childNodes));
     } else if (node.nodeName === 'IMG') {
       const src = safeImageUrl(node.getAttribute('src'));
-      if (src) node.setAttribute('src', src);
+      if (src && isFetchableImageUrl(src)) node.setAttribute('src', src);
+      else if (src) node.replaceWith(imageLink(src, node.getAttribute('alt')));
       else node.remove();
     } else if (node.nodeName === 'INPUT') {
       if (node.getAttribute('type') !== 'checkbox') node.remove();

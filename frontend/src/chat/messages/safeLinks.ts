@@ -1,4 +1,5 @@
 // The schemes a message may link to and the only way a click leaves the page.
+import { platformOrigins } from '@/api/environment';
 import { createLogger } from '@/lib/logger';
 import { openExternal } from '@/shell';
 
@@ -22,6 +23,25 @@ export const safeLinkUrl = (value: string | null | undefined) => parsedWith(valu
 
 /** The URL when it is an absolute http or https address, else null. */
 export const safeImageUrl = (value: string | null | undefined) => parsedWith(value, IMAGE_SCHEMES);
+
+/**
+ * Whether the page may fetch an image from this address by itself: the page's own data and blob
+ * images and the platform's hosts. An image anywhere else would tell that host who reads the
+ * message and when; such an image is shown as a link instead.
+ */
+export function isFetchableImageUrl(
+  value: string | null | undefined,
+  origins: ReadonlySet<string> = platformOrigins(),
+): boolean {
+  if (!value) return false;
+  try {
+    const url = new URL(value.trim());
+    if (url.protocol === 'data:' || url.protocol === 'blob:') return true;
+    return IMAGE_SCHEMES.has(url.protocol) && origins.has(url.origin);
+  } catch {
+    return false;
+  }
+}
 
 /** Opens a link with the system's opener; anything but http, https and mailto is refused. */
 export function openMessageLink(value: string | null | undefined): boolean {

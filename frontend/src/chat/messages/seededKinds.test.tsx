@@ -113,11 +113,9 @@ describe('the room of every kind', { timeout: 30000 }, () => {
     }
     // What the hostile texts tried is there, as text.
     expect(container.textContent).toContain('<img src=x onerror=alert(1)>');
-    expect(
-      container.querySelector(
-        'a[href="https://img.example.com/a.png"], img[src="https://img.example.com/a.png"]',
-      ),
-    ).not.toBeNull();
+    // An image of a customer's host is a link to it: the page does not fetch it.
+    expect(container.querySelector('a[href="https://img.example.com/a.png"]')).not.toBeNull();
+    expect(container.querySelector('img[src^="https://img.example.com/"]')).toBeNull();
     expect(container.querySelector('a[href="mailto:someone@example.com"]')).not.toBeNull();
     const submit = screen.getAllByText('submit:yes')[0]!;
     expect(submit.tagName).toBe('A');

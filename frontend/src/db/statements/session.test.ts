@@ -99,7 +99,10 @@ describe('session statements', { timeout: 30000 }, () => {
     next.tenant!.tenants = next.tenant!.tenants.slice(0, 1);
     await saveSession(next);
     expect((await getStoredSession())?.token).toBe('tok-new');
-    expect(shell.database?.raw('SELECT id FROM auth_sessions')).toEqual([{ id: 'tok-new' }]);
+    expect(shell.database?.raw('SELECT id, token FROM auth_sessions')).toEqual([
+      { id: 'acc-1', token: '' },
+    ]);
+    expect(shell.secrets.get('auth/session-token/acc-1')).toBe('tok-new');
     expect(shell.database?.raw('SELECT id FROM tenant_relations')).toEqual([{ id: 't1' }]);
   });
 
@@ -197,5 +200,33 @@ describe('session statements', { timeout: 30000 }, () => {
     }
     expect(currentDbTarget()).toEqual({ accountId: null, dbName: 'lumo' });
     expect(await getStoredSession()).toBeNull();
+    expect([...shell.secrets.keys()]).toEqual([]);
+  });
+
+  it("keeps the token in the shell's secret store: the account's file holds none", async () => {
+    const { shell } = await freshDataLayer();
+    await saveSession(sessionOf('acc-1', 'tok-secret-77'));
+    const rows = shell.database!.raw('SELECT * FROM auth_sessions', [], 'lumo-acc-1');
+    expect(rows).toHaveLength(1);
+    expect(JSON.stringify(rows)).not.toContain('tok-secret-77');
+    expect(shell.secrets.get('auth/session-token/acc-1')).toBe('tok-secret-77');
+    expect((await getStoredSession())?.token).toBe('tok-secret-77');
+  });
+
+  it('moves a token an earlier build stored in the clear into the secret store', async () => {
+    const { shell } = await freshDataLayer();
+    await saveSession(sessionOf('acc-1', 'tok-now'));
+    shell.secrets.clear();
+    shell.database!.raw(
+      "UPDATE auth_sessions SET id = 'tok-clear', token = 'tok-clear'",
+      [],
+      'lumo-acc-1',
+    );
+    expect((await getStoredSession())?.token).toBe('tok-clear');
+    expect(shell.secrets.get('auth/session-token/acc-1')).toBe('tok-clear');
+    expect(shell.database!.raw('SELECT id, token FROM auth_sessions', [], 'lumo-acc-1')).toEqual([
+      { id: 'acc-1', token: '' },
+    ]);
+    expect((await getStoredSession())?.token).toBe('tok-clear');
   });
 });

@@ -1,6 +1,7 @@
 // Local statements of the signed-in account: the stored copy of the session (account, session
 // row, tenant relations, employee profile, "current_user_id"), the e-mail update and the logout.
 import type { AuthAccount, AuthSession } from '@/auth/authTypes';
+import { tokenVault } from '@/auth/tokenVault';
 import type {
   CallConfig,
   CurrentTenantInfo,
@@ -112,6 +113,25 @@ export function tenantInfoFromRelation(
   };
 }
 
+/**
+ * The token of the account's session row. With a vault the row holds none: the vault has it. A
+ * row written in the clear by an earlier build hands its token to the vault and is cleared.
+ */
+async function sessionToken(
+  accountId: string,
+  rowToken: string | null | undefined,
+): Promise<string | null> {
+  const vault = tokenVault();
+  if (!vault) return rowToken ?? null;
+  if (!rowToken) return vault.read(accountId);
+  await vault.write(accountId, rowToken);
+  await getAccountDb(accountId).execute(
+    "UPDATE auth_sessions SET id = account_id, token = '' WHERE account_id = ?",
+    [accountId],
+  );
+  return rowToken;
+}
+
 /** The stored session of the account named by "current_user_id", or null when incomplete. */
 export async function getStoredSession(): Promise<AuthSession | null> {
   const db = await getDbClient();
@@ -130,8 +150,9 @@ export async function getStoredSession(): Promise<AuthSession | null> {
       accountId,
     ]),
   ]);
-  const token = readText(sessionRow?.token);
-  if (!accountRow || !sessionRow || !token) return null;
+  if (!accountRow || !sessionRow) return null;
+  const token = await sessionToken(accountId, readText(sessionRow.token));
+  if (!token) return null;
   const relations = relationRows.map(relationFromRow);
   const currentTenantId = readText(sessionRow.current_tenant_id) || relations[0]?.id || null;
   const profileRow = currentTenantId
@@ -248,6 +269,10 @@ export async function saveSession(
   const accountId = account.id;
   await setActiveAccountDb(accountId);
   const t = now();
+  const token = session.token || auth.token;
+  // With a vault the token goes there first; the row is keyed by the account and holds none.
+  const vault = tokenVault();
+  if (vault) await vault.write(accountId, token);
   const statements: DbStatement[] = [
     {
       sql:
@@ -276,9 +301,9 @@ export async function saveSession(
         'INSERT OR REPLACE INTO auth_sessions (id, account_id, token, is_new_user, current_tenant_id, current_tenant_info, ' +
         `created_at, updated_at) VALUES (${placeholders(8)})`,
       params: [
-        session.token || auth.token,
+        vault ? accountId : token,
         accountId,
-        session.token || auth.token,
+        vault ? '' : token,
         flag(session.isNewUser),
         tenant.currentTenantId ?? null,
         jsonText(tenant.currentTenantInfo),
@@ -343,6 +368,16 @@ export async function updateAccountEmail(
 /** Deletes the stored session tables, then returns to the default database. */
 export async function logout(): Promise<void> {
   const db = await getDbClient();
+  const vault = tokenVault();
+  if (vault) {
+    const accounts = await db.query<{ account_id: unknown }>(
+      'SELECT DISTINCT account_id FROM auth_sessions',
+    );
+    for (const row of accounts) {
+      const accountId = readText(row.account_id);
+      if (accountId) await vault.remove(accountId);
+    }
+  }
   await db.executeBatch(
     ['tenant_employee_profiles', 'tenant_relations', 'auth_sessions', 'auth_accounts'].map(
       (table) => ({
