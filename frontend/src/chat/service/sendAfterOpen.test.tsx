@@ -6,9 +6,8 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
-import { signedInSecretary } from '../testSupport';
+import { useChatStore, whenChatIdle } from '../chatStore';
+import { signedInWithChat } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { whenWindowsSettled } from '../windows/windowActions';
 import { chatWindowOf, renderMessagesScreen, roomRowOf } from '../windows/windowTestSupport';
@@ -21,11 +20,7 @@ let platform: DevPlatform;
 
 beforeEach(async () => {
   platform = devPlatform();
-  await signedInSecretary(platform);
-  resetChatStore();
-  resetChatInstallForTests();
-  installChat();
-  await whenChatIdle();
+  await signedInWithChat(platform);
 }, 30000);
 
 afterEach(() => {
