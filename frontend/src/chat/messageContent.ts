@@ -141,6 +141,12 @@ export function durationText(fromMs: number, toMs: number): string {
   return hours > 0 ? `${two(hours)}:${rest}` : rest;
 }
 
+/** Whole minutes and seconds, two digits at least each: 75:30 for an hour and a quarter. */
+function minutesSecondsText(fromMs: number, toMs: number): string {
+  const seconds = Math.max(0, Math.floor((toMs - fromMs) / 1000));
+  return `${two(seconds / 60)}:${two(seconds % 60)}`;
+}
+
 const numberOf = (value: unknown): number | undefined => {
   if (typeof value === 'number' && Number.isFinite(value)) return value;
   if (typeof value === 'string' && value.trim() && Number.isFinite(Number(value)))
@@ -229,7 +235,7 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       if (start === undefined || (ctx.bossOwnerId && agentId === ctx.bossOwnerId))
         return `${who}結束服務`;
       const end = numberOf(content.endTime) ?? ctx.now ?? Date.now();
-      return `${who}結束服務 服務時長 ${durationText(start, end)}`;
+      return `${who}結束服務 服務時長 ${minutesSecondsText(start, end)}`;
     }
     case 'Timeout':
       return '服務超時 結束服務';

@@ -14,7 +14,9 @@ import {
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { useTenantStore } from '@/tenant/tenantStore';
+import { installChat, resetChatInstallForTests } from './chatStartup';
 import { resetChatRepositoryForTests } from './chatRepository';
+import { resetChatStore, whenChatIdle } from './chatStore';
 
 const realFetch = globalThis.fetch;
 export const SECRETARY_DB = 'lumo-acc-demo-agent';
@@ -58,4 +60,14 @@ export function setTestTenant(id: string | null): void {
         }
       : null,
   });
+}
+
+/** The demo secretary signed in on a fresh page with the chat installed and its first load done. */
+export async function signedInWithChat(platform: DevPlatform): Promise<FakeShell> {
+  const shell = await signedInSecretary(platform);
+  resetChatStore();
+  resetChatInstallForTests();
+  installChat();
+  await whenChatIdle();
+  return shell;
 }

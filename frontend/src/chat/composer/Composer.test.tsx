@@ -130,6 +130,29 @@ describe('the composer', { timeout: 30000 }, () => {
     );
   });
 
+  it('picks the marked name with Enter while the picker is open, and Escape closes only the picker', async () => {
+    renderWithProviders(<Composer roomId={TEAM} />);
+    await userEvent.type(field(), 'hi @Al');
+    const option = await screen.findByRole('option', { name: '@All' });
+    expect(option).toHaveAttribute('aria-selected', 'true');
+    let escapeSeen = false;
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') escapeSeen = !event.defaultPrevented;
+    };
+    window.addEventListener('keydown', onEscape);
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(field().value).toBe('hi @All ');
+    await userEvent.type(field(), 'bye @Al');
+    await screen.findByRole('option', { name: '@All' });
+    fireEvent.keyDown(field(), { key: 'Escape' });
+    window.removeEventListener('keydown', onEscape);
+    expect(escapeSeen).toBe(false);
+    expect(screen.queryByRole('option')).toBeNull();
+    expect(await sent()).toEqual([]);
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await waitFor(async () => expect((await sent()).map((r) => r.type)).toEqual(['At']));
+  });
+
   it('appends a chosen emoji and closes the panel', async () => {
     renderWithProviders(<Composer roomId={SERVICE} />);
     await userEvent.type(field(), 'ok');

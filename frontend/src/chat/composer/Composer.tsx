@@ -28,7 +28,7 @@ import {
   roomTakesMentions,
   type MentionCandidate,
 } from './mentions';
-import { MentionPicker } from './MentionPicker';
+import { MentionPicker, shownCandidates } from './MentionPicker';
 import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom';
 import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
@@ -105,8 +105,15 @@ export function Composer({
       element.setSelectionRange(caret, caret);
   }, [caret, text]);
 
-  const query = !readOnly && room && roomTakesMentions(room) ? mentionQueryAt(text, caret) : null;
+  const typedQuery =
+    !readOnly && room && roomTakesMentions(room) ? mentionQueryAt(text, caret) : null;
+  // Escape closes the picker until the text or the caret moves on
+  const [dismissedAt, setDismissedAt] = useState<string | null>(null);
+  const query = typedQuery !== null && dismissedAt !== `${caret}:${text}` ? typedQuery : null;
   const candidates = useMentionCandidates(roomId, query !== null, taskMembers);
+  const picking = shownCandidates(candidates.state, query);
+  const [highlighted, setHighlighted] = useState(0);
+  useEffect(() => setHighlighted(0), [query]);
   const merged = readOnly && Boolean(room?.mergeTargetRoomId);
 
   const send = () => {
@@ -122,6 +129,7 @@ export function Composer({
       openMergeTarget(roomId);
       return;
     }
+    if (picking.length > 0 && pickerKey(event)) return;
     if (event.key !== 'Enter') return;
     if (event.ctrlKey && !event.shiftKey) {
       event.preventDefault();
@@ -134,6 +142,23 @@ export function Composer({
     if (!isSendingEnter(event)) return;
     event.preventDefault();
     send();
+  };
+
+  /** The picker takes the arrows, Enter and Tab (pick the marked name) and Escape first. */
+  const pickerKey = (event: KeyboardEvent<HTMLTextAreaElement>): boolean => {
+    if ((event.nativeEvent as { isComposing?: boolean }).isComposing) return false;
+    const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+    if (step !== undefined) {
+      setHighlighted((at) => (at + step + picking.length) % picking.length);
+    } else if (isSendingEnter(event) || event.key === 'Tab') {
+      pick(picking[Math.min(highlighted, picking.length - 1)]!);
+    } else if (event.key === 'Escape') {
+      setDismissedAt(`${caret}:${text}`);
+    } else {
+      return false;
+    }
+    event.preventDefault();
+    return true;
   };
 
   const pick = (candidate: MentionCandidate) => {
@@ -199,7 +224,8 @@ export function Composer({
       {query !== null && (
         <MentionPicker
           state={candidates.state}
-          query={query}
+          shown={picking}
+          highlighted={highlighted}
           onPick={pick}
           onRetry={candidates.retry}
         />

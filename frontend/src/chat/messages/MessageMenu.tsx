@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState, type PointerEvent, type MouseEven
 import { useTranslation } from 'react-i18next';
 import type { MessageActionHandler, MessageActionTarget } from './messageActions';
 import { runMessageAction } from './messageActions';
+import { useEscapeCloses, useInWindowPlace } from '../ui/floatingMenu';
 
 export const LONG_PRESS_MS = 500;
 const MOVE_TOLERANCE_PX = 8;
@@ -73,16 +74,13 @@ export function MessageMenu({
 }) {
   const { t } = useTranslation('chat');
   const [closing, setClosing] = useState(false);
+  const place = useInWindowPlace<HTMLUListElement>(at);
+  useEscapeCloses(() => setClosing(true));
   useEffect(() => {
-    const close = (event: Event) => {
-      if (event instanceof KeyboardEvent && event.key !== 'Escape') return;
-      setClosing(true);
-    };
-    window.addEventListener('keydown', close);
+    const close = () => setClosing(true);
     window.addEventListener('pointerdown', close);
     window.addEventListener('blur', close);
     return () => {
-      window.removeEventListener('keydown', close);
       window.removeEventListener('pointerdown', close);
       window.removeEventListener('blur', close);
     };
@@ -92,10 +90,11 @@ export function MessageMenu({
   }, [closing, onClose]);
   return (
     <ul
+      ref={place.ref}
       role="menu"
       data-testid="message-menu"
       className="fixed z-50 min-w-[120px] rounded-md border border-slate-200 bg-white py-1 text-sm shadow-lg"
-      style={{ left: at.x, top: at.y }}
+      style={place.style}
       onPointerDown={(event) => event.stopPropagation()}
     >
       {entries.map((entry) => (

@@ -77,6 +77,12 @@ describe('event texts', () => {
     ],
     ['placeholder names are ignored', { eventName: 'AgentStart', agentName: '客服' }, {}, ''],
     [
+      'a service of 75 minutes, in minutes and seconds',
+      { eventName: 'AgentStop', agentName: 'Ann', serviceTime: 0, endTime: 75 * 60000 + 30000 },
+      {},
+      'Ann結束服務 服務時長 75:30',
+    ],
+    [
       'members removed by someone',
       { eventName: 'RoomMemberDelete', memberIds: ['u1', 'u2'], operatorId: 'op' },
       {},

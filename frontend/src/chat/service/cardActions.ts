@@ -5,13 +5,14 @@ import { errorMessageOf } from '../sending/sendErrors';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
-import { refreshRoom } from '../chatStore';
+import { knownRoom, refreshRoom } from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
 import { isRecord, processCardOf } from '../messageContent';
 import { roomOpener } from '../sending/roomOpener';
 import { acceptHandover, cancelHandover } from './serviceActions';
 import { pendingActionKind } from './serviceRules';
 import { currentMe } from './serviceScope';
+import { loadTransferReminders, teamRoomServiceNumber } from './transferStore';
 
 const log = createLogger('ChatService');
 
@@ -70,7 +71,13 @@ export async function runServiceCardAction(
       messageId: message.id,
       postbackData: data.postbackData,
     });
-    await refreshRoom(message.roomId, { silent: true });
+    // the room and the handovers waiting show the outcome
+    const room = knownRoom(message.roomId);
+    const serviceNumberId = room ? teamRoomServiceNumber(room) : null;
+    await Promise.all([
+      refreshRoom(message.roomId, { silent: true }),
+      serviceNumberId ? loadTransferReminders(serviceNumberId, 'notice') : undefined,
+    ]);
     const target =
       (typeof data.targetRoomId === 'string' && data.targetRoomId) || serviceRoomOf(message);
     if (target !== message.roomId) await roomOpener()?.(target);

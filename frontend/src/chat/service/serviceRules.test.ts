@@ -116,6 +116,14 @@ describe('the service check merge', () => {
     });
     expect(serviceCheckPatch(before, null)).toEqual({});
   });
+
+  it.each<[string, Record<string, unknown>, number | undefined]>([
+    ['a service under way', { status: 'AgentActive', startTime: 1000 }, 1000],
+    ['a waiting session', { status: 'DistributeActive', startTime: 1000 }, undefined],
+    ['no start time', { status: 'AgentActive' }, undefined],
+  ])('takes the start of %s as the service start', (_label, lastSession, expected) => {
+    expect(serviceCheckPatch(room({}), { lastSession }).serviceStartedAt).toBe(expected);
+  });
 });
 
 describe('handover', () => {

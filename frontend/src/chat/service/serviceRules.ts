@@ -52,6 +52,10 @@ export function serviceCheckPatch(room: ChatRoom, check: unknown): Partial<ChatR
   if (present(answered.sessionId)) patch.sessionId = String(answered.sessionId);
   const status = normalizeSessionStatus(answered.status);
   if (status) patch.sessionStatus = status;
+  // the service's own start, as the database keeps it from the same answer: the timer counts
+  // from it whichever way the room was shown
+  if (status === 'AgentActive' && typeof answered.startTime === 'number')
+    patch.serviceStartedAt = answered.startTime;
   if (typeof check.isTransfer === 'boolean') patch.isTransfer = check.isTransfer;
   if (present(check.transferReason)) patch.transferReason = String(check.transferReason);
   return patch;

@@ -205,6 +205,11 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
       }),
     );
     expect(await requestsOf(platform, 'ExecuteProcessAction')).toHaveLength(1);
+    // the team room's waiting handovers are read again after the action
+    const after = (await requestsOf(platform, 'ExecuteProcessAction'))[0]!.at;
+    const later = async (operation: string) =>
+      (await requestsOf(platform, operation)).filter((entry) => entry.at >= after);
+    await waitFor(async () => expect(await later('TransferList')).not.toEqual([]));
   });
 
   it("lists the owner's handover in the team room, opens its room, and empties on cancel", async () => {

@@ -1,6 +1,6 @@
 // The room row's menu, the same entries on hover and on right-click: pin, mark all read, and for
 // customer rooms that are not merged sources the favourite and VIP marks.
-import { useEffect } from 'react';
+import { useEscapeCloses, useInWindowPlace } from './floatingMenu';
 import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatRoom } from '../chatTypes';
 import { isCustomerRoom } from '../customerMarks';
@@ -96,13 +96,8 @@ export function RoomContextMenu({
   onClose,
 }: RoomMenuProps & { at: { x: number; y: number }; onClose(): void }) {
   const { t } = useRowTranslation('chat');
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  const place = useInWindowPlace<HTMLDivElement>(at);
+  useEscapeCloses(onClose);
   return (
     <div
       className="fixed inset-0 z-40"
@@ -118,11 +113,12 @@ export function RoomContextMenu({
       }}
     >
       <div
+        ref={place.ref}
         role="menu"
         aria-label={t('roomList.more')}
         data-testid="room-context-menu"
         className="fixed z-50 flex min-w-[8rem] flex-col rounded border bg-white py-1 text-sm shadow-lg"
-        style={{ left: at.x, top: at.y }}
+        style={place.style}
         onClick={(event) => event.stopPropagation()}
       >
         <RoomMenuEntries

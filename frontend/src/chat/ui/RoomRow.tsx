@@ -11,6 +11,7 @@ import {
   type ChatRoom,
 } from '../chatTypes';
 import { roomListLine } from '../messages/previews';
+import { roomDisplayName } from '../roomNames';
 import { placeholdersOf } from '../messages/usePlaceholders';
 import {
   avatarColorOf,
@@ -38,14 +39,6 @@ function timeLabelText(t: TFunction, label: TimeLabel | null): string {
     default:
       return label.text;
   }
-}
-
-/** The name a row shows; `t` is the chat namespace's. */
-function roomNameOf(t: TFunction, room: ChatRoom): string {
-  if (PERSONAL_ROOM_TYPES.has(room.roomType)) return t('roomList.names.personal');
-  if (SYSTEM_ROOM_TYPES.has(room.roomType)) return t('roomList.names.system');
-  if (room.roomType === 'SERVICE_MEMBER') return t('roomList.names.team');
-  return room.name ?? '';
 }
 
 export interface RoomRowProps {
@@ -93,7 +86,7 @@ export const RoomRow = memo(function RoomRow({
   const menuAt = menu?.roomId === room.id ? menu : null;
   const actions = hovered || menuAt ? roomMenuActions(room, marksOffered) : [];
   const placeholders = placeholdersOf(t);
-  const name = roomNameOf(t, room);
+  const name = roomDisplayName(t, room);
   const label = timeLabelText(t, timeLabelOf(room.updateTime ?? room.time, now));
   const basic = PERSONAL_ROOM_TYPES.has(room.roomType) || SYSTEM_ROOM_TYPES.has(room.roomType);
   const left = isGroupRoom(room) && room.status === 'Delete';

@@ -10,15 +10,8 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { installChat, resetChatInstallForTests } from '../chatStartup';
-import {
-  refreshFromServer,
-  resetChatStore,
-  startRealtimeSync,
-  stopRealtimeSync,
-  whenChatIdle,
-} from '../chatStore';
-import { signedInSecretary } from '../testSupport';
+import { refreshFromServer, startRealtimeSync, stopRealtimeSync, whenChatIdle } from '../chatStore';
+import { signedInWithChat } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { clickRoomRow, renderMessagesScreen, roomRowOf } from '../windows/windowTestSupport';
 import { resetServiceCalls } from '../service/callState';
@@ -31,11 +24,7 @@ let disconnect: () => void = () => undefined;
 
 beforeEach(async () => {
   platform = devPlatform();
-  await signedInSecretary(platform);
-  resetChatStore();
-  resetChatInstallForTests();
-  installChat();
-  await whenChatIdle();
+  await signedInWithChat(platform);
   const client = testSocketClient(platform);
   useSocketClientForTests(client);
   disconnect = () => client.disconnect();

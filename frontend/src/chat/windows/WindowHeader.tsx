@@ -1,11 +1,13 @@
 // A chat window's header: the room's name, the right-panel toggle and the "more" menu (lock,
 // the panel, the system room's entries, close).
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
 import { SYSTEM_ROOM_TYPES, isServiceRoom, type ChatRoom } from '../chatTypes';
 import { toggleSuggestionPanel, useAiSuggestionStore } from '../service/aiSuggestionStore';
 import { AppointedChannel } from '../service/AppointedChannel';
+import { roomDisplayName } from '../roomNames';
 import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
 
 const log = createLogger('ChatWindowHeader');
@@ -27,12 +29,12 @@ export interface WindowHeaderProps {
   pexoActions?: ReactNode;
 }
 
-/** The name shown for a room: a task room shows its task's name. */
-export function windowTitleOf(room: ChatRoom): string {
+/** The name shown for a room: a task room shows its task's name; `t` is the chat namespace's. */
+export function windowTitleOf(t: TFunction, room: ChatRoom): string {
   const taskName = room.taskInfo?.name;
   if (room.roomType === 'BUSINESS' && typeof taskName === 'string' && taskName.trim())
     return taskName;
-  return room.name ?? '';
+  return roomDisplayName(t, room);
 }
 
 export function WindowHeader(props: WindowHeaderProps) {
@@ -70,7 +72,7 @@ export function WindowHeader(props: WindowHeaderProps) {
       data-compact={props.compact ? 'true' : 'false'}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-medium" data-testid="chat-window-title">
-        {windowTitleOf(room)}
+        {windowTitleOf(t, room)}
       </h2>
       {props.pexoActions}
       <AppointedChannel room={room} />

@@ -1,5 +1,6 @@
 // The messages view against the in-process dev platform: room clicks open windows, the list's
-// unread divider, locks, Escape, the read-only notices and a tenant switch.
+// unread divider, locks, Escape, the read-only notices, the basic rooms' titles and a tenant
+// switch.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
@@ -151,6 +152,16 @@ describe('the messages view', { timeout: 40000 }, () => {
     } finally {
       uninstallMessageEntries();
     }
+  });
+
+  it.each([
+    ['room-demo-members', '團隊聊天室'],
+    ['room-demo-system', '系統聊天室'],
+    ['room-demo-agent-person', '我的聊天室'],
+  ])('titles the window of %s by its name in the language: %s', async (roomId, title) => {
+    await renderScreen();
+    await clickRoom(roomId);
+    expect(within(windowOf(roomId)!).getByTestId('chat-window-title').textContent).toBe(title);
   });
 
   it('replaces the composer by the notice of a merged room and opens the target on click', async () => {
