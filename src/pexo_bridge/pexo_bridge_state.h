@@ -25,6 +25,8 @@ namespace lumo::pexo_bridge {
 inline constexpr std::string_view kChildLabelPrefix = "pexo-child-";
 inline constexpr std::string_view kHostLabel = "main";
 inline constexpr std::uint64_t kResponseTimeoutMs = 14000;
+// The refusal of a request from anywhere but the top document of a mini-app child web view.
+inline constexpr std::string_view kSourceNotAllowed = "PEXO bridge request source is not allowed";
 
 // The web view a request came from, as the framework saw it.
 struct RequestSource {
