@@ -132,6 +132,57 @@ TEST_F(Routing, UnknownAndMalformedCommandsAreRejected) {
   EXPECT_FALSE(broken.ok);
 }
 
+// A plugin that names the refusal of a frame's call to one of its commands.
+class FrameWordsPlugin final : public Plugin {
+ public:
+  [[nodiscard]] std::string name() const override { return "probe"; }
+  [[nodiscard]] const PluginCommands& commands() const override { return m_commands; }
+  [[nodiscard]] std::string frame_refusal(std::string_view command) const override {
+    return command == "ask" ? "probe requests come from top documents only" : std::string();
+  }
+  int calls = 0;
+
+ private:
+  const PluginCommands m_commands = {
+      {"ask", [this](InvokeRequest, Resolver resolver) { answer(resolver); }},
+      {"tell", [this](InvokeRequest, Resolver resolver) { answer(resolver); }}};
+  void answer(const Resolver& resolver) {
+    ++calls;
+    resolver.resolve(true);
+  }
+};
+
+TEST_F(Routing, AFramesCallIsRefusedInThePluginsWordsWhereItNamesThem) {
+  auto owned = std::make_unique<FrameWordsPlugin>();
+  FrameWordsPlugin* probe = owned.get();
+  core->plugins.push_back(std::move(owned));
+  core->context.capability_tables.capabilities.push_back(
+      {.identifier = "main-probe",
+       .windows = {"main"},
+       .local = true,
+       .remote_urls = {},
+       .allowed = {"plugin:probe|ask", "plugin:probe|tell"},
+       .denied = {}});
+  const auto from_frame = [&](const std::string& command) {
+    Json message = call("main", command);
+    message.erase("key");
+    return post("main", message);
+  };
+  const std::pair<std::string, std::string> rows[] = {
+      {"plugin:probe|ask", "probe requests come from top documents only"},
+      {"plugin:probe|tell", "plugin:probe|tell not allowed on a frame of"},
+  };
+  for (const auto& [command, error] : rows) {
+    const Answer answer = from_frame(command);
+    EXPECT_FALSE(answer.ok) << command;
+    EXPECT_EQ(answer.value.get<std::string>().find(error), 0u) << answer.value.dump();
+  }
+  EXPECT_EQ(probe->calls, 0);
+  // The top document reaches the command.
+  EXPECT_TRUE(post("main", call("main", "plugin:probe|ask")).ok);
+  EXPECT_EQ(probe->calls, 1);
+}
+
 TEST_F(Routing, TheCapabilityCheckDecidesByWebViewPageAndDocument) {
   const Json listen{{"event", "ping"}, {"eventId", 1}};
   EXPECT_TRUE(post("main", call("main", "plugin:event|listen", listen)).ok);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,18 @@ Result<void> backfill_contact_label_times(sqlite3* db) {
       "WHERE updated_at IS NULL");
 }
 
+// Whether the file has every one of the tables.
+Result<bool> tables_exist(sqlite3* db, std::initializer_list<std::string_view> tables) {
+  for (const auto table : tables) {
+    auto exists = has_table(db, table);
+    if (!exists)
+      return fail(std::move(exists.error()));
+    if (!*exists)
+      return false;
+  }
+  return true;
+}
+
 // The search pieces of the rows a file held before the pieces' tables and triggers existed (the
 // schema script creates both; from then on the triggers keep them). Runs once the tables are
 // there and only while a table is still empty.
@@ -102,16 +115,39 @@ Result<void> backfill_search_grams(sqlite3* db) {
                  "SELECT id, text, n + 1 FROM piece WHERE n < length(text) - 2) "
                  "SELECT id, text, n FROM piece) WHERE n <= length(text) - 2 "
                  "AND NOT EXISTS (SELECT 1 FROM customer_search_grams)"}}) {
-    bool tables = true;
-    for (const auto table : {step.grams, step.source}) {
-      auto exists = has_table(db, table);
-      if (!exists)
-        return fail(std::move(exists.error()));
-      tables = tables && *exists;
-    }
+    auto tables = tables_exist(db, {step.grams, step.source});
     if (!tables)
+      return fail(std::move(tables.error()));
+    if (!*tables)
       continue;
     if (auto done = exec(db, step.fill); !done)
+      return done;
+  }
+  return {};
+}
+
+// The pieces that replaced rows left behind before the "replace" triggers existed: a piece stays
+// only while its row's texts still hold it.
+Result<void> prune_stale_search_grams(sqlite3* db) {
+  struct Prune {
+    std::string_view grams;
+    std::string_view source;
+    std::string_view prune;
+  };
+  for (const Prune step :
+       {Prune{"client_search_grams", "clients",
+              "DELETE FROM client_search_grams WHERE NOT EXISTS (SELECT 1 FROM clients c WHERE "
+              "c.id = client_id AND (instr(lower(c.name), gram) > 0 OR "
+              "instr(lower(c.alias), gram) > 0))"},
+        Prune{"customer_search_grams", "customers",
+              "DELETE FROM customer_search_grams WHERE NOT EXISTS (SELECT 1 FROM customers c "
+              "WHERE c.id = customer_id AND instr(lower(c.company), gram) > 0)"}}) {
+    auto tables = tables_exist(db, {step.grams, step.source});
+    if (!tables)
+      return fail(std::move(tables.error()));
+    if (!*tables)
+      continue;
+    if (auto done = exec(db, step.prune); !done)
       return done;
   }
   return {};
@@ -469,7 +505,7 @@ Result<void> apply_migrations(sqlite3* db) {
         ensure_current_task_members_schema, ensure_current_task_messages_schema,
         add_auth_accounts_if_needed, ensure_current_auth_accounts_schema,
         ensure_current_auth_session_schema, ensure_current_labels_schema,
-        ensure_current_contact_labels_schema, backfill_search_grams}) {
+        ensure_current_contact_labels_schema, backfill_search_grams, prune_stale_search_grams}) {
     if (auto done = step(db); !done)
       return done;
   }

@@ -109,9 +109,9 @@ CREATE INDEX IF NOT EXISTS idx_customers_company ON customers(is_deleted, compan
 
 -- The three-character pieces of every client's name and alias and of every customer's company,
 -- lowercased as LIKE compares them, kept by the triggers below: the client search reads only the
--- rows holding the keyword's rarest piece instead of comparing every text. A replaced row
--- (INSERT OR REPLACE runs no delete trigger) may leave pieces of its old texts behind, but no
--- current text ever lacks one of its pieces; the search compares the texts of the rows it finds.
+-- rows holding the keyword's rarest piece instead of comparing every text. INSERT OR REPLACE runs
+-- no delete trigger: the "replace" triggers drop the pieces that a row's new texts lack, so a
+-- replaced row keeps no pieces of its old texts.
 CREATE TABLE IF NOT EXISTS client_search_grams (
   gram TEXT NOT NULL,
   client_id TEXT NOT NULL,
@@ -149,6 +149,13 @@ WHEN old.id IS NOT new.id OR old.name IS NOT new.name OR old.alias IS NOT new.al
     UNION ALL SELECT text, n + 1 FROM piece WHERE n < length(text) - 2) SELECT text, n FROM piece)
   WHERE n <= length(text) - 2;
 END;
+CREATE TRIGGER IF NOT EXISTS clients_search_grams_replace AFTER INSERT ON clients BEGIN
+  DELETE FROM client_search_grams WHERE client_id = new.id AND gram NOT IN (
+    SELECT substr(lower(text), n, 3) FROM (WITH RECURSIVE piece(text, n) AS (
+      SELECT new.name, 1 UNION ALL SELECT new.alias, 1
+      UNION ALL SELECT text, n + 1 FROM piece WHERE n < length(text) - 2) SELECT text, n FROM piece)
+    WHERE n <= length(text) - 2);
+END;
 CREATE TRIGGER IF NOT EXISTS customers_search_grams_insert AFTER INSERT ON customers
 WHEN length(new.company) > 2 BEGIN
   INSERT OR IGNORE INTO customer_search_grams (gram, customer_id)
@@ -160,6 +167,12 @@ WHEN length(old.company) > 2 BEGIN
   DELETE FROM customer_search_grams WHERE customer_id = old.id AND gram IN (
     SELECT substr(lower(old.company), n, 3) FROM (WITH RECURSIVE at(n) AS (
       SELECT 1 UNION ALL SELECT n + 1 FROM at WHERE n < length(old.company) - 2) SELECT n FROM at));
+END;
+CREATE TRIGGER IF NOT EXISTS customers_search_grams_replace AFTER INSERT ON customers BEGIN
+  DELETE FROM customer_search_grams WHERE customer_id = new.id AND gram NOT IN (
+    SELECT substr(lower(new.company), n, 3) FROM (WITH RECURSIVE at(n) AS (
+      SELECT 1 UNION ALL SELECT n + 1 FROM at WHERE n < length(new.company) - 2) SELECT n FROM at)
+    WHERE length(new.company) > 2);
 END;
 CREATE TRIGGER IF NOT EXISTS customers_search_grams_update AFTER UPDATE OF id, company ON customers
 WHEN old.id IS NOT new.id OR old.company IS NOT new.company BEGIN

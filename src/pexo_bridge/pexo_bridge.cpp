@@ -98,6 +98,11 @@ class PexoBridgePlugin final : public framework::Plugin {
 
   [[nodiscard]] const framework::PluginCommands& commands() const override { return m_commands; }
 
+  // A frame inside a mini-app is no source of requests; it is told so as any other refused source.
+  [[nodiscard]] std::string frame_refusal(std::string_view command) const override {
+    return command == "request" ? std::string(kSourceNotAllowed) : std::string();
+  }
+
  private:
   std::shared_ptr<PexoBridgeState> m_state;
   PexoBridgeState::Timer m_timer;

@@ -9,7 +9,6 @@
 namespace lumo::pexo_bridge {
 namespace {
 
-constexpr std::string_view kSourceNotAllowed = "PEXO bridge request source is not allowed";
 constexpr std::string_view kInvalidRequest = "Invalid PEXO bridge request";
 constexpr std::string_view kLockPoisoned = "PEXO bridge state lock poisoned";
 constexpr std::string_view kNoLongerPending = "PEXO bridge request is no longer pending";

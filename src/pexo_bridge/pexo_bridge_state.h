@@ -31,6 +31,8 @@ inline constexpr std::size_t kMaxPendingPerSource = 64;
 // The longest method name and callback id (bytes) a request may carry; longer ones are invalid.
 inline constexpr std::size_t kMaxMethodBytes = 256;
 inline constexpr std::size_t kMaxCallbackIdBytes = 256;
+// The refusal of a request from anywhere but the top document of a mini-app child web view.
+inline constexpr std::string_view kSourceNotAllowed = "PEXO bridge request source is not allowed";
 
 // The web view a request came from, as the framework saw it.
 struct RequestSource {

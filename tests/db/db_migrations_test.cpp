@@ -131,6 +131,59 @@ TEST_F(MigrationTest, AnEarlierFileGainsTheSearchPiecesOfItsRows) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM client_search_grams"), "5");
 }
 
+// A replaced row keeps no pieces of its old texts; a row an insert leaves alone keeps its own.
+TEST_F(MigrationTest, AReplacedRowKeepsOnlyThePiecesOfItsNewTexts) {
+  expect_set_up();
+  db.exec(
+      "INSERT INTO clients (id, name, alias, service_number_id, joined_at, last_interaction) "
+      "VALUES ('c1', 'Abcd', '老客戶', 's', 1, 1);"
+      "INSERT INTO customers (id, name, company) VALUES ('c1', 'Abcd', '大公司')");
+  const auto pieces = [this](const std::string& table, const std::string& id) {
+    return db.rows("SELECT gram FROM " + table + " WHERE " + id + " ORDER BY gram");
+  };
+  struct Case {
+    std::string statement;
+    Rows clients;
+    Rows customers;
+  };
+  const Case cases[] = {
+      {"INSERT OR IGNORE INTO clients (id, name, service_number_id, joined_at, last_interaction) "
+       "VALUES ('c1', 'Other', 's', 1, 1);"
+       "INSERT OR IGNORE INTO customers (id, name, company) VALUES ('c1', 'x', 'Elsewhere')",
+       Rows{{"abc"}, {"bcd"}, {"老客戶"}}, Rows{{"大公司"}}},
+      {"INSERT OR REPLACE INTO clients (id, name, alias, service_number_id, joined_at, "
+       "last_interaction) VALUES ('c1', 'Abce', NULL, 's', 1, 1);"
+       "INSERT OR REPLACE INTO customers (id, name, company) VALUES ('c1', 'x', '新公司行')",
+       Rows{{"abc"}, {"bce"}}, Rows{{"公司行"}, {"新公司"}}},
+      {"INSERT OR REPLACE INTO clients (id, name, service_number_id, joined_at, last_interaction) "
+       "VALUES ('c1', 'xy', 's', 1, 1);"
+       "INSERT OR REPLACE INTO customers (id, name, company) VALUES ('c1', 'x', NULL)",
+       Rows{}, Rows{}},
+  };
+  for (const auto& step : cases) {
+    db.exec(step.statement);
+    EXPECT_EQ(pieces("client_search_grams", "client_id = 'c1'"), step.clients) << step.statement;
+    EXPECT_EQ(pieces("customer_search_grams", "customer_id = 'c1'"), step.customers)
+        << step.statement;
+  }
+}
+
+// A file whose replaced rows left pieces behind before that loses them on its next set-up run.
+TEST_F(MigrationTest, TheStalePiecesOfAnEarlierFileAreDropped) {
+  expect_set_up();
+  db.exec(
+      "INSERT INTO clients (id, name, alias, service_number_id, joined_at, last_interaction) "
+      "VALUES ('c1', 'Abcd', NULL, 's', 1, 1);"
+      "INSERT INTO customers (id, name, company) VALUES ('c1', 'Abcd', '大公司');"
+      "INSERT INTO client_search_grams VALUES ('old', 'c1'), ('abc', 'gone');"
+      "INSERT INTO customer_search_grams VALUES ('舊公司', 'c1');"
+      "PRAGMA user_version = 0");
+  expect_set_up();
+  EXPECT_EQ(db.rows("SELECT gram, client_id FROM client_search_grams ORDER BY gram"),
+            (Rows{{"abc", "c1"}, {"bcd", "c1"}}));
+  EXPECT_EQ(db.rows("SELECT gram FROM customer_search_grams"), (Rows{{"大公司"}}));
+}
+
 TEST_F(MigrationTest, TeamTablesAreRenamedToTenantTables) {
   db.exec(
       "CREATE TABLE team_conversations (id TEXT PRIMARY KEY, customer TEXT NOT NULL, updated_at "

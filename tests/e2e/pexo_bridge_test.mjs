@@ -226,7 +226,7 @@ it('answers a callback id still pending at once, keeps the first request, and ta
 it('refuses a frame of the child, the application\'s commands, and the child once it moved away', async () => {
   const framed = await reported('frame');
   assert.equal(framed.frameHasApi, true);
-  assert.match(framed.invoked.error, /^plugin:pexo-bridge\|request not allowed on a frame of webview "pexo-child-demo"/);
+  assert.equal(framed.invoked.error, 'PEXO bridge request source is not allowed');
 
   const afterAppOrigin = await reported('after-app-origin');
   assert.equal(afterAppOrigin.url, `http://127.0.0.1:${port}/mini.html?__lumo_pexo_bridge=1`);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "app_core.h"
 #include "ipc/caller.h"
@@ -61,12 +63,18 @@ void route(AppCore& core, InvokeRequest request, const Resolver& resolver) {
         resolver.reject(not_found(name));
         return;
       }
+      Plugin* plugin = core.find_plugin(parts->plugin);
+      if (!request.caller.is_top_document && plugin != nullptr) {
+        if (std::string text = plugin->frame_refusal(parts->command); !text.empty()) {
+          resolver.reject(std::move(text));
+          return;
+        }
+      }
       if (auto allowed = authorize(core.context.capability_tables, name, request.caller);
           !allowed) {
         resolver.reject(allowed.error());
         return;
       }
-      Plugin* plugin = core.find_plugin(parts->plugin);
       if (plugin == nullptr) {
         resolver.reject(not_found(name));
         return;

@@ -1,5 +1,6 @@
 // Where a selected search result leads: a message (or file) to its room at that message, a task
-// to the tasks route, a memo to the memos route, a customer to the customer's chat room. The chat
+// to the tasks route, a memo to the memos route, a customer to the customer's chat room (its
+// avatar with the profile panel). The chat
 // screens register the handler that opens a room at a message once the messages view shows;
 // without it the messages view opens the room.
 import { buildViewPath } from '@/app/views';
@@ -35,6 +36,26 @@ export function registerCustomerOpener(open: CustomerOpener | null): void {
 }
 
 const text = (value: unknown) => (typeof value === 'string' && value ? value : undefined);
+
+/**
+ * A customer row's avatar: the customer's chat room with the profile panel; without a room, the
+ * customer's profile in the customers view.
+ */
+export async function openSearchCustomerProfile(
+  item: SearchResultItem,
+  navigate: Navigate,
+): Promise<void> {
+  const show = (roomId: string) =>
+    navigate(buildViewPath('messages', { chatRoomId: roomId, expandPanel: true }));
+  const chatRoomId = text(item.metadata.chatRoomId);
+  if (customerOpener) {
+    if (await customerOpener({ customerId: item.id, chatRoomId, showInMessages: show })) return;
+  } else if (chatRoomId) {
+    show(chatRoomId);
+    return;
+  }
+  navigate(buildViewPath('customers', { customerId: item.id }));
+}
 
 export async function openSearchResult(
   item: SearchResultItem,

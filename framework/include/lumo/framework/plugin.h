@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumo/framework/app_handle.h"
@@ -45,6 +46,14 @@ class Plugin {
   [[nodiscard]] virtual const PluginCommands& commands() const {
     static const PluginCommands none;
     return none;
+  }
+
+  // A call from a frame never reaches a plugin's command: the framework refuses it. A plugin
+  // may name the text of that refusal for one of its commands, so that a page is told in the
+  // plugin's own words; empty keeps the framework's text. The call is refused either way.
+  [[nodiscard]] virtual std::string frame_refusal(std::string_view command) const {
+    (void)command;
+    return {};
   }
 
   // Another launch of the application handed over its arguments (main thread).

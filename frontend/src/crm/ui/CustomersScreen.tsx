@@ -8,6 +8,8 @@ import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { buildViewPath } from '@/app/views';
 import { CustomerAicardSection } from '@/aicard/ui/CustomerAicardSection';
+import { SearchPanel } from '@/search/ui/SearchPanel';
+import { useSearchPanel } from '@/search/ui/searchPanelState';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { openCustomerChatRoom } from '../chatSeam';
 import type { CrmRepository } from '../crmNamespace';
@@ -174,6 +176,15 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
   return (
     <div className="flex h-full">
       <aside className="flex w-80 shrink-0 flex-col border-r">
+        <div className="flex items-center border-b px-3 py-2">
+          <button
+            type="button"
+            className="ml-auto rounded border px-2 py-0.5 text-xs text-slate-600 hover:bg-slate-50"
+            onClick={() => useSearchPanel.getState().open()}
+          >
+            {t('list.search')}
+          </button>
+        </div>
         <div role="tablist" className="flex border-b text-sm">
           {CATEGORIES.map((which) => (
             <button
@@ -231,6 +242,7 @@ export function CustomerView({ crm }: { crm: CrmRepository }) {
           <Dashboard directory={directory} renderList={(which) => listOf(which, 'h-64')} />
         )}
       </main>
+      <SearchPanel />
     </div>
   );
 }

@@ -13,6 +13,8 @@ import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { getDbClient } from '@/db/dbLayer';
 import { getI18n } from '@/i18n';
 import { platformPage } from '@/realtime/testSupport';
+import { registerCustomerSearch, useSearchStore } from '@/search/searchSources';
+import { useSearchPanel } from '@/search/ui/searchPanelState';
 import { refreshCrm } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { candidateRoomIds } from '../chatSeam';
@@ -237,5 +239,34 @@ describe('finding the customer’s chat room', () => {
     fireEvent.click(await screen.findByRole('tab', { name: '最近' }));
     fireEvent.click(await card('cust-no-room'));
     expect(await screen.findByText('找不到聊天室')).toBeInTheDocument();
+  });
+});
+
+describe("the customer view's global search", () => {
+  afterEach(() => {
+    useSearchPanel.getState().close();
+    useSearchStore.getState().reset();
+  });
+
+  it("opens from the list; a customer row's avatar opens the room with the profile", async () => {
+    registerCustomerSearch(async (text) =>
+      (await crm.searchClients(text)).map((client) => ({
+        id: client.id,
+        name: client.name,
+        chatRoomId: client.chatRoomId ?? undefined,
+      })),
+    );
+    mount();
+    fireEvent.click(await screen.findByRole('button', { name: '全域搜尋' }));
+    const box = await screen.findByRole('textbox', { name: '搜尋客戶、訊息、任務、備忘與檔案' });
+    fireEvent.change(box, { target: { value: '服務客戶 04' } });
+    fireEvent.keyDown(box, { key: 'Enter' });
+    const row = await screen.findByTestId('search-result-customer', {}, { timeout: 10000 });
+    fireEvent.click(within(row).getByRole('button', { name: '開啟客戶資料' }));
+    await waitFor(() =>
+      expect(screen.getByTestId('location')).toHaveTextContent(
+        '/messages?chatRoomId=room-svc-active-04&expandPanel=1',
+      ),
+    );
   });
 });

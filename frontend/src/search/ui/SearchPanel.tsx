@@ -8,7 +8,7 @@ import { toast } from 'sonner';
 import { createQueryScheduler } from '../queryScheduler';
 import { Highlighted } from '../highlight';
 import { useSearchStore } from '../searchSources';
-import { openSearchResult } from '../searchNavigation';
+import { openSearchCustomerProfile, openSearchResult } from '../searchNavigation';
 import {
   MIN_TEXT_SEARCH,
   type SearchKind,
@@ -95,23 +95,54 @@ function HistoryList({ onPick }: { onPick(keyword: string): void }) {
   );
 }
 
+/** A result's picture: the avatar when it is an address, else the title's first letter. */
+function ResultAvatar({ item }: { item: SearchResultItem }) {
+  const image = item.avatar && /^https?:\/\//.test(item.avatar) ? item.avatar : null;
+  return image ? (
+    <img src={image} alt="" className="h-8 w-8 rounded-full object-cover" />
+  ) : (
+    <span className="flex h-8 w-8 items-center justify-center rounded-full bg-slate-200 text-xs text-slate-600">
+      {[...item.title.trim()][0] ?? '?'}
+    </span>
+  );
+}
+
 function ResultRow({
   item,
   keyword,
   onSelect,
+  onOpenProfile,
 }: {
   item: SearchResultItem;
   keyword: string;
   onSelect(): void;
+  /** Customers only: the avatar opens the chat room with the profile. */
+  onOpenProfile?(): void;
 }) {
+  const { t } = useTranslation('search');
   return (
-    <li data-testid={`search-result-${item.type}`}>
+    <li data-testid={`search-result-${item.type}`} className="flex items-center gap-2 px-2">
+      {onOpenProfile ? (
+        <button
+          type="button"
+          aria-label={t('openProfile')}
+          title={t('openProfile')}
+          onClick={onOpenProfile}
+          className="shrink-0 rounded-full"
+        >
+          <ResultAvatar item={item} />
+        </button>
+      ) : (
+        <span className="shrink-0">
+          <ResultAvatar item={item} />
+        </span>
+      )}
       <button
         type="button"
         onClick={onSelect}
-        className="flex w-full flex-col items-start rounded px-2 py-1 text-left hover:bg-slate-100"
+        className="flex min-w-0 flex-1 flex-col items-start rounded py-1 text-left hover:bg-slate-100"
       >
-        <span className="truncate">
+        <span className="max-w-full truncate">
           <Highlighted text={item.title} keyword={keyword} />
         </span>
         {item.subtitle && <span className="text-xs text-slate-500">{item.subtitle}</span>}
@@ -170,6 +201,15 @@ export function SearchPanel() {
     else close();
   };
 
+  const openProfile = async (item: SearchResultItem) => {
+    await useSearchStore
+      .getState()
+      .recordHistory(query)
+      .catch(() => undefined);
+    await openSearchCustomerProfile(item, navigate);
+    close();
+  };
+
   const short = [...query.trim()].length < MIN_TEXT_SEARCH;
   const tabLabel = (tab: SearchTab) =>
     t('tabCount', { label: t(`tabs.${tab}`), count: counts[tab] });
@@ -195,6 +235,9 @@ export function SearchPanel() {
             item={item}
             keyword={keyword}
             onSelect={() => void select(item)}
+            onOpenProfile={
+              item.type === 'customer' ? () => void openProfile(item) : undefined
+            }
           />
         ))}
         {items.length > limit && activeTab !== 'all' && (

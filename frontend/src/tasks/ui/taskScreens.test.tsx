@@ -151,6 +151,33 @@ describe('the tasks route', { timeout: 30000 }, () => {
   });
 });
 
+describe('the memos route', { timeout: 30000 }, () => {
+  it("shows a card's chat room with its last message as a preview, and completes from the card's menu", async () => {
+    renderWithProviders(<TodosScreen />, { route: '/todos' });
+    const card = await waitFor(() => {
+      const found = document.querySelector<HTMLElement>('[data-todo-id="memo-upcoming"]');
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    const room = await within(card).findByTestId('todo-card-room', {}, { timeout: 10000 });
+    const stored = await (
+      await getDbClient()
+    ).query("SELECT name, last_message FROM chat_rooms WHERE id = 'room-svc-active-01'");
+    expect(room).toHaveTextContent(String(stored[0]?.name));
+    const preview = within(room).getByTestId('todo-room-preview').textContent ?? '';
+    expect(String(stored[0]?.last_message)).toMatch(/^\{/);
+    expect(preview).not.toMatch(/[{}"]/);
+    expect(preview.trim()).not.toBe('');
+
+    fireEvent.click(within(card).getByRole('button', { name: '備忘選單' }));
+    fireEvent.click(within(card).getByRole('menuitem', { name: '標記完成' }));
+    await waitFor(async () => expect(await requestsOf(platform, 'CompleteTodo')).toHaveLength(1));
+    await waitFor(() =>
+      expect(within(screen.getByTestId('open-todos')).queryByText('回電給服務客戶 01')).toBeNull(),
+    );
+  });
+});
+
 describe('global search', { timeout: 30000 }, () => {
   it('counts a customer-free keyword across tasks and memos, hints below two characters, keeps markup as text', async () => {
     renderWithProviders(<TodosScreen />, { route: '/todos' });

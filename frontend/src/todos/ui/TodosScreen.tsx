@@ -6,6 +6,8 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { buildViewPath } from '@/app/views';
 import { VirtualRowList } from '@/chat/list/VirtualRowList';
+import { roomListLine } from '@/chat/messages/previews';
+import { placeholdersOf } from '@/chat/messages/usePlaceholders';
 import { onDataSyncComplete } from '@/db/dataSyncEvent';
 import { SearchPanel } from '@/search/ui/SearchPanel';
 import { useSearchPanel } from '@/search/ui/searchPanelState';
@@ -14,7 +16,7 @@ import { reminderState, reminderText } from '../reminderRules';
 import { TodoReopenRefused, type TodoRecord } from '../todoRepository';
 import { useTodoStore } from '../todoStore';
 import { TodoEditDialog, type TodoDraft } from './TodoDialog';
-import { useTodoRoom } from './todoRoom';
+import { useTodoRoom, type TodoRoom } from './todoRoom';
 
 const errorText = (error: unknown, fallback: string) =>
   error instanceof Error && error.message && !(error instanceof TodoReopenRefused)
@@ -62,13 +64,40 @@ export function todoGroups(todos: TodoRecord[], filter: string) {
   return { open, done };
 }
 
+/** A memo's room as its card and its detail name it: the room's name and its last message. */
+function TodoRoomLine({ room }: { room: Extract<TodoRoom, { state: 'found' }> }) {
+  const { t } = useTranslation('chat');
+  const preview = room.lastMessage
+    ? roomListLine(room.lastMessage, {
+        placeholders: placeholdersOf(t),
+        emptyText: '',
+        ownIds: NO_IDS,
+      })
+    : '';
+  return (
+    <>
+      <span>{room.name}</span>
+      {preview && (
+        <span className="line-clamp-1 text-xs text-slate-500" data-testid="todo-room-preview">
+          {preview}
+        </span>
+      )}
+    </>
+  );
+}
+const NO_IDS: ReadonlySet<string> = new Set();
+
 function TodoDetail({
   todo,
+  asking,
+  onAsk,
   onEdit,
   onToggle,
   onDelete,
 }: {
   todo: TodoRecord;
+  asking: boolean;
+  onAsk(asking: boolean): void;
   onEdit(): void;
   onToggle(): void;
   onDelete(): void;
@@ -76,7 +105,7 @@ function TodoDetail({
   const { t } = useTranslation('todos');
   const navigate = useNavigate();
   const room = useTodoRoom(todo.relatedChatRoomId);
-  const [asking, setAsking] = useState(false);
+  const setAsking = onAsk;
   return (
     <section
       aria-label={t('view.title')}
@@ -150,15 +179,91 @@ function TodoDetail({
             onClick={() => navigate(buildViewPath('messages', { chatRoomId: room.id }))}
             className="flex flex-col items-start rounded border p-2 text-left"
           >
-            <span>{room.name}</span>
+            <TodoRoomLine room={room} />
             {room.customer && (
               <span className="text-xs text-slate-500">{t('view.customerRoom')}</span>
             )}
-            {room.lastMessage && <span className="text-xs text-slate-500">{room.lastMessage}</span>}
           </button>
         )}
       </div>
     </section>
+  );
+}
+
+/** A memo in the list: its content, its chat room, its reminder, and its menu. */
+function TodoCard(props: {
+  todo: TodoRecord;
+  selected: boolean;
+  onSelect(): void;
+  onEdit(): void;
+  onToggle(): void;
+  onDelete(): void;
+}) {
+  const { t } = useTranslation('todos');
+  const { todo } = props;
+  const room = useTodoRoom(todo.relatedChatRoomId);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const choose = (action: () => void) => () => {
+    setMenuOpen(false);
+    action();
+  };
+  return (
+    <div data-testid="todo-card" data-todo-id={todo.id} className="relative">
+      <button
+        type="button"
+        onClick={props.onSelect}
+        className={`flex w-full flex-col items-start rounded border p-2 pr-8 text-left ${props.selected ? 'border-blue-500 bg-blue-50' : ''}`}
+      >
+        <span className="line-clamp-2 break-words">{todo.content}</span>
+        {room.state === 'found' && (
+          <span className="flex max-w-full flex-col text-xs" data-testid="todo-card-room">
+            <TodoRoomLine room={room} />
+          </span>
+        )}
+        <ReminderLine todo={todo} />
+      </button>
+      <button
+        type="button"
+        aria-haspopup="menu"
+        aria-expanded={menuOpen}
+        aria-label={t('view.menu')}
+        className="absolute right-1 top-1 rounded px-1.5 text-slate-500 hover:bg-slate-100"
+        onClick={() => setMenuOpen((open) => !open)}
+      >
+        ⋯
+      </button>
+      {menuOpen && (
+        <div
+          role="menu"
+          className="absolute right-1 top-7 z-10 flex flex-col rounded border bg-white py-1 text-sm shadow"
+        >
+          <button
+            type="button"
+            role="menuitem"
+            className="px-3 py-1 text-left hover:bg-slate-100"
+            onClick={choose(props.onEdit)}
+          >
+            {t('view.edit')}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="px-3 py-1 text-left hover:bg-slate-100"
+            onClick={choose(props.onToggle)}
+          >
+            {t(todo.status === 'completed' ? 'view.markInProgress' : 'view.markCompleted')}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="px-3 py-1 text-left text-red-600 hover:bg-slate-100"
+            onClick={choose(props.onDelete)}
+          >
+            {t('view.delete')}
+          </button>
+        </div>
+      )}
+    </div>
   );
 }
 
@@ -180,6 +285,7 @@ export function TodosScreen() {
     (location.state as { todoId?: string } | null)?.todoId ?? null,
   );
   const [dialog, setDialog] = useState<{ todo?: TodoRecord } | null>(null);
+  const [askingDelete, setAskingDelete] = useState<string | null>(null);
   const { open, done } = useMemo(() => todoGroups(todos, filter), [todos, filter]);
   const selected = todos.find((todo) => todo.id === selectedId) ?? null;
 
@@ -239,16 +345,17 @@ export function TodosScreen() {
   };
 
   const card = (todo: TodoRecord) => (
-    <div data-testid="todo-card" data-todo-id={todo.id}>
-      <button
-        type="button"
-        onClick={() => setSelectedId(todo.id)}
-        className={`flex w-full flex-col items-start rounded border p-2 text-left ${todo.id === selectedId ? 'border-blue-500 bg-blue-50' : ''}`}
-      >
-        <span className="line-clamp-2 break-words">{todo.content}</span>
-        <ReminderLine todo={todo} />
-      </button>
-    </div>
+    <TodoCard
+      todo={todo}
+      selected={todo.id === selectedId}
+      onSelect={() => setSelectedId(todo.id)}
+      onEdit={() => setDialog({ todo })}
+      onToggle={() => void toggle(todo)}
+      onDelete={() => {
+        setSelectedId(todo.id);
+        setAskingDelete(todo.id);
+      }}
+    />
   );
 
   return (
@@ -316,6 +423,8 @@ export function TodosScreen() {
       {selected ? (
         <TodoDetail
           todo={selected}
+          asking={askingDelete === selected.id}
+          onAsk={(asking) => setAskingDelete(asking ? selected.id : null)}
           onEdit={() => setDialog({ todo: selected })}
           onToggle={() => void toggle(selected)}
           onDelete={() => void remove(selected)}

@@ -317,6 +317,9 @@ export function TagsTab({ openTab, mayOpen, quotaGate: Gate }: TagsTabProps) {
             type="button"
             aria-pressed={item.tag.id === activeId}
             onClick={() => setActiveId(item.tag.id)}
+            // the line box grows with the label's size: a fixed line height of the text
+            // around it would clip the larger labels
+            className="leading-tight"
             style={{
               fontSize: `${item.fontSize}px`,
               opacity: item.opacity,
