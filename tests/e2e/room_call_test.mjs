@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { captureWindow, LumoApp, rowColours, startDevPlatform, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
+import { captureWindow, clickButtonIn, LumoApp, rowColours, startDevPlatform, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: room_call_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -52,17 +52,7 @@ const page = (script, args = []) => app.driver.execute(script, args);
 const requestsOf = async (operation) => (await platform.requests()).filter((entry) => entry.operationName === operation);
 
 // Clicks the button of `scope` (a selector) whose accessible name or text is `name`; false when none.
-const clickButton = (scope, name) =>
-  page(
-    `const [scope, name] = arguments;
-     const root = document.querySelector(scope);
-     const button = root && [...root.querySelectorAll('button')].find(
-       (b) => !b.disabled && ((b.getAttribute('aria-label') ?? '') === name || b.textContent.trim() === name));
-     if (!button) return false;
-     button.click();
-     return true;`,
-    [scope, name],
-  );
+const clickButton = (scope, name) => clickButtonIn(app, scope, name);
 
 const rectOf = (selector) =>
   page(

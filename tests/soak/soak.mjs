@@ -258,8 +258,9 @@ async function recordCrash(kind, during) {
   };
   crashes.push(crash);
   note(`CRASH (${kind}) during ${during}: ${crash.sanitizer.length} sanitizer report(s), ${crash.cores.length} core file(s)`);
-  for (const report of crash.sanitizer) console.log(report.text.split('\n').slice(0, 60).join('\n'));
-  for (const core of crash.cores) console.log(core.stack.split('\n').slice(0, 80).join('\n'));
+  const show = (text, lines) => console.log(text.split('\n').slice(0, lines).map((line) => `[soak]   ${line}`).join('\n'));
+  for (const report of crash.sanitizer) show(report.text, 60);
+  for (const core of crash.cores) show(core.stack, 80);
 }
 
 // ---- what the user does ----------------------------------------------------------------------
@@ -546,7 +547,13 @@ try {
       }
       if (!(await restart())) break;
     }
-    if (Date.now() - lastSample >= SAMPLE_MS && alive()) sample('minute');
+    if (Date.now() - lastSample >= SAMPLE_MS && alive()) {
+      sample('minute');
+      const done = Object.values(actionCounts).reduce((a, b) => a + b, 0);
+      const failed = Object.values(actionFailures).reduce((a, b) => a + b, 0);
+      const rss = samples.at(-1).processes.reduce((sum, p) => sum + p.rssKb, 0);
+      note(`${done} actions (${failed} not completed), ${crashes.length} crash(es), RSS ${Math.round(rss / 1024)} MiB in ${samples.at(-1).processes.length} processes`);
+    }
     await sleep(200 + Math.floor(Math.random() * 400));
   }
   if (alive()) sample('end');
@@ -600,14 +607,17 @@ for (const name of ['app.log', 'app.log.1']) {
 }
 writeFileSync(path.join(outDir, 'journal.txt'), journal.join('\n') + '\n');
 
-console.log('\n==== soak report ====');
-console.log(`ran ${Math.round(report.ranSeconds / 60)} min, ${runs} start(s), ${crashes.length} crash(es)`);
-for (const crash of crashes) console.log(`  crash at ${crash.atSeconds}s (${crash.kind}) during ${crash.during}`);
-console.log('actions (not completed):');
-for (const [name, count] of Object.entries(actionCounts)) console.log(`  ${name}: ${count} (${actionFailures[name] ?? 0})`);
-console.log('resident memory, kB: start / at 10 min / end (growth after 10 min)');
+// The report: its lines start with "[soak]" as the journal's do (the application's own output
+// shares this stream).
+const say = (line) => console.log(`[soak] ${line}`);
+say('==== report ====');
+say(`ran ${Math.round(report.ranSeconds / 60)} min, ${runs} start(s), ${crashes.length} crash(es)`);
+for (const crash of crashes) say(`  crash at ${crash.atSeconds}s (${crash.kind}) during ${crash.during}`);
+say('actions (not completed):');
+for (const [name, count] of Object.entries(actionCounts)) say(`  ${name}: ${count} (${actionFailures[name] ?? 0})`);
+say('resident memory, kB: start / at 10 min / end (growth after 10 min)');
 for (const row of report.memory) {
-  console.log(`  ${row.process}: ${row.startKb} / ${row.settledKb} / ${row.endKb} (${row.growthAfterSettledPercent ?? '-'} %)`);
+  say(`  ${row.process}: ${row.startKb} / ${row.settledKb} / ${row.endKb} (${row.growthAfterSettledPercent ?? '-'} %)`);
 }
-console.log(`report: ${path.join(outDir, 'report.json')}`);
+say(`report: ${path.join(outDir, 'report.json')}`);
 process.exit(crashes.length ? 1 : 0);
