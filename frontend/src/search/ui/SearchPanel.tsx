@@ -235,9 +235,7 @@ export function SearchPanel() {
             item={item}
             keyword={keyword}
             onSelect={() => void select(item)}
-            onOpenProfile={
-              item.type === 'customer' ? () => void openProfile(item) : undefined
-            }
+            onOpenProfile={item.type === 'customer' ? () => void openProfile(item) : undefined}
           />
         ))}
         {items.length > limit && activeTab !== 'all' && (
