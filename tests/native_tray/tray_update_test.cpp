@@ -270,11 +270,11 @@ TEST_F(TrayHandlers, AFailingWindowOperationIsDropped) {
 
 class FakeHost final : public TrayHost {
  public:
-  Result<void> build_tray(TrayConfig config) override {
+  Result<std::shared_ptr<TrayBackend>> build_tray(TrayConfig config) override {
     if (error)
       return fail(*error);
     built = std::move(config);
-    return {};
+    return std::shared_ptr<TrayBackend>();
   }
   std::optional<std::string> error;
   std::optional<TrayConfig> built;

@@ -31,6 +31,8 @@ Result<void> setup_tray(TrayHost& host, std::shared_ptr<TrayApp> app,
     std::lock_guard lock(cell.mutex);
     latest = cell.value;
   }
+  if (*built == nullptr)
+    return {};
   return update_tray_unread_count(built->get(), latest);
 }
 
