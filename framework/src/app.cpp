@@ -71,8 +71,8 @@ namespace {
 gtk::SandboxNote create_web_context(AppCore& core) {
   const std::string data_dir = core.paths.data_dir + "/webview";
   const std::string cache_dir = core.paths.cache_dir + "/webview";
-  g_mkdir_with_parents(data_dir.c_str(), 0700);
-  g_mkdir_with_parents(cache_dir.c_str(), 0700);
+  const bool folders_made = (g_mkdir_with_parents(data_dir.c_str(), 0700) == 0) &
+                            (g_mkdir_with_parents(cache_dir.c_str(), 0700) == 0);
   // Fixed directories: local storage, IndexedDB and cookies outlive the process.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -85,7 +85,14 @@ gtk::SandboxNote create_web_context(AppCore& core) {
   core.web_context = gtk::GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
   g_object_unref(manager);
-  gtk::SandboxNote sandbox = gtk::apply_web_sandbox(core.web_context.get());
+  // bubblewrap binds these folders into every web process, which without them could not start
+  // at all: such a run goes without the sandbox, and start-up stops on the application's own
+  // check of its data folder, with its dialog.
+  gtk::SandboxNote sandbox =
+      folders_made ? gtk::apply_web_sandbox(core.web_context.get())
+                   : gtk::SandboxNote{true,
+                                      "[webview] event=sandbox state=unavailable reason=\"the web "
+                                      "views' data folders cannot be created\""};
   gtk::register_asset_scheme(core);
   gtk::connect_download_policy(core);
   if (core.automation)

@@ -76,10 +76,10 @@ TEST_F(SchemaScriptTest, CreatesTheTablesAndIndexesAndNothingElse) {
   EXPECT_EQ(
       db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
       "47");
-  // the search pieces' triggers, three on clients and three on customers
+  // the search pieces' triggers, four on clients and four on customers
   EXPECT_EQ(db.rows("SELECT tbl_name, COUNT(*) FROM sqlite_master WHERE type = 'trigger' GROUP BY "
                     "tbl_name ORDER BY tbl_name"),
-            (std::vector<std::vector<std::string>>{{"clients", "3"}, {"customers", "3"}}));
+            (std::vector<std::vector<std::string>>{{"clients", "4"}, {"customers", "4"}}));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), "0");
   for (const auto& table :
        db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))

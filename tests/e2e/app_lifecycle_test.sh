@@ -13,7 +13,7 @@ check "main window shows after start" wait_for 30 main_window_visible
 window_icon_is_ours() {
   local window
   window=$(xdotool search --onlyvisible --name '^LumoDesktop$' | head -1)
-  xprop -id "$window" -notype _NET_WM_ICON | python3 -c '
+  xprop -id "$window" -notype 32c _NET_WM_ICON | python3 -c '
 import re, sys
 values = [int(v) for v in re.findall(r"\d+", sys.stdin.read().split("=", 1)[-1])]
 at = 0
