@@ -250,7 +250,8 @@ it("joins the team of a lumo-desktop:// invite link after its confirm", async ()
   );
   const status = await new Promise((resolve) => second.on("exit", resolve));
   assert.equal(status, 0);
-  const text = `檢測到團隊邀請碼：NEWTEAM（${TEAM}），是否加入該團隊？`;
+  // The team name a link carries is not shown: only the server could vouch for it.
+  const text = "檢測到團隊邀請碼：NEWTEAM，是否加入該團隊？";
   await waitFor(
     () => click(`return document.body.innerText.includes(${JSON.stringify(text)});`),
     "the invitation dialog",

@@ -27,9 +27,10 @@ const control = async (route, body, method = body === undefined ? 'GET' : 'POST'
   return response.json();
 };
 // Other clients may use the platform's port too: count the application's own logins only.
-const appToken = () => rows('SELECT token FROM auth_sessions')[0]?.token ?? null;
-const logins = async () =>
-  (await control('requests')).filter((e) => e.kind === 'socket' && e.event === 'auth:login' && e.payload?.tokenId === appToken());
+// The session row of the signed-in account (its token is kept in the secret store, not here).
+const sessionRow = () => rows('SELECT id, token FROM auth_sessions')[0] ?? null;
+// This test's dev platform serves this application alone: every socket login is the app's.
+const logins = async () => (await control('requests')).filter((e) => e.kind === 'socket' && e.event === 'auth:login');
 const ownerDb = () => path.join(app.dataDir, 'lumo-acc-demo-owner.db');
 const rows = (sql) => {
   try {
@@ -56,7 +57,8 @@ it('signs the demo owner in through the QR login', async () => {
   }, 'the login page polling its QR code');
   assert.deepEqual(await control('qr', { onceToken: poll, accountId: OWNER, status: 'Agree' }), { ok: true });
   await waitFor(() => app.driver.execute('return location.hash.startsWith("#/messages")'), 'the messages route', 600);
-  await waitFor(async () => appToken() && (await logins()).length === 1, 'the channel logged in');
+  await waitFor(async () => sessionRow() && (await logins()).length === 1, 'the channel logged in');
+  assert.equal(sessionRow().token, '', 'the account database keeps no session token');
   // the login's own recovery run ("authenticated-startup") has ended
   await waitFor(
     () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'authenticated-startup'").length === 1,
