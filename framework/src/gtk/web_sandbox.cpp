@@ -67,10 +67,27 @@ std::string probe_bubblewrap() {
   return failure;
 }
 
+// WebKit puts a D-Bus proxy of the session bus beside every sandboxed web process and ends the
+// application when that proxy cannot start: without a reachable session bus there is no sandbox.
+std::string probe_session_bus() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) {
+    std::string failure = fmt::format("no session bus for the sandbox's D-Bus proxy: {}",
+                                      error != nullptr ? error->message : "unknown error");
+    g_clear_error(&error);
+    return failure;
+  }
+  g_object_unref(bus);
+  return {};
+}
+
 SandboxNote apply_web_sandbox(WebKitWebContext* context) {
   const char* setting = std::getenv("LUMO_WEB_SANDBOX");
   const bool off = sandbox_choice(setting, "") == SandboxChoice::OffBySetting;
-  const std::string failure = off ? std::string() : probe_bubblewrap();
+  std::string failure = off ? std::string() : probe_session_bus();
+  if (!off && failure.empty())
+    failure = probe_bubblewrap();
   switch (sandbox_choice(setting, failure)) {
     case SandboxChoice::On:
       webkit_web_context_set_sandbox_enabled(context, TRUE);
