@@ -21,7 +21,7 @@ import type { ChatMessage } from './chatTypes';
 import { useStorageFailure } from './storageFailure';
 import { StorageFailureBanner } from './ui/StorageFailureBanner';
 import { renderWithProviders } from '@/test/render';
-import { screen } from '@testing-library/react';
+import { screen, waitFor } from '@testing-library/react';
 
 let shell: FakeShell;
 let delivery: ChatDelivery;
@@ -505,10 +505,7 @@ describe('envelopes', { timeout: 30000 }, () => {
     });
     const got: string[] = [];
     gated.subscribeAllRoomMessages((m) => got.push(m.id));
-    const until = async (done: () => boolean) => {
-      for (let i = 0; i < 50 && !done(); i += 1)
-        await new Promise((resolve) => setTimeout(resolve, 10));
-    };
+    const until = (done: () => boolean) => waitFor(() => expect(done()).toBe(true));
     const first = gated.handleEnvelope({ ...textCreate('a', 1), callback: () => undefined });
     await until(() => writes.length > 0);
     expect(writes.length).toBeGreaterThan(0);
@@ -552,8 +549,7 @@ describe('envelopes', { timeout: 30000 }, () => {
     const handle = (id: string, sequence: number) =>
       gated.handleEnvelope({ ...textCreate(id, sequence), callback: () => acks.push(id) });
     const kept = handle('kept', 1);
-    for (let i = 0; i < 50 && !shown.includes('kept'); i += 1)
-      await new Promise((resolve) => setTimeout(resolve, 10));
+    await waitFor(() => expect(shown).toContain('kept'));
     // shown while its write is still held: not acknowledged yet
     expect(shown).toEqual(['kept']);
     expect(acks).toEqual([]);
@@ -599,10 +595,7 @@ describe('envelopes', { timeout: 30000 }, () => {
         type: 'Template',
         content: { title: '開始服務', actions: [{ type: 'postback', text: '開始服務' }] },
       });
-    const until = async (done: () => boolean) => {
-      for (let i = 0; i < 30 && !done(); i += 1)
-        await new Promise((resolve) => setTimeout(resolve, 10));
-    };
+    const until = (done: () => boolean) => waitFor(() => expect(done()).toBe(true));
     const text = slow.handleEnvelope({ ...textCreate('t1', 1), callback: () => undefined });
     await until(() => got.length > 0);
     expect(got.map((m) => m.id)).toEqual(['t1']);
