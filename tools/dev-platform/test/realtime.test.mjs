@@ -179,7 +179,7 @@ describe('unread counts of customer messages', () => {
     assert.equal(sent.status, 200);
     const sequences = sent.body.messages.map((m) => m.sequence);
     assert.deepEqual(sequences, [sequences[0], sequences[0] + 1, sequences[0] + 2]);
-    for (let i = 0; i < 100 && pushed.length < 3; i += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+    await until(() => pushed.length >= 3, 'the three pushes');
     assert.deepEqual(pushed, ['b1', 'b2', 'b3']);
     assert.equal((await post('/__control/chat/incoming', { roomId: 'room-svc-active-05', count: 0 })).status, 400);
     socket.close();
