@@ -1,5 +1,7 @@
 #include "db/db_commands.h"
 
+#include <chrono>
+
 #include "db/db_batch_statement.h"
 #include "db/db_batch_text.h"
 #include "db/db_connection.h"
@@ -53,6 +55,24 @@ CommandResult db_init(const InitArgs& args, const CommandContext& context) {
   return Json(nullptr);
 }
 
+// The file the last failed set-up found damaged, by its name, or null.
+CommandResult db_damaged_file(lib::NoArgs, const CommandContext& context) {
+  const auto damaged = database(context).damaged_file();
+  if (!damaged)
+    return Json(nullptr);
+  return Json{{"fileName", damaged->path.filename().string()}};
+}
+
+// Sets the damaged file aside and makes a fresh one of its name current. The file is the one
+// the shell found damaged: the page names none.
+CommandResult db_rebuild(lib::NoArgs, const CommandContext& context) {
+  auto rebuilt = database(context).rebuild_damaged_file(std::chrono::system_clock::now());
+  if (!rebuilt)
+    return fail(lib::CommandError(rebuilt.error()));
+  return Json{{"fileName", rebuilt->path.filename().string()},
+              {"setAsideName", rebuilt->set_aside.filename().string()}};
+}
+
 CommandResult db_query(const StatementArgs& args, const CommandContext& context) {
   auto rows = database(context).query(args.sql, args.params, "db_query");
   if (!rows)
@@ -98,6 +118,9 @@ constexpr const char* kOrderGroup = "database";
 std::vector<Command> db_commands() {
   std::vector<Command> commands;
   commands.push_back(lib::command<InitArgs>("db_init", CommandMode::Blocking, db_init));
+  commands.push_back(
+      lib::command<lib::NoArgs>("db_damaged_file", CommandMode::Blocking, db_damaged_file));
+  commands.push_back(lib::command<lib::NoArgs>("db_rebuild", CommandMode::Blocking, db_rebuild));
   commands.push_back(lib::command<StatementArgs>("db_query", CommandMode::Blocking, db_query));
   commands.push_back(
       lib::command<StatementArgs>("db_query_one", CommandMode::Blocking, db_query_one));

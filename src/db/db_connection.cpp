@@ -1,6 +1,12 @@
 #include "db/db_connection.h"
 
+#include <fcntl.h>
+#include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <shared_mutex>
@@ -20,6 +26,8 @@ namespace {
 
 constexpr std::string_view kTarget = "app_lib::db::connection";
 constexpr char kForeignKeysOff[] = "PRAGMA foreign_keys = OFF;";
+// A database file and the files the engine keeps beside it, by the suffix of their names.
+constexpr const char* kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
 
 // Taking a lock can fail (std::system_error); the caller turns that into its error text.
 template <class Lock, class Mutex>
@@ -111,31 +119,90 @@ Result<void> use_write_ahead_log(sqlite3* db) {
   return exec_batch(db, "PRAGMA synchronous = NORMAL");
 }
 
-Result<void> setup_file(sqlite3* db) {
+// Why a set-up run failed; `damaged_file` when the engine found the file damaged.
+struct SetupFailure {
+  std::string message;
+  bool damaged_file = false;
+};
+
+// The engine's last result on `db` says whether the failure of `text` was the file's own damage.
+std::unexpected<SetupFailure> setup_failed(sqlite3* db, std::string text) {
+  return std::unexpected(
+      SetupFailure{std::move(text), is_damaged_file_code(sqlite3_extended_errcode(db))});
+}
+
+Result<void, SetupFailure> setup_file(sqlite3* db) {
   // A file that a finished run marked with this build's schema version skips the chain.
   auto version = read_user_version(db);
   if (!version)
-    return fail(fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
-                            version.error()));
+    return setup_failed(db,
+                        fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                                    version.error()));
   const bool current = *version == schema_version();
   if (!current) {
     logging::info(kTarget, "正在应用数据库迁移...");
     if (auto migrated = apply_migrations(db); !migrated)
-      return fail(fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
-                              migrated.error()));
+      return setup_failed(
+          db, fmt::format("应用数据库迁移失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                          migrated.error()));
   }
   logging::info(kTarget, "正在初始化数据库表结构...");
   if (auto created = exec_batch(db, std::string(schema_sql())); !created)
-    return fail(fmt::format("初始化数据库表结构失败: {}. 可能原因：数据库文件损坏或权限不足。",
-                            created.error()));
+    return setup_failed(
+        db, fmt::format("初始化数据库表结构失败: {}. 可能原因：数据库文件损坏或权限不足。",
+                        created.error()));
   logging::info(kTarget, "正在校验数据库表结构...");
   auto checked = current ? apply_backfills(db) : apply_migrations(db);
   if (checked && !current)
     checked = mark_schema_current(db);
   if (!checked)
-    return fail(fmt::format("校验数据库表结构失败: {}. 可能需要删除旧数据库文件重新初始化。",
-                            checked.error()));
+    return setup_failed(
+        db, fmt::format("校验数据库表结构失败: {}. 可能需要删除旧数据库文件重新初始化。",
+                        checked.error()));
   return {};
+}
+
+// Builds a pool on `path` and brings the file to the current schema.
+Result<std::shared_ptr<ConnectionPool>, SetupFailure> open_file(const std::filesystem::path& path) {
+  logging::info(kTarget, "正在初始化数据库: {}", quote(path));
+  // The file holds the session token: it is made private before SQLite first opens it.
+  if (auto prepared = prepare_private_file(path); !prepared) {
+    return std::unexpected(SetupFailure{
+        fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", prepared.error(), quote(path))});
+  }
+  auto pool = create_pool(path);
+  if (!pool) {
+    return std::unexpected(SetupFailure{
+        fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", pool.error().message, quote(path)),
+        pool.error().damaged_file});
+  }
+  auto connection = (*pool)->get();
+  if (!connection) {
+    return std::unexpected(SetupFailure{
+        fmt::format("获取数据库连接失败: {}. 请检查数据库文件权限。", connection.error())});
+  }
+  if (auto ready = setup_file(connection->get()); !ready)
+    return std::unexpected(std::move(ready.error()));
+  return std::move(*pool);
+}
+
+// The name a damaged file is set aside under: "<name>.damaged-<UTC time>", with "-2", "-3"... when
+// that is taken. The write-ahead log and the rest follow it with their own suffixes, so the
+// engine still finds them beside the set-aside file.
+std::filesystem::path set_aside_name(const std::filesystem::path& file,
+                                     std::chrono::system_clock::time_point now) {
+  const std::string stamp =
+      fmt::format("{:%Y%m%dT%H%M%SZ}", std::chrono::floor<std::chrono::seconds>(now));
+  const std::string base = file.filename().string() + ".damaged-" + stamp;
+  std::error_code error;
+  for (int n = 1;; ++n) {
+    auto candidate = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    bool taken = false;
+    for (const char* suffix : kCompanionSuffixes)
+      taken = taken || std::filesystem::exists(candidate.string() + suffix, error);
+    if (!taken)
+      return candidate;
+  }
 }
 
 }  // namespace
@@ -157,7 +224,7 @@ PoolConfig default_pool_config() {
     return exec_batch(db, kForeignKeysOff);
   };
   config.error_handler = [](const std::string& error) {
-    logging::info(kTarget, "数据库连接失败: {}", error);
+    logging::error(kTarget, "数据库连接失败: {}", error);
   };
   config.open_transaction_handler = [](const std::string& holder) {
     logging::warn(kTarget, "[db-pool] event=open-transaction-rolled-back command={}",
@@ -166,7 +233,7 @@ PoolConfig default_pool_config() {
   return config;
 }
 
-Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path) {
+Result<std::shared_ptr<ConnectionPool>, PoolError> create_pool(const std::filesystem::path& path) {
   return ConnectionPool::build(path, default_pool_config());
 }
 
@@ -191,6 +258,14 @@ Result<void> Database::init_with_account(std::optional<std::string_view> account
 
 Result<void> Database::init_with_account(const DataDirResolver& data_dir,
                                          std::optional<std::string_view> account_id) {
+  auto done = set_up(data_dir, account_id);
+  if (!done)
+    logging::error(kTarget, "数据库初始化失败: {}", done.error());
+  return done;
+}
+
+Result<void> Database::set_up(const DataDirResolver& data_dir,
+                              std::optional<std::string_view> account_id) {
   auto dir = data_dir();
   if (!dir) {
     return fail(fmt::format("无法获取应用数据目录: {}. 请检查用户权限和系统配置。", dir.error()));
@@ -213,25 +288,17 @@ Result<void> Database::init_with_account(const DataDirResolver& data_dir,
     }
   }
 
-  logging::info(kTarget, "正在初始化数据库: {}", quote(path));
-  // The file holds the session token: it is made private before SQLite first opens it.
-  if (auto prepared = prepare_private_file(path); !prepared) {
-    return fail(
-        fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", prepared.error(), quote(path)));
-  }
-  auto pool = create_pool(path);
-  if (!pool) {
-    return fail(fmt::format("创建数据库连接池失败: {}. 数据库路径: {}", pool.error(), quote(path)));
-  }
+  auto pool = open_file(path);
   {
-    auto connection = (*pool)->get();
-    if (!connection) {
-      return fail(
-          fmt::format("获取数据库连接失败: {}. 请检查数据库文件权限。", connection.error()));
-    }
-    if (auto ready = setup_file(connection->get()); !ready)
-      return ready;
+    std::lock_guard lock(m_damaged_lock);
+    if (!pool && pool.error().damaged_file)
+      m_damaged =
+          DamagedFile{path, account_id ? std::optional<std::string>(*account_id) : std::nullopt};
+    else if (m_damaged && m_damaged->path == path)
+      m_damaged.reset();
   }
+  if (!pool)
+    return fail(std::move(pool.error().message));
 
   {
     auto lock = take<std::unique_lock<std::shared_mutex>>(m_pool_lock);
@@ -247,6 +314,37 @@ Result<void> Database::init_with_account(const DataDirResolver& data_dir,
   }
   logging::info(kTarget, "✓ 数据库初始化成功: {}", quote(path));
   return {};
+}
+
+std::optional<DamagedFile> Database::damaged_file() const {
+  std::lock_guard lock(m_damaged_lock);
+  return m_damaged;
+}
+
+Result<RebuiltFile> Database::rebuild_damaged_file(std::chrono::system_clock::time_point now) {
+  std::optional<DamagedFile> damaged = damaged_file();
+  if (!damaged)
+    return fail(std::string("没有需要重建的数据库文件。"));
+  const std::filesystem::path aside = set_aside_name(damaged->path, now);
+  // The file first: once it is gone nothing opens the old log against a new file.
+  for (const char* suffix : kCompanionSuffixes) {
+    const std::filesystem::path from = damaged->path.string() + suffix;
+    const std::filesystem::path to = aside.string() + suffix;
+    std::error_code error;
+    if (!std::filesystem::exists(from, error))
+      continue;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+      const std::string reason = std::strerror(errno);
+      logging::error(kTarget, "[db-rebuild] phase=set_aside result=failed file={} error={}",
+                     quote(from), reason);
+      return fail(fmt::format("无法移开损坏的数据库文件 {}: {}", quote(from), reason));
+    }
+    logging::warn(kTarget, "[db-rebuild] phase=set_aside file={} to={}", quote(from), quote(to));
+  }
+  if (auto opened = init_with_account(damaged->account_id); !opened)
+    return fail(std::move(opened.error()));
+  logging::info(kTarget, "[db-rebuild] phase=rebuilt file={}", quote(damaged->path));
+  return RebuiltFile{damaged->path, aside};
 }
 
 std::optional<std::filesystem::path> Database::active_path() const {

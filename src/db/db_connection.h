@@ -7,6 +7,7 @@
 // so a replaced pool lives on until its last user is done.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 #include "lumo/json.h"
@@ -37,7 +39,20 @@ using DataDirResolver = std::function<Result<std::filesystem::path>()>;
 // transaction rolled back with a warning naming the command, and on every new connection the
 // limits of db_reach.h and foreign keys switched off.
 PoolConfig default_pool_config();
-Result<std::shared_ptr<ConnectionPool>> create_pool(const std::filesystem::path& path);
+Result<std::shared_ptr<ConnectionPool>, PoolError> create_pool(const std::filesystem::path& path);
+
+// A database file whose set-up found it damaged (or no database at all).
+struct DamagedFile {
+  std::filesystem::path path;
+  // The account the file belongs to; none for "lumo.db".
+  std::optional<std::string> account_id;
+};
+
+// What a rebuild did: the damaged file's new name beside it, and the fresh file made current.
+struct RebuiltFile {
+  std::filesystem::path path;
+  std::filesystem::path set_aside;
+};
 
 class Database {
  public:
@@ -51,6 +66,16 @@ class Database {
                                  std::optional<std::string_view> account_id);
   // The same with the resolver given to set_data_dir_resolver.
   Result<void> init_with_account(std::optional<std::string_view> account_id);
+
+  // The file the last failed set-up found damaged, until a set-up of that file succeeds or it is
+  // rebuilt.
+  [[nodiscard]] std::optional<DamagedFile> damaged_file() const;
+
+  // Moves the damaged file (with its write-ahead log, its shared-memory index and any rollback
+  // journal) aside under a time-stamped name in the same folder, then makes a fresh file of
+  // that name current. The account's data is a copy of the platform's: the front end fills the
+  // fresh file again. Fails, changing nothing, when no file was found damaged.
+  Result<RebuiltFile> rebuild_damaged_file(std::chrono::system_clock::time_point now);
 
   // The file the current pool was opened on.
   [[nodiscard]] std::optional<std::filesystem::path> active_path() const;
@@ -75,6 +100,8 @@ class Database {
   Result<void> execute_batch(const TextBatch& batch, std::string_view command) const;
 
  private:
+  // init_with_account without its log line on failure.
+  Result<void> set_up(const DataDirResolver& data_dir, std::optional<std::string_view> account_id);
   // Connection and foreign-keys pragma: what every statement call does first.
   Result<PooledConnection> statement_connection(std::string_view command) const;
   template <class Run>
@@ -86,6 +113,8 @@ class Database {
   std::optional<std::filesystem::path> m_path;
   mutable std::mutex m_resolver_lock;
   DataDirResolver m_resolver;
+  mutable std::mutex m_damaged_lock;
+  std::optional<DamagedFile> m_damaged;
 };
 
 }  // namespace lumo::db

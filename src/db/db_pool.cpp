@@ -52,17 +52,20 @@ ConnectionPool::~ConnectionPool() {
   }
 }
 
-Result<std::shared_ptr<ConnectionPool>> ConnectionPool::build(std::filesystem::path path,
-                                                              PoolConfig config) {
+Result<std::shared_ptr<ConnectionPool>, PoolError> ConnectionPool::build(std::filesystem::path path,
+                                                                         PoolConfig config) {
   if (config.max_size == 0)
-    return fail(std::string("max_size must be positive"));
+    return fail(PoolError{"max_size must be positive"});
   std::shared_ptr<ConnectionPool> pool(new ConnectionPool(std::move(path), std::move(config)));
   const auto deadline = std::chrono::steady_clock::now() + pool->m_config.connection_timeout;
   while (pool->state().connections < pool->min_idle()) {
-    if (pool->add_idle_connection() != Added::Failed)
+    const Added added = pool->add_idle_connection();
+    if (added == Added::Damaged)
+      return fail(PoolError{pool->last_error(), true});
+    if (added != Added::Failed)
       continue;
     if (std::chrono::steady_clock::now() >= deadline)
-      return fail(pool->timeout_error());
+      return fail(PoolError{pool->timeout_error()});
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         kRetryPause, deadline - std::chrono::steady_clock::now()));
   }
@@ -79,17 +82,21 @@ std::size_t ConnectionPool::min_idle() const {
   return std::min(m_config.min_idle.value_or(m_config.max_size), m_config.max_size);
 }
 
-Result<ConnectionPool::Connection> ConnectionPool::open_connection() {
+Result<ConnectionPool::Connection, ConnectionPool::OpenFailure> ConnectionPool::open_connection() {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(m_path.c_str(), &raw, kOpenFlags, nullptr);
   SqliteHandle handle(raw);
   if (rc != SQLITE_OK) {
-    return fail(raw != nullptr ? sqlite_error(raw) : std::string(sqlite3_errstr(rc)));
+    return fail(OpenFailure{raw != nullptr ? sqlite_error(raw) : std::string(sqlite3_errstr(rc)),
+                            is_damaged_file_code(rc)});
   }
   sqlite3_busy_timeout(handle.get(), static_cast<int>(m_config.busy_timeout.count()));
   if (m_config.connection_initializer) {
-    if (auto ready = m_config.connection_initializer(handle.get()); !ready)
-      return fail(std::move(ready.error()));
+    // The initializer's statements are the first to read the file: a damaged one fails here.
+    if (auto ready = m_config.connection_initializer(handle.get()); !ready) {
+      return fail(OpenFailure{std::move(ready.error()),
+                              is_damaged_file_code(sqlite3_extended_errcode(handle.get()))});
+    }
   }
   const auto opened = now();
   return Connection{std::move(handle), g_next_connection_id.fetch_add(1), opened, opened};
@@ -114,9 +121,9 @@ ConnectionPool::Added ConnectionPool::add_idle_connection() {
   std::lock_guard lock(m_mutex);
   --m_opening;
   if (!opened) {
-    m_last_error = opened.error();
-    report_error(opened.error());
-    return Added::Failed;
+    m_last_error = opened.error().message;
+    report_error(opened.error().message);
+    return opened.error().damaged_file ? Added::Damaged : Added::Failed;
   }
   ++m_total;
   m_idle.push_back(std::move(*opened));
@@ -127,6 +134,11 @@ ConnectionPool::Added ConnectionPool::add_idle_connection() {
 void ConnectionPool::report_error(const std::string& error) const {
   if (m_config.error_handler)
     m_config.error_handler(error);
+}
+
+std::string ConnectionPool::last_error() const {
+  std::lock_guard lock(m_mutex);
+  return m_last_error.value_or(std::string("unknown error"));
 }
 
 std::string ConnectionPool::timeout_error() const {
@@ -199,9 +211,9 @@ Result<PooledConnection> ConnectionPool::get_timeout(std::chrono::milliseconds t
         lock.unlock();
         return PooledConnection(shared_from_this(), std::move(*opened));
       }
-      m_last_error = opened.error();
+      m_last_error = opened.error().message;
       lock.unlock();
-      report_error(opened.error());
+      report_error(opened.error().message);
       lock.lock();
       if (std::chrono::steady_clock::now() >= deadline)
         break;

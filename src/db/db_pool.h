@@ -56,6 +56,14 @@ struct PoolConfig {
 
 class ConnectionPool;
 
+// Why a pool could not be built.
+struct PoolError {
+  std::string message;
+  // The file is damaged or is no database: building stopped at the first connection that found
+  // it so, since waiting for the time-out cannot change that.
+  bool damaged_file = false;
+};
+
 // A connection checked out of a pool; it goes back when this object is destroyed.
 class PooledConnection {
  public:
@@ -95,9 +103,10 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
     std::size_t idle = 0;
   };
 
-  // Opens the idle minimum of connections, waiting up to the connection time-out for them.
-  static Result<std::shared_ptr<ConnectionPool>> build(std::filesystem::path path,
-                                                       PoolConfig config);
+  // Opens the idle minimum of connections, waiting up to the connection time-out for them; a
+  // file found damaged fails at once.
+  static Result<std::shared_ptr<ConnectionPool>, PoolError> build(std::filesystem::path path,
+                                                                  PoolConfig config);
   ~ConnectionPool();
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -121,15 +130,20 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
   ConnectionPool(std::filesystem::path path, PoolConfig config);
   [[nodiscard]] PoolConfig::Clock::time_point now() const;
   [[nodiscard]] std::size_t min_idle() const;
-  Result<Connection> open_connection();
+  struct OpenFailure {
+    std::string message;
+    bool damaged_file = false;
+  };
+  Result<Connection, OpenFailure> open_connection();
   [[nodiscard]] bool is_expired(const Connection& connection) const;
   [[nodiscard]] bool is_valid(const Connection& connection) const;
-  enum class Added { Yes, NoRoom, Failed };
+  enum class Added { Yes, NoRoom, Failed, Damaged };
   // Opens one connection into the idle list if there is room.
   Added add_idle_connection();
   void discard(Connection connection);
   void put_back(Connection connection, const std::string& holder);
   void report_error(const std::string& error) const;
+  std::string last_error() const;
   std::string timeout_error() const;
   void run_reaper(std::stop_token stop);
 

@@ -9,6 +9,11 @@ std::string sqlite_error(sqlite3* db) {
   return message != nullptr ? std::string(message) : std::string("unknown SQLite error");
 }
 
+bool is_damaged_file_code(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 Result<void> exec_batch(sqlite3* db, const std::string& sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);

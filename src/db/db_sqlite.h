@@ -24,6 +24,10 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // The engine's message for the last failure on this connection.
 std::string sqlite_error(sqlite3* db);
 
+// Whether the engine's result code says the file itself is damaged or is no database at all
+// (SQLITE_CORRUPT, SQLITE_NOTADB, extended codes included): trying again cannot help.
+bool is_damaged_file_code(int code);
+
 // Runs a text of zero or more statements, discarding any rows (sqlite3_exec).
 Result<void> exec_batch(sqlite3* db, const std::string& sql);
 

@@ -96,7 +96,14 @@ Result<void> open_default_database(const AppHandle& app) {
           return fail(std::string("the data directory is unknown"));
         return std::filesystem::path(data_dir);
       });
-  return database.init_with_account(std::nullopt);
+  auto opened = database.init_with_account(std::nullopt);
+  // A damaged file does not stop the start: the pages' own set-up meets it again and offers to
+  // rebuild it (the error is in the log already). Any other failure ends the start.
+  if (!opened && database.damaged_file()) {
+    logging::error(kLogTarget, "[db] phase=open_default_database result=damaged_file");
+    return {};
+  }
+  return opened;
 }
 
 Result<void> listen_for_deep_links(const AppHandle& app) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <set>
 
 #include "db/db_connection.h"
@@ -38,7 +39,7 @@ class PoolTest : public ::testing::Test {
 
   std::shared_ptr<ConnectionPool> build(PoolConfig c) const {
     auto pool = ConnectionPool::build(file, std::move(c));
-    EXPECT_TRUE(pool.has_value()) << pool.error();
+    EXPECT_TRUE(pool.has_value()) << (pool.has_value() ? "" : pool.error().message);
     return pool.has_value() ? *pool : nullptr;
   }
 
@@ -207,9 +208,29 @@ TEST_F(PoolTest, AFileThatCannotBeOpenedFailsAfterTheTimeOut) {
   };
   auto pool = ConnectionPool::build(dir.path() / "missing" / "pool.db", c);
   ASSERT_FALSE(pool.has_value());
-  EXPECT_EQ(pool.error(), "timed out waiting for connection: unable to open database file");
+  EXPECT_EQ(pool.error().message, "timed out waiting for connection: unable to open database file");
+  EXPECT_FALSE(pool.error().damaged_file);
   ASSERT_FALSE(reported.empty());
   EXPECT_EQ(reported.front(), "unable to open database file");
+}
+
+// A file that is no database cannot become one by waiting: building stops at the first
+// connection that finds it so, and says the file is damaged.
+TEST_F(PoolTest, AFileThatIsNoDatabaseFailsAtTheFirstAttempt) {
+  std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
+  PoolConfig c = config();
+  c.connection_timeout = 5s;
+  std::vector<std::string> reported;
+  std::mutex lock;
+  c.error_handler = [&](const std::string& error) {
+    std::lock_guard guard(lock);
+    reported.push_back(error);
+  };
+  auto pool = ConnectionPool::build(file, c);
+  ASSERT_FALSE(pool.has_value());
+  EXPECT_TRUE(pool.error().damaged_file);
+  EXPECT_EQ(pool.error().message, "file is not a database");
+  EXPECT_EQ(reported, std::vector<std::string>{"file is not a database"});
 }
 
 TEST_F(PoolTest, ACheckedOutConnectionKeepsItsPoolAlive) {

@@ -39,6 +39,8 @@ inline const std::vector<Row>& rows() {
       {"db_query_one", M::Blocking, {{"sql", K::Text}, {"params", K::Array}}},
       {"db_execute", M::Blocking, {{"sql", K::Text}, {"params", K::Array}}},
       {"db_execute_batch", M::Blocking, {{"statements", K::Array}}},
+      {"db_damaged_file", M::Blocking, {}},
+      {"db_rebuild", M::Blocking, {}},
       {"http_request", M::Blocking, {{"request", K::Object}}},
       {"download_attachment_file", M::Blocking, {{"url", K::Text}, {"fileName", K::Text, false}}},
       {"save_generated_file_to_downloads",

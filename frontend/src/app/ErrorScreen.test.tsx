@@ -61,4 +61,53 @@ describe('ErrorScreen', () => {
     await userEvent.click(screen.getByRole('button', { name: '查看詳細資訊' }));
     expect(await screen.findByTestId('log-snapshot')).toHaveTextContent('暫無可用日誌。');
   });
+
+  describe('a damaged account database', () => {
+    it.each([
+      ['no damaged file', null, false],
+      ['a damaged file', { fileName: 'lumo-acc.db' }, true],
+    ])('with %s offers a rebuild: %s', async (_case, answer, offered) => {
+      await installFakeShell({ commands: { db_damaged_file: () => answer } });
+      renderScreen(new Error('创建数据库连接池失败: file is not a database'));
+      // the retry is there either way; the notice only for a damaged file
+      await screen.findByRole('button', { name: '重試' });
+      if (offered) {
+        expect(await screen.findByTestId('damaged-database')).toHaveTextContent('lumo-acc.db');
+        expect(screen.getByRole('button', { name: '重建本機資料庫' })).toBeEnabled();
+      } else {
+        await waitFor(() => expect(screen.queryByTestId('damaged-database')).toBeNull());
+      }
+    });
+
+    it('starts the page again once the file is rebuilt', async () => {
+      const shell = await installFakeShell({
+        commands: {
+          db_damaged_file: () => ({ fileName: 'lumo-acc.db' }),
+          db_rebuild: () => ({ fileName: 'lumo-acc.db', setAsideName: 'lumo-acc.db.damaged-x' }),
+        },
+      });
+      const reload = renderScreen(new Error('x'));
+      await userEvent.click(await screen.findByRole('button', { name: '重建本機資料庫' }));
+      await waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+      expect(shell.commandCalls('db_rebuild')).toHaveLength(1);
+    });
+
+    it('shows why a rebuild failed and lets it be tried again', async () => {
+      await installFakeShell({
+        commands: {
+          db_damaged_file: () => ({ fileName: 'lumo-acc.db' }),
+          db_rebuild: () => {
+            throw '无法移开损坏的数据库文件: Permission denied';
+          },
+        },
+      });
+      const reload = renderScreen(new Error('x'));
+      await userEvent.click(await screen.findByRole('button', { name: '重建本機資料庫' }));
+      expect(await screen.findByRole('status')).toHaveTextContent(
+        '重建本機資料庫失敗：无法移开损坏的数据库文件: Permission denied',
+      );
+      expect(screen.getByRole('button', { name: '重建本機資料庫' })).toBeEnabled();
+      expect(reload).not.toHaveBeenCalled();
+    });
+  });
 });

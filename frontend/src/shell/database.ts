@@ -19,6 +19,27 @@ export function dbInit(accountId?: string | null): Promise<void> {
   return invokeRequired<void>('db_init', { accountId: accountId ?? null });
 }
 
+/** The account database file the shell found damaged when it last tried to open one. */
+export interface DamagedDbFile {
+  fileName: string;
+}
+
+export interface RebuiltDbFile {
+  fileName: string;
+  /** The name the damaged file was kept under, beside the fresh one. */
+  setAsideName: string;
+}
+
+/** The file the shell's last failed set-up found damaged, or null. */
+export function dbDamagedFile(): Promise<DamagedDbFile | null> {
+  return invokeRequired<DamagedDbFile | null>('db_damaged_file', {});
+}
+
+/** Sets the damaged file aside and opens a fresh, empty one in its place. */
+export function dbRebuild(): Promise<RebuiltDbFile> {
+  return invokeRequired<RebuiltDbFile>('db_rebuild', {});
+}
+
 export function dbExecute(sql: string, params: readonly unknown[] = []): Promise<number> {
   return invokeRequired<number>('db_execute', { sql, params: wrapDbParams(params) });
 }
