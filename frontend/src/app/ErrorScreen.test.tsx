@@ -20,9 +20,12 @@ describe('errorDetails', () => {
   withStack.stack = 'Error: m\n  at x';
   const withoutStack = new Error('only message');
   withoutStack.stack = '';
+  const framesOnly = new Error('file is not a database');
+  framesOnly.stack = 'init@app://localhost/assets/bootstrap.js:6:966';
   it.each([
     [withStack, 'Error: m\n  at x'],
     [withoutStack, 'only message'],
+    [framesOnly, 'Error: file is not a database\ninit@app://localhost/assets/bootstrap.js:6:966'],
     [{ message: 'record' }, 'record'],
     ['text', 'text'],
   ])('shows %s', (error, expected) => {

@@ -4,9 +4,16 @@ import { buildLogSnapshot } from '@/lib/logger';
 import { dbDamagedFile, dbRebuild, isDesktopShell, type DamagedDbFile } from '@/shell';
 import { toggleDevtools } from './runtime/devtoolsHotkeys';
 
-/** The text shown as the failure's details: its stack, else its message, else its text. */
+/**
+ * The text shown as the failure's details: its stack, else its message, else its text. WebKit's
+ * stacks list only the frames, so the message goes first when the stack lacks it.
+ */
 export function errorDetails(error: unknown): string {
-  if (error instanceof Error) return error.stack || error.message || String(error);
+  if (error instanceof Error) {
+    const { stack, message } = error;
+    if (stack && message && !stack.includes(message)) return `${String(error)}\n${stack}`;
+    return stack || message || String(error);
+  }
   if (
     error &&
     typeof error === 'object' &&
