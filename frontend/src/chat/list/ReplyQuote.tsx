@@ -1,6 +1,7 @@
 // The replied message above a reply: its sender and text, thumbnail, duration or file.
 import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../chatTypes';
+import { fetchableMediaUrl } from '../messages/safeLinks';
 import { replyPreviewOf } from './replyPreview';
 
 const formatDuration = (seconds: number) => {
@@ -27,13 +28,14 @@ export function ReplyQuote({ target }: { target: ChatMessage | undefined }) {
     text = preview.fileSize ? `${preview.text} (${formatSize(preview.fileSize)})` : preview.text;
   else if (preview.duration !== undefined) text = formatDuration(preview.duration);
   else text = preview.text;
+  const thumbnail = preview.loaded ? fetchableMediaUrl(preview.thumbnailUrl) : undefined;
   return (
     <div
       className="mb-1 ml-2 flex max-w-md items-center gap-2 border-l-2 border-slate-300 pl-2 text-xs text-slate-500"
       data-testid="reply-preview"
     >
-      {preview.loaded && preview.thumbnailUrl && /^https?:/.test(preview.thumbnailUrl) && (
-        <img src={preview.thumbnailUrl} alt="" className="h-8 w-8 rounded object-cover" />
+      {thumbnail && /^https?:/.test(thumbnail) && (
+        <img src={thumbnail} alt="" className="h-8 w-8 rounded object-cover" />
       )}
       <span className="font-medium">{sender}</span>
       <span className="truncate">{text}</span>

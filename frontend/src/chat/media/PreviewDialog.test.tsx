@@ -1,15 +1,19 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { platformOrigins } from '@/api/environment';
 import { renderWithProviders } from '@/test/render';
 import { PreviewDialog, previewLines } from './PreviewDialog';
 import { closePreview, openPreview } from './previewStore';
+
+// Previews load from the platform's hosts only.
+const PLATFORM = [...platformOrigins()][0]!;
 
 afterEach(() => act(() => closePreview()));
 
 describe('preview dialog', () => {
   it('rotates and zooms images within bounds and resets for the next item', () => {
     renderWithProviders(<PreviewDialog />);
-    act(() => openPreview({ id: 'a', type: 'image', previewUrl: 'https://h/a.png' }));
+    act(() => openPreview({ id: 'a', type: 'image', previewUrl: `${PLATFORM}/a.png` }));
     expect(screen.getByText('圖片預覽')).toBeInTheDocument();
     const zoomIn = screen.getByRole('button', { name: '放大' });
     for (let i = 0; i < 10; i += 1) fireEvent.click(zoomIn);
@@ -19,7 +23,7 @@ describe('preview dialog', () => {
     fireEvent.click(screen.getByText('全屏预览'));
     expect(screen.getByText('还原预览')).toBeInTheDocument();
     act(() =>
-      openPreview({ id: 'b', type: 'image', name: 'b.png', previewUrl: 'https://h/b.png' }),
+      openPreview({ id: 'b', type: 'image', name: 'b.png', previewUrl: `${PLATFORM}/b.png` }),
     );
     expect(screen.getByText('b.png')).toBeInTheDocument();
     expect(screen.getByTestId('preview-image').style.transform).toBe('rotate(0deg) scale(1)');
@@ -36,7 +40,7 @@ describe('preview dialog', () => {
       vi.fn(async () => new Response('<script>window.hacked = 1</script>\n\nline 3')),
     );
     renderWithProviders(<PreviewDialog />);
-    act(() => openPreview({ id: 't', type: 'text', fullUrl: 'https://h/notes.txt' }));
+    act(() => openPreview({ id: 't', type: 'text', fullUrl: `${PLATFORM}/notes.txt` }));
     const text = await screen.findByTestId('preview-text');
     expect(text.textContent).toBe('<script>window.hacked = 1</script>\n \nline 3');
     expect(text.querySelector('script')).toBeNull();
@@ -52,7 +56,7 @@ describe('preview dialog', () => {
 
   it('frames a PDF typed application/pdf', async () => {
     renderWithProviders(<PreviewDialog />);
-    act(() => openPreview({ id: 'p', type: 'pdf', fullUrl: 'https://h/r.pdf' }));
+    act(() => openPreview({ id: 'p', type: 'pdf', fullUrl: `${PLATFORM}/r.pdf` }));
     await waitFor(() =>
       expect(screen.getByTestId('preview-pdf')).toHaveAttribute('type', 'application/pdf'),
     );
@@ -72,7 +76,7 @@ describe('spreadsheet preview', () => {
         id: 's',
         type: 'spreadsheet',
         name: 'export.xls',
-        fullUrl: 'https://h/export.xls',
+        fullUrl: `${PLATFORM}/export.xls`,
       }),
     );
     const sheet = await screen.findByTestId('preview-sheet');
@@ -84,5 +88,29 @@ describe('spreadsheet preview', () => {
     ]);
     expect(sheet.querySelector('b')).toBeNull();
     vi.unstubAllGlobals();
+  });
+  // item, what the dialog may load, the link it shows instead
+  it.each([
+    [{ type: 'image', previewUrl: 'https://img.example.com/a.png' }, 'preview-image'],
+    [
+      {
+        type: 'image',
+        previewUrl: 'https://evil.example/t.png',
+        fullUrl: 'https://evil.example/a.png',
+      },
+      'preview-image',
+    ],
+    [{ type: 'video', fullUrl: 'https://cdn.example.net/v.mp4' }, 'preview-video'],
+    [{ type: 'audio', fullUrl: 'https://api.lumo.test@evil.example/a.mp3' }, 'preview-audio'],
+  ] as const)('links to %j instead of loading it', (over, shownId) => {
+    renderWithProviders(<PreviewDialog />);
+    act(() => openPreview({ id: 'x', ...over }));
+    const link = screen.getByTestId('outside-media-link');
+    expect(link).toHaveAttribute(
+      'href',
+      new URL('fullUrl' in over ? over.fullUrl : over.previewUrl).href,
+    );
+    expect(screen.queryByTestId(shownId)).toBeNull();
+    expect(document.querySelectorAll('img, video, audio, object')).toHaveLength(0);
   });
 });

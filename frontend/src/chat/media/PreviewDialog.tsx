@@ -3,6 +3,8 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
+import { fetchableMediaUrl, outsideMediaLink } from '../messages/safeLinks';
+import { OutsideMediaLink } from '../messages/bubbles/OutsideMediaLink';
 import { downloadQueue } from './downloadQueue';
 import { closePreview, usePreviewStore, type PreviewItem } from './previewStore';
 import { isPageLocalUrl } from './resolveMedia';
@@ -24,7 +26,9 @@ function ImagePreview({
   zoom: number;
 }) {
   const { t } = useTranslation('chat');
-  const shown = item.previewUrl ?? item.fullUrl;
+  // Only addresses the page may fetch are shown; an image elsewhere is linked to.
+  const shown = fetchableMediaUrl(item.previewUrl) ?? fetchableMediaUrl(item.fullUrl);
+  const outside = outsideMediaLink(item.fullUrl) ?? outsideMediaLink(item.previewUrl);
   const resolveFull = !!item.fileId && !isPageLocalUrl(shown) && !isPageLocalUrl(item.fullUrl);
   const full = useResolvedMediaUrl({
     primaryUrl: resolveFull ? item.fullUrl : undefined,
@@ -42,6 +46,8 @@ function ImagePreview({
     image.src = full.url;
   }, [resolveFull, full.url, shown]);
   const url = loadedFull ?? shown;
+  const fullComing = resolveFull && (full.isLoading || !!full.url);
+  if (!url && outside && !fullComing) return <OutsideMediaLink href={outside} label={item.name} />;
   if (!url || failed)
     return (
       <div className="text-sm text-slate-300">
@@ -67,7 +73,9 @@ function ImagePreview({
 function MediaPlayer({ item }: { item: PreviewItem }) {
   const { t } = useTranslation('chat');
   const [failed, setFailed] = useState(false);
-  const url = item.fullUrl ?? item.previewUrl;
+  const url = fetchableMediaUrl(item.fullUrl) ?? fetchableMediaUrl(item.previewUrl);
+  const outside = outsideMediaLink(item.fullUrl) ?? outsideMediaLink(item.previewUrl);
+  if (!url && outside) return <OutsideMediaLink href={outside} label={item.name} />;
   if (!url || failed)
     return (
       <div className="text-sm text-slate-300">

@@ -1,6 +1,7 @@
 import 'fake-indexeddb/auto';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { platformOrigins } from '@/api/environment';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { ChatMessage } from '../chatTypes';
@@ -114,12 +115,14 @@ describe('media through the cache', () => {
     expect(await downloadsOf(platform)).toBe(2);
   });
 
-  it('falls back to the direct URL when the file cannot be downloaded', async () => {
+  it('falls back to a direct URL of the platform when the file cannot be downloaded', async () => {
     const layer = createMessageMediaLayer(messageMedia());
-    const url = await layer.resolveUrl(
-      message('image', { fileId: 'file-missing', thumbnailUrl: 'https://cdn.invalid/t.jpg' }),
-      'thumbnail',
-    );
-    expect(url).toBe('https://cdn.invalid/t.jpg');
+    const platform = [...platformOrigins()][0]!;
+    const resolve = (thumbnailUrl: string) =>
+      layer.resolveUrl(message('image', { fileId: 'file-missing', thumbnailUrl }), 'thumbnail');
+    expect(await resolve(`${platform}/t.jpg`)).toBe(`${platform}/t.jpg`);
+    // Another host's address is never loaded by the page, not even as the last resort.
+    expect(await resolve('https://cdn.invalid/t.jpg')).toBeUndefined();
+    expect(await downloadsOf(getPlatform())).toBe(2);
   });
 });

@@ -5,6 +5,7 @@ import { getDownloadAddress } from '@/api';
 import { translate } from '@/i18n';
 import type { ChatMessage } from '../chatTypes';
 import { attachmentFileId } from '../messages/fileIds';
+import { fetchableMediaUrl } from '../messages/safeLinks';
 import { downloadQueue } from './downloadQueue';
 import { detectPreviewType, type PreviewType } from './previewType';
 import { isLongImageSize, openPreview, type PreviewItem } from './previewStore';
@@ -58,7 +59,8 @@ export function previewImage(message: ChatMessage, shownUrl?: string): void {
 }
 
 export async function previewVideo(message: ChatMessage): Promise<void> {
-  const url = nonBlank(message.attachment?.fileUrl) ?? (await fileAddressOf(message));
+  // The platform's address of the file before a direct one elsewhere, which the preview links to.
+  const url = fetchableMediaUrl(message.attachment?.fileUrl) ?? (await fileAddressOf(message));
   if (!url) {
     toast.error(translate('chat:media.invalidVideoLink'));
     return;

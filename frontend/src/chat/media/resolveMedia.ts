@@ -1,7 +1,10 @@
 // Turning a message's URLs and file id into a displayable URL: the media cache for stored kinds,
-// a download by file id on a miss (one at a time per entry), the direct URL when that fails.
+// a download by file id on a miss (one at a time per entry), the direct URL when that fails. A
+// direct URL is used only when the page may fetch from it (the platform's hosts, the page's own
+// data): a message's address elsewhere is never loaded by the page.
 import { downloadFile } from '@/api';
 import { createLogger } from '@/lib/logger';
+import { fetchableMediaUrl } from '../messages/safeLinks';
 import {
   getCachedMediaBlob,
   getCachedMediaUrl,
@@ -61,11 +64,14 @@ export function usesCache(source: MediaSource): boolean {
   return CACHED_KINDS.has(source.mediaType);
 }
 
-/** The URL shown without the cache: the primary URL (images: else the fallback). */
+/**
+ * The URL shown without the cache: the primary URL (images: else the fallback), when the page
+ * may fetch from it.
+ */
 export function directUrlOf(source: MediaSource): string | undefined {
-  const primary = nonBlank(source.primaryUrl);
+  const primary = fetchableMediaUrl(source.primaryUrl);
   if (primary || source.mediaType !== 'image') return primary;
-  return nonBlank(source.fallbackUrl);
+  return fetchableMediaUrl(source.fallbackUrl);
 }
 
 function repairedPdf(blob: Blob): Blob {
@@ -121,7 +127,7 @@ export async function resolveMediaUrl(
       fileId: source.fileId,
       error: String(error),
     });
-    const fallback = direct ?? nonBlank(source.fallbackUrl);
+    const fallback = direct ?? fetchableMediaUrl(source.fallbackUrl);
     return { url: fallback, hasError: source.mediaType !== 'image' };
   }
 }

@@ -1,6 +1,8 @@
 // A displayable URL for a media source, with one recovery on a display error: an image showing
-// its primary URL switches once to a different fallback, else one download by file id is tried.
+// its primary URL switches once to a different fallback the page may fetch, else one download by
+// file id is tried.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { fetchableMediaUrl } from '../messages/safeLinks';
 import { downloadIntoCache, resolveMediaUrl, type MediaSource } from './resolveMedia';
 
 export interface ResolvedMediaState {
@@ -36,7 +38,7 @@ export function useResolvedMediaUrl(source: MediaSource): ResolvedMediaState {
 
   const handleError = useCallback(() => {
     const flags = recovery.current;
-    const fallback = fallbackUrl?.trim();
+    const fallback = fetchableMediaUrl(fallbackUrl);
     if (
       mediaType === 'image' &&
       !flags.switched &&

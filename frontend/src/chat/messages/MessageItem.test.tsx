@@ -1,10 +1,13 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { platformOrigins } from '@/api/environment';
 import { renderWithProviders } from '@/test/render';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { createMessageMediaLayer } from '../media/messageMediaLayer';
 import { MessageItem } from './MessageItem';
 import { clearMessageActions, registerMessageAction } from './messageActions';
-import { setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
+import { messageMedia, setMessageMedia, type DownloadState, type MessageMedia } from './mediaSeam';
+import { isFetchableMediaUrl } from './safeLinks';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
 import { BUBBLE_TEXT_LIMIT } from './textLimits';
 
@@ -351,5 +354,71 @@ describe('bounded text', () => {
   ])('shows %s as not supported, not as an empty bubble', (_name, fields) => {
     show(msg(fields));
     expect(screen.getByTestId('text-unsupported').textContent).toBe('此訊息類型暫不支援顯示');
+  });
+});
+
+describe('media of other hosts', () => {
+  const platform = [...platformOrigins()][0]!;
+  let restore: () => void = () => undefined;
+  beforeEach(() => {
+    restore = setMessageMedia(createMessageMediaLayer(messageMedia()));
+  });
+  afterEach(() => restore());
+
+  const outside = 'https://cdn.customer.example/a.jpg';
+  // message, the element the bubble shows (selector and address), or the link it shows instead
+  it.each<[string, ChatMessage, { shown: string; src: string } | { link: string }]>([
+    [
+      'a thumbnail on the platform',
+      msg({ type: 'image', attachment: { thumbnailUrl: `${platform}/t.jpg` } }),
+      { shown: 'img', src: `${platform}/t.jpg` },
+    ],
+    [
+      'a thumbnail elsewhere with the picture on the platform',
+      msg({ type: 'image', attachment: { thumbnailUrl: outside, fileUrl: `${platform}/a.jpg` } }),
+      { shown: 'img', src: `${platform}/a.jpg` },
+    ],
+    [
+      'an image only elsewhere',
+      msg({ type: 'image', attachment: { thumbnailUrl: outside, fileUrl: outside } }),
+      { link: outside },
+    ],
+    [
+      'an image behind user information',
+      msg({ type: 'image', attachment: { fileUrl: `http://x@cdn.customer.example/a.jpg` } }),
+      { link: 'http://x@cdn.customer.example/a.jpg' },
+    ],
+    [
+      'a video on the platform with a poster elsewhere',
+      msg({
+        type: 'video',
+        attachment: { fileUrl: `${platform}/v.mp4`, thumbnailUrl: outside },
+      }),
+      { shown: 'video', src: `${platform}/v.mp4` },
+    ],
+    [
+      'a video only elsewhere',
+      msg({ type: 'video', attachment: { fileUrl: 'https://VIDEO.customer.example:8443/v.mp4' } }),
+      { link: 'https://video.customer.example:8443/v.mp4' },
+    ],
+  ])('%s', async (_, message, expected) => {
+    const { container } = show(message);
+    if ('shown' in expected) {
+      await waitFor(() =>
+        expect(container.querySelector(expected.shown)).toHaveAttribute('src', expected.src),
+      );
+    } else {
+      expect(await screen.findByTestId('outside-media-link')).toHaveAttribute(
+        'href',
+        expected.link,
+      );
+    }
+    // Whatever the bubble shows, the page fetches nothing from another host.
+    for (const element of container.querySelectorAll('[src], [poster]')) {
+      for (const name of ['src', 'poster']) {
+        const value = element.getAttribute(name);
+        if (value !== null) expect(isFetchableMediaUrl(value), value).toBe(true);
+      }
+    }
   });
 });

@@ -8,7 +8,7 @@ import { byteSizeText, fileLabelOf, imageDisplaySize, shortFileName } from './me
 import { actionAllowed } from './menuRules';
 import { applyDisplayView, serviceIdentityOf } from './messageViews';
 import { receiptOf } from './receipts';
-import { isFetchableImageUrl } from './safeLinks';
+import { fetchableMediaUrl, isFetchableMediaUrl, outsideMediaLink } from './safeLinks';
 import { MINUTE, T0, msg, room, viewer } from './fixtures.test-support';
 
 const names: Record<string, string> = {
@@ -531,19 +531,39 @@ describe('menu rules', () => {
   });
 });
 
-describe('isFetchableImageUrl', () => {
-  const origins = new Set(['https://api.lumo.test', 'https://bff.lumo.test']);
+describe('fetchable media addresses', () => {
+  const origins = new Set(['https://api.lumo.test', 'https://bff.lumo.test', 'http://[::1]:4180']);
+  // address, fetched by the page, shown as a link instead
   it.each([
-    ['https://api.lumo.test/files/a.png', true],
-    ['https://bff.lumo.test/x.jpg', true],
-    ['data:image/png;base64,iVBORw0KGgo=', true],
-    ['blob:https://app/1234', true],
-    ['https://api.lumo.test.evil.example/a.png', false],
-    ['http://api.lumo.test/a.png', false],
-    ['https://img.example.com/a.png', false],
-    ['javascript:alert(1)', false],
-    ['', false],
-  ])('%s: %s', (url, fetchable) => {
-    expect(isFetchableImageUrl(url, origins)).toBe(fetchable);
+    ['https://api.lumo.test/files/a.png', true, false],
+    ['https://bff.lumo.test/x.jpg', true, false],
+    ['  https://api.lumo.test/t.jpg  ', true, false],
+    ['HTTPS://API.LUMO.TEST/a.png', true, false],
+    ['https://api.lumo.test:443/a.png', true, false],
+    ['https://api.lumo.test:8443/a.png', false, true],
+    ['http://[::1]:4180/files/v.mp4', true, false],
+    ['http://[::1]:4181/files/v.mp4', false, true],
+    ['https://[::1]/a.png', false, true],
+    ['http://[0:0:0:0:0:0:0:1]:4180/files/v.mp4', true, false],
+    ['data:image/png;base64,iVBORw0KGgo=', true, false],
+    ['blob:https://app/1234', true, false],
+    ['https://api.lumo.test.evil.example/a.png', false, true],
+    ['https://api.lumo.test@evil.example/a.png', false, true],
+    ['https://user:pw@api.lumo.test/a.png', false, true],
+    ['https://evil.example\\@api.lumo.test/a.png', false, true],
+    ['https:\\\\evil.example\\a.png', false, true],
+    ['ht\ttps://evil.example/a.png', false, true],
+    ['http://api.lumo.test/a.png', false, true],
+    ['https://img.example.com/a.png', false, true],
+    ['/files/a.png', false, false],
+    ['files/a.png', false, false],
+    ['//evil.example/a.png', false, false],
+    ['file:///etc/passwd', false, false],
+    ['javascript:alert(1)', false, false],
+    ['', false, false],
+  ])('%j: fetched %s, link %s', (url, fetchable, link) => {
+    expect(isFetchableMediaUrl(url, origins)).toBe(fetchable);
+    expect(fetchableMediaUrl(url, origins)).toBe(fetchable ? url.trim() : undefined);
+    expect(outsideMediaLink(url, origins) !== null).toBe(link);
   });
 });

@@ -3,7 +3,7 @@
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 import { Marked } from 'marked';
 import type { Mention } from '../chatTypes';
-import { isFetchableImageUrl, safeImageUrl, safeLinkUrl } from './safeLinks';
+import { isFetchableMediaUrl, safeImageUrl, safeLinkUrl } from './safeLinks';
 
 const MARKDOWN_MARKERS: readonly RegExp[] = [
   /^#{1,6}\s/m,
@@ -94,7 +94,7 @@ function markdownPurifier(): Purifier {
       else node.replaceWith(...Array.from(node.childNodes));
     } else if (node.nodeName === 'IMG') {
       const src = safeImageUrl(node.getAttribute('src'));
-      if (src && isFetchableImageUrl(src)) node.setAttribute('src', src);
+      if (src && isFetchableMediaUrl(src)) node.setAttribute('src', src);
       else if (src) node.replaceWith(imageLink(src, node.getAttribute('alt')));
       else node.remove();
     } else if (node.nodeName === 'INPUT') {

@@ -25,11 +25,12 @@ export const safeLinkUrl = (value: string | null | undefined) => parsedWith(valu
 export const safeImageUrl = (value: string | null | undefined) => parsedWith(value, IMAGE_SCHEMES);
 
 /**
- * Whether the page may fetch an image from this address by itself: the page's own data and blob
- * images and the platform's hosts. An image anywhere else would tell that host who reads the
- * message and when; such an image is shown as a link instead.
+ * Whether the page may fetch media from this address by itself: the page's own data and blob
+ * URLs and the platform's hosts. An image, poster or video anywhere else would tell that host
+ * who reads the message and when; such media is shown as a link instead. An address carrying
+ * user information is never fetched: it is not a plain address of the platform.
  */
-export function isFetchableImageUrl(
+export function isFetchableMediaUrl(
   value: string | null | undefined,
   origins: ReadonlySet<string> = platformOrigins(),
 ): boolean {
@@ -37,10 +38,28 @@ export function isFetchableImageUrl(
   try {
     const url = new URL(value.trim());
     if (url.protocol === 'data:' || url.protocol === 'blob:') return true;
+    if (url.username || url.password) return false;
     return IMAGE_SCHEMES.has(url.protocol) && origins.has(url.origin);
   } catch {
     return false;
   }
+}
+
+/** The address when the page may fetch media from it, else undefined. */
+export function fetchableMediaUrl(
+  value: string | null | undefined,
+  origins?: ReadonlySet<string>,
+): string | undefined {
+  return value && isFetchableMediaUrl(value, origins) ? value.trim() : undefined;
+}
+
+/** An http or https media address the page does not fetch, to be shown as a link; else null. */
+export function outsideMediaLink(
+  value: string | null | undefined,
+  origins?: ReadonlySet<string>,
+): string | null {
+  const url = safeImageUrl(value);
+  return url && !isFetchableMediaUrl(url, origins) ? url : null;
 }
 
 /** Opens a link with the system's opener; anything but http, https and mailto is refused. */

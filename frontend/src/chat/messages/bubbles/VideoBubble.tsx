@@ -5,7 +5,8 @@ import type { ChatMessage } from '../../chatTypes';
 import { attachmentFileId } from '../fileIds';
 import { messageMedia } from '../mediaSeam';
 import { VIDEO_BOX, byteSizeText, videoDurationText } from '../mediaSizes';
-import { safeImageUrl } from '../safeLinks';
+import { fetchableMediaUrl, openMessageLink, outsideMediaLink, safeImageUrl } from '../safeLinks';
+import { OutsideMediaLink } from './OutsideMediaLink';
 import { UploadOverlay } from './UploadOverlay';
 import { useMediaUrl, useTransferState } from './useMedia';
 
@@ -18,13 +19,16 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
   const { download, uploadPercent } = useTransferState(message);
   const media = messageMedia();
   const fileId = attachmentFileId(attachment);
-  const remote = safeImageUrl(attachment.fileUrl);
+  // A video the page may load itself; one elsewhere is only linked to.
+  const remote = fetchableMediaUrl(safeImageUrl(attachment.fileUrl));
+  const outside = fileId ? null : outsideMediaLink(attachment.fileUrl);
   const meta =
     videoDurationText(attachment.duration) ??
     (fileId ? t('messages.media.toDownload') : t('messages.media.preview'));
   const size = byteSizeText(attachment.fileSize, 'short');
   const activate = () => {
     if (remote || download.status === 'downloaded') media.preview(message);
+    else if (outside) openMessageLink(outside);
     else media.download(message);
   };
   const onKey = (event: KeyboardEvent) => {
@@ -74,8 +78,12 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
       <div className="absolute bottom-0 left-0 right-0 flex items-center gap-2 bg-black/50 px-2 py-1 text-xs">
         <span data-testid="video-meta">{meta}</span>
         {size && <span>{size}</span>}
-        <span className="ml-auto flex items-center gap-1">
-          <VideoDownloadState message={message} canDownload={Boolean(fileId || remote)} />
+        <span className="ml-auto flex min-w-0 items-center gap-1">
+          {outside ? (
+            <OutsideMediaLink href={outside} label={attachment.fileName} />
+          ) : (
+            <VideoDownloadState message={message} canDownload={Boolean(fileId || remote)} />
+          )}
         </span>
       </div>
       {message.status === 'sending' && uploadPercent !== undefined && (
