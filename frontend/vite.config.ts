@@ -2,12 +2,14 @@ import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { manualPage } from './vite/manualPage';
 import { startChunkPreload } from './vite/startChunkPreload';
 
 const fromHere = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 // The shell serves the built pages from app://localhost/, so index.html and float.html sit at the
-// root of dist/ and every asset under /assets/.
+// root of dist/ (the payment return pages under quota-payment/, the manual under manual/) and
+// every asset under /assets/.
 // The auth store's encryption passphrase comes from the build (CMake's
 // LUMO_AUTH_STORAGE_PASSPHRASE); a build without a usable one stops here.
 const PASSPHRASE_SETTING = 'VITE_LUMO_AUTH_STORAGE_PASSPHRASE';
@@ -38,6 +40,7 @@ export default defineConfig(({ mode }) => ({
     react(),
     // The main page's start order, fetched beside its entry instead of after it.
     startChunkPreload('index.html', ['/src/app/bootstrap.tsx', '/framework/page-api/src/index.ts']),
+    manualPage(fromHere('./public/manual/document.md')),
   ],
   resolve: {
     alias: {
@@ -61,6 +64,9 @@ export default defineConfig(({ mode }) => ({
       input: {
         index: fromHere('./index.html'),
         float: fromHere('./float.html'),
+        // where a quota order's payment page sends the frame back to
+        quotaPaymentResult: fromHere('./quota-payment/result.html'),
+        quotaPaymentCancel: fromHere('./quota-payment/cancel.html'),
       },
     },
   },

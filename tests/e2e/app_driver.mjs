@@ -428,6 +428,31 @@ export const clickButtonIn = (app, scope, name) =>
     [scope, name],
   );
 
+// Clicks the first enabled element under `selector` whose text or aria-label is `text`; answers
+// false when there is none.
+export const clickByText = (app, selector, text) =>
+  app.driver.execute(
+    `const found = [...document.querySelectorAll(arguments[0])].find(
+       (el) => el.textContent.trim() === arguments[1] || el.getAttribute('aria-label') === arguments[1]);
+     if (!found || found.disabled) return false;
+     found.click();
+     return true;`,
+    [selector, text],
+  );
+
+// Sets the input or text area at `selector` as a user's typing would (React sees the input
+// event); answers false when there is none.
+export const setFieldValue = (app, selector, value) =>
+  app.driver.execute(
+    `const field = document.querySelector(arguments[0]);
+     if (!field) return false;
+     const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, arguments[1]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     return true;`,
+    [selector, value],
+  );
+
 // The chat window of `roomId` opened from the room list (the row waited for first).
 export async function openRoomFromList(app, roomId) {
   await waitFor(

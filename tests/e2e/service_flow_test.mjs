@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, setFieldValue, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: service_flow_test.mjs <LumoDesktop> <repository root>');
@@ -49,16 +49,7 @@ const clickText = (selector, text) =>
   );
 const textOf = (selector) =>
   app.driver.execute(`return document.querySelector(arguments[0])?.textContent ?? null;`, [selector]);
-const setValue = (selector, value) =>
-  app.driver.execute(
-    `const field = document.querySelector(arguments[0]);
-     if (!field) return false;
-     const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));
-     return true;`,
-    [selector, value],
-  );
+const setValue = (selector, value) => setFieldValue(app, selector, value);
 const pressEnter = (selector) =>
   app.driver.execute(
     `document.querySelector(arguments[0]).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));

@@ -11,7 +11,7 @@ import { after, before, it } from 'node:test';
 
 import jsQR from 'jsqr';
 
-import { LumoApp, captureWindow, installRecordingBrowser, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, clickByText, installRecordingBrowser, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: team_admin_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -34,15 +34,7 @@ after(async () => {
 });
 
 /** Clicks the first element under `selector` whose text (or aria-label) is `text`. */
-const click = (selector, text) =>
-  app.driver.execute(
-    `const found = [...document.querySelectorAll(arguments[0])].find(
-       (el) => el.textContent.trim() === arguments[1] || el.getAttribute('aria-label') === arguments[1]);
-     if (!found || found.disabled) return false;
-     found.click();
-     return true;`,
-    [selector, text],
-  );
+const click = (selector, text) => clickByText(app, selector, text);
 const clickWhenThere = (selector, text) => waitFor(() => click(selector, text), `"${text}" under ${selector}`);
 
 /** Types into the input or text area labelled `label` as a user's typing would. */

@@ -137,6 +137,7 @@ describe('activeViewFromPath', () => {
     ['/pexo/apps', 'pexo-apps'],
     ['/pexo', 'pexo'],
     ['/integration-apps', 'integration-apps'],
+    ['/manual', 'manual'],
     ['/messages', 'messages'],
     ['/anything', 'messages'],
   ])('%s is the %s view', (path, view) => {

@@ -13,6 +13,7 @@ export const LOGIN_PATH = '/login';
 export const WIDGET_PATH = '/widget';
 
 const DbInspectorPage = lazy(() => import('@/devtools/DbInspectorPage'));
+const ManualPage = lazy(() => import('@/manual/ManualPage'));
 
 /** A screen loaded on first use that can also be loaded ahead of it. */
 export type PreloadableScreen<P extends object = object> = ComponentType<P> & {
@@ -73,6 +74,7 @@ const IncomingCallToastHost = lazyScreen(async () => {
 /** Screens of the guarded views, by view. */
 export const viewScreens: Partial<Record<AppView, ComponentType>> = {
   'devtools-db': DbInspectorPage,
+  manual: ManualPage,
 };
 /** Paths of the views whose screens arrive with their own features (their area stays empty). */
 export const PENDING_ROUTES: readonly string[] = (Object.keys(VIEW_PATHS) as AppView[])

@@ -8,7 +8,8 @@ export type AppView =
   | 'devtools-db'
   | 'pexo-apps'
   | 'pexo'
-  | 'integration-apps';
+  | 'integration-apps'
+  | 'manual';
 
 export const VIEW_PATHS: Record<AppView, string> = {
   messages: '/messages',
@@ -19,6 +20,7 @@ export const VIEW_PATHS: Record<AppView, string> = {
   'pexo-apps': '/pexo/apps',
   pexo: '/pexo',
   'integration-apps': '/integration-apps',
+  manual: '/manual',
 };
 
 /** Query parameters each view reads ("1" means yes for the flags). */
@@ -31,6 +33,7 @@ export const VIEW_QUERY_PARAMS: Record<AppView, readonly string[]> = {
   'pexo-apps': [],
   pexo: ['pexoId', 'tab'],
   'integration-apps': [],
+  manual: [],
 };
 
 // Longer prefixes first: "/pexo/apps" before "/pexo".
@@ -42,6 +45,7 @@ const PREFIX_ORDER: ReadonlyArray<AppView> = [
   'pexo-apps',
   'pexo',
   'integration-apps',
+  'manual',
 ];
 
 export function activeViewFromPath(pathname: string): AppView {

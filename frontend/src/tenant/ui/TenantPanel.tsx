@@ -1,10 +1,12 @@
 // The tenant panel: the current tenant, the other tenants to switch to, joining by invitation
-// code, and the menu (problem report, about, local database panel, logout).
+// code, and the menu (quick settings, the user manual, updates, problem report, about, local
+// database panel, logout).
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { appVersionInfo } from '@/api/versionInfo';
+import { VIEW_PATHS } from '@/app/views';
 import { logoutUser } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import { createLogger } from '@/lib/logger';
@@ -136,6 +138,14 @@ export function TenantPanel({ open, onClose }: { open: boolean; onClose(): void 
                 }}
               >
                 {t('switcher.settingsModal.title')}
+              </MenuItem>
+              <MenuItem
+                onClick={() => {
+                  onClose();
+                  navigate(VIEW_PATHS.manual);
+                }}
+              >
+                {t('switcher.help')}
               </MenuItem>
               <MenuItem
                 onClick={() => {

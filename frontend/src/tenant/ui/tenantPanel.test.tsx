@@ -71,6 +71,22 @@ describe('tenant panel', () => {
     expect(within(dialog).getByLabelText('邀請碼')).toHaveValue('DEMO');
   }, 45000);
 
+  it('opens the user manual from the help entry, beside the sidebar', async () => {
+    await startSignedIn();
+    const panel = await openPanel();
+    await userEvent.click(within(panel).getByRole('button', { name: '使用說明' }));
+    await waitFor(() => expect(window.location.hash).toBe('#/manual'));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: '團隊' })).toBeNull());
+    const manual = await screen.findByRole('region', { name: '使用說明' }, { timeout: 15000 });
+    const frame = within(manual).getByTitle('使用說明');
+    expect(frame.tagName).toBe('IFRAME');
+    expect(new URL(frame.getAttribute('src')!, 'app://localhost/index.html').href).toBe(
+      'app://localhost/manual/document.html',
+    );
+    // the sidebar stays: its tenant button opens the panel again
+    expect(screen.getByRole('button', { name: /開啟團隊面板/ })).toBeInTheDocument();
+  }, 45000);
+
   it('logs out after the confirmation: the session tables are empty and the login page shows', async () => {
     await startSignedIn();
     expect(ownerRows('SELECT COUNT(*) AS n FROM auth_sessions')).toEqual([{ n: 1 }]);
