@@ -13,7 +13,7 @@ import {
   showMainWindow,
   subscribeShellEvent,
 } from '@/shell';
-import { WIDGET_LOGO_SVG } from './widgetLogo';
+import { PRODUCT_LOGO_SVG } from '@/lib/productLogo';
 import {
   DRAG_THRESHOLD_PX,
   ROUTE_WIDGET_POSITION_KEY,
@@ -167,7 +167,7 @@ export function WidgetPage() {
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
       >
-        <span className="block h-14 w-14" dangerouslySetInnerHTML={{ __html: WIDGET_LOGO_SVG }} />
+        <span className="block h-14 w-14" dangerouslySetInnerHTML={{ __html: PRODUCT_LOGO_SVG }} />
         {badge !== null && (
           <span className="absolute right-0 top-0 h-4 min-w-4 rounded-lg bg-[#ff4d4f] px-1 text-[10px] font-bold leading-4 text-white">
             {badge}

@@ -22,7 +22,7 @@ import {
   readStoredWidgetPosition,
   type Point,
 } from './widgetRules';
-import { WIDGET_LOGO_SVG } from './widgetLogo';
+import { PRODUCT_LOGO_SVG } from '@/lib/productLogo';
 
 export const MONITOR_RETRY_DELAYS_MS = [0, 100, 250, 500, 1000] as const;
 
@@ -151,7 +151,7 @@ function render(root: HTMLElement): FloatElements {
   button.type = 'button';
   button.className = 'lumo-float__button';
   button.setAttribute('aria-label', t('widget:openMainWindow'));
-  button.innerHTML = WIDGET_LOGO_SVG;
+  button.innerHTML = PRODUCT_LOGO_SVG;
 
   const badge = document.createElement('span');
   badge.className = 'lumo-float__badge';

@@ -247,6 +247,17 @@ function lineOfEnvelope(envelope: Envelope, ctx: PreviewLineContext): string {
   return read?.text ?? '';
 }
 
+/** Whether a stored preview is a call's event: the room list marks such a row as a call record. */
+export function isCallEventPreview(preview: string | undefined): boolean {
+  const stored = preview ? parseObject(preview) : null;
+  if (!stored) return false;
+  const envelope = envelopeOf(stored);
+  const content = parseObject(envelope.content);
+  const eventName =
+    envelope.event ?? (content ? readStructuredContent(content, {}) : null)?.event?.eventName;
+  return CALL_EVENTS.has(eventName ?? '');
+}
+
 /** The room list's line for a stored preview. */
 export function roomListLine(preview: string | undefined, ctx: PreviewLineContext): string {
   return cappedText(wholeListLine(preview, ctx), PREVIEW_TEXT_LIMIT).shown;

@@ -33,6 +33,24 @@ const localValue = (ms: number) => {
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
 };
 
+const sameTags = (a: readonly EndTag[], b: readonly EndTag[]) =>
+  a.length === b.length && a.every((tag, i) => tag.id === b[i]?.id);
+
+/**
+ * What is wrong with the reminder time field: a half-typed value, or a time that is not after
+ * now. The form checks it itself: the browser's own bubble is not the app's text.
+ */
+export function remindTimeProblem(
+  field: Pick<HTMLInputElement, 'value' | 'validity'>,
+  now: number,
+): 'invalid' | 'past' | null {
+  if (field.validity.badInput) return 'invalid';
+  if (!field.value) return null;
+  const ms = new Date(field.value).getTime();
+  if (!Number.isFinite(ms)) return 'invalid';
+  return ms <= now ? 'past' : null;
+}
+
 export function EndServiceDialog({
   room,
   open,
@@ -52,7 +70,17 @@ export function EndServiceDialog({
   const [tagInput, setTagInput] = useState('');
   const [note, setNote] = useState(facts.customerNote);
   const [alert, setAlert] = useState<string | null>(null);
+  const [timeError, setTimeError] = useState<string | null>(null);
+  const [askDiscard, setAskDiscard] = useState(false);
   const anonymous = isAnonymousCustomer(room, facts.profileContactType);
+  const edited =
+    reminder !== '' ||
+    remindTime !== null ||
+    tagInput !== '' ||
+    note !== facts.customerNote ||
+    !sameTags(tags, facts.customerTags);
+  // a click outside or Escape: nothing typed closes at once, else the user chooses
+  const dismiss = () => (edited ? setAskDiscard(true) : onClose());
 
   const reset = () => {
     setReminder('');
@@ -61,6 +89,8 @@ export function EndServiceDialog({
     setTagInput('');
     setNote(facts.customerNote);
     setAlert(null);
+    setTimeError(null);
+    setAskDiscard(false);
   };
 
   const finish = async (request: Parameters<typeof endService>[0]) => {
@@ -98,8 +128,17 @@ export function EndServiceDialog({
     addTag();
   };
 
-  const confirmFull = (event: FormEvent) => {
+  const confirmFull = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
+    const field = event.currentTarget.elements.namedItem('endRemindTime');
+    const problem = field instanceof HTMLInputElement ? remindTimeProblem(field, Date.now()) : null;
+    if (problem && field instanceof HTMLInputElement) {
+      setTimeError(
+        problem === 'past' ? t('service.reminderTimePast') : t('service.reminderTimeInvalid'),
+      );
+      field.focus();
+      return;
+    }
     const request = buildStopRequest(room, {
       note,
       reminder,
@@ -140,8 +179,36 @@ export function EndServiceDialog({
     );
 
   return (
-    <SmallDialog open={open} title={t('service.endTitle')} onClose={onClose}>
-      <form onSubmit={confirmFull} className="flex flex-col gap-3 text-sm">
+    <SmallDialog open={open} title={t('service.endTitle')} onClose={onClose} onDismiss={dismiss}>
+      {askDiscard && (
+        <div
+          role="alertdialog"
+          aria-label={t('service.discardTitle')}
+          className="flex flex-col gap-2 rounded border border-amber-300 bg-amber-50 p-3 text-sm"
+        >
+          <p>{t('service.discardTitle')}</p>
+          <div className="flex justify-end gap-2">
+            <button
+              type="button"
+              className="rounded border bg-white px-3 py-1"
+              onClick={() => setAskDiscard(false)}
+            >
+              {t('service.keepEditing')}
+            </button>
+            <button
+              type="button"
+              className="rounded bg-red-600 px-3 py-1 text-white"
+              onClick={() => {
+                reset();
+                onClose();
+              }}
+            >
+              {t('service.discard')}
+            </button>
+          </div>
+        </div>
+      )}
+      <form noValidate onSubmit={confirmFull} className="flex flex-col gap-3 text-sm">
         <p>{t('service.endBody')}</p>
         <label className="flex flex-col gap-1">
           <span>{t('service.reminder')}</span>
@@ -163,12 +230,20 @@ export function EndServiceDialog({
             type="datetime-local"
             name="endRemindTime"
             value={remindTime === null ? '' : localValue(remindTime)}
+            aria-invalid={timeError !== null}
+            aria-describedby={timeError ? `end-remind-error-${room.id}` : undefined}
             onChange={(event) => {
               const ms = new Date(event.target.value).getTime();
               setRemindTime(Number.isFinite(ms) ? ms : null);
+              setTimeError(null);
             }}
             className="rounded border px-2 py-1"
           />
+          {timeError && (
+            <span id={`end-remind-error-${room.id}`} role="alert" className="text-red-600">
+              {timeError}
+            </span>
+          )}
         </label>
         <fieldset className="flex flex-col gap-1">
           <legend>{t('service.tagsAndNote')}</legend>

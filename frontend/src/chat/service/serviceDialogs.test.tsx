@@ -1,7 +1,9 @@
 // The service dialogs as the user sees them, against the in-process dev platform: the handover
-// note's limit and its request, the end dialog's tag refusals and stop request, the anonymous
+// note's limit and its request, the end dialog's tag refusals, reminder time checks, discard
+// question and stop request, the anonymous
 // short path, and the takeover dialog delivering the kept input once.
-import { screen, waitFor } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { useState } from 'react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
@@ -11,7 +13,7 @@ import { knownRoom, loadRooms, refreshRoom, resetChatStore, whenChatIdle } from 
 import type { ChatRoom } from '../chatTypes';
 import { sendToRoom } from '../composer/sendToRoom';
 import { signedInSecretary } from '../testSupport';
-import { EndServiceDialog, type EndServiceFacts } from './EndServiceDialog';
+import { EndServiceDialog, remindTimeProblem, type EndServiceFacts } from './EndServiceDialog';
 import { HandoverAction } from './HandoverAction';
 import { resetIdentities } from './identityStore';
 import { ServiceBar } from './ServiceBar';
@@ -31,6 +33,12 @@ const requests = async (operation: string) =>
     (entry) => (entry as unknown as { variables?: { request?: unknown } }).variables?.request,
   );
 const room = (roomId: string) => knownRoom(roomId) as ChatRoom;
+const pad = (n: number) => String(n).padStart(2, '0');
+/** A time as a datetime-local field holds it, to the minute. */
+const localInput = (ms: number) => {
+  const d = new Date(ms);
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+};
 const facts = (patch: Partial<EndServiceFacts> = {}): EndServiceFacts => ({
   labels: Array.from({ length: 3 }, (_, i) => ({ id: `label-${i}`, name: `標籤${i}` })),
   usage: { 'label-1': 100 },
@@ -110,6 +118,100 @@ describe('the service dialogs', { timeout: 30000 }, () => {
       todo: { title: '回訪' },
     });
     await waitFor(() => expect(room(MINE).status).toBe('completed'));
+  });
+
+  it.each<[string, (now: Date) => string, string | null]>([
+    ['an hour ago', (now) => localInput(now.getTime() - 3600000), '提醒時間必須晚於現在'],
+    [
+      'this very minute',
+      (now) => localInput(now.getTime() - (now.getTime() % 60000)),
+      '提醒時間必須晚於現在',
+    ],
+    ['tomorrow', (now) => localInput(now.getTime() + 86400000), null],
+  ])('checks a reminder time of %s itself, with the app’s text', async (_name, value, refusal) => {
+    const user = userEvent.setup();
+    renderWithProviders(
+      <EndServiceDialog room={room(MINE)} open onClose={() => undefined} facts={facts()} />,
+    );
+    const dialog = screen.getByRole('dialog');
+    // the browser's own check and its bubble stay out of the way
+    expect(dialog.querySelector('form')!.noValidate).toBe(true);
+    await user.type(
+      screen.getByPlaceholderText('請輸入提醒內容，例如需要回訪、補充資料等'),
+      '回訪',
+    );
+    const time = value(new Date());
+    fireEvent.change(dialog.querySelector('input[name="endRemindTime"]')!, {
+      target: { value: time },
+    });
+    await user.click(screen.getByRole('button', { name: '確認結束' }));
+    if (refusal) {
+      expect(await screen.findByRole('alert')).toHaveTextContent(refusal);
+      expect(dialog.querySelector('input[name="endRemindTime"]')).toHaveFocus();
+      await whenChatIdle();
+      expect(await requests('AgentStop')).toEqual([]);
+      expect(room(MINE).status).not.toBe('completed');
+    } else {
+      await waitFor(async () =>
+        expect(await requests('AgentStop')).toEqual([
+          expect.objectContaining({
+            todo: { title: '回訪', remindTime: new Date(time).getTime() },
+          }),
+        ]),
+      );
+    }
+  });
+
+  it.each<[string, { badInput: boolean; value: string }, 'invalid' | 'past' | null]>([
+    ['a half-typed value', { badInput: true, value: '' }, 'invalid'],
+    ['no time', { badInput: false, value: '' }, null],
+    ['a past time', { badInput: false, value: '2026-01-01T09:00' }, 'past'],
+    ['a later time', { badInput: false, value: '2027-01-01T09:00' }, null],
+    ['an unreadable value', { badInput: false, value: 'soon' }, 'invalid'],
+  ])('reads %s in the reminder time field', (_name, field, problem) => {
+    const input = { value: field.value, validity: { badInput: field.badInput } as ValidityState };
+    expect(remindTimeProblem(input, new Date(2026, 11, 17, 12).getTime())).toBe(problem);
+  });
+
+  it('asks before a click outside discards what was typed, and closes at once when nothing was', async () => {
+    const user = userEvent.setup();
+    function Host() {
+      const [open, setOpen] = useState(true);
+      return open ? (
+        <EndServiceDialog room={room(MINE)} open onClose={() => setOpen(false)} facts={facts()} />
+      ) : (
+        <button type="button" onClick={() => setOpen(true)}>
+          again
+        </button>
+      );
+    }
+    renderWithProviders(<Host />);
+    const reminder = () => screen.getByPlaceholderText('請輸入提醒內容，例如需要回訪、補充資料等');
+    await user.type(reminder(), '下週回訪');
+    // a click on the shade around the dialog, event by event (the page under a modal takes no
+    // pointer, so the user-event click refuses it)
+    const clickOutside = () => {
+      const shade = document.querySelector('[data-dialog-overlay]')!;
+      for (const type of ['pointerDown', 'mouseDown', 'pointerUp', 'mouseUp', 'click'] as const)
+        fireEvent[type](shade, { button: 0 });
+    };
+    clickOutside();
+    const ask = await screen.findByRole('alertdialog', { name: '要放棄已輸入的內容嗎？' });
+    expect(reminder()).toHaveValue('下週回訪');
+    await user.click(within(ask).getByRole('button', { name: '繼續編輯' }));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(reminder()).toHaveValue('下週回訪');
+    await user.keyboard('{Escape}');
+    await user.click(
+      within(await screen.findByRole('alertdialog')).getByRole('button', { name: '放棄' }),
+    );
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    // opened again, nothing typed: a click outside closes it
+    await user.click(screen.getByRole('button', { name: 'again' }));
+    expect(reminder()).toHaveValue('');
+    clickOutside();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(await requests('AgentStop')).toEqual([]);
   });
 
   it('refuses a new label once the service number has 50', async () => {

@@ -10,11 +10,11 @@ import {
   isServiceRoom,
   type ChatRoom,
 } from '../chatTypes';
-import { roomListLine } from '../messages/previews';
+import { isCallEventPreview, roomListLine } from '../messages/previews';
+import { isRoomCallRunning } from '@/calls/roomCall';
 import { roomDisplayName } from '../roomNames';
 import { placeholdersOf } from '../messages/usePlaceholders';
 import {
-  avatarColorOf,
   statusTagOf,
   timeLabelOf,
   unreadBadgeText,
@@ -22,6 +22,7 @@ import {
   type TimeLabel,
 } from '../roomListRules';
 import { ROW_INDEX_ATTRIBUTE } from '../list/usePaddedVirtualRows';
+import { RoomAvatar } from './RoomAvatar';
 import { RoomContextMenu, RoomHoverMenu, roomMenuActions, type RoomMenuAction } from './RoomMenu';
 
 /** A time label as text; `t` is the chat namespace's. */
@@ -98,6 +99,11 @@ export const RoomRow = memo(function RoomRow({
       ? (tag.name ?? (room.agentId ? names[room.agentId] : undefined))
       : undefined;
   const draft = room.hasDraft && room.draftText?.trim() ? room.draftText : null;
+  const callBadge = isRoomCallRunning(room.call)
+    ? 'running'
+    : isCallEventPreview(room.lastMessage)
+      ? 'record'
+      : null;
   const initial = basic
     ? (room.avatarText ?? Array.from(name)[0] ?? '')
     : (Array.from(name)[0] ?? '');
@@ -116,17 +122,14 @@ export const RoomRow = memo(function RoomRow({
       onMouseLeave={() => setHovered(false)}
     >
       <div className="relative h-10 w-10 shrink-0">
-        <div
-          className={`flex h-10 w-10 items-center justify-center rounded-full text-sm font-medium text-white ${room.isTransfer && isServiceRoom(room) ? 'ring-2 ring-amber-400' : ''}`}
-          style={{ backgroundColor: basic ? (room.avatarBg ?? '#5DADE2') : avatarColorOf(room.id) }}
-          data-testid="room-avatar"
-          onClick={(event) => {
-            event.stopPropagation();
-            onOpen(room, { expandRightPanel: true });
-          }}
-        >
-          {initial}
-        </div>
+        <RoomAvatar
+          roomId={room.id}
+          avatar={room.avatar}
+          basic={basic}
+          initial={initial}
+          transferRing={Boolean(room.isTransfer && isServiceRoom(room))}
+          onClick={() => onOpen(room, { expandRightPanel: true })}
+        />
         {room.isFavorite && (
           <span
             className="absolute -bottom-0.5 -left-0.5 text-[10px]"
@@ -176,20 +179,30 @@ export const RoomRow = memo(function RoomRow({
             </span>
           )}
         </div>
-        <div className="truncate text-xs text-slate-500" data-testid="room-preview">
-          {draft ? (
-            <>
-              <span className="text-red-500">{t('roomList.draft')}</span>: {draft}
-            </>
-          ) : (
-            roomListLine(room.lastMessage, {
-              placeholders,
-              emptyText: t('messages.empty'),
-              ownIds,
-              nameOf: (id) => names[id],
-              room,
-            })
+        <div className="flex min-w-0 items-center gap-1 text-xs text-slate-500">
+          {callBadge && (
+            <span
+              className="shrink-0 rounded bg-emerald-100 px-1 text-[10px] text-emerald-700"
+              data-testid="room-call-badge"
+            >
+              {callBadge === 'running' ? t('roomList.inCall') : t('roomList.callRecord')}
+            </span>
           )}
+          <div className="truncate" data-testid="room-preview">
+            {draft ? (
+              <>
+                <span className="text-red-500">{t('roomList.draft')}</span>: {draft}
+              </>
+            ) : (
+              roomListLine(room.lastMessage, {
+                placeholders,
+                emptyText: t('messages.empty'),
+                ownIds,
+                nameOf: (id) => names[id],
+                room,
+              })
+            )}
+          </div>
         </div>
       </div>
       <div className="flex shrink-0 flex-col items-end gap-1">

@@ -1,6 +1,5 @@
 import { screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { renderWithProviders } from '@/test/render';
 import type { ChatRoom } from '../chatTypes';
 import {
   avatarColorOf,
@@ -11,7 +10,7 @@ import {
   unreadBadgeText,
   type ListContext,
 } from '../roomListRules';
-import { RoomRow } from './RoomRow';
+import { renderRoomRow } from './roomRowRender';
 
 // a fixed clock: Wednesday 2026-12-16, 15:30 local time
 const NOW = new Date(2026, 11, 16, 15, 30);
@@ -151,21 +150,7 @@ describe('row labels', () => {
 });
 
 describe('room row', () => {
-  const renderRow = (value: ChatRoom) =>
-    renderWithProviders(
-      <ul>
-        <RoomRow
-          room={value}
-          tab="processing"
-          now={NOW}
-          selected={false}
-          ownIds={new Set(['e-me'])}
-          onOpen={() => undefined}
-          onMarkRead={() => undefined}
-          onMenuAction={() => undefined}
-        />
-      </ul>,
-    );
+  const renderRow = (value: ChatRoom) => renderRoomRow(value, { now: NOW });
 
   it('shows names, previews and drafts as text', () => {
     const attack = '<img src=x onerror=alert(1)>';

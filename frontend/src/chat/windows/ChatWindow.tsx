@@ -126,7 +126,7 @@ export function ChatWindow(props: ChatWindowProps) {
     if (!locked && !toggleWindowLock(roomId, props.shownIds)) toast.error(t('windows.lockLimit'));
     else if (locked) toggleWindowLock(roomId, props.shownIds);
   };
-  const togglePanel = () => void (panelOpen ? closeRightPanel() : openRightPanel(roomId));
+  const togglePanel = () => (panelOpen ? closeRightPanel() : openRightPanel(roomId));
   // a compact window lays the panel over the conversation
   const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;
 
@@ -167,7 +167,7 @@ export function ChatWindow(props: ChatWindowProps) {
             <>
               <CustomerTaskCard
                 tasks={customerTasks}
-                onShowAll={() => void openRightPanel(roomId, 'tasks')}
+                onShowAll={() => openRightPanel(roomId, 'tasks')}
               />
               <div className="shrink-0" style={{ height: CARD_OFFSET }} />
             </>
@@ -213,7 +213,7 @@ export function ChatWindow(props: ChatWindowProps) {
             share={panelShareOf(roomId)}
             windowWidth={frameWidth}
             overlay={overlay}
-            onClose={() => void closeRightPanel()}
+            onClose={closeRightPanel}
             onOpenRoom={props.onOpenRoom}
           />
         )}

@@ -1,5 +1,5 @@
 // The messages view against the in-process dev platform: room clicks open windows, the list's
-// unread divider, locks, Escape, the read-only notices, the basic rooms' titles and a tenant
+// unread divider, locks, the right panel beside the other windows, Escape, the read-only notices, the basic rooms' titles and a tenant
 // switch.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
@@ -98,6 +98,28 @@ describe('the messages view', { timeout: 40000 }, () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     await waitFor(() => expect(windowOf(HISTORY)).toBeNull());
     expect(useChatStore.getState().activeWindowId).toBe('room-svc-active-03');
+  });
+
+  it("opens a window's customer panel beside the other windows and closes it again", async () => {
+    await renderScreen();
+    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    const ids = ['room-svc-active-01', 'room-svc-active-03', HISTORY];
+    for (const id of ids) await clickRoom(id);
+    const toggle = () => within(windowOf('room-svc-active-03')!).getByTestId('panel-toggle');
+    fireEvent.click(toggle());
+    await waitFor(() =>
+      expect(within(windowOf('room-svc-active-03')!).getByTestId('right-panel')).toBeVisible(),
+    );
+    expect(
+      screen
+        .getAllByTestId('chat-window')
+        .map((w) => w.dataset.roomId)
+        .sort(),
+    ).toEqual([...ids].sort());
+    expect(screen.getAllByTestId('right-panel')).toHaveLength(1);
+    fireEvent.click(toggle());
+    await waitFor(() => expect(screen.queryByTestId('right-panel')).toBeNull());
+    expect(screen.getAllByTestId('chat-window')).toHaveLength(3);
   });
 
   it('opens the global search on Ctrl+K and on Cmd+K', async () => {

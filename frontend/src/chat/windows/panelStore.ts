@@ -1,41 +1,26 @@
 // The right panel of the chat windows: which room's panel is open (one at a time, the single
-// focus), its share of the window per room, and the layout remembered to restore on closing.
+// focus) and its share of the window per room.
 import { create } from 'zustand';
 import { useChatStore } from '../chatStore';
 import { TEAM_ROOM_TYPES } from '../chatTypes';
-import {
-  replaceWindows,
-  setActiveWindow,
-  setLayoutMode,
-  setLockedWindowIds,
-} from './windowActions';
-import type { LayoutMode } from './windowRules';
+import { setActiveWindow } from './windowActions';
 
 export const PANEL_SHARE_MIN = 0.3;
 export const PANEL_SHARE_MAX = 0.7;
 export const PANEL_SHARE_DEFAULT = 0.3;
 export const PANEL_SHARE_TEAM = 0.7;
 
-interface RememberedLayout {
-  open: string[];
-  active: string | null;
-  layout: LayoutMode;
-  locks: string[];
-}
-
 export interface WindowPanelState {
   panelRoomId: string | null;
   /** The tab the panel was asked to show (the customer profile's tasks). */
   requestedTab: string | null;
   shareByRoom: Record<string, number>;
-  remembered: RememberedLayout | null;
 }
 
 const INITIAL: WindowPanelState = {
   panelRoomId: null,
   requestedTab: null,
   shareByRoom: {},
-  remembered: null,
 };
 
 export const useWindowPanelStore = create<WindowPanelState>(() => ({ ...INITIAL }));
@@ -59,40 +44,20 @@ export function setPanelShare(roomId: string, share: number): void {
 }
 
 /**
- * Opens a room's panel exclusively (at `tab` when given): the layout is remembered and every other
- * window closes.
+ * Opens a room's panel (at `tab` when given) and makes its window the active one. It is the one
+ * panel open; the other windows stay open, with their locks, beside it.
  */
-export async function openRightPanel(roomId: string, tab?: string): Promise<void> {
-  const chat = useChatStore.getState();
-  const panel = useWindowPanelStore.getState();
-  const remembered = panel.remembered ?? {
-    open: [...chat.openWindows],
-    active: chat.activeWindowId,
-    layout: chat.layoutMode,
-    locks: [...chat.lockedWindowIds],
-  };
-  useWindowPanelStore.setState({ panelRoomId: roomId, requestedTab: tab ?? null, remembered });
-  setLayoutMode('single');
-  await replaceWindows([roomId]);
+export function openRightPanel(roomId: string, tab?: string): void {
+  useWindowPanelStore.setState({ panelRoomId: roomId, requestedTab: tab ?? null });
   setActiveWindow(roomId);
 }
 
-/** Closes the panel and restores the remembered layout, open set, locks and active room. */
-export async function closeRightPanel(): Promise<void> {
-  const { remembered, panelRoomId } = useWindowPanelStore.getState();
-  useWindowPanelStore.setState({ panelRoomId: null, requestedTab: null, remembered: null });
-  if (!remembered) return;
-  const open = remembered.open.includes(panelRoomId ?? '')
-    ? remembered.open
-    : [...(panelRoomId ? [panelRoomId] : []), ...remembered.open];
-  setLayoutMode(remembered.layout);
-  const restoring = replaceWindows(open);
-  setLockedWindowIds(remembered.locks);
-  setActiveWindow(remembered.active ?? open[0] ?? null);
-  await restoring;
+/** Closes the panel; the windows stay as they are. */
+export function closeRightPanel(): void {
+  useWindowPanelStore.setState({ panelRoomId: null, requestedTab: null });
 }
 
-/** No panel and nothing remembered (tenant switch, logout). */
+/** No panel and no dragged shares (tenant switch, logout). */
 export function resetWindowPanels(): void {
   useWindowPanelStore.setState({ ...INITIAL });
 }

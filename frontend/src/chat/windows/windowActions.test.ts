@@ -1,11 +1,16 @@
 // The chat windows: the open set under locks and the visible limit, the width rule, the right
-// panel's single focus and its restore, and the open flow against the in-process dev platform.
+// panel beside the other windows, and the open flow against the in-process dev platform.
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { resetChatStore, useChatStore } from '../chatStore';
 import { signedInSecretary } from '../testSupport';
-import { closeRightPanel, openRightPanel, resetWindowPanels } from './panelStore';
+import {
+  closeRightPanel,
+  openRightPanel,
+  resetWindowPanels,
+  useWindowPanelStore,
+} from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import {
   closeWindow,
@@ -103,22 +108,29 @@ describe('windows in the store', { timeout: 30000 }, () => {
     expect(state().activeWindowId).toBe(room(2));
   });
 
-  it('the right panel closes the other windows and brings them back with their locks', async () => {
+  it('the right panel opens beside the other windows, which stay open with their locks', async () => {
     await openAll([room(1), room(2), room(3)]);
     toggleWindowLock(room(3));
-    await openRightPanel(room(2));
-    expect(state()).toMatchObject({
-      openWindows: [room(2)],
-      layoutMode: 'single',
-      lockedWindowIds: [],
-    });
-    await closeRightPanel();
-    expect(state()).toMatchObject({
+    openRightPanel(room(2));
+    const beside = {
       openWindows: [room(3), room(2), room(1)],
       layoutMode: 'multi',
       lockedWindowIds: [room(3)],
-      activeWindowId: room(3),
-    });
+    };
+    expect(state()).toMatchObject({ ...beside, activeWindowId: room(2) });
+    expect(
+      shownWindowIds({
+        open: state().openWindows,
+        locked: state().lockedWindowIds,
+        active: state().activeWindowId,
+        layout: state().layoutMode,
+        visible: 3,
+      }),
+    ).toHaveLength(3);
+    expect(useWindowPanelStore.getState().panelRoomId).toBe(room(2));
+    closeRightPanel();
+    expect(state()).toMatchObject({ ...beside, activeWindowId: room(2) });
+    expect(useWindowPanelStore.getState().panelRoomId).toBeNull();
   });
 
   it('loads the messages, checks the service state and merges it into the room', async () => {

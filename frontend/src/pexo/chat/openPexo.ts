@@ -10,7 +10,7 @@ import { openEmbed, openRightTab, setEmbedTitle, type TabLocation } from './room
 
 /** Closes the room's own right panel when it is open; another room's panel stays. */
 function closeRoomPanel(room: ChatRoom): void {
-  if (useWindowPanelStore.getState().panelRoomId === room.id) void closeRightPanel();
+  if (useWindowPanelStore.getState().panelRoomId === room.id) closeRightPanel();
 }
 
 const messageOf = (message: ChatMessage) => ({
@@ -22,7 +22,7 @@ const messageOf = (message: ChatMessage) => ({
 /** The tab goes into the customer panel in customer rooms, else into the mini-app panel. */
 function showInPanel(room: ChatRoom, tab: Parameters<typeof openRightTab>[1]): void {
   openRightTab(room.id, tab);
-  if (roomPanelOf(room) === 'customerProfile') void openRightPanel(room.id);
+  if (roomPanelOf(room) === 'customerProfile') openRightPanel(room.id);
   else closeRoomPanel(room);
   void refreshPexoOpenerRoom(room.id);
 }
