@@ -1,16 +1,27 @@
 // What the user must not miss, in the real shell against the dev platform: the server ending the
 // real-time namespace (the banner says the channel is lost and back, the client reconnects by
-// itself and a message pushed after it is counted), a call in a room that is open while the memos
-// are shown (the toast rings), a call while "main" is hidden (python3-dbusmock's notification
+// itself and a message pushed after it is counted), message sounds heard at a private sound
+// server (as many as the 800 ms throttle lets through), a call in a room that is open while the
+// memos are shown (the toast rings), a call while "main" is hidden (python3-dbusmock's notification
 // daemon gets "來電"), and that notification's click bringing "main" back on the messages view
 // with the room open.
 //   dbus-run-session -- node alerts_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, signInByQr, startDevPlatform, startNullPulse, waitFor } from './app_driver.mjs';
+import {
+  LumoApp,
+  recordNullSink,
+  signInByQr,
+  sleep,
+  soundServerReady,
+  startDevPlatform,
+  startNullPulse,
+  waitFor,
+} from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: alerts_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -52,6 +63,7 @@ before(async () => {
   await waitFor(() => busNames().includes(`'${BUS_NAME}'`), 'the mock notification daemon');
   platform = await startDevPlatform(repoRoot, PORT);
   pulse = startNullPulse();
+  await soundServerReady(pulse.server);
   app = await LumoApp.start(appBinary, undefined, { PULSE_SERVER: pulse.server });
 });
 after(async () => {
@@ -80,6 +92,71 @@ it('says the channel is lost when the server ends it, reconnects by itself and c
   await waitFor(async () => Number((await rowUnread(ROOM)) ?? 0) === before + 1, 'the row counting the message');
   await waitFor(async () => (await banner()) === null, 'the banner gone once "back" was said');
 });
+
+// The message sound's throttle: a play within 800 ms of the last one that played is dropped.
+const THROTTLE_MS = 800;
+const allowedSounds = (times) => {
+  let last = Number.NEGATIVE_INFINITY;
+  let played = 0;
+  for (const at of times) {
+    if (at - last < THROTTLE_MS) continue;
+    played += 1;
+    last = at;
+  }
+  return played;
+};
+const PLAY_FAILED = '[NotificationSoundService] 播放前景鈴聲失敗';
+const appLog = () => {
+  const file = path.join(app.logDir, 'app.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
+};
+
+// Customer messages to rooms that are not open, `gaps` ms apart; the room changes every push.
+// The gaps pace the pushes: they are the input, not a wait for an outcome.
+async function pushPaced(gaps, text) {
+  const times = [];
+  const start = performance.now();
+  let due = 0;
+  for (let index = 0; index <= gaps.length; index += 1) {
+    const wait = start + due - performance.now();
+    if (wait > 0) await sleep(wait);
+    const roomId = `room-svc-active-0${(index % 8) + 1}`;
+    times.push(performance.now());
+    const answer = await control('chat/incoming', 'POST', { roomId, message: { content: { text: `${text} ${index + 1}` } } });
+    assert.ok(answer.ok, JSON.stringify(answer));
+    due += gaps[index] ?? 0;
+  }
+  return times;
+}
+
+for (const { name, gaps } of [
+  { name: 'in pairs 0.5 s apart, 2 s between pairs', gaps: [500, 2000, 500, 2000, 500, 2000, 500] },
+  { name: '2 s apart', gaps: [2000, 2000, 2000, 2000, 2000, 2000, 2000] },
+]) {
+  it(`plays as many message sounds as the throttle allows for eight pushes ${name}`, async () => {
+    const recording = recordNullSink(pulse);
+    try {
+      await recording.started();
+      const recordingStart = performance.now();
+      const times = await pushPaced(gaps, name);
+      const expected = allowedSounds(times);
+      const lastPush = times.at(-1) - recordingStart;
+      // what was heard once the recording holds 2 silent seconds after the last push and sound
+      const heard = await waitFor(() => {
+        const sounds = recording.sounds();
+        return recording.length() >= Math.max(lastPush, sounds.at(-1)?.end ?? 0) + 2000 ? sounds : null;
+      }, 'two silent seconds after the last push', 600);
+      assert.equal(
+        heard.length,
+        expected,
+        `sounds ${JSON.stringify(heard)} for pushes at ${JSON.stringify(times.map((t) => Math.round(t - recordingStart)))}`,
+      );
+      assert.ok(!appLog().includes(PLAY_FAILED), 'a failed play logged');
+    } finally {
+      recording.stop();
+    }
+  });
+}
 
 it('rings for a call in a room that is open while the memos are shown', async () => {
   // the team room open in a window, then the memos in front

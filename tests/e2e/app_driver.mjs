@@ -315,9 +315,64 @@ function startPrivatePulse(modules) {
   };
 }
 
+// Answers once the sound server at `server` takes clients.
+export const soundServerReady = (server) =>
+  waitFor(() => {
+    try {
+      execFileSync('pactl', ['-s', server, 'info'], { stdio: 'ignore' });
+      return true;
+    } catch {
+      return false;
+    }
+  }, 'the private sound server');
+
 // A private PulseAudio server with a null sink and a null source, for the application's audio.
 export function startNullPulse() {
   return startPrivatePulse(['module-null-sink sink_name=lumo_e2e_sink', 'module-null-source source_name=lumo_e2e_source']);
+}
+
+// What the null sink of startNullPulse plays, recorded from its monitor as 8 kHz mono 16-bit
+// samples. `started()` answers once samples flow; `sounds()` answers the sounds heard so far,
+// each {start, end} in ms of the recording: a run of loud 20 ms frames, runs less than
+// `SILENCE_MS` apart being one sound; `length()` the ms recorded.
+export function recordNullSink(pulse) {
+  const RATE = 8000;
+  const FRAME = RATE / 50;
+  const LOUD = 300;
+  const SILENCE_MS = 250;
+  const child = spawn(
+    'parec',
+    ['-s', pulse.server, '-d', 'lumo_e2e_sink.monitor', '--format=s16le', `--rate=${RATE}`, '--channels=1', '--latency-msec=20'],
+    { stdio: ['ignore', 'pipe', 'inherit'] },
+  );
+  let pending = Buffer.alloc(0);
+  const frames = [];
+  child.stdout.on('data', (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    while (pending.length >= FRAME * 2) {
+      let peak = 0;
+      for (let i = 0; i < FRAME; i += 1) peak = Math.max(peak, Math.abs(pending.readInt16LE(i * 2)));
+      frames.push(peak >= LOUD);
+      pending = pending.subarray(FRAME * 2);
+    }
+  });
+  const sounds = () => {
+    const found = [];
+    frames.forEach((loud, index) => {
+      if (!loud) return;
+      const at = index * 20;
+      const last = found.at(-1);
+      if (last && at - last.end <= SILENCE_MS) last.end = at + 20;
+      else found.push({ start: at, end: at + 20 });
+    });
+    return found;
+  };
+  return {
+    started: () => waitFor(() => frames.length > 0, 'samples from the sound server'),
+    sounds,
+    length: () => frames.length * 20,
+    stop: () => child.kill('SIGTERM'),
+  };
 }
 
 // A private PulseAudio server whose only microphone hears a steady 440 Hz tone: a sine played

@@ -8,6 +8,7 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
   let clock = 1000;
   const plays: string[] = [];
   const made: string[] = [];
+  const elements: HTMLAudioElement[] = [];
   const timers = new Set<() => void>();
   const service = createNotificationSoundService({
     now: () => clock,
@@ -20,6 +21,8 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
     createAudio: (src) => {
       const element = made.push(src);
       const audio = document.createElement('audio');
+      audio.setAttribute('src', src);
+      elements.push(audio);
       audio.load = () => undefined;
       audio.pause = () => undefined;
       audio.play = async () => {
@@ -35,7 +38,7 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
     for (const run of [...timers]) run();
     timers.clear();
   };
-  return { service, plays, made, advance: (ms: number) => (clock += ms), elapse, timers };
+  return { service, plays, made, elements, advance: (ms: number) => (clock += ms), elapse, timers };
 }
 
 /** jsdom has no object URLs: this one records the blobs it is given. */
@@ -72,14 +75,22 @@ describe('the sound player', () => {
     expect(plays).toHaveLength(2);
   });
 
-  it('previews without the throttle and keeps one element per sound', async () => {
+  it('previews without the throttle, each play on an element of its own', async () => {
     const { service, plays, made } = player();
     await service.playMessageSound('system-4');
     expect(await service.previewSound('system-4')).toBe(true);
     expect(await service.previewSound('system-4')).toBe(true);
-    expect(plays).toHaveLength(3);
-    expect(made).toEqual(['sound:system-4']);
-    expect(new Set(plays)).toEqual(new Set(['sound:system-4#1']));
+    expect(made).toEqual(['sound:system-4', 'sound:system-4', 'sound:system-4']);
+    expect(plays).toEqual(['sound:system-4#1', 'sound:system-4#2', 'sound:system-4#3']);
+  });
+
+  it('lets an element go once its sound has ended', async () => {
+    const { service, elements } = player();
+    await service.playMessageSound('system-3');
+    const [audio] = elements;
+    expect(audio!.getAttribute('src')).toBe('sound:system-3');
+    audio!.dispatchEvent(new Event('ended'));
+    expect(audio!.hasAttribute('src')).toBe(false);
   });
 
   it('a failed play answers false, is logged and does not hold the throttle', async () => {

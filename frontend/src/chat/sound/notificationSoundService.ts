@@ -1,9 +1,10 @@
-// Plays the message sounds: one audio element per sound, made on first use with preload "auto".
-// `playMessageSound` drops a play within 800 ms of the last throttled play that succeeded;
-// `previewSound` (the settings dialog) always plays. A play that fails, or does not start within
-// `PLAY_START_LIMIT_MS` (a media pipeline that stalls answers neither way), is logged, and the
-// sound's element is let go so that the next play starts from a fresh one instead of the
-// stuck one.
+// Plays the message sounds. `playMessageSound` drops a play within 800 ms of the last throttled
+// play that succeeded; `previewSound` (the settings dialog) always plays. Every play starts on an
+// element of its own, made from the sound's URL (its bytes are read once) and let go once it has
+// ended: WebKitGTK's media player, rewound and played again, now and then answers the play and
+// sends nothing to the sound server, after which the element stays silent for good. A play that
+// fails, or does not start within `PLAY_START_LIMIT_MS` (a media pipeline that stalls answers
+// neither way), is logged.
 import { createLogger } from '@/lib/logger';
 import { playableUrl, soundById } from './notificationSounds';
 
@@ -69,32 +70,26 @@ export function createNotificationSoundService(options: SoundServiceOptions = {}
   const sourceOf = options.sourceOf ?? ((id: string) => playableUrl(soundById(id)));
   const now = options.now ?? Date.now;
   const setTimer = options.setTimer ?? pageTimer;
-  const elements = new Map<string, Promise<HTMLAudioElement>>();
   let lastThrottled = Number.NEGATIVE_INFINITY;
 
   async function made(id: string): Promise<HTMLAudioElement> {
-    const audio = createAudio(await sourceOf(id));
-    audio.addEventListener('error', () => log.warn('預載前景鈴聲失敗', { id }));
-    audio.load();
-    return audio;
-  }
-
-  function element(id: string): Promise<HTMLAudioElement> {
-    let audio = elements.get(id);
-    if (!audio) {
-      audio = made(id);
-      audio.catch((error: unknown) => {
-        log.warn('預載前景鈴聲失敗', { id, error: String(error) });
-        elements.delete(id);
-      });
-      elements.set(id, audio);
+    let src: string;
+    try {
+      src = await sourceOf(id);
+    } catch (error) {
+      log.warn('預載前景鈴聲失敗', { id, error: String(error) });
+      throw error;
     }
+    const audio = createAudio(src);
+    audio.addEventListener('error', () => log.warn('預載前景鈴聲失敗', { id }));
+    audio.addEventListener('ended', () => release(audio), { once: true });
+    audio.load();
     return audio;
   }
 
   async function play(id: string): Promise<boolean> {
     const sound = soundById(id).id;
-    const current = element(sound);
+    const current = made(sound);
     try {
       await within(
         current.then((audio) => {
@@ -107,10 +102,7 @@ export function createNotificationSoundService(options: SoundServiceOptions = {}
       return true;
     } catch (error) {
       log.warn('播放前景鈴聲失敗', { id: sound, error: String(error) });
-      if (elements.get(sound) === current) {
-        elements.delete(sound);
-        void current.then(release, () => undefined);
-      }
+      void current.then(release, () => undefined);
       return false;
     }
   }
