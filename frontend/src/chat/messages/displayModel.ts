@@ -118,6 +118,24 @@ export function displayNameOf(
   );
 }
 
+/**
+ * The sender's own name where one is known (the reply panel): the user's name for the user's
+ * messages, else the member directory, the employee directory or the message's sender name.
+ */
+export function knownSenderNameOf(
+  message: ChatMessage,
+  room: ChatRoom | undefined,
+  viewer: Viewer,
+): string | undefined {
+  if (message.sender === 'me' || (message.senderId && viewer.ownIds.has(message.senderId)))
+    return trimmed(viewer.employeeName) ?? trimmed(viewer.userName) ?? SELF_NAME;
+  return (
+    (room ? memberName(room, message.senderId) : undefined) ??
+    (message.senderId ? trimmed(viewer.employeeNameOf?.(message.senderId)) : undefined) ??
+    trimmed(message.senderName)
+  );
+}
+
 export const avatarTextOf = (name: string) => Array.from(name.trim())[0] ?? '';
 
 /**
