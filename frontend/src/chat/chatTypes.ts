@@ -360,10 +360,14 @@ export function roomBucket(room: ChatRoom | null | undefined, scope: RoomScope):
   return 'none';
 }
 
+/** Whether a source type text names the customer's side ("Customer", "User", "Contact", ...). */
+export const isCustomerSourceType = (sourceType: unknown): boolean =>
+  typeof sourceType === 'string' && /customer|client|contact|user/i.test(sourceType);
+
 /** The sender kind of a source type text. */
 export function senderKindOf(sourceType: unknown): SenderKind {
   const text = typeof sourceType === 'string' ? sourceType.trim().toLowerCase() : '';
-  if (/customer|client|user/.test(text)) return 'customer';
+  if (isCustomerSourceType(text)) return 'customer';
   if (/secretary|agent|admin/.test(text)) return 'secretary';
   if (text.includes('system')) return 'system';
   if (/ai|robot/.test(text)) return 'ai';

@@ -1,6 +1,6 @@
 // The reader of structured message content: events with their texts, postbacks, handover process
 // cards, templates and plain text, in that order.
-import type { MessageEvent, MessageTemplate } from './chatTypes';
+import { isCustomerSourceType, type MessageEvent, type MessageTemplate } from './chatTypes';
 
 type Raw = Record<string, unknown>;
 
@@ -165,9 +165,6 @@ function callSeconds(content: Raw): number | undefined {
   return start !== undefined && end !== undefined ? (end - start) / 1000 : undefined;
 }
 
-const isCustomerSource = (sourceType: string | undefined) =>
-  Boolean(sourceType && /customer|client|contact/i.test(sourceType));
-
 /** The handover request sentence of a "TransferStart" card or event. */
 export function handoverSentence(inner: Raw, ctx: ContentContext): string {
   const sponsor =
@@ -211,11 +208,11 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
     case 'CallCreate':
       return '發起了語音通話';
     case 'CallCancel':
-      return isCustomerSource(ctx.sourceType) ? '通話已取消' : '';
+      return isCustomerSourceType(ctx.sourceType) ? '通話已取消' : '';
     case 'CallReject':
-      return isCustomerSource(ctx.sourceType) ? '通話已拒絕' : '';
+      return isCustomerSourceType(ctx.sourceType) ? '通話已拒絕' : '';
     case 'CallEnd': {
-      const ended = isCustomerSource(ctx.sourceType) ? '通話已結束' : '語音通話已結束';
+      const ended = isCustomerSourceType(ctx.sourceType) ? '通話已結束' : '語音通話已結束';
       const seconds = callSeconds(content);
       const length = seconds === undefined ? '00:00' : durationText(0, seconds * 1000);
       return length === '00:00' ? ended : `${ended} ${length}`;

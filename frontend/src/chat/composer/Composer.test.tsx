@@ -8,7 +8,9 @@ import { renderWithProviders } from '@/test/render';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { loadRooms, resetChatStore, updateRoom, useChatStore, whenChatIdle } from '../chatStore';
-import { roomMessagesOf } from '../sending/roomMessages';
+import { putRoomMessage, roomMessagesOf } from '../sending/roomMessages';
+import { replyToMessage } from '../actions/basicActions';
+import type { ChatMessage } from '../chatTypes';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { Composer } from './Composer';
 import { resetComposerStore } from './composerStore';
@@ -210,5 +212,55 @@ describe('the composer', { timeout: 30000 }, () => {
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(draftRow(SERVICE)).toBe('next');
     expect(field().value).toBe('next');
+  });
+});
+
+describe('the reply panel', { timeout: 30000 }, () => {
+  const quoted = (over: Partial<ChatMessage>): ChatMessage => ({
+    id: 'msg-quoted',
+    roomId: SERVICE,
+    sender: 'customer',
+    senderId: 'cust-quoted',
+    senderName: '陳小美',
+    type: 'text',
+    text: '',
+    createdAt: Date.now() - 60000,
+    status: 'read',
+    ...over,
+  });
+  const panel = () => screen.getByTestId('reply-target');
+
+  it('names the sender with the avatar and the summary, and closes on its button', async () => {
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    act(() => void replyToMessage(quoted({ type: 'image', attachment: { fileId: 'f-1' } })));
+    expect(screen.getByTestId('reply-title').textContent).toBe('回覆 陳小美');
+    expect(screen.getByTestId('reply-avatar').textContent).toBe('陳');
+    expect(screen.getByTestId('reply-summary').textContent).toBe('[圖片]');
+    expect(field()).toHaveFocus();
+    await userEvent.click(screen.getByRole('button', { name: '關閉回覆' }));
+    expect(screen.queryByTestId('reply-target')).toBeNull();
+    act(
+      () =>
+        void replyToMessage(
+          quoted({ senderName: undefined, senderId: 'nobody', text: '看 https://x.example.com/a' }),
+        ),
+    );
+    expect(screen.getByTestId('reply-title').textContent).toBe('回覆 未知用戶');
+    expect(panel().querySelector('a')).toBeNull();
+    expect(screen.getByTestId('reply-summary').textContent).toBe('看 https://x.example.com/a');
+  });
+
+  it('sends the reply to the quoted message and then closes', async () => {
+    const voice = quoted({ type: 'voice', attachment: { duration: 4.6 } });
+    putRoomMessage(voice);
+    renderWithProviders(<Composer roomId={SERVICE} />);
+    act(() => void replyToMessage(voice));
+    expect(screen.getByTestId('reply-summary').textContent).toBe('[語音] 5s');
+    await userEvent.type(field(), '收到{Enter}');
+    await waitFor(() => expect(screen.queryByTestId('reply-target')).toBeNull());
+    const replies = await requestsOf(platform, 'ReplyMessage');
+    expect(replies.map((r) => r.variables!.request)).toEqual([
+      expect.objectContaining({ roomId: SERVICE, nearMessageId: 'msg-quoted' }),
+    ]);
   });
 });

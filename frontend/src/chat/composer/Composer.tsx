@@ -33,6 +33,7 @@ import { openMergeTarget, sendToRoom, type RoomSendHandler } from './sendToRoom'
 import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
 import { useComposerMedia } from '../uploads/useComposerMedia';
+import { ReplyPanel } from './ReplyPanel';
 import { ScreenshotButton } from './ScreenshotButton';
 import { Mic } from 'lucide-react';
 import { VoiceError, VoicePanel } from '../uploads/voice/VoicePanel';
@@ -207,19 +208,7 @@ export function Composer({
   return (
     <div className="relative border-t bg-white p-2" data-testid="composer">
       {replyTo && (
-        <div
-          className="mb-1 flex items-center gap-2 rounded bg-slate-100 px-2 py-1 text-xs"
-          data-testid="reply-target"
-        >
-          <span className="truncate">{replyTo.text}</span>
-          <button
-            type="button"
-            aria-label={t('composer.cancelReply')}
-            onClick={() => setReplyTarget(roomId, null)}
-          >
-            ×
-          </button>
-        </div>
+        <ReplyPanel target={replyTo} room={room} onClose={() => setReplyTarget(roomId, null)} />
       )}
       {query !== null && (
         <MentionPicker

@@ -1,8 +1,11 @@
-// The replied message above a reply: its sender and text, thumbnail, duration or file.
+// The replied message above a reply: its sender and text or summary, thumbnail, duration or file.
+import type { TFunction } from 'i18next';
 import { useRowTranslation } from '@/i18n/useRowTranslation';
 import type { ChatMessage } from '../chatTypes';
+import { replySummaryOf, type ReplySummaryTexts } from '../messages/previews';
 import { fetchableMediaUrl } from '../messages/safeLinks';
-import { replyPreviewOf } from './replyPreview';
+import { replySummaryTextsOf } from '../messages/usePlaceholders';
+import { replyPreviewOf, type ReplyPreview } from './replyPreview';
 
 const formatDuration = (seconds: number) => {
   const whole = Math.max(0, Math.round(seconds));
@@ -16,18 +19,44 @@ const formatSize = (bytes: number) =>
       ? `${(bytes / 1024).toFixed(1)} KB`
       : `${bytes} B`;
 
+/** The quote's text: a medium's summary ("[圖片]", "[語音] 5s", ...) with a video's length or a file's size. */
+function quoteText(
+  target: ChatMessage,
+  preview: Extract<ReplyPreview, { loaded: true }>,
+  t: TFunction,
+  texts: ReplySummaryTexts,
+): string {
+  switch (preview.kind) {
+    case 'card':
+      return t('windows.list.replyCard') + preview.text;
+    case 'location':
+      return t('windows.list.replyLocation') + preview.text;
+    case 'text':
+      return preview.text;
+    case 'file': {
+      const summary = replySummaryOf(target, texts);
+      return preview.fileSize ? `${summary} (${formatSize(preview.fileSize)})` : summary;
+    }
+    case 'video': {
+      const summary = replySummaryOf(target, texts);
+      return preview.duration !== undefined
+        ? `${summary} ${formatDuration(preview.duration)}`
+        : summary;
+    }
+    default:
+      return replySummaryOf(target, texts);
+  }
+}
+
 export function ReplyQuote({ target }: { target: ChatMessage | undefined }) {
   const { t } = useRowTranslation('chat');
+  const texts = replySummaryTextsOf(t);
   const preview = replyPreviewOf(target);
   const sender = preview.loaded ? preview.sender : t('windows.list.replySystemSender');
-  let text: string;
-  if (!preview.loaded) text = t('windows.list.replyNotLoaded');
-  else if (preview.kind === 'card') text = t('windows.list.replyCard') + preview.text;
-  else if (preview.kind === 'location') text = t('windows.list.replyLocation') + preview.text;
-  else if (preview.kind === 'file')
-    text = preview.fileSize ? `${preview.text} (${formatSize(preview.fileSize)})` : preview.text;
-  else if (preview.duration !== undefined) text = formatDuration(preview.duration);
-  else text = preview.text;
+  const text =
+    preview.loaded && target
+      ? quoteText(target, preview, t, texts)
+      : t('windows.list.replyNotLoaded');
   const thumbnail = preview.loaded ? fetchableMediaUrl(preview.thumbnailUrl) : undefined;
   return (
     <div

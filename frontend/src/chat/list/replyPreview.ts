@@ -6,7 +6,7 @@ export type ReplyPreview =
   | {
       loaded: true;
       sender: string;
-      kind: 'text' | 'image' | 'video' | 'voice' | 'file' | 'card' | 'location';
+      kind: 'text' | 'image' | 'sticker' | 'video' | 'voice' | 'file' | 'card' | 'location';
       text: string;
       thumbnailUrl?: string;
       duration?: number;
@@ -25,7 +25,7 @@ export function replyPreviewOf(target: ChatMessage | undefined): ReplyPreview {
       return {
         loaded: true,
         sender,
-        kind: 'image',
+        kind: target.type,
         text: '',
         thumbnailUrl: attachment?.thumbnailUrl ?? attachment?.fileUrl,
       };

@@ -2,6 +2,7 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { platformOrigins } from '@/api/environment';
 import { renderWithProviders } from '@/test/render';
+import { messageFromServer } from '../chatMappers';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { createMessageMediaLayer } from '../media/messageMediaLayer';
 import { MessageItem } from './MessageItem';
@@ -268,6 +269,142 @@ describe('bubbles', () => {
     expect(screen.queryByText('刪除')).toBeNull();
     fireEvent.click(screen.getByText('重新發送'));
     expect(resent).toEqual(['m1']);
+  });
+});
+
+describe('call events', () => {
+  // a room whose members have read everything: a bubble of mine would show its read dots
+  const members = [
+    { memberId: 'e-me', type: 'user', lastReadSequence: 99 },
+    { memberId: 'c1', type: 'user', lastReadSequence: 99, lastReceivedSequence: 99 },
+  ];
+  const customerRoom = room({ customerId: 'c1', members });
+  const teamRoom = room({ roomType: 'SERVICE_MEMBER', members });
+  const callEvent = (content: Record<string, unknown>, sourceType: string, senderId: string) =>
+    messageFromServer({
+      id: `call-${String(content.eventName)}-${sourceType}`,
+      roomId: 'r1',
+      type: 'Event',
+      sequence: 5,
+      sendTime: T0,
+      senderId,
+      senderName: '系統',
+      sourceType,
+      content,
+    })!;
+
+  it.each<[string, ChatRoom, Record<string, unknown>, string, string, string, 'join' | 'line']>([
+    [
+      'a call started in the team room',
+      teamRoom,
+      { eventName: 'CallCreate' },
+      'Agent',
+      'e-me',
+      '發起了語音通話',
+      'join',
+    ],
+    [
+      'a call started with the customer',
+      customerRoom,
+      { eventName: 'CallCreate' },
+      'Agent',
+      'e-me',
+      '發起了語音通話',
+      'line',
+    ],
+    [
+      'my call ended',
+      customerRoom,
+      { eventName: 'CallEnd', duration: 75 },
+      'Agent',
+      'e-me',
+      '語音通話已結束 01:15',
+      'line',
+    ],
+    [
+      'an hour-long call ended',
+      teamRoom,
+      { eventName: 'CallEnd', duration: 3725 },
+      'Agent',
+      'e-me',
+      '語音通話已結束 01:02:05',
+      'line',
+    ],
+    [
+      'the customer ended the call',
+      customerRoom,
+      { eventName: 'CallEnd', duration: 42 },
+      'User',
+      'c1',
+      '通話已結束 00:42',
+      'line',
+    ],
+    [
+      'the customer cancelled',
+      customerRoom,
+      { eventName: 'CallCancel' },
+      'User',
+      'c1',
+      '通話已取消',
+      'line',
+    ],
+    [
+      'the customer rejected',
+      customerRoom,
+      { eventName: 'CallReject' },
+      'User',
+      'c1',
+      '通話已拒絕',
+      'line',
+    ],
+    [
+      'the call was not answered',
+      customerRoom,
+      { eventName: 'CallTimeout' },
+      'Agent',
+      'e-me',
+      '通話未接聽',
+      'line',
+    ],
+  ])('draws %s as a centred line', (_name, where, content, sourceType, senderId, text, kind) => {
+    const joined: string[] = [];
+    const restore = setMessageMedia({ ...messageMedia(), joinCall: (m) => void joined.push(m.id) });
+    try {
+      const message = callEvent(content, sourceType, senderId);
+      const { container } = show(message, where);
+      const line = screen.getByTestId('call-line');
+      expect(line.textContent).toBe(text);
+      expect(line.className).toContain('justify-center');
+      // no side, name, avatar, clock or read receipt of a bubble
+      expect(container.querySelector('[data-side]')).toBeNull();
+      for (const id of ['sender-name', 'message-avatar', 'receipt-dots', 'receipt-counts'])
+        expect(screen.queryByTestId(id)).toBeNull();
+      expect(container.textContent).not.toContain('系統');
+      if (kind === 'join') {
+        fireEvent.click(screen.getByTestId('call-join'));
+        expect(joined).toEqual([message.id]);
+      } else {
+        expect(screen.queryByTestId('call-join')).toBeNull();
+      }
+    } finally {
+      restore();
+    }
+  });
+
+  it.each([
+    ['CallCancel', 'Agent'],
+    ['CallReject', 'Agent'],
+  ])('draws nothing for a %s of the agent side', (eventName, sourceType) => {
+    const { container } = show(callEvent({ eventName }, sourceType, 'e-me'), customerRoom);
+    expect(container.textContent).toBe('');
+  });
+
+  it('starts a new sender group after a call line', () => {
+    const call = callEvent({ eventName: 'CallTimeout' }, 'User', 'c1');
+    show(msg({ id: 'after', senderId: 'c1', createdAt: T0 + 1000 }), customerRoom, {
+      previous: call,
+    });
+    expect(screen.getByTestId('message-avatar')).toBeTruthy();
   });
 });
 

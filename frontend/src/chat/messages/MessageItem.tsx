@@ -11,7 +11,6 @@ import { BubbleBoundary } from './BubbleBoundary';
 import {
   displayNameOf,
   handoverActionText,
-  isCallEvent,
   isMine,
   isCustomerRoomOf,
   messageDisplayOf,
@@ -29,7 +28,7 @@ import { FileBubble } from './bubbles/FileBubble';
 import { ImageBubble } from './bubbles/ImageBubble';
 import { LocationBubble } from './bubbles/LocationBubble';
 import { StickerBubble } from './bubbles/StickerBubble';
-import { CallBubble, RecallLine, SystemLine } from './bubbles/SystemLines';
+import { CallLine, RecallLine, SystemLine } from './bubbles/SystemLines';
 import { TemplateBubble, type TemplateAction } from './bubbles/TemplateBubble';
 import { TextBubble } from './bubbles/TextBubble';
 import { VideoBubble } from './bubbles/VideoBubble';
@@ -158,6 +157,8 @@ function MessageRow(props: MessageItemProps & { viewer: Viewer }) {
   const closeMenu = useCallback(() => setMenu(null), []);
 
   if (display.form === 'hidden') return null;
+  if (display.form === 'call')
+    return <CallLine message={message} canJoin={!isCustomerRoomOf(room)} />;
   if (display.form === 'system')
     return message.type === 'recall' ? (
       <RecallLine />
@@ -345,8 +346,6 @@ function BubbleBody(
       );
     }
     case 'event':
-      if (isCallEvent(message))
-        return <CallBubble message={message} canJoin={!isCustomerRoomOf(room)} />;
       return (
         <TextFrame mine={mine}>
           <TextBubble message={message} />

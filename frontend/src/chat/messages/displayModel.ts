@@ -118,6 +118,24 @@ export function displayNameOf(
   );
 }
 
+/**
+ * The sender's own name where one is known (the reply panel): the user's name for the user's
+ * messages, else the member directory, the employee directory or the message's sender name.
+ */
+export function knownSenderNameOf(
+  message: ChatMessage,
+  room: ChatRoom | undefined,
+  viewer: Viewer,
+): string | undefined {
+  if (message.sender === 'me' || (message.senderId && viewer.ownIds.has(message.senderId)))
+    return trimmed(viewer.employeeName) ?? trimmed(viewer.userName) ?? SELF_NAME;
+  return (
+    (room ? memberName(room, message.senderId) : undefined) ??
+    (message.senderId ? trimmed(viewer.employeeNameOf?.(message.senderId)) : undefined) ??
+    trimmed(message.senderName)
+  );
+}
+
 export const avatarTextOf = (name: string) => Array.from(name.trim())[0] ?? '';
 
 /**
@@ -156,15 +174,23 @@ export function normalizedChannel(channel: string | undefined): string | undefin
 
 const senderKey = (message: ChatMessage) => message.senderId ?? `kind:${message.sender}`;
 
-/** A message starts a new sender group after a system line, another sender or channel, or 5 minutes. */
+/** A message drawn across the window: a system line, or a call event's line. */
+export const isCentredLine = (message: ChatMessage) =>
+  isSystemLine(message) || isCallEvent(message);
+
+/** A message starts a new sender group after a centred line, another sender or channel, or 5 minutes. */
 export function startsGroup(message: ChatMessage, previous: ChatMessage | undefined): boolean {
-  if (!previous || isSystemLine(previous)) return true;
+  if (!previous || isCentredLine(previous)) return true;
   if (senderKey(previous) !== senderKey(message)) return true;
   if (normalizedChannel(previous.channel) !== normalizedChannel(message.channel)) return true;
   return message.createdAt - previous.createdAt > GROUP_GAP_MS;
 }
 
-export type DisplayForm = 'hidden' | 'system' | 'text' | 'bubble';
+/**
+ * How a message is drawn: not at all, a centred system line, a centred call line (with its phone
+ * icon; no side, name, avatar or receipt), a plain text bubble, or its kind's own bubble.
+ */
+export type DisplayForm = 'hidden' | 'system' | 'call' | 'text' | 'bubble';
 
 const isServiceButtonTemplate = (message: ChatMessage) =>
   (message.template?.actions ?? []).some((action) =>
@@ -175,7 +201,7 @@ const isServiceButtonTemplate = (message: ChatMessage) =>
     ),
   );
 
-/** How a room draws a message: hidden, a centred line, a plain text bubble, or its own bubble. */
+/** How a room draws a message. */
 export function displayFormOf(message: ChatMessage, room: ChatRoom): DisplayForm {
   const eventName = message.event?.eventName ?? '';
   if (message.type === 'event' && !message.text.trim()) return 'hidden';
@@ -186,6 +212,7 @@ export function displayFormOf(message: ChatMessage, room: ChatRoom): DisplayForm
   if (room.roomType === 'SERVICE_MEMBER' && HANDOVER_EVENTS.has(eventName)) {
     return GENERIC_HANDOVER_TEXTS.has(message.text.trim()) ? 'hidden' : 'text';
   }
+  if (isCallEvent(message)) return 'call';
   if (isSystemLine(message)) return 'system';
   return 'bubble';
 }
@@ -214,12 +241,13 @@ export function messageDisplayOf(
   previous?: ChatMessage,
 ): MessageDisplay {
   const form = displayFormOf(message, room);
-  const mine = form === 'system' ? false : isMine(message, room, viewer);
+  const centred = form === 'system' || form === 'call';
+  const mine = centred ? false : isMine(message, room, viewer);
   const name = displayNameOf(message, room, viewer, mine);
   const groupStart = startsGroup(message, previous);
   const customerRoom = isCustomerRoomOf(room);
   let senderLabel: string | undefined;
-  if (form !== 'system' && form !== 'hidden') {
+  if (!centred && form !== 'hidden') {
     if (mine) senderLabel = customerRoom ? customerRoomSenderLabel(message, viewer) : undefined;
     else if (groupStart) senderLabel = name;
   }

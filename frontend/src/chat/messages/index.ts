@@ -40,9 +40,10 @@ export {
   roomPreviewOf,
   roomListLine,
   replyPreviewOf,
+  replySummaryOf,
   PLACEHOLDERS,
   type Placeholders,
 } from './previews';
-export { usePlaceholders } from './usePlaceholders';
+export { usePlaceholders, useReplySummaryTexts } from './usePlaceholders';
 export { setMessageMedia, type MessageMedia, type DownloadState } from './mediaSeam';
 export { safeLinkUrl, openMessageLink } from './safeLinks';

@@ -57,6 +57,15 @@ describe('event texts', () => {
     ['customer cancel', { eventName: 'CallCancel' }, { sourceType: 'Customer' }, '通話已取消'],
     ['agent cancel is not shown', { eventName: 'CallCancel' }, { sourceType: 'Agent' }, ''],
     ['customer reject', { eventName: 'CallReject' }, { sourceType: 'Customer' }, '通話已拒絕'],
+    ['user cancel', { eventName: 'CallCancel' }, { sourceType: 'User' }, '通話已取消'],
+    ['user reject', { eventName: 'CallReject' }, { sourceType: 'User' }, '通話已拒絕'],
+    ['agent reject is not shown', { eventName: 'CallReject' }, { sourceType: 'Agent' }, ''],
+    [
+      'user call ended',
+      { eventName: 'CallEnd', duration: 5 },
+      { sourceType: 'User' },
+      '通話已結束 00:05',
+    ],
     [
       'member added',
       { eventName: 'RoomMemberAdd', inviterId: 'u1', memberIds: ['u2', 'Asst_7'] },
@@ -81,6 +90,12 @@ describe('event texts', () => {
       { eventName: 'AgentStop', agentName: 'Ann', serviceTime: 0, endTime: 75 * 60000 + 30000 },
       {},
       'Ann結束服務 服務時長 75:30',
+    ],
+    [
+      'a service of exactly one hour, in minutes and seconds',
+      { eventName: 'AgentStop', agentName: 'Ann', serviceTime: 1000, endTime: 1000 + 3600000 },
+      {},
+      'Ann結束服務 服務時長 60:00',
     ],
     [
       'members removed by someone',

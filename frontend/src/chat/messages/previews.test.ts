@@ -4,10 +4,12 @@ import type { ChatMessage } from '../chatTypes';
 import { messageFromServer } from '../chatMappers';
 import { msg } from './fixtures.test-support';
 import { PREVIEW_TEXT_LIMIT } from './textLimits';
+import { replySummaryTextsOf } from './usePlaceholders';
 import {
   PLACEHOLDERS,
   displayTextOf,
   replyPreviewOf,
+  replySummaryOf,
   roomListLine,
   roomPreviewOf,
   type Placeholders,
@@ -250,6 +252,41 @@ describe('reply preview', () => {
     ['video', { type: 'video' }, '[影片]'],
   ])('%s', (_label, over, expected) => {
     expect(replyPreviewOf(msg(over), TW)).toBe(expected);
+  });
+});
+
+describe('reply summary', () => {
+  const texts = () => replySummaryTextsOf(getI18n().getFixedT('zh-TW', 'chat'));
+  it.each<[string, Partial<ChatMessage>, string]>([
+    ['a text, links as text', { text: '看 https://x.example.com/a' }, '看 https://x.example.com/a'],
+    ['a mention', { type: 'at', text: '@Ann 你好' }, '@Ann 你好'],
+    ['a system line', { type: 'system', text: '群組已解散' }, '群組已解散'],
+    [
+      'an event',
+      { type: 'event', text: '', event: { eventName: 'CallTimeout', text: '通話未接聽' } },
+      '通話未接聽',
+    ],
+    ['a recall', { type: 'recall', text: '已收回訊息' }, '已收回訊息'],
+    ['an image', { type: 'image', attachment: { fileId: 'f1' } }, '[圖片]'],
+    ['a video', { type: 'video', attachment: { duration: 12 } }, '[視頻]'],
+    ['a voice of 6.6 s', { type: 'voice', attachment: { duration: 6.6 } }, '[語音] 7s'],
+    ['a voice without duration', { type: 'voice' }, '[語音]'],
+    ['a file', { type: 'file', attachment: { fileName: 'a.pdf' } }, '[文件] a.pdf'],
+    ['a file without name', { type: 'file', attachment: {} }, '[文件]'],
+    ['a sticker', { type: 'sticker', attachment: { stickerId: 's1' } }, '[貼圖]'],
+    ['a card', { type: 'template', template: { title: '優惠' } }, '優惠'],
+    ['a card without title', { type: 'template', template: { title: ' ' } }, '[模板消息]'],
+    ['a location', { type: 'location', location: { title: '台北 101' } }, '[位置] 台北 101'],
+    [
+      'a location by address',
+      { type: 'location', location: { address: '信義路' } },
+      '[位置] 信義路',
+    ],
+    ['a location without either', { type: 'location', location: {} }, '[位置]'],
+    ['a flex message', { type: 'json', text: '' }, '[消息]'],
+    ['an empty text', { text: '  ' }, '[消息]'],
+  ])('%s', (_label, over, expected) => {
+    expect(replySummaryOf(msg(over), texts())).toBe(expected);
   });
 });
 

@@ -301,3 +301,56 @@ export function replyPreviewOf(message: ChatMessage, placeholders: Placeholders)
       return message.text;
   }
 }
+
+/** The texts of a reply summary's media kinds, in the user's language. */
+export interface ReplySummaryTexts {
+  image: string;
+  video: string;
+  voice: string;
+  file: string;
+  sticker: string;
+  template: string;
+  location: string;
+  other: string;
+}
+
+/**
+ * The summary of a replied message, as the reply panel and the list's quote show it: the text
+ * of texts, system lines, events and recalls; "[圖片]", "[視頻]", "[貼圖]"; "[語音]" with the
+ * rounded seconds and "s" when the duration is known; "[文件]" with the file name when known;
+ * a card's title, else "[模板消息]"; "[位置]" with the title or address; else "[消息]".
+ */
+export function replySummaryOf(message: ChatMessage, texts: ReplySummaryTexts): string {
+  switch (message.type) {
+    case 'image':
+      return texts.image;
+    case 'video':
+      return texts.video;
+    case 'sticker':
+      return texts.sticker;
+    case 'voice': {
+      const seconds = message.attachment?.duration;
+      return typeof seconds === 'number' && Number.isFinite(seconds) && seconds >= 0
+        ? `${texts.voice} ${Math.round(seconds)}s`
+        : texts.voice;
+    }
+    case 'file':
+      return withName(texts.file, message.attachment?.fileName);
+    case 'template':
+      return nonBlank(message.template?.title)?.trim() ?? texts.template;
+    case 'location':
+      return withName(
+        texts.location,
+        nonBlank(message.location?.title) ?? nonBlank(message.location?.address),
+      );
+    case 'event':
+      return nonBlank(message.event?.text) ?? nonBlank(message.text) ?? texts.other;
+    case 'text':
+    case 'at':
+    case 'system':
+    case 'recall':
+      return nonBlank(message.text) ?? texts.other;
+    default:
+      return texts.other;
+  }
+}

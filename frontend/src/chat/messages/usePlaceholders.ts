@@ -1,8 +1,14 @@
-// The media placeholders of the chat texts in the user's language. Rows of long lists read them
-// on every render: the texts are worked out once per language and shared by every caller.
+// The media placeholders of the chat texts, and those of reply summaries, in the user's language.
+// Rows of long lists read them on every render: the texts are worked out once per language and
+// shared by every caller.
 import type { TFunction } from 'i18next';
 import { useRowTranslation } from '@/i18n/useRowTranslation';
-import { PLACEHOLDERS, type PlaceholderKey, type Placeholders } from './previews';
+import {
+  PLACEHOLDERS,
+  type PlaceholderKey,
+  type Placeholders,
+  type ReplySummaryTexts,
+} from './previews';
 
 /** By the namespace's translate function, which is one per language. */
 const byTranslation = new WeakMap<TFunction, Placeholders>();
@@ -23,4 +29,32 @@ export function placeholdersOf(t: TFunction): Placeholders {
 
 export function usePlaceholders(): Placeholders {
   return placeholdersOf(useRowTranslation('chat').t);
+}
+
+const summaryTexts = new WeakMap<TFunction, ReplySummaryTexts>();
+const SUMMARY_KEYS: readonly (keyof ReplySummaryTexts)[] = [
+  'image',
+  'video',
+  'voice',
+  'file',
+  'sticker',
+  'template',
+  'location',
+  'other',
+];
+
+/** The media texts of reply summaries in the language of `t`, the chat namespace's. */
+export function replySummaryTextsOf(t: TFunction): ReplySummaryTexts {
+  let texts = summaryTexts.get(t);
+  if (!texts) {
+    texts = Object.fromEntries(
+      SUMMARY_KEYS.map((key) => [key, t(`messages.replySummary.${key}`)]),
+    ) as unknown as ReplySummaryTexts;
+    summaryTexts.set(t, texts);
+  }
+  return texts;
+}
+
+export function useReplySummaryTexts(): ReplySummaryTexts {
+  return replySummaryTextsOf(useRowTranslation('chat').t);
 }
