@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import http from 'node:http';
 import path from 'node:path';
 
-import { Driver, freePort, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
+import { Driver, freePort, gates, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
 
 export { freePort, sleep, waitFor };
 
@@ -53,9 +53,16 @@ export function installRecordingBrowser(home) {
 
 // A page server for pages of other origins: `page(url)` gives the HTML answered for a request's
 // URL (null: 404); a POST to /report appends its JSON body to `reports`, so pages tell the test
-// what they saw.
+// what they saw. A GET of /gate/<name> is answered only once the test calls `openGate(name)`: a
+// page awaits it to go on when the application has done what the test waits for.
 export function pageServer(page, reports) {
-  return http.createServer((request, response) => {
+  const held = gates();
+  const server = http.createServer((request, response) => {
+    const gate = /^\/gate\/([\w-]+)$/.exec(request.url);
+    if (request.method === 'GET' && gate) {
+      held.opened(gate[1]).then(() => response.writeHead(204).end());
+      return;
+    }
     if (request.method === 'POST' && request.url === '/report') {
       let body = '';
       request.on('data', (chunk) => (body += chunk));
@@ -69,6 +76,8 @@ export function pageServer(page, reports) {
     if (html === null) response.writeHead(404).end();
     else response.writeHead(200, { 'content-type': 'text/html' }).end(html);
   });
+  server.openGate = held.open;
+  return server;
 }
 
 // The processes of `appBinary` running with this HOME.
@@ -419,6 +428,25 @@ export function captureWindow(xid, png) {
   const size = execFileSync('convert', [png, '-format', '%w %h', 'info:'], { encoding: 'utf8' }).trim().split(' ').map(Number);
   const rgb = execFileSync('convert', [png, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
   return { width: size[0], height: size[1], rgb };
+}
+
+// The pixels of the first visible window whose name matches `pattern`, once `app`'s page has
+// painted what it last changed: two animation frames have run in the page, then the window is
+// captured into `png` until two captures in a row agree.
+export async function captureWhenPainted(app, pattern, png, what = `the painted window ${pattern}`) {
+  const painted = await app.driver.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+  );
+  assert.equal(painted, true, 'the page ran its animation frames');
+  let previous = null;
+  return waitFor(() => {
+    const xid = visibleWindow(pattern);
+    if (!xid) return null;
+    const image = captureWindow(xid, png);
+    const same = previous !== null && previous.width === image.width && previous.rgb.equals(image.rgb);
+    previous = image;
+    return same ? image : null;
+  }, what);
 }
 
 // The colours along the middle row of a rectangle of a window's pixels, run-length collapsed

@@ -29,7 +29,8 @@ const post = (what) => fetch('/report', { method: 'POST', body: JSON.stringify(w
   out.readText = await navigator.clipboard.readText().then((t) => 'read: ' + t, (e) => 'refused: ' + e.name);
   await post({ step: 'probe', ...out });
   location.href = 'app://localhost/index.html';
-  await new Promise((r) => setTimeout(r, 2000));
+  // held until the application has decided on that navigation
+  await fetch('/gate/navigation-decided');
   await post({ step: 'after-navigation', url: location.href });
 })();`;
 
@@ -94,11 +95,15 @@ it('gives a mini-app child web view none of the application: commands, clipboard
   assert.equal(probe.pasted, false);
   assert.equal(probe.pastedText, '');
   assert.match(probe.readText, /^refused: /);
+  await waitFor(
+    () => /\[navigation\] event=refused kind=navigation webview=pexo-child-1 origin=app:\/\/localhost/.test(log()),
+    'the refused navigation in app.log',
+  );
+  server.openGate('navigation-decided');
   const moved = await waitFor(() => reports.find((r) => r.step === 'after-navigation'), 'the page after its navigation');
   assert.equal(moved.url, `http://127.0.0.1:${port}/mini.html`);
   const views = await app.value('plugin:webview|get_all_webviews', {});
   assert.equal(views.find((w) => w.label === 'pexo-child-1').url, `http://127.0.0.1:${port}/mini.html`);
-  assert.match(log(), /\[navigation\] event=refused kind=navigation webview=pexo-child-1 origin=app:\/\/localhost/);
   assert.equal((await app.invoke('plugin:webview|webview_close', { label: 'pexo-child-1' })).ok, true);
 });
 

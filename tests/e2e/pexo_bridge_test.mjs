@@ -15,7 +15,6 @@ assert.ok(appBinary, 'usage: pexo_bridge_test.mjs <LumoDesktop>');
 const LOG_MARK = `mini-app-log-${Date.now()}`;
 
 const report = `const post = (what) => fetch('/report', { method: 'POST', body: JSON.stringify(what) });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outcome = (promise) => promise.then((value) => ({ value }), (error) => ({ error: String(error) }));`;
 
 // The mini-app: its answers, a frame of its own, the application's origin, then another origin.
@@ -47,7 +46,8 @@ const miniScript = (movedUrl) => `${report}
   await post({ step: 'frame', ...framed });
 
   location.href = 'app://localhost/index.html';
-  await sleep(1500);
+  // held until the application has decided on that navigation
+  await fetch('/gate/app-origin-decided');
   const logged = await outcome(window.__LUMO__.invoke('log_frontend', { level: 'info', message: '${LOG_MARK}', timestamp: Date.now() }));
   const still = await api.request('custom', { b: 2 });
   await post({ step: 'after-app-origin', url: location.href, logged, still });
@@ -87,6 +87,7 @@ const floodScript = `${report}
 const reports = [];
 const servers = [];
 let port;
+let miniServer;
 let movedPort;
 let app;
 
@@ -111,6 +112,7 @@ before(async () => {
     '/frame.html': () => frameScript,
     '/flood.html': () => floodScript,
   });
+  miniServer = mini;
   await new Promise((resolve) => mini.listen(0, '127.0.0.1', resolve));
   port = mini.address().port;
   app = await LumoApp.start(appBinary);
@@ -228,6 +230,11 @@ it('refuses a frame of the child, the application\'s commands, and the child onc
   assert.equal(framed.frameHasApi, true);
   assert.equal(framed.invoked.error, 'PEXO bridge request source is not allowed');
 
+  await waitFor(
+    () => /\[navigation\] event=refused kind=navigation webview=pexo-child-demo origin=app:\/\/localhost/.test(appLog()),
+    'the refused navigation in app.log',
+  );
+  miniServer.openGate('app-origin-decided');
   const afterAppOrigin = await reported('after-app-origin');
   assert.equal(afterAppOrigin.url, `http://127.0.0.1:${port}/mini.html?__lumo_pexo_bridge=1`);
   assert.deepEqual(afterAppOrigin.logged, { error: 'Command log_frontend not allowed by ACL' });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: realtime_recovery_test.mjs <LumoDesktop> <repository root>');
@@ -39,6 +39,15 @@ const rows = (sql) => {
     return [];
   }
 };
+// A run starts only a second after the one before ("socket.recovery.lastConnectAt" holds when
+// that one started): until then a trigger starts nothing.
+const RECOVERY_COOLDOWN_MS = 1000;
+const cooledDown = () =>
+  waitFor(() => {
+    const [last] = rows("SELECT last_sync_at FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt'");
+    return last !== undefined && Date.now() - Number(last.last_sync_at) > RECOVERY_COOLDOWN_MS;
+  }, 'the cool-down after the last recovery run');
+const disconnects = async () => (await control('requests')).filter((e) => e.kind === 'socket' && e.event === 'disconnect');
 
 before(async () => {
   platform = await startDevPlatform(repoRoot);
@@ -72,7 +81,8 @@ it('signs the demo owner in through the QR login', async () => {
 });
 
 it('stores what changed while the channel was cut once it reconnects by itself', async () => {
-  await sleep(1100);
+  await cooledDown();
+  const cutBefore = (await disconnects()).length;
   await control('socket/cut', { mode: 'transport' });
   await control('memo', { accountId: OWNER, memo: { id: 'memo-e2e', content: '斷線時改的備忘' } });
   await control('favorite', { accountId: OWNER, objectId: 'client-e2e', serviceNumberId: 'sn-demo-boss' });
@@ -80,7 +90,7 @@ it('stores what changed while the channel was cut once it reconnects by itself',
   const renamed = { id: 'contact-room-svc-active-01', name: '斷線時改名的客戶', alias: [] };
   await control('chat/room', { roomId: 'room-svc-active-01', fields: { contactInfo: renamed } }, 'PATCH');
   assert.equal((await control('offline?onlineId=online-demo-owner')).length, 2);
-  await sleep(1100);
+  await waitFor(async () => (await disconnects()).length > cutBefore, "the cut application's socket gone");
   await control('socket/restore', {});
   await waitFor(
     () => rows("SELECT 1 FROM sync_metadata WHERE entity = 'socket.recovery.lastRunAt' AND last_sync_version = 'socket-reconnect'").length === 1,
@@ -98,7 +108,7 @@ it('stores what changed while the channel was cut once it reconnects by itself',
 });
 
 it('runs one "foreground" recovery when "main" is hidden and shown', async () => {
-  await sleep(1100);
+  await cooledDown();
   const runs = () => rows("SELECT last_sync_at, last_sync_version FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt'");
   const [before] = runs();
   assert.deepEqual(await app.invoke('hide_to_widget', {}), { ok: true, value: null });
@@ -107,8 +117,11 @@ it('runs one "foreground" recovery when "main" is hidden and shown', async () =>
   await waitFor(() => runs()[0]?.last_sync_version === 'foreground', 'a "foreground" run');
   const [foreground] = runs();
   assert.ok(foreground.last_sync_at > before.last_sync_at);
-  // the reconnect that the trigger caused falls inside the run's cool-down: no second run
+  // the reconnect that the trigger caused falls inside the run's cool-down: no second run. The
+  // application decides so as its socket connects, before it logs in again; a memo pushed after
+  // that login is stored after any run the decision would have begun.
   await waitFor(async () => (await logins()).length === 3, 'the reconnection');
-  await sleep(1500);
+  await control('memo', { accountId: OWNER, memo: { id: 'memo-e2e-after', content: '重新連線後的備忘' } });
+  await waitFor(() => rows("SELECT 1 FROM todos WHERE id = 'memo-e2e-after'").length === 1, 'the memo pushed after the reconnection');
   assert.deepEqual(runs(), [foreground]);
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWhenPainted, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: room_menu_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -34,11 +34,7 @@ const row = (script) =>
     ${script}`);
 
 /** The main window as a picture for a person to look at, once the page has painted. */
-async function snapshot(name) {
-  await sleep(1000);
-  const xid = visibleWindow('^LumoDesktop$');
-  if (xid) captureWindow(xid, path.join(outDir, name));
-}
+const snapshot = (name) => captureWhenPainted(app, '^LumoDesktop$', path.join(outDir, name));
 
 /** Opens the row's menu the way a right-click does and picks the entry of that text. */
 async function pick(text) {
@@ -66,9 +62,16 @@ it('marks the room a favourite from its right-click menu, server first, kept by 
   await waitFor(async () => row(`return Boolean(li.querySelector('[aria-label="收藏"]'));`), 'the favourite mark');
   await waitFor(() => app.driver.execute(`return document.body.textContent.includes('已加入收藏');`), 'the toast');
   await snapshot('room-menu-favourite.png');
-  // a synchronisation reloads the lists from the database: the favourite is read back
+  // a synchronisation reloads the lists from the database: the favourite is read back. The
+  // room's preview, changed in the database alone, shows when the reload has happened.
+  const preview = '重新載入後的預覽';
+  const changed = await app.invoke('db_execute', {
+    sql: "UPDATE chat_rooms SET last_message = json_object('text', ?) WHERE id = ?",
+    params: [preview, ROOM],
+  });
+  assert.ok(changed.ok, JSON.stringify(changed));
   await app.driver.execute(`window.dispatchEvent(new CustomEvent('lumo:data-sync-complete'));`);
-  await sleep(1500);
+  await waitFor(async () => (await row(`return li.querySelector('[data-testid="room-preview"]').textContent;`))?.includes(preview), 'the reloaded row');
   assert.equal(await row(`return Boolean(li.querySelector('[aria-label="收藏"]'));`), true);
 });
 

@@ -4,7 +4,7 @@
 //   node screenshot_session_test.mjs <LumoDesktop> <png dir>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
@@ -41,6 +41,20 @@ async function paintMainPage() {
     'the painted main page',
   );
 }
+
+// The X window holding the input focus, as xdotool names it.
+function focusedWindow() {
+  try {
+    return execFileSync('xdotool', ['getwindowfocus', '-f'], { encoding: 'utf8' }).trim();
+  } catch {
+    return null;
+  }
+}
+
+const appLog = () => {
+  const file = path.join(app.logDir, 'app.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
+};
 
 async function capture(hideCurrentWindow, name) {
   await paintMainPage();
@@ -113,8 +127,10 @@ it('opens the overlay over a session: a dragged selection confirmed with Return 
        (error) => { window.__e2eOverlay = { ok: false, error }; });`,
     [start.sessionId],
   );
-  await waitFor(() => visibleWindow('^LumoDesktop screenshot overlay$'), 'the overlay window');
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  const overlay = await waitFor(() => visibleWindow('^LumoDesktop screenshot overlay$'), 'the overlay window');
+  // It takes the pointer and the keys once it holds the seat, and then gives itself the input focus.
+  await waitFor(() => focusedWindow() === overlay, 'the input focus on the overlay');
+  await waitFor(() => appLog().includes('[ScreenshotOverlay] event=first-frame'), 'the first frame of the overlay');
   execFileSync('xdotool', ['mousemove', '200', '150', 'mousedown', '1', 'mousemove', '300', '240', 'mousemove', '420', '330', 'mouseup', '1']);
   execFileSync('xdotool', ['key', 'Return']);
   const answer = await waitFor(() => app.driver.execute('return window.__e2eOverlay;'), 'the overlay answer');

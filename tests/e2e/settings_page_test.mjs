@@ -8,7 +8,7 @@ import { existsSync, readFileSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, waitFor } from './app_driver.mjs';
+import { LumoApp, waitFor } from './app_driver.mjs';
 
 const [appBinary] = process.argv.slice(2);
 assert.ok(appBinary, 'usage: settings_page_test.mjs <LumoDesktop>');
@@ -89,8 +89,9 @@ it('handles "clicked" alike and ignores other keys, closed notifications, other 
   daemonSignal('ActionInvoked', 5, 'default');
   gdbus('emit', '--session', '--object-path', OBJECT_PATH, '--signal', `${BUS_NAME}.ActionInvoked`, 'uint32 6', "'default'");
   daemonSignal('ActionInvoked', 7, 'default');
-  await waitFor(async () => (await clicks()).length === 3, 'the sentinel click');
-  await sleep(300);
+  // The signals reach the application in the order they were sent: once the sentinel's click is
+  // there, every signal before it has been handled.
+  await waitFor(async () => (await clicks()).some((c) => c.payload.roomId === 'sentinel'), 'the sentinel click');
   assert.deepEqual((await clicks()).slice(1).map((c) => c.payload), [{ roomId: 'r2', messageId: 'm2' }, { roomId: 'sentinel' }]);
 });
 
@@ -136,21 +137,25 @@ it('toggles main with its shortcut and sends the screenshot shortcut to the page
   });
   assert.equal(await app.value('register_screenshot_shortcut', { shortcut: 'Ctrl+Alt+P' }), null);
 
+  // Keys reach the application in the order they are sent: a key whose effect shows marks that
+  // every key before it has been handled.
+  const screenshots = () => app.driver.execute('return window.__screenshots;');
+  execFileSync('xdotool', ['key', 'ctrl+alt+p']);
+  await waitFor(async () => (await screenshots()).length > 0, 'the screenshot event');
+
   assert.equal(await mainVisible(), true);
   execFileSync('xdotool', ['key', 'ctrl+alt+t']);
   await waitFor(async () => !(await mainVisible()), 'main hidden by the shortcut');
   execFileSync('xdotool', ['key', 'ctrl+alt+t']);
   await waitFor(() => mainVisible(), 'main shown by the shortcut');
-
-  execFileSync('xdotool', ['key', 'ctrl+alt+p']);
-  await waitFor(async () => (await app.driver.execute('return window.__screenshots.length;')) === 1, 'the screenshot event');
-  await sleep(300);
-  assert.deepEqual(await app.driver.execute('return window.__screenshots;'), [null]);
+  assert.deepEqual(await screenshots(), [null]);
 
   assert.equal(await app.value('unregister_toggle_main_window_shortcut'), null);
   execFileSync('xdotool', ['key', 'ctrl+alt+t']);
-  await sleep(500);
+  execFileSync('xdotool', ['key', 'ctrl+alt+p']);
+  await waitFor(async () => (await screenshots()).length > 1, 'the screenshot event after the released shortcut');
   assert.equal(await mainVisible(), true);
+  assert.deepEqual(await screenshots(), [null, null]);
   assert.equal(await app.value('unregister_toggle_main_window_shortcut'), null);
   assert.equal(await app.value('register_open_quick_settings_shortcut'), null);
 });

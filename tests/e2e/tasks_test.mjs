@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, sleep, sqliteRows, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, sqliteRows, startDevPlatform, waitFor, waitForSettled } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: tasks_test.mjs <LumoDesktop> <repository root>');
@@ -57,10 +57,10 @@ const clickText = (text, scope = 'button', { enabledOnly = false } = {}) =>
 // is pressed once it is enabled.
 const valueOf = (selector) => run(`return document.querySelector(${JSON.stringify(selector)})?.value ?? null;`);
 const fillKept = (fill, selector, value, what) =>
-  waitFor(async () => {
-    if ((await valueOf(selector)) !== String(value)) await fill(selector, value);
-    await sleep(300);
-    return (await valueOf(selector)) === String(value);
+  waitForSettled(async () => {
+    if ((await valueOf(selector)) === String(value)) return String(value);
+    await fill(selector, value);
+    return null;
   }, what);
 const typeKept = (selector, value) => fillKept(type, selector, value, `${selector} to keep ${value}`);
 const chooseKept = (selector, value) => fillKept(choose, selector, value, `${selector} to keep ${value}`);
@@ -134,7 +134,7 @@ it('sends in the task room as a SendMessage, then completes and archives it: the
   await waitFor(async () => (await requests('DeleteBusiness')).length === 1, 'DeleteBusiness');
   await waitFor(async () => !(await cardNames()).includes('端到端任務'), 'the card gone');
   await waitFor(() => run(`return document.querySelector(${JSON.stringify(`${taskWindow} [data-testid="read-only-notice"]`)})?.textContent ?? null;`), 'the read-only task room');
-  await sleep(300);
+  // still off the board once the task room has turned read-only
   const done = await run(`return [...document.querySelectorAll('[data-testid="task-name"]')].map((n) => n.textContent);`);
   assert.ok(!done.includes('端到端任務'));
 });
@@ -159,9 +159,9 @@ it('searches with Ctrl+K: the task and the memo are counted, the task result ope
   await go('#/messages');
   // the messages screen installs the shortcut once it has mounted: press it until the panel opens
   await waitFor(async () => {
+    if (await run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`)) return true;
     await run(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true }));`);
-    await sleep(300);
-    return run(`return Boolean(document.querySelector('input[name="globalSearch"]'));`);
+    return false;
   }, 'the search panel');
   await typeKept('input[name="globalSearch"]', '報價');
   await waitFor(() => run(`return [...document.querySelectorAll('[role="tab"]')].some((t) => t.textContent === '全部 (2)');`), 'the counts');

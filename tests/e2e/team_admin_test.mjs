@@ -11,7 +11,7 @@ import { after, before, it } from 'node:test';
 
 import jsQR from 'jsqr';
 
-import { LumoApp, captureWindow, clickByText, installRecordingBrowser, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWhenPainted, clickByText, installRecordingBrowser, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && outDir, 'usage: team_admin_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -52,13 +52,8 @@ const fill = (label, value) =>
 const fillWhenThere = (label, value) => waitFor(() => fill(label, value), `the field ${label}`);
 const text = (selector) => app.driver.execute(`return document.querySelector(arguments[0])?.textContent ?? '';`, [selector]);
 
-/** The main window's pixels, saved for a person to look at too. */
-async function capture(name) {
-  await sleep(500);
-  const xid = visibleWindow('^LumoDesktop$');
-  assert.ok(xid, 'the main window is mapped');
-  return captureWindow(xid, path.join(outDir, name));
-}
+/** The main window's pixels once painted, saved for a person to look at too. */
+const capture = (name) => captureWhenPainted(app, '^LumoDesktop$', path.join(outDir, name));
 
 function decodeQr(image) {
   const rgba = new Uint8ClampedArray(image.width * image.height * 4);

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { Driver, waitFor } from './webdriver.mjs';
+import { Driver, gates, waitFor } from './webdriver.mjs';
 
 const [appBinary, driverBinary] = process.argv.slice(2);
 assert.ok(appBinary && driverBinary, 'usage: shell_e2e.mjs <app> <WebKitWebDriver>');
@@ -48,6 +48,17 @@ Object.prototype.toJSON = function () {
 };
 const ipc = window.__LUMO_IPC__;
 const report = (what) => ipc.invoke('report', { what });
+// The request of a gate, asked again when a stopped load ends it with the page's other loads.
+const passGate = async (name) => {
+  for (let attempt = 0; attempt < 50; attempt += 1) {
+    try {
+      if ((await fetch('/gate/' + name)).ok) return;
+    } catch {
+      // ended with the load that was stopped
+    }
+  }
+  throw new Error('the gate ' + name + ' did not answer');
+};
 const ping = () => ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' + e);
 (async () => {
   const whoami = await ipc.invoke('whoami', {});
@@ -57,15 +68,16 @@ const ping = () => ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' 
   const frame = document.createElement('iframe');
   frame.src = '/remote-frame.html';
   document.body.appendChild(frame);
-  await new Promise((r) => setTimeout(r, 1500));
+  // Each gate opens once the test has seen the application do what the step before asked.
+  await passGate('frame-reported');
   const link = document.createElement('a');
   link.href = '/file.zip';
   document.body.appendChild(link);
   link.click();
-  await new Promise((r) => setTimeout(r, 2000));
+  await passGate('download-refused');
   await report({ step: 'after-download', ping: await ping() });
   location.href = 'app://localhost/index.html';
-  await new Promise((r) => setTimeout(r, 1500));
+  await passGate('navigation-refused');
   await report({ step: 'after-app-navigation', url: location.href, ping: await ping() });
 })();`;
 const remoteFrameScript = `
@@ -105,6 +117,11 @@ async function reports() {
   return (await invoke('reports')).value;
 }
 
+// Waits for a line of the framework's own log that `pattern` matches.
+function frameworkLogged(pattern, what) {
+  return waitFor(async () => (await invoke('framework_log')).value.some((line) => pattern.test(line)), what);
+}
+
 // The desktop's default web browser for this HOME: a script that writes down what it opens.
 let openedFile;
 function installFakeBrowser(dir, environment) {
@@ -136,8 +153,15 @@ function runSecondLaunch(args, cwd) {
   });
 }
 
+const held = gates();
+
 before(async () => {
   server = http.createServer((request, response) => {
+    const gate = /^\/gate\/([\w-]+)$/.exec(request.url);
+    if (gate) {
+      held.opened(gate[1]).then(() => response.writeHead(204).end());
+      return;
+    }
     const page = remotePages[new URL(request.url, 'http://x').pathname];
     if (!page) {
       response.writeHead(404).end();
@@ -362,13 +386,21 @@ describe('a remote page in a child web view', () => {
     const frame = await waitFor(step('frame'), 'the frame inside it');
     assert.match(frame.ping, /^refused: plugin:probe\|ping not allowed on a frame of webview "remote-1"/);
     assert.equal(frame.whoami.top, false);
+    held.open('frame-reported');
   });
 
   it('keeps its commands when a link turns into a download, and never loads the application', async () => {
     const step = (name) => async () => (await reports()).find((r) => r.webview === 'remote-1' && r.what?.step === name)?.what;
-    const download = await waitFor(step('after-download'), 'the page after the download link', 250);
+    await frameworkLogged(/^\[download\] event=refused webview=remote-1 /, 'the refused download');
+    held.open('download-refused');
+    const download = await waitFor(step('after-download'), 'the page after the download link');
     assert.equal(download.ping, 'pong');
-    const after = await waitFor(step('after-app-navigation'), 'the page after trying the application origin', 250);
+    await frameworkLogged(
+      /^\[navigation\] event=refused kind=navigation webview=remote-1 origin=app:\/\/localhost$/,
+      'the refused navigation to the application origin',
+    );
+    held.open('navigation-refused');
+    const after = await waitFor(step('after-app-navigation'), 'the page after trying the application origin');
     assert.equal(after.url, `http://127.0.0.1:${port}/remote.html`);
     assert.equal(after.ping, 'pong');
     const list = (await invoke('plugin:webview|get_all_webviews', {})).value;

@@ -1,5 +1,7 @@
 // A small application on the framework for the display tests: a few commands that report what
 // the framework handed them, a probe plugin, single instance and deep links.
+#include <glib.h>
+
 #include <mutex>
 
 #include "lumo/framework/app.h"
@@ -18,7 +20,20 @@ struct Records {
   std::mutex mutex;
   Json reports = Json::array();
   Json second_launches = Json::array();
+  // the framework's own log lines (navigation refusals, downloads), as the tests wait for them
+  Json framework_log = Json::array();
 };
+
+// Keeps each line of the framework's log domain, then prints it as GLib would.
+void keep_framework_line(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                         gpointer data) {
+  auto* records = static_cast<Records*>(data);
+  {
+    std::lock_guard lock(records->mutex);
+    records->framework_log.push_back(message ? message : "");
+  }
+  g_log_default_handler(domain, level, message, nullptr);
+}
 
 Json caller_json(const lumo::framework::Caller& caller) {
   return {{"window", caller.window_label},
@@ -86,6 +101,13 @@ bool dispatch(const std::shared_ptr<Records>& records, InvokeRequest request,
   } else if (name == "reports") {
     std::lock_guard lock(records->mutex);
     resolver.resolve(records->reports);
+  } else if (name == "framework_log") {
+    Json lines;
+    {
+      std::lock_guard lock(records->mutex);
+      lines = records->framework_log;
+    }
+    resolver.resolve(std::move(lines));
   } else if (name == "second_launches") {
     std::lock_guard lock(records->mutex);
     resolver.resolve(records->second_launches);
@@ -105,6 +127,10 @@ int main(int argc, char** argv) {
     return 101;
   }
   auto records = std::make_shared<Records>();
+  g_log_set_handler(
+      lumo::framework::kLogDomain,
+      static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+      keep_framework_line, records.get());
   lumo::framework::App app;
   app.plugin(lumo::framework::plugins::single_instance(
                  [records](const AppHandle&, std::vector<std::string> args, std::string cwd) {

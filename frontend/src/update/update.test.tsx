@@ -111,7 +111,8 @@ describe('start-up check', () => {
     await startApp();
     await signInWithOtp();
     await waitFor(async () => expect(await requestsOf(platform, 'CheckVersion')).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // the run in flight, or, when it has ended already, another that fails alike
+    await checkAndPromptOnStartup();
     expect(sessionStorage.getItem(VERSION_CHECK_COMPLETED_KEY)).toBeNull();
     expect(useUpdatePromptStore.getState().prompt).toBeNull();
   }, 45000);
