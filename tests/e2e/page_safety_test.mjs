@@ -75,7 +75,7 @@ it('refuses a message nested too deep and goes on answering', async () => {
   const reply = await app.driver.executeAsync(
     `const done = arguments[0];
      const deep = '{"cmd":"db_query","payload":' + '['.repeat(70000) + ']'.repeat(70000) + '}';
-     window.webkit.messageHandlers.lumoIpc.postMessage(deep).then(done, (e) => done('failed: ' + e));`,
+     window.webkit.messageHandlers.lumoIpc.postMessage(deep).then((r) => done('resolved: ' + r), (e) => done(e.message));`,
   );
   assert.deepEqual(JSON.parse(reply), { ok: false, error: 'IPC message refused: JSON nested deeper than 128 levels' });
   assert.deepEqual(await app.value('db_query', { sql: 'select 1 as one', params: [] }), [{ one: 1 }]);

@@ -69,47 +69,16 @@ void install_scripts(AppCore& core, WebviewEntry& entry) {
   }
 }
 
-// The context answers are built in: one of our own, so that WebKit clearing the global object of
-// the message value's context while an answer is on its way (a frame going away) cannot free the
-// answer. It lives in the message's virtual machine: a value of another machine, handed to
-// WebKit's reply, corrupts the heap when WebKit frees it.
-JSCContext* reply_context_for(JSCValue* message) {
-  JSCVirtualMachine* machine = jsc_context_get_virtual_machine(jsc_value_get_context(message));
-  static JSCVirtualMachine* kept_machine = nullptr;
-  static JSCContext* kept_context = nullptr;
-  if (kept_machine != machine) {
-    if (kept_context != nullptr)
-      g_object_unref(kept_context);
-    kept_machine = machine;
-    kept_context = jsc_context_new_with_virtual_machine(machine);
-  }
-  return kept_context;
-}
-
-// WebKit hands each message over as a value of its own shared context and wraps that context in
-// an object only while someone holds it: without a reference of ours, the wrapper is built for
-// every message and freed right after it. The latest one is kept (main thread only).
-void keep_message_context(JSCValue* message) {
-  static JSCContext* kept = nullptr;
-  JSCContext* context = jsc_value_get_context(message);
-  if (context == kept)
-    return;
-  if (kept != nullptr)
-    g_object_unref(kept);
-  kept = JSC_CONTEXT(g_object_ref(context));
-}
-
-// Holds the reply of one message, and the context its answer is built in, until the answer is
-// sent (main thread only).
+// Holds the reply of one message until its answer is sent (main thread only). The answer goes
+// back as the reply's text, never as a JavaScriptCore value: a value needs a context of ours in
+// one of the virtual machines WebKit makes for message values and drops a few seconds later, and
+// a reference of ours that outlives WebKit's (an event call waits for minutes) ends up freeing
+// that machine itself while a newer one is live, which breaks the engine's string tables. The
+// page's bridge takes the text from the rejection's message (see ipc_script.cpp).
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // {"ok":true,"value":…} or {"ok":false,"error":…}, written around the value's own text
@@ -118,9 +87,7 @@ struct PendingReply {
     std::string text = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
     text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
     text += '}';
-    JSCValue* js = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, js);
-    g_object_unref(js);
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
   }
 };
 
@@ -133,8 +100,7 @@ gboolean on_ipc_message(WebKitUserContentManager* content, JSCValue* value,
   WebviewEntry* entry = core->find_webview(link->label);
   if (entry == nullptr || entry->content.get() != content)
     return FALSE;
-  keep_message_context(value);
-  auto pending = std::make_shared<PendingReply>(reply, reply_context_for(value));
+  auto pending = std::make_shared<PendingReply>(reply);
   const std::string text =
       jsc_value_is_string(value) ? take_string(jsc_value_to_string(value)) : std::string();
   ipc::handle_message(*core, *entry, text,

@@ -26,7 +26,24 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers[%HANDLER%];
   if (!channel) return;
-  var post = channel.postMessage.bind(channel);
+  var postMessage = channel.postMessage.bind(channel);
+  var ErrorType = Error;
+  var startsWith = Function.prototype.call.bind(String.prototype.startsWith);
+  // The native side sends each answer back as the text of the reply's rejection (a message it
+  // builds no script value for): an Error whose message is the answer's JSON text. Anything
+  // else (no answer, a refusal of WebKit's own) stays a failure.
+  function post(text) {
+    return postMessage(text).then(
+      function (reply) {
+        return reply;
+      },
+      function (error) {
+        var message = error instanceof ErrorType ? error.message : undefined;
+        if (typeof message === 'string' && startsWith(message, '{"ok":')) return message;
+        throw error;
+      }
+    );
+  }
   var toJson = JSON.stringify;
   var fromJson = JSON.parse;
 

@@ -21,8 +21,9 @@ const probeScript = `
   try { results.whoami = await ipc.invoke('whoami', { local: true, is_local_page: true }); }
   catch (e) { results.whoamiError = String(e); }
   try {
+    // an answer comes back as the text of the reply's rejection, as the bridge reads it
     const reply = await window.webkit.messageHandlers.lumoIpc.postMessage(
-      JSON.stringify({ cmd: 'whoami', key: 'guessed-key', payload: {} }));
+      JSON.stringify({ cmd: 'whoami', key: 'guessed-key', payload: {} })).catch((e) => e.message);
     results.forged = JSON.parse(reply).value;
   } catch (e) { results.forgedError = String(e); }
   try { results.parent = window.parent !== window && window.parent.__LUMO_IPC__ ? 'reachable' : 'none'; }
@@ -356,7 +357,7 @@ describe('messages over the bounds', () => {
     const reply = await driver.executeAsync(
       `const done = arguments[0];
        const deep = '{"cmd":"whoami","payload":' + '['.repeat(70000) + ']'.repeat(70000) + '}';
-       window.webkit.messageHandlers.lumoIpc.postMessage(deep).then(done, (e) => done('failed: ' + e));`,
+       window.webkit.messageHandlers.lumoIpc.postMessage(deep).then((r) => done('resolved: ' + r), (e) => done(e.message));`,
     );
     assert.deepEqual(JSON.parse(reply), { ok: false, error: 'IPC message refused: JSON nested deeper than 128 levels' });
     assert.equal((await invoke('whoami')).value.local, true);
