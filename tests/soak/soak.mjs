@@ -151,6 +151,18 @@ async function startApp() {
   runs += 1;
   app = await startDriven();
   await app.driver.request('POST', app.driver.session('/window/rect'), { width: 1920, height: 1040 });
+  // A start after a crash remembers the account and offers it: the soak signs in by the QR code
+  // again, through "switch account".
+  const login = await waitFor(
+    () =>
+      page(`if (location.hash.startsWith('#/messages')) return 'in';
+            if (document.querySelector('[data-login-mode="remembered"]')) return 'remembered';
+            return document.querySelector('[data-qr-status]') ? 'qr' : false;`),
+    'the login page',
+    300,
+  );
+  if (login === 'remembered')
+    await page(`document.querySelectorAll('[data-login-mode="remembered"] button')[1].click();`);
   await signInByQr(app, platform.base, SECRETARY);
   await waitFor(() => page(`return document.querySelectorAll('[data-testid="room-list"] [data-room-id]').length > 0;`), 'the room list', 300);
   note(`run ${runs}: signed in`);
