@@ -75,7 +75,7 @@ it('keeps every shown message of a burst it was killed in', async () => {
   const shown = await waitFor(async () => {
     const ids = await shownIds();
     return ids.length > 0 ? ids : null;
-  }, 'the first bubbles of the burst');
+  }, 'the first bubbles of the burst', 600);
   await killApp(home);
   for (const id of shown) assert.ok(sent.has(id), `a shown bubble ${id} is one of the burst`);
 
