@@ -497,6 +497,18 @@ export const controlOf = (platform) => async (route, method = 'GET', body) => {
   return response.json();
 };
 
+// Waits until the application's real-time channel has logged in to this test's dev platform
+// (`control` from controlOf): pushes reach it from then on.
+export const channelLoggedIn = (control) =>
+  waitFor(
+    async () => (await control('requests')).some((entry) => entry.kind === 'socket' && entry.event === 'auth:login'),
+    'the channel logged in',
+    600,
+  );
+
+// Texts as the list of an SQL IN (...), each quoted.
+export const sqlTexts = (texts) => texts.map((text) => `'${String(text).replaceAll("'", "''")}'`).join(', ');
+
 // Clicks the enabled button inside `scope` (a selector) whose accessible name or text is `name`;
 // answers false when there is none.
 export const clickButtonIn = (app, scope, name) =>

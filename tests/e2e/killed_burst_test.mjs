@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, appPids, controlOf, freshHome, openRoomFromList, signInByQr, startDevPlatform, waitFor } from './app_driver.mjs';
+import { LumoApp, channelLoggedIn, sqlTexts, appPids, controlOf, freshHome, openRoomFromList, signInByQr, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: killed_burst_test.mjs <LumoDesktop> <repository root>');
@@ -40,8 +40,7 @@ const rows = (file, sql) => {
     return [];
   }
 };
-const quoted = (ids) => ids.map((id) => `'${id.replaceAll("'", "''")}'`).join(', ');
-const storedOf = (file, ids) => new Set(rows(file, `SELECT id FROM messages WHERE id IN (${quoted(ids)})`).map((row) => row.id));
+const storedOf = (file, ids) => new Set(rows(file, `SELECT id FROM messages WHERE id IN (${sqlTexts(ids)})`).map((row) => row.id));
 
 // The ids of the burst's bubbles the room's chat window shows now.
 const shownIds = () =>
@@ -64,11 +63,7 @@ it('keeps every shown message of a burst it was killed in', async () => {
   const file = path.join(home.dataDir, `lumo-${SECRETARY}.db`);
   app = await LumoApp.start(appBinary, home);
   await signInByQr(app, platform.base, SECRETARY);
-  await waitFor(
-    async () => (await control('requests')).some((entry) => entry.kind === 'socket' && entry.event === 'auth:login'),
-    'the channel logged in',
-    600,
-  );
+  await channelLoggedIn(control);
   await openRoomFromList(app, ROOM);
   await waitFor(() => app.driver.execute(`return !!document.querySelector('[data-room-id="${ROOM}"] [data-testid="message-list"]');`), 'the chat window');
 
@@ -80,7 +75,7 @@ it('keeps every shown message of a burst it was killed in', async () => {
   const shown = await waitFor(async () => {
     const ids = await shownIds();
     return ids.length > 0 ? ids : null;
-  }, 'the first bubbles of the burst');
+  }, 'the first bubbles of the burst', 600);
   await killApp(home);
   for (const id of shown) assert.ok(sent.has(id), `a shown bubble ${id} is one of the burst`);
 

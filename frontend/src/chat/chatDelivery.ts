@@ -36,6 +36,7 @@ import {
   type MessageStatus,
 } from './chatTypes';
 import { replacesPreview } from './incoming/eventPatch';
+import type { SequenceGap } from './historyGaps';
 import { clearStorageFailure, reportStorageFailure } from './storageFailure';
 import { nonBlank, parseObject, repeatsLocalStop } from './messageContent';
 
@@ -699,11 +700,39 @@ export class ChatDelivery {
       await handled;
     } catch (error) {
       // a message run fails only on the account database (a notice may fail on the network)
-      if (isMessageCreate(envelope)) reportStorageFailure(error);
+      if (isMessageCreate(envelope)) {
+        const content = parseObject(envelope.content) ?? {};
+        const sequence = (parseObject(content.message) ?? content).sequence;
+        reportStorageFailure(
+          error,
+          this.createRoomId(envelope, content),
+          typeof sequence === 'number' && Number.isFinite(sequence) ? sequence : undefined,
+        );
+      }
       throw error;
     }
-    clearStorageFailure();
+    const refused = clearStorageFailure();
     acknowledgeEnvelope(envelope);
+    if (Object.keys(refused).length > 0) void this.repairRefused(refused);
+  }
+
+  /**
+   * The database stores again: the messages it refused (never acknowledged, and kept by the
+   * platform) are fetched from the server: the run of their sequences, else the room's newest
+   * page and the hole below it.
+   */
+  private async repairRefused(
+    refused: Readonly<Record<string, SequenceGap | null>>,
+  ): Promise<void> {
+    if (!signedIn()) return;
+    for (const [roomId, run] of Object.entries(refused)) {
+      try {
+        if (run) await this.repo.fetchRun(roomId, run);
+        else await this.repo.listRoomMessages(roomId);
+      } catch (error) {
+        log.warn('refused messages not repaired', { roomId, error: String(error) });
+      }
+    }
   }
 
   /** The handling of an envelope, settled once what it changes is stored; null for another's. */

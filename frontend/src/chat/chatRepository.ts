@@ -29,7 +29,7 @@ import {
   processCardOf,
   repeatsLocalStop,
 } from './messageContent';
-import { fillGapBelow, lowestSequence } from './historyGaps';
+import { fillGap, fillGapBelow, lowestSequence, type SequenceGap } from './historyGaps';
 import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
 import type { FilterItem, FilterQuery } from './roomFilterItems';
@@ -393,12 +393,42 @@ export class ChatRepository {
 
   /** Fetches the run of the room's history missing below `lowest`; answers how many it stored. */
   private async fillGapBelow(roomId: string, lowest: number): Promise<number> {
-    let stored = 0;
+    const fetching = this.runFetcher(roomId);
     const filling = fillGapBelow(lowest, {
       storedBelow: async (below) =>
         (await this.messages.listRoomMessages(roomId, { pageSize: 1, sequence: below }))[0]
           ?.sequence,
-      fetchBelow: async (below, size) => {
+      fetchBelow: fetching.fetchBelow,
+    });
+    // the newest page is stored: a hole left (partly) open is filled at the next opening
+    const filled = await filling.catch((error: unknown) => {
+      log.warn('room history hole not filled', { roomId, error: String(error) });
+      return fetching.stored();
+    });
+    if (filled > 0) log.info('room history hole filled from the server', { roomId, filled });
+    return filled;
+  }
+
+  /**
+   * Fetches and stores the room's messages of the sequences `run` names (messages the account
+   * database refused); answers how many it stored. A failure ends it with what was stored.
+   */
+  async fetchRun(roomId: string, run: SequenceGap): Promise<number> {
+    const fetching = this.runFetcher(roomId);
+    const filled = await fillGap(run, fetching).catch((error: unknown) => {
+      log.warn('room history run not fetched', { roomId, error: String(error) });
+      return fetching.stored();
+    });
+    log.info('room history run fetched from the server', { roomId, ...run, filled });
+    return filled;
+  }
+
+  /** Stores the server's pages below a sequence, counting what it stored. */
+  private runFetcher(roomId: string) {
+    let stored = 0;
+    return {
+      stored: () => stored,
+      fetchBelow: async (below: number, size: number) => {
         const items = await this.remote.lessThanSequenceMessages(roomId, below, size);
         const page = await this.storeServerPage(roomId, items, []);
         stored += page.length;
@@ -406,14 +436,7 @@ export class ChatRepository {
           typeof message.sequence === 'number' ? [message.sequence] : [],
         );
       },
-    });
-    // the newest page is stored: a hole left (partly) open is filled at the next opening
-    const filled = await filling.catch((error: unknown) => {
-      log.warn('room history hole not filled', { roomId, error: String(error) });
-      return stored;
-    });
-    if (filled > 0) log.info('room history hole filled from the server', { roomId, filled });
-    return filled;
+    };
   }
 
   async getRoomMessageById(roomId: string, messageId: string): Promise<ChatMessage | null> {

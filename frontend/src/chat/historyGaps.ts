@@ -48,8 +48,18 @@ export function gapBetween(stored: number | undefined, lowest: number): Sequence
  */
 export async function fillGapBelow(lowest: number, sources: GapSources): Promise<number> {
   const gap = gapBetween(await sources.storedBelow(lowest), lowest);
-  if (!gap) return 0;
-  let anchor = lowest;
+  return gap ? fillGap(gap, sources) : 0;
+}
+
+/**
+ * Fetches the run of sequences `gap` names, page by page from its top down, with the limits of
+ * fillGapBelow. Answers how many messages of the run were stored.
+ */
+export async function fillGap(
+  gap: SequenceGap,
+  sources: Pick<GapSources, 'fetchBelow'>,
+): Promise<number> {
+  let anchor = gap.to + 1;
   let filled = 0;
   for (let page = 0; page < GAP_PAGE_LIMIT && anchor > gap.from; page += 1) {
     const size = Math.min(GAP_PAGE_SIZE, anchor - gap.from);
