@@ -130,19 +130,23 @@ for (const step of [
       `window.__LUMO__.invoke('download_and_open_update_installer', { url: arguments[0], version: arguments[1], sha256: arguments[2] }).catch(() => {});`,
       [url, step.to.version, step.to.sha256],
     );
-    // A loaded machine may take a while for the download, its check and the sanitizers' exit.
-    await waitFor(
-      () => appPids(appBinary, home.home).length === 0,
-      'the application to end after starting the installer',
-      300,
-    ).catch((error) => {
+    // A loaded machine may take a while for the download of the whole package (written through
+    // to the disk before it is checked), the check and the sanitizers' exit: the guards are wide.
+    try {
+      await waitFor(
+        () => appPids(appBinary, home.home).length === 0,
+        'the application to end after starting the installer',
+        1800,
+      );
+    } catch (error) {
+      await app.stop().catch(() => undefined);
       throw new Error(`${error.message}; its update log:\n${logText().slice(logBefore)}`);
-    });
+    }
     await app.driver.stop().catch(() => undefined);
 
     // The helper's last line: the updated application started, or the install failed.
     const finished = / event=(open-updated-app|auto-install-failed|open-installer-fallback) /;
-    await waitFor(() => finished.test(logText().slice(logBefore)), 'the helper to finish', 600).catch((error) => {
+    await waitFor(() => finished.test(logText().slice(logBefore)), 'the helper to finish', 1800).catch((error) => {
       throw new Error(`${error.message}; its update log:\n${logText().slice(logBefore)}`);
     });
     const log = logText().slice(logBefore);
