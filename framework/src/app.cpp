@@ -249,6 +249,12 @@ App& App::window_icons(std::vector<std::span<const std::uint8_t>> pngs) {
   return *this;
 }
 
+App& App::guest_assets(std::string scheme, std::string path_prefix) {
+  m_core->guest_scheme = std::move(scheme);
+  m_core->guest_path_prefix = std::move(path_prefix);
+  return *this;
+}
+
 App& App::invoke_handler(InvokeHandler handler) {
   m_core->invoke_handler = std::move(handler);
   return *this;

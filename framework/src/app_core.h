@@ -117,6 +117,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   InvokeHandler invoke_handler;
   // Application commands whose payload stays JSON text (names without "plugin:").
   ipc::TextPayloadCommands text_payload_commands;
+  // Assets also served on an origin of their own (App::guest_assets); no scheme: none.
+  std::string guest_scheme;
+  std::string guest_path_prefix;
 
   // Fixed once run() starts.
   AppContext context;

@@ -88,6 +88,8 @@ int run(int argc, char** argv) {
   // The framework reports a failed step (standard error, then a dialog alone).
   app.first_screen_reported(kFirstScreenFallback)
       .window_icons(app_icon::window_icon_pngs())
+      .guest_assets(std::string(pexo_bridge::kBundledPagesScheme),
+                    std::string(pexo_bridge::kBundledPagesPath))
       .setup([](AppHandle& handle) -> Result<void> {
         if (auto done = run_steps(setup_steps(), handle); !done)
           return done;

@@ -13,6 +13,12 @@ namespace lumo::pexo_bridge {
 
 inline constexpr std::string_view kPluginName = "pexo-bridge";
 inline constexpr std::string_view kRequestEvent = "pexo-bridge-request";
+// The bundled mini-app pages (the SDK and the demo page, under this path of the asset table)
+// are served on an origin of their own, "lumo-pexo://localhost": in a child web view they reach
+// the host through the bridge, which the capability "pexo-bridge" grants that origin, and never
+// count as the application's own page.
+inline constexpr std::string_view kBundledPagesScheme = "lumo-pexo";
+inline constexpr std::string_view kBundledPagesPath = "/pexo/";
 
 std::unique_ptr<framework::Plugin> init();
 

@@ -1,7 +1,8 @@
 // Mini-apps in the real shell against the dev platform: the demo owner opens "應用列表" and the
 // probe of the second loopback origin; its child web view sits at the content pane's rectangle,
 // its colour fills that rectangle in the X11 pixels of "main", its host answers reach the probe,
-// and the tenant panel hides it. Second launches bring a chat link and an invite link, whose
+// the bundled customer card initialises on its own origin without the page's commands, and the
+// tenant panel hides the probe. Second launches bring a chat link and an invite link, whose
 // confirmed dialog joins a team the owner was not in.
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
@@ -30,6 +31,7 @@ const PROBE_COLOUR = [0x12, 0xa0, 0x5c];
 let app;
 let platform;
 let probeUrl;
+let xid;
 let pulse;
 const control = async (route, method = "GET", body) => {
   const response = await fetch(`${platform.base}/__control/${route}`, {
@@ -118,7 +120,7 @@ it("places the child web view at the content pane", async () => {
       near(size.height, pane.height * pane.scale);
     return ok ? { position, size } : null;
   }, "the child at the pane rectangle");
-  const xid = await waitFor(async () => {
+  xid = await waitFor(async () => {
     const { execFileSync } = await import("node:child_process");
     try {
       return (
@@ -204,6 +206,133 @@ it("gives a mini-app neither the microphone nor a silent download", async () => 
   assert.doesNotMatch(log(), /\[download\] event=asked/);
   const downloads = path.join(app.home, "Downloads");
   assert.deepEqual(existsSync(downloads) ? readdirSync(downloads, { recursive: true }) : [], []);
+});
+
+// The bundled demo page, listed with its relative address, runs on the bundled pages' own origin:
+// it initialises through the bridge, and it can call neither an application command nor a
+// framework command of the page it sits in.
+const CARD_LABEL = "pexo-child-pexo-card-relative";
+const CARD_URL = "lumo-pexo://localhost/pexo/customer-card.html?locale=zh-TW&__lumo_pexo_bridge=1";
+const inChild = async (url, script) => {
+  const main = await app.driver.windowHandle();
+  const child = await waitFor(async () => {
+    for (const handle of await app.driver.windowHandles()) {
+      if (handle === main) continue;
+      await app.driver.switchToWindow(handle);
+      const href = await app.driver.execute("return location.href;");
+      if (href === url) return handle;
+    }
+    await app.driver.switchToWindow(main);
+    return null;
+  }, `the web view of ${url}`);
+  try {
+    return await app.driver.executeAsync(script);
+  } finally {
+    await app.driver.switchToWindow(main);
+    assert.notEqual(child, main);
+  }
+};
+
+it("initialises the bundled customer card through the bridge on its own origin", async () => {
+  await waitFor(
+    () =>
+      click(
+        `const b = document.querySelector('[data-pexo-id="pexo-card-relative"]'); if (!b) return false; b.click(); return true;`,
+      ),
+    "the customer card row",
+  );
+  const card = await waitFor(async () => {
+    const all = await app.value("plugin:webview|get_all_webviews");
+    return all.find((view) => view.label === CARD_LABEL) ?? null;
+  }, "the customer card child web view");
+  assert.equal(card.url, CARD_URL);
+  const shown = await inChild(
+    CARD_URL,
+    `const done = arguments[arguments.length - 1];
+     const text = (id) => document.getElementById(id).textContent;
+     const report = () =>
+       done({
+         status: text('status'),
+         name: text('name'),
+         token: text('field-token'),
+         user: text('field-user'),
+         raw: text('raw'),
+         origin: location.protocol + '//' + location.host,
+       });
+     // The pill leaves "连接中..." once the host has answered the page's init.
+     const watch = () => {
+       const status = document.getElementById('status');
+       if (status.textContent !== '连接中...') return report();
+       new MutationObserver((_, observer) => {
+         observer.disconnect();
+         report();
+       }).observe(status, { childList: true, characterData: true, subtree: true });
+     };
+     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch);
+     else watch();`,
+  );
+  assert.equal(shown.status, "Pexo 就绪");
+  assert.equal(shown.origin, "lumo-pexo://localhost");
+  assert.notEqual(shown.name, "加载中...");
+  assert.match(shown.raw, /"openerScene": "AppList"/);
+  assert.match(shown.raw, /"id": "pexo-card-relative"/);
+  assert.match(shown.user, /（employee）$/);
+  // The signed-in session's token is there, masked.
+  assert.match(shown.token, /^已提供（\d+ 字符，已隐藏）$/);
+  // And the card is drawn where the pane is: its text darkens pixels of the white pane.
+  const position = await app.value("plugin:webview|webview_position", { label: CARD_LABEL });
+  const size = await app.value("plugin:webview|webview_size", { label: CARD_LABEL });
+  await waitFor(() => {
+    const image = captureWindow(xid, path.join(pngDir, "pexo-customer-card.png"));
+    let dark = 0;
+    for (let row = position.y; row < position.y + Math.min(size.height, 300); row += 2) {
+      for (let col = position.x; col < position.x + size.width; col += 2) {
+        const i = (row * image.width + col) * 3;
+        if (image.rgb[i] + image.rgb[i + 1] + image.rgb[i + 2] < 300) dark += 1;
+      }
+    }
+    return dark > 200 || null;
+  }, "the customer card drawn in the pane");
+});
+
+it("refuses the customer card every command of the page it sits in", async () => {
+  const answers = await inChild(
+    CARD_URL,
+    `const done = arguments[arguments.length - 1];
+     const call = (cmd, args) =>
+       window.__LUMO_IPC__.invoke(cmd, args).then(
+         (value) => ({ ok: true, value }),
+         (error) => ({ ok: false, error: String(error && error.message || error) }),
+       );
+     Promise.all([
+       call('get_desktop_device_info', {}),
+       call('plugin:event|emit', { event: 'pexo-bridge-request', payload: {} }),
+       call('plugin:pexo-bridge|respond', { requestKey: 'x', response: null }),
+       call('plugin:pexo-bridge|request', {
+         payload: { __lumoPexoBridge: true, type: 'request', callbackId: 'c1', method: 'getPexoConfig' },
+       }),
+     ]).then((results) => done({ results, storage: localStorage.length }));`,
+  );
+  const [appCommand, emit, respond, bridge] = answers.results;
+  assert.deepEqual(appCommand, {
+    ok: false,
+    error: "Command get_desktop_device_info not allowed by ACL",
+  });
+  assert.equal(emit.ok, false);
+  assert.match(emit.error, /not allowed/);
+  assert.equal(respond.ok, false);
+  assert.match(respond.error, /not allowed/);
+  // The bridge is what the page has: its own request is answered by the host.
+  assert.equal(bridge.ok, true);
+  assert.equal(bridge.value.code, "Pexo.OK");
+  // The application's stored session is not on this origin.
+  assert.equal(answers.storage, 0);
+  // Back to the probe for the next test.
+  await click(`document.querySelector('[data-pexo-id="pexo-probe"]').click();`);
+  await waitFor(async () => {
+    const position = await app.value("plugin:webview|webview_position", { label: LABEL });
+    return position.x > -20000 && position.y > -20000;
+  }, "the probe shown again");
 });
 
 it("hides the child while the tenant panel is open", async () => {

@@ -64,20 +64,24 @@ Result<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entry) {
   return out;
 }
 
-std::optional<Asset> find_asset(const AssetTable& table, std::string_view path) {
-  const AssetEntry* entry = resolve_asset(table, path);
-  if (entry == nullptr)
-    return std::nullopt;
-  auto bytes = decompress_asset(*entry);
+std::optional<Asset> load_asset(const AssetEntry& entry) {
+  auto bytes = decompress_asset(entry);
   if (!bytes)
     return std::nullopt;
   Asset asset;
   asset.bytes = std::move(*bytes);
-  asset.mime = std::string(mime_type_for(entry->path));
+  asset.mime = std::string(mime_type_for(entry.path));
   asset.is_html = asset.mime == "text/html";
-  asset.csp_script_hashes.assign(entry->csp_script_hashes.begin(), entry->csp_script_hashes.end());
-  asset.path = std::string(entry->path);
+  asset.csp_script_hashes.assign(entry.csp_script_hashes.begin(), entry.csp_script_hashes.end());
+  asset.path = std::string(entry.path);
   return asset;
+}
+
+std::optional<Asset> find_asset(const AssetTable& table, std::string_view path) {
+  const AssetEntry* entry = resolve_asset(table, path);
+  if (entry == nullptr)
+    return std::nullopt;
+  return load_asset(*entry);
 }
 
 std::string_view mime_type_for(std::string_view path) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gtk/asset_scheme.h"
 #include "gtk/native_window.h"
 #include "gtk/webview_factory.h"
 
@@ -73,6 +74,12 @@ Result<void> create_child_webview(AppCore& core, const std::string& window_label
   options.devtools = config.devtools;
   options.transparent = config.transparent;
   options.zoom_hotkeys = config.zoom_hotkeys;
+  // In a run started for automation the driver may reach a child showing a guest page (the
+  // application's bundled pages, which a test reads). A child of a remote page never: WebKit
+  // answers an automated page's media and permission requests itself, and a remote page must
+  // meet the same decisions as in any other run.
+  options.controlled_by_automation =
+      core.automation && is_guest_url(core, core.resolve_url(config.url));
   auto entry = create_webview(core, options);
   if (!entry)
     return fail(entry.error());

@@ -92,6 +92,20 @@ export class Driver {
     return this.request('GET', this.session('/url'));
   }
 
+  // The browsing contexts the session drives (web views created for automation) and the switch
+  // between them: later commands go to the chosen one.
+  windowHandle() {
+    return this.request('GET', this.session('/window'));
+  }
+
+  windowHandles() {
+    return this.request('GET', this.session('/window/handles'));
+  }
+
+  switchToWindow(handle) {
+    return this.request('POST', this.session('/window'), { handle });
+  }
+
   async stop() {
     try {
       if (this.sessionId) await this.request('DELETE', this.session(''));

@@ -1,5 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
-import { CUSTOMER_CARD_KEY, knownPexoList } from './demoItems';
+import {
+  ASSISTANT_BOT_KEY,
+  CUSTOMER_CARD_KEY,
+  DEMO_CRM_KEY,
+  DEMO_PEXO_ITEMS,
+  knownPexoList,
+} from './demoItems';
 import { answerFrameMessage, type FrameBridgeTarget } from './frameBridge';
 import { createPexoHost, hostMember, type PexoHostOptions } from './pexoHost';
 import { pexoItemFromServer, type PexoItem } from './pexoItem';
@@ -28,6 +34,34 @@ function host(overrides: Partial<PexoHostOptions> = {}) {
   });
 }
 
+describe('the demo entries', () => {
+  it('are the outside CRM page, the customer card and the assistant-bot popup of the demo tenant', () => {
+    expect(
+      DEMO_PEXO_ITEMS.map((entry) => [
+        entry.id,
+        entry.displayType,
+        entry.source.tenantId,
+        entry.url,
+      ]),
+    ).toEqual([
+      ['pexo-demo-crm', 'Room', 'demo-tenant', 'https://crm.example.com/pexo/'],
+      ['pexo-customer-card', 'Embed', 'demo-tenant', '/pexo/customer-card.html'],
+      ['pexo-assistant-bot', 'Popup', 'demo-tenant', 'https://bot.example.com/pexo/assistant'],
+    ]);
+    expect(DEMO_PEXO_ITEMS[1]).toMatchObject({
+      name: '客户名片',
+      title: '客户名片 (Pexo)',
+      displayLocation: 'ChatRoomExt',
+      displayLocations: ['Contact'],
+      applyType: 'Embed',
+      userType: 'employee',
+      pexoKey: CUSTOMER_CARD_KEY,
+      unreadNumber: 2,
+      showDot: true,
+    });
+  });
+});
+
 describe('the request switch', () => {
   const cases: Array<[string, unknown, Record<string, unknown>]> = [
     ['foo', {}, { code: 'Pexo.NotSupport', msg: 'foo is not supported by current host' }],
@@ -53,6 +87,32 @@ describe('the request switch', () => {
           name: '客户名片',
           pexoKey: CUSTOMER_CARD_KEY,
           title: '客户名片 (Pexo)',
+        },
+      },
+    ],
+    [
+      'getPexoItem',
+      { pexoKey: DEMO_CRM_KEY },
+      {
+        code: 'Pexo.OK',
+        data: {
+          id: 'pexo-demo-crm',
+          name: '外部 CRM',
+          pexoKey: DEMO_CRM_KEY,
+          title: '外部 CRM (Pexo)',
+        },
+      },
+    ],
+    [
+      'getPexoItem',
+      { pexoKey: ASSISTANT_BOT_KEY },
+      {
+        code: 'Pexo.OK',
+        data: {
+          id: 'pexo-assistant-bot',
+          name: '智能助理',
+          pexoKey: ASSISTANT_BOT_KEY,
+          title: '智能助理 (Pexo)',
         },
       },
     ],
@@ -253,6 +313,22 @@ describe('labels and addresses', () => {
     expect(resolvePexoUrl(url, {}, { origin, development, allowHttp: false })?.protocol).toBe(
       expected === null ? undefined : new URL(expected).protocol,
     );
+  });
+
+  // Without an origin given, the child web view's own rule: relative addresses are the bundled
+  // pages' origin, the application's origin is refused.
+  it.each([
+    [
+      '/pexo/customer-card.html',
+      'lumo-pexo://localhost/pexo/customer-card.html?locale=en&__lumo_pexo_bridge=1',
+    ],
+    ['pexo/x.html', 'lumo-pexo://localhost/pexo/x.html?locale=en&__lumo_pexo_bridge=1'],
+    ['  /pexo/ca\trd.html', 'lumo-pexo://localhost/pexo/card.html?locale=en&__lumo_pexo_bridge=1'],
+    ['app://localhost/pexo/customer-card.html', null],
+    ['APP://LOCALHOST/index.html', null],
+    ['https://crm.test/a', 'https://crm.test/a?locale=en&__lumo_pexo_bridge=1'],
+  ])('a child web view opens %j as %s', (url, expected) => {
+    expect(childWebviewUrl(url, { locale: 'en' }, { development: false })).toBe(expected);
   });
 
   it('resolves frame addresses without the bridge switch', () => {

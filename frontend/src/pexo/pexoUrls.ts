@@ -3,6 +3,12 @@ import { buildSettings } from '@/api/environment';
 
 export const CHILD_LABEL_PREFIX = 'pexo-child-';
 export const BRIDGE_QUERY_PARAM = '__lumo_pexo_bridge';
+/**
+ * The shell serves the bundled mini-app pages (the SDK and the demo page) on this origin of their
+ * own: a child web view showing one reaches the host through the bridge and never counts as
+ * the application's page.
+ */
+export const BUNDLED_PAGES_ORIGIN = 'lumo-pexo://localhost';
 
 /** Builds without production hosts: loopback pages over plain http and developer tools are allowed. */
 export function isDevelopmentBuild(): boolean {
@@ -62,13 +68,19 @@ export function resolvePexoUrl(
   return resolved;
 }
 
-/** The child web view's address: the page address with the bridge switch set. */
+/**
+ * The child web view's address: the page address with the bridge switch set. Relative addresses
+ * resolve against the bundled pages' origin, never the application's own.
+ */
 export function childWebviewUrl(
   url: string,
   params: Record<string, string>,
   options: { origin?: string; development?: boolean } = {},
 ): string | null {
-  const resolved = resolvePexoUrl(url, params, options);
+  const resolved = resolvePexoUrl(url, params, {
+    ...options,
+    origin: options.origin ?? `${BUNDLED_PAGES_ORIGIN}/`,
+  });
   if (!resolved) return null;
   resolved.searchParams.set(BRIDGE_QUERY_PARAM, '1');
   return resolved.toString();

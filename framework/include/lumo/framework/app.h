@@ -62,6 +62,12 @@ class App {
   // The application's icon, one PNG per size: every window shows it. The bytes must outlive
   // the run (compiled-in data).
   App& window_icons(std::vector<std::span<const std::uint8_t>> pngs);
+  // The assets whose path begins with `path_prefix` ("/guest/") are also served on
+  // "<scheme>://localhost/" (the same paths, no fallback to another page): an origin other
+  // than the application's, for pages it hosts without making them its own. A web view showing
+  // one is never the local page; it gets only what a capability grants that origin as a remote
+  // page, and WebKit keeps its storage apart from the application's.
+  App& guest_assets(std::string scheme, std::string path_prefix);
 
   // Runs the application on the calling thread, which becomes the main thread; returns the exit
   // status. Order: plugin setups, configured windows, setup hook, Ready. A failing plugin setup

@@ -50,6 +50,8 @@ const AssetEntry* exact_asset(const AssetTable& table, std::string_view path);
 // resolve_asset(), decompressed, with its MIME type. Empty when nothing answers or the entry's
 // data does not decompress to its recorded size.
 std::optional<Asset> find_asset(const AssetTable& table, std::string_view path);
+// One entry, decompressed, with its MIME type; empty when its data does not decompress.
+std::optional<Asset> load_asset(const AssetEntry& entry);
 
 Result<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entry);
 
