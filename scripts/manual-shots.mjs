@@ -21,6 +21,7 @@ import {
   startNullPulse,
   visibleWindow,
   waitFor,
+  whenPainted,
 } from '../tests/e2e/app_driver.mjs';
 
 const [appBinary, repoRoot, outDir] = process.argv.slice(2);
@@ -55,18 +56,10 @@ const pressKey = (selector, key, extra = {}) =>
     [selector, key, extra],
   );
 
-// The page has drawn what it holds: fonts loaded, images decoded, two animation frames painted.
-const painted = () =>
-  app.driver.executeAsync(
-    `const done = arguments[0];
-     Promise.all([document.fonts.ready, ...[...document.images].map((img) => img.decode().catch(() => undefined))])
-       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`,
-  );
-
 // Captures the main window (or the whole screen) as slide `name`: scaled to SLIDE_WIDTH, reduced
 // to a 256-colour palette, metadata stripped.
 async function shot(name, { screen = false } = {}) {
-  await painted();
+  await whenPainted(app);
   // the compositor shows the frame the page painted on its next vertical blank
   await sleep(300);
   const source = path.join(raw, `${name}.png`);

@@ -523,6 +523,15 @@ export const clickButtonIn = (app, scope, name) =>
     [scope, name],
   );
 
+// Resolves once the main window's page has drawn what it holds: fonts loaded, images decoded,
+// two animation frames painted.
+export const whenPainted = (app) =>
+  app.driver.executeAsync(
+    `const done = arguments[0];
+     Promise.all([document.fonts.ready, ...[...document.images].map((img) => img.decode().catch(() => undefined))])
+       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`,
+  );
+
 // Clicks the first enabled element under `selector` whose text or aria-label is `text`; answers
 // false when there is none.
 export const clickByText = (app, selector, text) =>

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, signInByQr, sleep, startDevPlatform, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, signInByQr, sleep, startDevPlatform, visibleWindow, waitFor, whenPainted } from './app_driver.mjs';
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: manual_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -102,7 +102,8 @@ it('opens the manual from the tenant panel’s help entry, every slide drawn', a
     () =>
       page(
         `const doc = document.querySelector('iframe[data-testid="manual-document"]')?.contentDocument;
-         if (!doc || doc.readyState !== 'complete') return null;
+         // the frame's first document is the empty one it starts with
+         if (!doc || !doc.location.pathname.endsWith('/manual/document.html') || doc.readyState !== 'complete') return null;
          const images = [...doc.images];
          if (!images.every((img) => img.complete && img.naturalWidth > 0)) return null;
          return { title: doc.querySelector('h1')?.textContent ?? null, images: images.map((img) => img.getAttribute('src')) };`,
@@ -112,7 +113,8 @@ it('opens the manual from the tenant panel’s help entry, every slide drawn', a
   assert.equal(drawn.title, 'LumoDesktop 使用說明');
   assert.deepEqual(drawn.images, slides.map((slide) => slide.replace(/^manual\//, '')));
   assert.equal(await page(`return !!document.querySelector('[role="dialog"]');`), false, 'the panel closed');
-  // for a person to look at
+  // for a person to look at, once drawn
+  await whenPainted(app);
   await sleep(300);
   captureWindow(visibleWindow('^LumoDesktop$'), path.join(pngDir, 'manual_help.png'));
 });

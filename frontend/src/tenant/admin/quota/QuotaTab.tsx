@@ -247,7 +247,7 @@ export function QuotaTab() {
           </button>
         </p>
       )}
-      <div className="flex gap-3">
+      <div className="grid grid-cols-2 gap-3">
         <AuthorizationCard
           data={data}
           busy={busy}
@@ -255,7 +255,7 @@ export function QuotaTab() {
         />
         <section className="quota-card" aria-label={t('adminQuota.points.title')}>
           <h3>{t('adminQuota.points.title')}</h3>
-          <p data-testid="quota-balance">
+          <p data-testid="quota-balance" className="text-2xl font-semibold text-slate-800">
             {(data.balance?.currentLumoPoint ?? 0).toLocaleString('en-US')}
           </p>
         </section>
