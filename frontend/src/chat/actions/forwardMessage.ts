@@ -10,6 +10,7 @@ import { chatRepository } from '../chatRepository';
 import type { ChatMessage } from '../chatTypes';
 import type { FilterItem } from '../roomFilterItems';
 import { roomOpener } from '../sending/roomOpener';
+import { isTakeoverConfirmationError } from '../sending/sendErrors';
 import { runSendOwnershipCheck } from '../sending/sendOwnership';
 import { loadedSendTagOf } from '../sending/sendTag';
 import { compact, forwardInputOf, sharedUrl } from './forwardInputs';
@@ -38,11 +39,18 @@ interface ForwardTexts {
 }
 
 /**
- * A target room made ready once for its sends, as a composed send would be: the check that may
- * claim it (an unclaimed customer room) or ask for a takeover, then the identity tag it sends with.
+ * A target room made ready once for its sends: the check a composed send makes, which claims a
+ * customer room waiting for a person (a refused claim fails the target), then the identity tag it
+ * sends with. A room a colleague or the robot serves gets the copy without being taken over, as
+ * a forward asks no takeover question.
  */
 async function readyToSend(roomId: string): Promise<Record<string, unknown> | null> {
-  await runSendOwnershipCheck(roomId);
+  try {
+    await runSendOwnershipCheck(roomId);
+  } catch (error) {
+    if (!isTakeoverConfirmationError(error)) throw error;
+    log.info('forwarded into a room served by another, without taking it over', { roomId });
+  }
   return loadedSendTagOf(roomId);
 }
 

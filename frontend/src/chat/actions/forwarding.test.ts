@@ -79,7 +79,7 @@ describe('forwarding and recalling through the chat facade', () => {
     expect(opened).toEqual([]);
   });
 
-  it('claims an unclaimed customer room first and forwards into it with the identity tag', async () => {
+  it('claims an unclaimed customer room first and forwards into it with the identity tag, and a colleague’s room unclaimed', async () => {
     const WAITING = 'room-svc-active-03';
     resetIdentities();
     const uninstall = installServiceFlow();
@@ -114,6 +114,20 @@ describe('forwarding and recalling through the chat facade', () => {
         )[0],
       ).toMatchObject({ session_status: 'AgentActive', agent_id: 'emp-demo-agent' });
       expect(opened).toEqual([WAITING]);
+
+      // a room a colleague serves gets its copy without a takeover or a question
+      const COLLEAGUES = 'room-svc-active-02';
+      await refreshRoom(COLLEAGUES);
+      const other = { id: COLLEAGUES, type: 'chatroom' as const, roomId: COLLEAGUES };
+      expect(await forwardMessageTo(text, [other])).toBe('sent');
+      const after = await requestsOf(getPlatform());
+      expect(after.filter((entry) => entry.operationName === 'TransferMake')).toEqual([]);
+      expect(
+        after
+          .filter((entry) => entry.operationName === 'SendMessage')
+          .map((entry) => (entry.variables?.request as { roomId?: string }).roomId),
+      ).toEqual([WAITING, COLLEAGUES]);
+      expect(knownRoom(COLLEAGUES)?.agentId).toBe('emp-demo-owner');
     } finally {
       uninstall();
     }
