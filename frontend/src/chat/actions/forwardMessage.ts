@@ -1,6 +1,6 @@
 // Forwarding to chosen rooms: one message, or attachments from a room's filter panel. Every
 // target's inputs are built first (one missing input sends nothing), then all are sent in
-// parallel and reported once.
+// parallel, each target first made ready as for a composed send, and reported once.
 import { toast } from 'sonner';
 import { getDownloadAddress } from '@/api/rest/fileDownload';
 import { translate } from '@/i18n';
@@ -10,6 +10,9 @@ import { chatRepository } from '../chatRepository';
 import type { ChatMessage } from '../chatTypes';
 import type { FilterItem } from '../roomFilterItems';
 import { roomOpener } from '../sending/roomOpener';
+import { isTakeoverConfirmationError } from '../sending/sendErrors';
+import { runSendOwnershipCheck } from '../sending/sendOwnership';
+import { loadedSendTagOf } from '../sending/sendTag';
 import { compact, forwardInputOf, sharedUrl } from './forwardInputs';
 import { recordForward, type ForwardTargetType } from './forwardHistory';
 
@@ -35,21 +38,40 @@ interface ForwardTexts {
   openFailed: string;
 }
 
+/**
+ * A target room made ready once for its sends: the check a composed send makes, which claims a
+ * customer room waiting for a person (a refused claim fails the target), then the identity tag it
+ * sends with. A room a colleague or the robot serves gets the copy without being taken over, as
+ * a forward asks no takeover question.
+ */
+async function readyToSend(roomId: string): Promise<Record<string, unknown> | null> {
+  try {
+    await runSendOwnershipCheck(roomId);
+  } catch (error) {
+    if (!isTakeoverConfirmationError(error)) throw error;
+    log.info('forwarded into a room served by another, without taking it over', { roomId });
+  }
+  return loadedSendTagOf(roomId);
+}
+
 /** Sends every job to every target, then reports once (one target opens its room). */
 async function sendForwards(
   jobs: readonly ForwardJob[],
   targets: readonly ForwardTarget[],
   texts: ForwardTexts,
 ): Promise<ForwardOutcome> {
-  const sends = targets.flatMap((target) =>
-    jobs.map((job) =>
-      chatRepository().forwardMessage({
+  const sends = targets.flatMap((target) => {
+    const ready = readyToSend(target.roomId);
+    return jobs.map(async (job) => {
+      const tag = await ready;
+      const input = job.inputFor(target.roomId);
+      return chatRepository().forwardMessage({
         roomId: target.roomId,
         messageId: job.messageId,
-        fallbackInput: job.inputFor(target.roomId),
-      }),
-    ),
-  );
+        fallbackInput: tag ? { ...input, tag } : input,
+      });
+    });
+  });
   const results = await Promise.allSettled(sends);
   const failed = results.filter((result) => result.status === 'rejected');
   if (failed.length === results.length) {

@@ -2,7 +2,16 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf } from '@/test/devPlatformShell';
 import { chatRepository } from '../chatRepository';
-import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import {
+  knownRoom,
+  loadRooms,
+  refreshRoom,
+  resetChatStore,
+  useChatStore,
+  whenChatIdle,
+} from '../chatStore';
+import { installServiceFlow } from '../service/installService';
+import { resetIdentities } from '../service/identityStore';
 import { sendMessage } from '../sending/sendMessage';
 import type { ChatMessage } from '../chatTypes';
 import { setRoomOpener } from '../sending/roomOpener';
@@ -68,6 +77,60 @@ describe('forwarding and recalling through the chat facade', () => {
         .sort(),
     ).toEqual([...ROOMS].sort());
     expect(opened).toEqual([]);
+  });
+
+  it('claims an unclaimed customer room first and forwards into it with the identity tag, and a colleague’s room unclaimed', async () => {
+    const WAITING = 'room-svc-active-03';
+    resetIdentities();
+    const uninstall = installServiceFlow();
+    try {
+      await refreshRoom(WAITING);
+      expect(knownRoom(WAITING)?.sessionStatus).toBe('DistributeActive');
+      const text: ChatMessage = { ...image, id: 'msg-text-1', type: 'text', text: '轉給您參考' };
+      delete text.attachment;
+      const target = { id: WAITING, type: 'chatroom' as const, roomId: WAITING };
+      expect(await forwardMessageTo(text, [target])).toBe('sent');
+
+      const log = await requestsOf(getPlatform());
+      const at = (name: string) => log.findIndex((entry) => entry.operationName === name);
+      const request = (name: string) =>
+        log[at(name)]?.variables?.request as Record<string, unknown> | undefined;
+      expect(at('AgentStart')).toBeGreaterThan(-1);
+      expect(at('AgentStart')).toBeLessThan(at('SendMessage'));
+      expect(request('AgentStart')).toMatchObject({ roomId: WAITING });
+      expect(request('SendMessage')).toMatchObject({
+        roomId: WAITING,
+        tag: { type: 'ServiceIdentity', name: '示範助理', id: 'assistant-demo-1' },
+      });
+      expect(knownRoom(WAITING)).toMatchObject({
+        sessionStatus: 'AgentActive',
+        agentId: 'emp-demo-agent',
+      });
+      expect(
+        shell.database!.raw(
+          'SELECT session_status, agent_id FROM chat_rooms WHERE id = ?',
+          [WAITING],
+          SECRETARY_DB,
+        )[0],
+      ).toMatchObject({ session_status: 'AgentActive', agent_id: 'emp-demo-agent' });
+      expect(opened).toEqual([WAITING]);
+
+      // a room a colleague serves gets its copy without a takeover or a question
+      const COLLEAGUES = 'room-svc-active-02';
+      await refreshRoom(COLLEAGUES);
+      const other = { id: COLLEAGUES, type: 'chatroom' as const, roomId: COLLEAGUES };
+      expect(await forwardMessageTo(text, [other])).toBe('sent');
+      const after = await requestsOf(getPlatform());
+      expect(after.filter((entry) => entry.operationName === 'TransferMake')).toEqual([]);
+      expect(
+        after
+          .filter((entry) => entry.operationName === 'SendMessage')
+          .map((entry) => (entry.variables?.request as { roomId?: string }).roomId),
+      ).toEqual([WAITING, COLLEAGUES]);
+      expect(knownRoom(COLLEAGUES)?.agentId).toBe('emp-demo-owner');
+    } finally {
+      uninstall();
+    }
   });
 
   it('opens the one target room and sends nothing for a location', async () => {

@@ -1,5 +1,6 @@
 // The composer at the foot of a chat window: the text with its draft, Enter to send, mentions,
-// the reply target, the emoji and sticker panel, and the "more" panel.
+// the reply panel, the emoji and sticker panel, and the "more" panel (in a compact window one
+// menu of the composer's tools and the window's entries instead).
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
@@ -34,8 +35,9 @@ import { stickerSendInput, type PickerSticker } from './stickers/stickerPicker';
 import { useMentionCandidates } from './useMentionCandidates';
 import { useComposerMedia } from '../uploads/useComposerMedia';
 import { ReplyPanel } from './ReplyPanel';
-import { ScreenshotButton } from './ScreenshotButton';
-import { Mic } from 'lucide-react';
+import { ScreenshotButton, useScreenshotComposer } from './ScreenshotButton';
+import { captureIntoComposer } from './composerScreenshot';
+import { Menu, Mic } from 'lucide-react';
 import { VoiceError, VoicePanel } from '../uploads/voice/VoicePanel';
 import { cancelVoice, startVoice, useVoiceStore } from '../uploads/voice/voiceStore';
 
@@ -54,9 +56,25 @@ export interface ComposerProps {
   onInviteCall?: () => void;
   /** Pasted media is not taken (a task completed elsewhere). */
   pasteMediaDisabled?: boolean;
+  /** A compact window: the composer's tools and the window's entries share one menu. */
+  compact?: boolean;
+  /** The window's entries of the compact menu. */
+  windowMenu?: ComposerWindowMenu;
 }
 
-type Panel = 'emoji' | 'more' | 'cards' | null;
+export interface ComposerMenuEntry {
+  label: string;
+  run(): void;
+}
+
+/** What a compact window adds to the composer's menu: AI suggestions, its details, its filter. */
+export interface ComposerWindowMenu {
+  aiSuggestion?: ComposerMenuEntry;
+  details?: ComposerMenuEntry;
+  filter?: ComposerMenuEntry;
+}
+
+type Panel = 'emoji' | 'more' | 'menu' | 'cards' | null;
 const EMPTY_TEXT = { text: '', caret: 0, replyTo: null };
 
 /** An Enter that sends: not with Shift or Ctrl, not while an input method composes. */
@@ -65,6 +83,37 @@ export function isSendingEnter(
 ): boolean {
   if (event.key !== 'Enter' || event.shiftKey || event.ctrlKey) return false;
   return !(event.nativeEvent as { isComposing?: boolean }).isComposing && event.keyCode !== 229;
+}
+
+type MenuEntry = ComposerMenuEntry & { key: string };
+
+/** The entries of the "more" panel or of the compact menu, above the composer's right end. */
+function PanelEntries(props: {
+  entries: readonly MenuEntry[];
+  testId: string;
+  menu?: boolean;
+  onChoose(entry: MenuEntry): void;
+}) {
+  return (
+    <div
+      role={props.menu ? 'menu' : undefined}
+      className="absolute bottom-full right-2 z-20 mb-1 rounded border bg-white py-1 text-sm shadow"
+      data-testid={props.testId}
+    >
+      {props.entries.map((entry) => (
+        <button
+          key={entry.key}
+          type="button"
+          role={props.menu ? 'menuitem' : undefined}
+          data-entry={entry.key}
+          className="block w-full px-3 py-1 text-left hover:bg-slate-100"
+          onClick={() => props.onChoose(entry)}
+        >
+          {entry.label}
+        </button>
+      ))}
+    </div>
+  );
 }
 
 export function Composer({
@@ -76,6 +125,8 @@ export function Composer({
   taskMembers,
   onInviteCall,
   pasteMediaDisabled = false,
+  compact = false,
+  windowMenu,
 }: ComposerProps) {
   const { t } = useTranslation('chat');
   const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
@@ -194,16 +245,41 @@ export function Composer({
       }
     }, showCardError);
   };
-  const closeAnd = (run: () => void) => () => {
-    setPanel(null);
-    run();
-  };
-  const moreEntries = [
-    { key: 'media', run: closeAnd(media.pickMedia) },
-    { key: 'attachment', run: closeAnd(media.pickAttachment) },
-    ...(room && isServiceRoom(room) ? [{ key: 'businessCard', run: offerCard }] : []),
-  ];
   const inviteCall = onInviteCall;
+  const moreEntries: MenuEntry[] = [
+    { key: 'media', label: t('composer.morePanel.media'), run: media.pickMedia },
+    { key: 'attachment', label: t('composer.morePanel.attachment'), run: media.pickAttachment },
+    ...(room && isServiceRoom(room)
+      ? [{ key: 'businessCard', label: t('composer.morePanel.businessCard'), run: offerCard }]
+      : []),
+    ...(inviteCall
+      ? [{ key: 'inviteCall', label: t('calls.invitation.entry'), run: inviteCall }]
+      : []),
+  ];
+  const screenshot = { roomId, readOnly, send: mediaSend, sendHandler };
+  useScreenshotComposer(screenshot);
+  // the compact window's one menu: AI suggestions, emoji, image, screenshot, details and filter,
+  // then what the "more" panel holds besides the image
+  const writable = (entries: MenuEntry[]) => (readOnly ? [] : entries);
+  const compactEntries = [
+    ...(windowMenu?.aiSuggestion ? [{ key: 'aiSuggestion', ...windowMenu.aiSuggestion }] : []),
+    ...writable([
+      { key: 'emoji', label: t('composer.emoji'), run: () => setPanel('emoji') },
+      { key: 'sendImage', label: t('composer.compactMenu.sendImage'), run: media.pickMedia },
+    ]),
+    {
+      key: 'screenshot',
+      label: t('composer.screenshot'),
+      run: () => void captureIntoComposer(screenshot),
+    },
+    ...(windowMenu?.details ? [{ key: 'details', ...windowMenu.details }] : []),
+    ...(windowMenu?.filter ? [{ key: 'filter', ...windowMenu.filter }] : []),
+    ...writable(moreEntries.filter((entry) => entry.key !== 'media')),
+  ];
+  const choose = (entry: MenuEntry) => {
+    setPanel(null);
+    entry.run();
+  };
 
   return (
     <div className="relative border-t bg-white p-2" data-testid="composer">
@@ -231,30 +307,10 @@ export function Composer({
         />
       )}
       {panel === 'more' && (
-        <div
-          className="absolute bottom-full right-2 mb-1 rounded border bg-white text-sm shadow"
-          data-testid="more-panel"
-        >
-          {moreEntries.map((entry) => (
-            <button
-              key={entry.key}
-              type="button"
-              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
-              onClick={entry.run}
-            >
-              {t(`composer.morePanel.${entry.key}`)}
-            </button>
-          ))}
-          {inviteCall && (
-            <button
-              type="button"
-              className="block w-full px-3 py-1 text-left hover:bg-slate-100"
-              onClick={closeAnd(inviteCall)}
-            >
-              {t('calls.invitation.entry')}
-            </button>
-          )}
-        </div>
+        <PanelEntries entries={moreEntries} testId="more-panel" onChoose={choose} />
+      )}
+      {panel === 'menu' && (
+        <PanelEntries entries={compactEntries} testId="compact-menu" menu onChoose={choose} />
       )}
       {panel === 'cards' && room && (
         <div
@@ -281,7 +337,7 @@ export function Composer({
       <VoiceError roomId={roomId} />
       {media.inputs}
       <div className="flex items-end gap-2">
-        {!readOnly && (
+        {!readOnly && !compact && (
           <button
             type="button"
             aria-label={t('composer.emoji')}
@@ -315,7 +371,7 @@ export function Composer({
             onPaste={pasteMediaDisabled ? undefined : media.onPaste}
           />
         )}
-        <ScreenshotButton target={{ roomId, readOnly, send: mediaSend, sendHandler }} />
+        {!compact && <ScreenshotButton target={screenshot} />}
         {!readOnly && !voice && (
           <button
             type="button"
@@ -326,7 +382,7 @@ export function Composer({
             <Mic size={18} aria-hidden />
           </button>
         )}
-        {!readOnly && (
+        {!readOnly && !compact && (
           <button
             type="button"
             aria-label={t('composer.more')}
@@ -334,6 +390,18 @@ export function Composer({
             onClick={() => setPanel(panel === 'more' ? null : 'more')}
           >
             ＋
+          </button>
+        )}
+        {compact && (
+          <button
+            type="button"
+            aria-label={t('composer.more')}
+            aria-haspopup="menu"
+            aria-expanded={panel === 'menu'}
+            className="px-1 text-xl"
+            onClick={() => setPanel(panel === 'menu' ? null : 'menu')}
+          >
+            <Menu size={18} aria-hidden />
           </button>
         )}
         <button

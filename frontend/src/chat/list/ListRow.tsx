@@ -45,7 +45,8 @@ export const ListRow = memo(function ListRow(props: ListRowProps) {
       {item.kind === 'message' && (
         <div
           data-row-id={item.message.id}
-          className={flashed ? 'rounded bg-amber-100 transition-colors' : ''}
+          // a quote stands over its reply's side
+          className={`group/reply ${flashed ? 'rounded bg-amber-100 transition-colors' : ''}`}
         >
           {item.message.replyToId && <ReplyQuote target={props.replyTarget} />}
           {props.renderMessage(item, flashed)}

@@ -320,16 +320,19 @@ export function MessageList(props: MessageListProps) {
     }
   }, [messages.length, hasOlder, requestOlder]);
 
-  // new messages at the bottom are followed while no divider is shown
+  // new messages at the bottom are followed while no divider is shown; the user's own send is
+  // brought into view wherever the list was read
   const followed = useRef(lastId);
+  const newest = messages[messages.length - 1];
+  const ownSend = newest?.sender === 'me' && newest.status === 'sending';
   useLayoutEffect(() => {
     const element = scrollRef.current;
     if (followed.current === lastId) return;
     const appended = followed.current !== undefined;
     followed.current = lastId;
-    if (!element || !appended || !initialDone.current || dividerId) return;
-    if (atBottomRef.current) scrollToBottom(element, syncViewport);
-  }, [lastId, dividerId, syncViewport]);
+    if (!element || !appended || !initialDone.current) return;
+    if (ownSend || (!dividerId && atBottomRef.current)) scrollToBottom(element, syncViewport);
+  }, [lastId, ownSend, dividerId, syncViewport]);
 
   // the highlighted message in the middle of the viewport, marked for 3000 ms
   useEffect(() => {

@@ -60,7 +60,7 @@ export function ReplyQuote({ target }: { target: ChatMessage | undefined }) {
   const thumbnail = preview.loaded ? fetchableMediaUrl(preview.thumbnailUrl) : undefined;
   return (
     <div
-      className="mb-1 ml-2 flex max-w-md items-center gap-2 border-l-2 border-slate-300 pl-2 text-xs text-slate-500"
+      className="mb-1 ml-2 flex w-fit max-w-md items-center gap-2 border-l-2 border-slate-300 pl-2 text-xs text-slate-500 group-has-[[data-side=mine]]/reply:ml-auto group-has-[[data-side=mine]]/reply:mr-[52px]"
       data-testid="reply-preview"
     >
       {thumbnail && /^https?:/.test(thumbnail) && (

@@ -142,6 +142,21 @@ describe('list rules', () => {
       { loaded: true, sender: 'Ann', kind: 'file', text: 'a.pdf', fileSize: 2048 },
     ],
     [
+      'a sticker',
+      message('s', 'x', {
+        type: 'sticker',
+        senderName: 'Ann',
+        attachment: { stickerId: 'st1', thumbnailUrl: 'https://cdn.example.com/st1.png' },
+      }),
+      {
+        loaded: true,
+        sender: 'Ann',
+        kind: 'sticker',
+        text: '',
+        thumbnailUrl: 'https://cdn.example.com/st1.png',
+      },
+    ],
+    [
       'a location without title',
       message('l', 'x', { type: 'location', senderName: 'Ann', location: { address: 'Taipei' } }),
       { loaded: true, sender: 'Ann', kind: 'location', text: 'Taipei' },

@@ -79,6 +79,15 @@ export function untrackSuggestions(roomId: string): void {
   });
 }
 
+/**
+ * Whether the room may use suggestions now (its session is tracked exactly while it is eligible)
+ * and whether their panel shows.
+ */
+export function useRoomSuggestions(roomId: string): { eligible: boolean; shown: boolean } {
+  const panel = useAiSuggestionStore((state) => state.byRoom[roomId]?.panel);
+  return { eligible: panel !== undefined, shown: panel !== undefined && panel !== 'closed' };
+}
+
 export function setSuggestionPanel(roomId: string, panel: SuggestionPanel): void {
   patchRoom(roomId, { panel });
 }

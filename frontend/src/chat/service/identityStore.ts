@@ -80,6 +80,14 @@ export function selectedIdentityOf(roomId: string): ServiceIdentity | null {
   return chooseIdentity(list, state.selectedByRoom[roomId], currentMe().role);
 }
 
+/** Loads the identities of a service room's service number once, for a send before its window. */
+export async function loadIdentitiesFor(roomId: string): Promise<void> {
+  const room = knownRoom(roomId);
+  if (!room || !isServiceRoom(room) || !room.serviceNumberId) return;
+  if (useIdentityStore.getState().byServiceNumber[room.serviceNumberId]) return;
+  await loadIdentities(room.serviceNumberId);
+}
+
 /** The "ServiceIdentity" tag of a send to a service room, or null. */
 export function identityTagFor(roomId: string): Record<string, unknown> | null {
   const room = knownRoom(roomId);

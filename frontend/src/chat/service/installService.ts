@@ -11,7 +11,7 @@ import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerSendTag } from '../sending/sendTag';
 import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
-import { identityTagFor } from './identityStore';
+import { identityTagFor, loadIdentitiesFor } from './identityStore';
 import { checkAndClaim, type ClaimOutcome } from './serviceActions';
 import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
@@ -54,7 +54,7 @@ export function installServiceFlow(): () => void {
   if (uninstall) return uninstall;
   registerSendOwnershipCheck(ensureSendOwnership);
   registerTakeoverPrompt(promptTakeover);
-  registerSendTag(identityTagFor);
+  registerSendTag(identityTagFor, loadIdentitiesFor);
   registerComposerRedirect(consultRedirect);
   const stops = [
     watchRoomChanges(),

@@ -14,7 +14,13 @@ import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, startRealtimeSync, stopRealtimeSync, whenChatIdle } from '../chatStore';
+import {
+  resetChatStore,
+  startRealtimeSync,
+  stopRealtimeSync,
+  useChatStore,
+  whenChatIdle,
+} from '../chatStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { openWindow } from '../windows/windowActions';
@@ -406,6 +412,101 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     expect(within(win).queryByRole('region', { name: /AI 建議/ })).toBeNull();
   });
 
+  it('shows the AI suggestion icon in the header only while the room may use them; it opens and closes the panel', async () => {
+    const user = userEvent.setup();
+    await control(platform, 'service/room', 'POST', { roomId: MINE, useAssistAI: true });
+    await connectSocket();
+    await renderScreen();
+    await act(() => openWindow(OWNERS));
+    await waitFor(() => expect(windowOf(OWNERS)).not.toBeNull());
+    const other = windowOf(OWNERS)!;
+    expect(within(other).queryByTestId('ai-suggestion-toggle')).toBeNull();
+    await user.click(within(other).getByTestId('window-more'));
+    expect(within(other).queryByRole('menuitem', { name: '开启AI建议' })).toBeNull();
+
+    const win = await openRoom(MINE);
+    const icon = await within(win).findByRole('button', { name: '开启AI建议' });
+    expect(icon).toHaveAttribute('aria-pressed', 'false');
+    await user.click(icon);
+    expect(await within(win).findByRole('region', { name: /^AI 建議/ })).toBeInTheDocument();
+    const shown = within(win).getByTestId('ai-suggestion-toggle');
+    expect(shown).toHaveAttribute('aria-label', '关闭AI建议');
+    expect(shown).toHaveAttribute('aria-pressed', 'true');
+    await user.click(shown);
+    expect(within(win).queryByRole('region', { name: /^AI 建議/ })).toBeNull();
+  });
+
+  it("puts a compact window's tools into the composer's one menu, each doing its work", async () => {
+    const user = userEvent.setup();
+    await control(platform, 'service/room', 'POST', { roomId: MINE, useAssistAI: true });
+    await connectSocket();
+    await renderScreen();
+    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    for (const roomId of [OWNERS, TEAM, MINE]) {
+      await act(() => openWindow(roomId));
+      await waitFor(() => expect(windowOf(roomId)).not.toBeNull());
+    }
+    const win = windowOf(MINE)!;
+    expect(within(win).getByTestId('chat-window-header').dataset.compact).toBe('true');
+    const composer = within(win).getByTestId('composer');
+    // the separate tool buttons give way to the menu
+    for (const name of ['表情', '截圖'])
+      expect(within(composer).queryByRole('button', { name })).toBeNull();
+    expect(within(composer).queryByText('＋')).toBeNull();
+    const openMenu = async () => {
+      if (!within(composer).queryByRole('menu'))
+        await user.click(within(composer).getByRole('button', { name: '更多' }));
+      return within(composer).getByRole('menu');
+    };
+    await waitFor(() =>
+      expect(within(win).getByTestId('ai-suggestion-toggle')).toBeInTheDocument(),
+    );
+    const entries = within(await openMenu())
+      .getAllByRole('menuitem')
+      .map((item) => item.textContent);
+    expect(entries).toEqual([
+      '开启AI建议',
+      '表情',
+      '發送圖片',
+      '截圖',
+      '客戶資料',
+      '篩選',
+      '附件',
+      '電子名片',
+      '邀請通話',
+    ]);
+    const choose = async (name: string) =>
+      user.click(within(await openMenu()).getByRole('menuitem', { name }));
+
+    await choose('开启AI建议');
+    expect(await within(win).findByRole('region', { name: /^AI 建議/ })).toBeInTheDocument();
+    await choose('关闭AI建议');
+    expect(within(win).queryByRole('region', { name: /^AI 建議/ })).toBeNull();
+
+    await choose('表情');
+    expect(within(composer).getByText('笑臉與表情')).toBeInTheDocument();
+    expect(within(composer).queryByRole('menu')).toBeNull();
+    await user.click(within(composer).getByRole('button', { name: '👍' }));
+
+    shell.on('plugin:dialog|open', () => null);
+    await choose('發送圖片');
+    await waitFor(() => expect(shell.commandCalls('plugin:dialog|open')).toHaveLength(1));
+
+    shell.on('start_screenshot_session', () => {
+      throw new Error('no display in this test');
+    });
+    await choose('截圖');
+    await waitFor(() => expect(shell.commandCalls('start_screenshot_session')).toHaveLength(1));
+
+    await choose('篩選');
+    expect(await within(win).findByTestId('filter-panel')).toBeInTheDocument();
+
+    await choose('客戶資料');
+    const profile = await screen.findByTestId('right-panel');
+    expect(within(profile).getByRole('heading', { name: '客戶資料' })).toBeInTheDocument();
+    await whenChatIdle();
+  });
+
   it('routes the composer to the AI consult while it is open, and drops a refused question', async () => {
     const user = userEvent.setup();
     await control(platform, 'service/room', 'POST', { roomId: MINE, useConsultAI: true });
@@ -416,6 +517,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await user.click(within(bar).getByRole('button', { name: 'AI 主動諮詢' }));
     const panel = await within(win).findByRole('region', { name: 'AI咨询' });
     const composer = within(win).getByRole('textbox');
+    expect(composer).toHaveAttribute('placeholder', '對 AI 說些什麼...');
     const customerSends = async () => (await requestsOf(platform, 'SendMessage')).length;
     const before = await customerSends();
 
@@ -450,6 +552,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     // the reply goes to the customer, and the composer is the room's again
     await user.click(within(panel).getByRole('button', { name: '发送到聊天室' }));
     expect(within(win).queryByRole('region', { name: 'AI咨询' })).toBeNull();
+    expect(composer).toHaveAttribute('placeholder', 'Aa');
     await waitFor(async () => expect(await customerSends()).toBe(before + 1));
   });
 });

@@ -22,6 +22,8 @@ import { useViewer } from '../messages/useViewer';
 import { AiSuggestions } from '../service/AiSuggestions';
 import { customerIdOf } from '../service/endFacts';
 import { ConsultPanel } from '../service/ConsultPanel';
+import { toggleSuggestionPanel, useRoomSuggestions } from '../service/aiSuggestionStore';
+import { useConsultStore } from '../service/consultStore';
 import { TransferReminders } from '../service/TransferReminders';
 import { WindowServiceBar } from '../service/WindowServiceBar';
 import type { MessageRowItem } from '../list/MessageList';
@@ -30,11 +32,11 @@ import { FilterPanel } from '../filter/FilterPanel';
 import { closeRightPanel, openRightPanel, panelShareOf, useWindowPanelStore } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { RightPanel } from './RightPanel';
-import { roomPanelOf } from './roomPanel';
+import { panelEntryText, roomPanelOf } from './roomPanel';
 import { useShowRoom } from './shownRooms';
 import type { TaskRoomView } from './taskRoomView';
 import { activateWindow, closeWindow, toggleWindowLock } from './windowActions';
-import { WindowFooter } from './WindowFooter';
+import { WindowFooter, type WindowFooterProps } from './WindowFooter';
 import { WindowHeader } from './WindowHeader';
 import { WindowMessages } from './WindowMessages';
 import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
@@ -83,6 +85,8 @@ export function ChatWindow(props: ChatWindowProps) {
   const [filterOpen, setFilterOpen] = useState(false);
   useEffect(() => setFilterOpen(false), [roomId]);
   const pexo = usePexoRoom(room);
+  const consultOpen = useConsultStore((state) => state.byRoom[roomId]?.open === true);
+  const suggestions = useRoomSuggestions(roomId);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -129,6 +133,31 @@ export function ChatWindow(props: ChatWindowProps) {
   const togglePanel = () => (panelOpen ? closeRightPanel() : openRightPanel(roomId));
   // a compact window lays the panel over the conversation
   const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;
+  const suggestionsEntry = suggestions.eligible
+    ? {
+        label: t(suggestions.shown ? 'serviceWindow.ai.menuOff' : 'serviceWindow.ai.menuOn'),
+        run: () => toggleSuggestionPanel(roomId),
+      }
+    : undefined;
+  const composer: WindowFooterProps['composer'] = {
+    ...(task && {
+      sendHandler: task.sendHandler,
+      placeholder: task.placeholder,
+      pasteMediaDisabled: task.pasteMediaDisabled,
+    }),
+    // while the AI consult is open the composer writes to the AI
+    ...(consultOpen && isServiceRoom(room) && { placeholder: t('composer.consultPlaceholder') }),
+    compact: props.compact,
+    windowMenu: props.compact
+      ? {
+          aiSuggestion: suggestionsEntry,
+          details: panel
+            ? { label: panelEntryText(t, panel, panelOpen), run: togglePanel }
+            : undefined,
+          filter: { label: t('media.filter.title'), run: () => setFilterOpen(true) },
+        }
+      : undefined,
+  };
 
   return (
     <section
@@ -190,13 +219,7 @@ export function ChatWindow(props: ChatWindowProps) {
             notice={notice}
             onOpenRoom={props.onOpenRoom}
             onInviteCall={call.invitationAvailable ? () => call.setInvitationOpen(true) : undefined}
-            composer={
-              task && {
-                sendHandler: task.sendHandler,
-                placeholder: task.placeholder,
-                pasteMediaDisabled: task.pasteMediaDisabled,
-              }
-            }
+            composer={composer}
           />
         </div>
         {room.roomType === 'SERVICE_MEMBER' && (

@@ -1,14 +1,16 @@
-// A chat window's header: the room's name, the right-panel toggle and the "more" menu (lock,
-// the panel, the system room's entries, close).
+// A chat window's header: the room's name, the appointed channel, the call and AI suggestion
+// icons, the right-panel toggle and the "more" menu (lock, the panel, filter, AI suggestions, the
+// system room's entries, close).
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { SYSTEM_ROOM_TYPES, isServiceRoom, type ChatRoom } from '../chatTypes';
-import { toggleSuggestionPanel, useAiSuggestionStore } from '../service/aiSuggestionStore';
+import { Sparkles } from 'lucide-react';
+import { SYSTEM_ROOM_TYPES, type ChatRoom } from '../chatTypes';
+import { toggleSuggestionPanel, useRoomSuggestions } from '../service/aiSuggestionStore';
 import { AppointedChannel } from '../service/AppointedChannel';
 import { roomDisplayName } from '../roomNames';
-import { PANEL_TITLE_KEYS, type RoomPanel } from './roomPanel';
+import { PANEL_TITLE_KEYS, panelEntryText, type RoomPanel } from './roomPanel';
 
 const log = createLogger('ChatWindowHeader');
 
@@ -53,16 +55,15 @@ export function WindowHeader(props: WindowHeaderProps) {
   }, [menuOpen]);
 
   const panelTitle = panel ? t(PANEL_TITLE_KEYS[panel]) : null;
-  const panelEntry = panelOpen
-    ? t('windows.hidePanel', { tooltip: panelTitle ?? t('windows.panelHideTooltip') })
-    : (panelTitle ?? t('windows.panelTooltip'));
+  const panelEntry = panelEntryText(t, panel, panelOpen);
   const choose = (run: () => void) => () => {
     setMenuOpen(false);
     run();
   };
   const system = SYSTEM_ROOM_TYPES.has(room.roomType);
-  const suggestionsShown = useAiSuggestionStore(
-    (state) => (state.byRoom[room.id]?.panel ?? 'closed') !== 'closed',
+  const suggestions = useRoomSuggestions(room.id);
+  const suggestionsLabel = t(
+    suggestions.shown ? 'serviceWindow.ai.menuOff' : 'serviceWindow.ai.menuOn',
   );
 
   return (
@@ -82,6 +83,19 @@ export function WindowHeader(props: WindowHeaderProps) {
         </span>
       )}
       {props.callAction}
+      {suggestions.eligible && (
+        <button
+          type="button"
+          className={`rounded p-1 hover:bg-slate-100 ${suggestions.shown ? 'text-emerald-600' : 'text-slate-500'}`}
+          title={suggestionsLabel}
+          aria-label={suggestionsLabel}
+          aria-pressed={suggestions.shown}
+          data-testid="ai-suggestion-toggle"
+          onClick={() => toggleSuggestionPanel(room.id)}
+        >
+          <Sparkles size={16} aria-hidden />
+        </button>
+      )}
       {panel && (
         <button
           type="button"
@@ -139,14 +153,14 @@ export function WindowHeader(props: WindowHeaderProps) {
                 {t('media.filter.title')}
               </button>
             )}
-            {isServiceRoom(room) && (
+            {suggestions.eligible && (
               <button
                 type="button"
                 role="menuitem"
                 className="block w-full px-3 py-1 text-left hover:bg-slate-100"
                 onClick={choose(() => toggleSuggestionPanel(room.id))}
               >
-                {t(suggestionsShown ? 'serviceWindow.ai.menuOff' : 'serviceWindow.ai.menuOn')}
+                {suggestionsLabel}
               </button>
             )}
             {system &&

@@ -1,4 +1,5 @@
 // The right panel a room type has, and the texts of its toggle.
+import type { TFunction } from 'i18next';
 import { PERSONAL_ROOM_TYPES, TEAM_ROOM_TYPES, isServiceRoom, type ChatRoom } from '../chatTypes';
 
 /**
@@ -21,4 +22,12 @@ export function roomPanelOf(room: ChatRoom): RoomPanel | null {
   if (isServiceRoom(room)) return 'customerProfile';
   if (room.roomType === 'LINE_GROUP') return 'lineGroupMembers';
   return PERSONAL_ROOM_TYPES.has(room.roomType) ? 'myHome' : null;
+}
+
+/** The toggle's text in a menu: the panel's title, or "隐藏" and it while the panel is open. */
+export function panelEntryText(t: TFunction, panel: RoomPanel | null, open: boolean): string {
+  const title = panel ? t(PANEL_TITLE_KEYS[panel]) : null;
+  return open
+    ? t('windows.hidePanel', { tooltip: title ?? t('windows.panelHideTooltip') })
+    : (title ?? t('windows.panelTooltip'));
 }
