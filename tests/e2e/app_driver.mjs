@@ -383,6 +383,15 @@ export function visibleWindow(pattern) {
   }
 }
 
+// The X window that holds the input focus, as xdotool names it (null when it cannot tell).
+export function focusedWindow() {
+  try {
+    return execFileSync('xdotool', ['getwindowfocus', '-f'], { encoding: 'utf8' }).trim();
+  } catch {
+    return null;
+  }
+}
+
 // Captures an X11 window into `png` and answers its pixels as {width, height, rgb: Buffer}.
 export function captureWindow(xid, png) {
   execFileSync('import', ['-window', xid, png]);
