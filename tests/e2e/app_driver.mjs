@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import http from 'node:http';
 import path from 'node:path';
 
-import { Driver, freePort, gates, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
+import { Driver, freePort, sleep, waitFor } from '../../framework/tests/e2e/webdriver.mjs';
 
 export { freePort, sleep, waitFor };
 
@@ -49,6 +49,22 @@ export function installRecordingBrowser(home) {
     '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
   );
   return openedFile;
+}
+
+// Named gates for pages under test: `opened(name)` settles once `open(name)` is called, in either
+// order. A test's page server answers a page's request for a gate only when it is open, so the
+// page goes on once the application has done what the test waits for.
+function gates() {
+  const all = new Map();
+  const gate = (name) => {
+    if (!all.has(name)) {
+      let open;
+      const opened = new Promise((resolve) => (open = resolve));
+      all.set(name, { opened, open });
+    }
+    return all.get(name);
+  };
+  return { opened: (name) => gate(name).opened, open: (name) => gate(name).open() };
 }
 
 // A page server for pages of other origins: `page(url)` gives the HTML answered for a request's
@@ -419,6 +435,15 @@ export function visibleWindow(pattern) {
     } catch (error) {
       if (!String(error.stderr ?? '').includes('X Error') || attempt === 5) return null;
     }
+  }
+}
+
+// The X window that holds the input focus, as xdotool names it (null when it cannot tell).
+export function focusedWindow() {
+  try {
+    return execFileSync('xdotool', ['getwindowfocus', '-f'], { encoding: 'utf8' }).trim();
+  } catch {
+    return null;
   }
 }
 

@@ -8,6 +8,8 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
+import { waitFor } from './app_driver.mjs';
+
 const [distDir, frontendDir] = process.argv.slice(2);
 assert.ok(distDir && frontendDir, 'usage: browser_db_test.mjs <dist> <frontend>');
 const require = createRequire(path.join(frontendDir, 'package.json'));
@@ -74,12 +76,9 @@ it('stores the data profile in the IndexedDB database "lumo"', async () => {
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(`${origin}/index.html`);
-  let bytes = null;
-  for (let i = 0; i < 100 && !bytes; i += 1) {
-    bytes = await page.evaluate(readStoredFile, 'lumo');
-    if (!bytes) await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  assert.ok(bytes, `no database saved in IndexedDB "lumo" (${problems.join('; ')})`);
+  const bytes = await waitFor(() => page.evaluate(readStoredFile, 'lumo'), 'the database saved in IndexedDB "lumo"', 200).catch(
+    (error) => assert.fail(`${error.message} (${problems.join('; ')})`),
+  );
   const SQL = await initSqlJs();
   const db = new SQL.Database(Uint8Array.from(bytes));
   assert.deepEqual(db.exec("SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.values, [['real']]);

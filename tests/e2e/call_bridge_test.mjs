@@ -13,7 +13,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { captureWindow, LumoApp, rowColours, sleep, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
+import { captureWindow, LumoApp, rowColours, startNullPulse, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && pngDir, 'usage: call_bridge_test.mjs <LumoDesktop> <png dir>');
@@ -238,10 +238,12 @@ it('leaves: the tiles go and nothing is left to drain', async () => {
   assert.deepEqual(await drain(), []);
   assert.deepEqual(await app.invoke('native_call_drain_video_frames', {}), { ok: true, value: [] });
   if (tilesDrawn || presentationDrawn) {
-    await sleep(300);
-    const image = mainWindowPixels('left');
-    if (tilesDrawn) assert.ok(rowColours(image, { x: 40, y: 360, width: 320, height: 180 }).length < 4, 'the agent tile is gone');
-    if (presentationDrawn) assert.ok(!rowColours(image, STAGE).includes(SHARE_COLOUR), 'the presentation is gone');
+    const tileGone = (image) => !tilesDrawn || rowColours(image, { x: 40, y: 360, width: 320, height: 180 }).length < 4;
+    const presentationGone = (image) => !presentationDrawn || !rowColours(image, STAGE).includes(SHARE_COLOUR);
+    await waitFor(() => {
+      const image = mainWindowPixels('left');
+      return tileGone(image) && presentationGone(image);
+    }, 'the agent tile and the presentation gone from the window');
   }
   // A command that needs a room is refused by the library, with its text unchanged.
   assert.deepEqual(await app.invoke('native_call_set_microphone_enabled', { enabled: true }), {

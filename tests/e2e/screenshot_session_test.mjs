@@ -8,7 +8,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, countColour, visibleWindow, waitFor } from './app_driver.mjs';
+import { LumoApp, captureWindow, countColour, focusedWindow, visibleWindow, waitFor } from './app_driver.mjs';
 
 const [appBinary, outDir] = process.argv.slice(2);
 assert.ok(appBinary && outDir, 'usage: screenshot_session_test.mjs <LumoDesktop> <png dir>');
@@ -40,15 +40,6 @@ async function paintMainPage() {
       ),
     'the painted main page',
   );
-}
-
-// The X window holding the input focus, as xdotool names it.
-function focusedWindow() {
-  try {
-    return execFileSync('xdotool', ['getwindowfocus', '-f'], { encoding: 'utf8' }).trim();
-  } catch {
-    return null;
-  }
 }
 
 const appLog = () => {

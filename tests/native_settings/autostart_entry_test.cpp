@@ -126,7 +126,10 @@ TEST_F(AutostartTest, TheLauncherStartsExactlyTheNamedExecutable) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const fs::path script = scripts / names[i];
     const fs::path marker = temp.path / ("marker-" + std::to_string(i));
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << marker.string() << "'\n";
+    // The marker appears whole: written aside, then renamed.
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << marker.string()
+                          << ".part' && mv '" << marker.string() << ".part' '" << marker.string()
+                          << "'\n";
     fs::permissions(script, fs::perms::owner_all);
 
     entry.executable = script.string();
@@ -138,9 +141,8 @@ TEST_F(AutostartTest, TheLauncherStartsExactlyTheNamedExecutable) {
         << names[i] << ": " << (error != nullptr ? error->message : "");
     g_clear_error(&error);
     g_object_unref(info);
-    for (int wait = 0; wait < 100 && !fs::exists(marker); ++wait)
+    for (int wait = 0; wait < 200 && !fs::exists(marker); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(read_file(marker), script.string()) << names[i];
   }
   EXPECT_TRUE(fs::is_empty(work));

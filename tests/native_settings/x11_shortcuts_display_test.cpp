@@ -6,7 +6,6 @@
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,19 +15,23 @@
 namespace lumo::platform::shortcuts {
 namespace {
 
-// Serves the main loop for a while so queued key events reach the filter.
-void pump(int milliseconds = 300) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < until) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10000);
+// Hands the filter every key event the X server has sent. xdotool synchronises with the server
+// as it exits, so its events are queued for this client before the round trip here is answered;
+// handling them may ask the server for more, hence the rounds until one brings nothing.
+void deliver_pending_events() {
+  for (int round = 0; round < 50; ++round) {
+    gdk_display_sync(gdk_display_get_default());
+    bool handled = false;
+    while (g_main_context_iteration(nullptr, FALSE))
+      handled = true;
+    if (!handled)
+      return;
   }
 }
 
 void xdotool(const std::string& args) {
   ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
-  pump();
+  deliver_pending_events();
 }
 
 int g_other_error = 0;

@@ -300,14 +300,18 @@ TEST_F(FrameworkWindows, AnAcceleratorRunsWhenItsKeysArePressedInTheWindow) {
   auto main = g_app.get_window("main");
   ASSERT_TRUE(main);
   auto pressed = std::make_shared<std::atomic<int>>(0);
+  auto marker = std::make_shared<std::atomic<int>>(0);
   ASSERT_TRUE(main->add_accelerator("<Control>F7", [pressed] { ++*pressed; }));
+  ASSERT_TRUE(main->add_accelerator("<Control>F8", [marker] { ++*marker; }));
   EXPECT_FALSE(main->add_accelerator("<Control>not-a-key", [] {}));
   ASSERT_TRUE(main->set_focus());
   ASSERT_TRUE(eventually([&] { return main->is_focused().value_or(false); }));
   (void)run("timeout 10 xdotool key ctrl+F7 2>/dev/null");
   EXPECT_TRUE(eventually([&] { return pressed->load() == 1; }));
+  // F7 alone, then Ctrl+F8: the keys come in order, so once Ctrl+F8 has run F7 has been handled.
   (void)run("timeout 10 xdotool key F7 2>/dev/null");
-  settle();
+  (void)run("timeout 10 xdotool key ctrl+F8 2>/dev/null");
+  EXPECT_TRUE(eventually([&] { return marker->load() == 1; }));
   EXPECT_EQ(pressed->load(), 1);
 }
 

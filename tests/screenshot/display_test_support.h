@@ -9,16 +9,6 @@
 
 namespace lumo::screenshot::testing_support {
 
-// Runs the main loop for `duration`.
-inline void pump(std::chrono::milliseconds duration) {
-  const auto until = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < until) {
-    while (gtk_events_pending() != 0)
-      gtk_main_iteration_do(FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 // Runs the main loop until `done` holds (at most `limit`).
 inline bool pump_until(const std::function<bool()>& done,
                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {

@@ -24,25 +24,31 @@
 namespace lumo::screenshot {
 namespace {
 
-using testing_support::pump;
+using testing_support::pump_until;
 
-// A popup at logical (40, 30), 60 × 40, left half red and right half blue.
+// A popup at logical (40, 30), 60 × 40, left half red and right half blue; answered once it has
+// been drawn and the X server has the pixels.
 GtkWidget* painted_popup() {
+  static bool drawn = false;
+  drawn = false;
   GtkWidget* popup = gtk_window_new(GTK_WINDOW_POPUP);
   gtk_window_move(GTK_WINDOW(popup), 40, 30);
   gtk_window_set_default_size(GTK_WINDOW(popup), 60, 40);
-  g_signal_connect(popup, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+  g_signal_connect(popup, "draw",
+                   G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
                      cairo_set_source_rgb(cr, 1, 0, 0);
                      cairo_rectangle(cr, 0, 0, 30, 40);
                      cairo_fill(cr);
                      cairo_set_source_rgb(cr, 0, 0, 1);
                      cairo_rectangle(cr, 30, 0, 30, 40);
                      cairo_fill(cr);
+                     *static_cast<bool*>(data) = true;
                      return TRUE;
                    }),
-                   nullptr);
+                   &drawn);
   gtk_widget_show_all(popup);
-  pump(std::chrono::milliseconds(400));
+  EXPECT_TRUE(pump_until([] { return drawn; }));
+  gdk_display_sync(gdk_display_get_default());
   return popup;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,9 +37,11 @@ class TransferPolicyTest : public ::testing::Test {
       response.status = 307;
       response.set_header("Location", "http://files.example.invalid/a.bin");
     });
-    s.Get("/slow-head", [](const httplib::Request&, httplib::Response& response) {
+    s.Get("/slow-head", [this](const httplib::Request& request, httplib::Response& response) {
       std::this_thread::sleep_for(1500ms);
       response.set_content("late", "text/plain");
+      std::lock_guard lock(answered_mutex);
+      answered.insert(request.get_param_value("case"));
     });
     server.start();
   }
@@ -46,6 +50,14 @@ class TransferPolicyTest : public ::testing::Test {
     TransferReport report;
     std::string body;
   };
+
+  // The cases whose slow answer the server has given.
+  bool answered_case(const std::string& name) {
+    std::lock_guard lock(answered_mutex);
+    return answered.contains(name);
+  }
+  std::mutex answered_mutex;
+  std::set<std::string> answered;
 
   Answer fetch(TransferPolicy policy, const std::string& path) {
     Transfer transfer(std::move(policy));
@@ -112,29 +124,28 @@ TEST_F(TransferPolicyTest, RefusesARedirectOffTheAllowList) {
 TEST_F(TransferPolicyTest, EndsATransferThatOutlastsItsTimeLimit) {
   struct Case {
     const char* name;
+    const char* key;
     std::chrono::milliseconds total;
     std::chrono::milliseconds phase;
     CURLcode code;
     bool timed_out;
   };
   const Case cases[] = {
-      {"total limit", 300ms, 0ms, CURLE_OPERATION_TIMEDOUT, false},
-      {"head limit", 0ms, 300ms, CURLE_ABORTED_BY_CALLBACK, true},
-      {"within both", 5000ms, 5000ms, CURLE_OK, false},
+      {"total limit", "total", 300ms, 0ms, CURLE_OPERATION_TIMEDOUT, false},
+      {"head limit", "head", 0ms, 300ms, CURLE_ABORTED_BY_CALLBACK, true},
+      {"within both", "both", 5000ms, 5000ms, CURLE_OK, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TransferPolicy policy;
     policy.total_timeout = c.total;
     policy.phase_timeout = c.phase;
-    const auto started = std::chrono::steady_clock::now();
-    const Answer answer = fetch(policy, "/slow-head");
-    const auto took = std::chrono::steady_clock::now() - started;
+    const Answer answer = fetch(policy, std::string("/slow-head?case=") + c.key);
     EXPECT_EQ(answer.report.code, c.code);
     EXPECT_EQ(answer.report.timed_out, c.timed_out);
     EXPECT_FALSE(answer.report.head_complete && c.code != CURLE_OK);
     if (c.code != CURLE_OK) {
-      EXPECT_LT(took, 1400ms);  // ended before the server answered
+      EXPECT_FALSE(answered_case(c.key));  // ended before the server answered
     } else {
       EXPECT_EQ(answer.body, "late");
     }

@@ -14,7 +14,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, copyFileSync, existsSync, mkdirSync, openSync, readdirSync, readFileSync, readSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { LumoApp, appPids, clickButtonIn, freshHome, signInByQr, sleep, startDevPlatform, startNullPulse, visibleWindow, waitFor } from '../e2e/app_driver.mjs';
+import { LumoApp, appPids, clickButtonIn, focusedWindow, freshHome, signInByQr, sleep, startDevPlatform, startNullPulse, visibleWindow, waitFor } from '../e2e/app_driver.mjs';
 
 const [appBinary, repoRoot, minutesText, outDir] = process.argv.slice(2);
 if (!appBinary || !repoRoot || !minutesText || !outDir) {
@@ -396,16 +396,17 @@ async function screenshotAndSend() {
   const readOnly = await page(`return !${win}?.querySelector('[aria-label="截圖"]');`);
   if (readOnly) return;
   await page(`${win}.querySelector('[aria-label="截圖"]').click();`);
-  await waitFor(() => visibleWindow(OVERLAY), 'the screenshot overlay', 300);
-  await sleep(300);
+  const overlay = await waitFor(() => visibleWindow(OVERLAY), 'the screenshot overlay', 300);
+  // it takes the pointer and the keys once it holds the seat, and then gives itself the focus
+  await waitFor(() => focusedWindow() === overlay, 'the input focus on the overlay', 300);
   const x = 200 + Math.floor(Math.random() * 300);
   const y = 150 + Math.floor(Math.random() * 200);
   execFileSync('xdotool', ['mousemove', String(x), String(y), 'mousedown', '1', 'mousemove', String(x + 120), String(y + 90), 'mousemove', String(x + 240), String(y + 180), 'mouseup', '1']);
   execFileSync('xdotool', ['key', 'Return']);
   await waitFor(() => !visibleWindow(OVERLAY), 'the overlay closed', 300);
   await waitMain(true, 'back after the screenshot');
-  // the picture waits in the composer: sent with the send button
-  await sleep(500);
+  // the picture waits in the composer's tray: sent with the send button once it is there
+  await waitFor(() => page(`return !!${win}?.querySelector('[data-testid="tray-item"]');`), 'the picture in the tray', 300);
   await page(`[...${win}.querySelectorAll('[data-testid="composer"] button')].find((b) => b.textContent.trim() === '發送')?.click();`);
 }
 

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { Driver, gates, waitFor } from './webdriver.mjs';
+import { Driver, waitFor } from './webdriver.mjs';
 
 const [appBinary, driverBinary] = process.argv.slice(2);
 assert.ok(appBinary && driverBinary, 'usage: shell_e2e.mjs <app> <WebKitWebDriver>');
@@ -49,17 +49,9 @@ Object.prototype.toJSON = function () {
 };
 const ipc = window.__LUMO_IPC__;
 const report = (what) => ipc.invoke('report', { what });
-// The request of a gate, asked again when a stopped load ends it with the page's other loads.
-const passGate = async (name) => {
-  for (let attempt = 0; attempt < 50; attempt += 1) {
-    try {
-      if ((await fetch('/gate/' + name)).ok) return;
-    } catch {
-      // ended with the load that was stopped
-    }
-  }
-  throw new Error('the gate ' + name + ' did not answer');
-};
+// Waits until the test opens the gate of that name (through the application, not a network load,
+// which a load turned into a download would cancel).
+const passGate = (name) => ipc.invoke('pass_gate', { name });
 const ping = () => ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' + e);
 (async () => {
   const whoami = await ipc.invoke('whoami', {});
@@ -80,7 +72,7 @@ const ping = () => ipc.invoke('plugin:probe|ping', {}).catch((e) => 'refused: ' 
   location.href = 'app://localhost/index.html';
   await passGate('navigation-refused');
   await report({ step: 'after-app-navigation', url: location.href, ping: await ping() });
-})();`;
+})().catch((error) => report({ step: 'failed', error: String(error) }));`;
 const remoteFrameScript = `
 (async () => {
   const ipc = window.__LUMO_IPC__;
@@ -116,6 +108,11 @@ function invoke(cmd, args) {
 
 async function reports() {
   return (await invoke('reports')).value;
+}
+
+// Lets a page waiting at the gate `name` go on.
+async function openGate(name) {
+  assert.deepEqual(await invoke('open_gate', { name }), { ok: true, value: null });
 }
 
 // Waits for a line of the framework's own log that `pattern` matches.
@@ -154,15 +151,8 @@ function runSecondLaunch(args, cwd) {
   });
 }
 
-const held = gates();
-
 before(async () => {
   server = http.createServer((request, response) => {
-    const gate = /^\/gate\/([\w-]+)$/.exec(request.url);
-    if (gate) {
-      held.opened(gate[1]).then(() => response.writeHead(204).end());
-      return;
-    }
     const page = remotePages[new URL(request.url, 'http://x').pathname];
     if (!page) {
       response.writeHead(404).end();
@@ -387,20 +377,22 @@ describe('a remote page in a child web view', () => {
     const frame = await waitFor(step('frame'), 'the frame inside it');
     assert.match(frame.ping, /^refused: plugin:probe\|ping not allowed on a frame of webview "remote-1"/);
     assert.equal(frame.whoami.top, false);
-    held.open('frame-reported');
+    await openGate('frame-reported');
   });
 
   it('keeps its commands when a link turns into a download, and never loads the application', async () => {
     const step = (name) => async () => (await reports()).find((r) => r.webview === 'remote-1' && r.what?.step === name)?.what;
     await frameworkLogged(/^\[download\] event=refused webview=remote-1 /, 'the refused download');
-    held.open('download-refused');
-    const download = await waitFor(step('after-download'), 'the page after the download link');
+    await openGate('download-refused');
+    const download = await waitFor(step('after-download'), 'the page after the download link').catch(async (error) => {
+      throw new Error(`${error.message}; reports ${JSON.stringify(await reports())}`);
+    });
     assert.equal(download.ping, 'pong');
     await frameworkLogged(
       /^\[navigation\] event=refused kind=navigation webview=remote-1 origin=app:\/\/localhost$/,
       'the refused navigation to the application origin',
     );
-    held.open('navigation-refused');
+    await openGate('navigation-refused');
     const after = await waitFor(step('after-app-navigation'), 'the page after trying the application origin');
     assert.equal(after.url, `http://127.0.0.1:${port}/remote.html`);
     assert.equal(after.ping, 'pong');

@@ -154,22 +154,6 @@ function isAlive(pid) {
   }
 }
 
-// Named gates for pages under test: `opened(name)` settles once `open(name)` is called, in either
-// order. A test's page server answers a page's request for a gate only when it is open, so the
-// page goes on once the application has done what the test waits for.
-export function gates() {
-  const all = new Map();
-  const gate = (name) => {
-    if (!all.has(name)) {
-      let open;
-      const opened = new Promise((resolve) => (open = resolve));
-      all.set(name, { opened, open });
-    }
-    return all.get(name);
-  };
-  return { opened: (name) => gate(name).opened, open: (name) => gate(name).open() };
-}
-
 // Polls `probe` until it answers something truthy (or gives up after `tries`).
 export async function waitFor(probe, what, tries = 150) {
   let last;

@@ -2,7 +2,11 @@
 // the framework handed them, a probe plugin, single instance and deep links.
 #include <glib.h>
 
+#include <map>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "lumo/framework/app.h"
 #include "lumo/framework/builtin_plugins.h"
@@ -22,6 +26,9 @@ struct Records {
   Json second_launches = Json::array();
   // the framework's own log lines (navigation refusals, downloads), as the tests wait for them
   Json framework_log = Json::array();
+  // gates a page waits at ("pass_gate") until the test opens them ("open_gate")
+  std::set<std::string> open_gates;
+  std::map<std::string, std::vector<Resolver>> waiting;
 };
 
 // Keeps each line of the framework's log domain, then prints it as GLib would.
@@ -108,6 +115,28 @@ bool dispatch(const std::shared_ptr<Records>& records, InvokeRequest request,
       lines = records->framework_log;
     }
     resolver.resolve(std::move(lines));
+  } else if (name == "pass_gate" || name == "open_gate") {
+    auto gate = lumo::framework::read_arg<std::string>(request, "name");
+    if (!gate) {
+      resolver.reject(gate.error());
+      return true;
+    }
+    std::vector<Resolver> passing;
+    {
+      std::lock_guard lock(records->mutex);
+      if (name == "open_gate") {
+        records->open_gates.insert(*gate);
+        passing = std::move(records->waiting[*gate]);
+        records->waiting.erase(*gate);
+        passing.push_back(resolver);
+      } else if (records->open_gates.contains(*gate)) {
+        passing.push_back(resolver);
+      } else {
+        records->waiting[*gate].push_back(resolver);
+      }
+    }
+    for (const auto& waiter : passing)
+      waiter.resolve(nullptr);
   } else if (name == "second_launches") {
     std::lock_guard lock(records->mutex);
     resolver.resolve(records->second_launches);

@@ -250,7 +250,8 @@ describe('lists from the server', { timeout: 30000 }, () => {
       times: 1,
     });
     const slow = refreshProcessingFromServer({ scope: 'all' });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // the slow answer is on its way before the second refresh starts
+    await until(async () => (await requestsOf(platform, 'WeightSyncRoomList')).length > 0);
     await refreshProcessingFromServer({ scope: 'mine', memberId: 'emp-demo-agent' });
     await slow;
     const snapshot = useChatStore.getState().processingScopeSnapshot;

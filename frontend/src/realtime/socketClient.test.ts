@@ -160,11 +160,22 @@ describe('SocketClient against the dev platform', () => {
       content: { id: 'm1' },
     });
     await waitFor(() => seen.length === 1);
-    await waitFor(async () => (await socketLog(platform(), 'ack')).length > 0);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // a second envelope of another name: its answer comes after every answer to the first
+    await push(platform(), accountId, {
+      name: 'Lumo.Message',
+      code: 'ToDo',
+      event: 'Add',
+      content: { id: 'm2' },
+    });
+    await waitFor(async () =>
+      (await socketLog(platform(), 'ack')).some(
+        (e) => (e.ack as { name?: string } | null)?.name === 'Lumo.Message',
+      ),
+    );
     const acks = await socketLog(platform(), 'ack');
     expect(acks.map((e) => e.ack)).toEqual([
       { name: 'Lumo.Notice', ack: true, action: 'received' },
+      { name: 'Lumo.Message', ack: true, action: 'received' },
     ]);
     expect(seen[0]).toMatchObject({ code: 'ToDo', event: 'Add', content: { id: 'm1' } });
   });

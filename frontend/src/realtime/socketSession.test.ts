@@ -10,6 +10,7 @@ import type { FakeShell } from '@/test/fakeShell';
 import { subscribeClientChanges } from '@/crm/clientChanges';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { installRealtime } from './installRealtime';
+import { RECOVERY_COOLDOWN_MS } from './recoveryCoordinator';
 import type { SocketClient } from './socketClient';
 import type { SocketEnvelope } from './socketEnvelope';
 import { triggerSocketRecovery, useSocketClientForTests } from './socketSession';
@@ -23,6 +24,14 @@ let shell: FakeShell;
 let client: SocketClient;
 
 const ownerRows = (sql: string) => shell.database!.raw(sql, [], 'lumo-acc-demo-owner');
+// A trigger starts a run only once the cool-down since the last run's recorded start has passed.
+const cooledDown = () =>
+  waitFor(() => {
+    const [last] = ownerRows(
+      "SELECT last_sync_at FROM sync_metadata WHERE entity = 'socket.recovery.lastConnectAt'",
+    ) as Array<{ last_sync_at: number }>;
+    return last !== undefined && Date.now() - Number(last.last_sync_at) > RECOVERY_COOLDOWN_MS;
+  });
 const offlineItems = () => control<unknown[]>(platform, `offline?onlineId=${ONLINE_ID}`);
 const notice = (code: string, event: string, content: Record<string, unknown>) => ({
   name: 'Lumo.Notice',
@@ -141,7 +150,7 @@ describe('recovery after a cut', { timeout: 20000 }, () => {
     });
     expect(await offlineItems()).toHaveLength(2);
     // past the cool-down of the start's own run
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await cooledDown();
     await control(platform, 'socket/restore', 'POST');
     await waitFor(
       () =>
@@ -285,13 +294,13 @@ describe('triggers while signed in', { timeout: 20000 }, () => {
 
   it('runs "authenticated-startup" at mount, "foreground" when the page shows again, "network-online" when the network returns', async () => {
     await signIn();
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await cooledDown();
     // the login's full synchronisation reads the room lists for its tenant summary
     await whenSessionSyncsIdle();
     await control(platform, 'requests', 'DELETE');
     const hook = renderHook(() => useTokenChecks(true));
     await waitFor(() => runs()[0]?.reason === 'authenticated-startup');
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await cooledDown();
     // the start-up run leaves the rooms to the chat list's own first load
     expect(await requestsOf(platform, 'EndRoomList')).toEqual([]);
     const visibility = vi.spyOn(document, 'visibilityState', 'get');
@@ -302,10 +311,17 @@ describe('triggers while signed in', { timeout: 20000 }, () => {
     await waitFor(() => runs()[0]?.reason === 'foreground');
     await waitFor(async () => (await requestsOf(platform, 'EndRoomList')).length > 0);
     // the reconnect that the foreground trigger caused falls inside the run's cool-down
+    // (decided as the socket connects; a memo pushed after that is stored after any run begun)
     await waitFor(() => client.getConnectionState() === 'connected');
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await control(platform, 'memo', 'POST', {
+      accountId: OWNER,
+      memo: { id: 'memo-after-reconnect', content: '重新連線後的備忘' },
+    });
+    await waitFor(
+      () => ownerRows("SELECT 1 FROM todos WHERE id = 'memo-after-reconnect'").length === 1,
+    );
     expect(runs()[0]?.reason).toBe('foreground');
-    await new Promise((resolve) => setTimeout(resolve, 1100));
+    await cooledDown();
     act(() => void window.dispatchEvent(new Event('online')));
     await waitFor(() => runs()[0]?.reason === 'network-online');
     hook.unmount();

@@ -27,6 +27,8 @@ function environment(options: {
   refuse?: string;
   /** The recorder hands over no data at all. */
   silent?: boolean;
+  /** The recorder hands over data of no bytes, after its stop event. */
+  empty?: boolean;
 }): RecorderEnvironment & { tracksStopped: () => number } {
   let stopped = 0;
   const supported = options.supported ?? ['audio/mp4', 'audio/webm'];
@@ -44,9 +46,12 @@ function environment(options: {
     }
     stop() {
       this.state = 'inactive';
-      if (!options.silent)
+      if (!options.silent && !options.empty)
         this.ondataavailable?.({ data: new Blob(['voice bytes'], { type: this.mimeType }) });
-      queueMicrotask(() => this.onstop?.());
+      queueMicrotask(() => {
+        this.onstop?.();
+        if (options.empty) this.ondataavailable?.({ data: new Blob([], { type: this.mimeType }) });
+      });
     }
   }
   const stream = { getTracks: () => [{ stop: () => (stopped += 1) }] } as unknown as MediaStream;
@@ -212,8 +217,9 @@ describe('voice messages from a chat window', { timeout: 40000 }, () => {
     await record(0.4);
     expect(await screen.findByText('说话时间太短')).toBeTruthy();
     expect(within(composer()).getByRole('textbox')).toBeTruthy();
-    // a recorder that gives no audio is a failed recording, not a short one
-    voiceDeps.environment = () => environment({ clock, silent: true });
+    // a recorder that gives no audio is a failed recording, not a short one (its empty data
+    // comes with the stop; waiting for data that never comes is the recorder's own test above)
+    voiceDeps.environment = () => environment({ clock, empty: true });
     await record(2);
     expect(await screen.findByText('錄音啟動失敗，請稍後再試')).toBeTruthy();
     expect(within(composer()).getByRole('textbox')).toBeTruthy();
