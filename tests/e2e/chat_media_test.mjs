@@ -1,15 +1,24 @@
 // Chat media in the real shell against the dev platform's media room, as the demo secretary:
-// thumbnails painted from the seeded pictures, the image viewer at full size, a Word preview
-// without scripts or handlers, spreadsheets and text as tables and lines, files saved into
-// ~/Downloads/LumoDesktop/attachments with the seeded bytes (a name that climbs folders saved
-// inside it), and the room's filter panel.
+// thumbnails painted from the seeded pictures, the image viewer at full size, the PDF's page drawn
+// in its preview, a Word preview without scripts or handlers, spreadsheets and text as tables and
+// lines, files saved into ~/Downloads/LumoDesktop/attachments with the seeded bytes (a name that
+// climbs folders saved inside it), and the room's filter panel.
 //   node chat_media_test.mjs <LumoDesktop> <repository root>
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, signInByQr, controlOf, openRoomFromList, startDevPlatform, waitFor } from './app_driver.mjs';
+import {
+  LumoApp,
+  captureWindow,
+  controlOf,
+  openRoomFromList,
+  signInByQr,
+  startDevPlatform,
+  visibleWindow,
+  waitFor,
+} from './app_driver.mjs';
 
 const [appBinary, repoRoot] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot, 'usage: chat_media_test.mjs <LumoDesktop> <repository root>');
@@ -147,13 +156,42 @@ it('previews both workbooks as tables and the text file as lines', async () => {
   await closePreview();
 });
 
-it('saves the PDF and the file named "../../escape.txt" inside the attachments folder with the seeded bytes', async () => {
+// The share of a rectangle of the window's pixels that is near white, and of those that are near
+// black: a page of the PDF drawn with its dark text.
+function pageShares(image, rect) {
+  let white = 0;
+  let dark = 0;
+  let all = 0;
+  for (let y = Math.max(0, Math.round(rect.y)); y < Math.min(image.height, Math.round(rect.y + rect.height)); y += 1) {
+    for (let x = Math.max(0, Math.round(rect.x)); x < Math.min(image.width, Math.round(rect.x + rect.width)); x += 1) {
+      const i = (y * image.width + x) * 3;
+      const [r, g, b] = [image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]];
+      all += 1;
+      if (r > 245 && g > 245 && b > 245) white += 1;
+      else if (r < 80 && g < 80 && b < 80) dark += 1;
+    }
+  }
+  return { white: white / all, dark: dark / all };
+}
+
+it('shows the PDF\'s page in the preview, and saves it and the file named "../../escape.txt" inside the attachments folder with the seeded bytes', async () => {
   assert.equal(await clickFile('report.pdf'), true);
   await waitFor(
     () => app.driver.execute(`return !!document.querySelector('[data-testid="preview-dialog"] [data-testid="preview-pdf"]');`),
     'the PDF frame',
     300,
   );
+  // WebKit's PDF viewer draws the white page with its dark line "Quarterly report" in the frame
+  const frame = await app.driver.execute(`const r = document.querySelector('[data-testid="preview-pdf"]').getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };`);
+  const xid = visibleWindow('^LumoDesktop$');
+  assert.ok(xid, 'the main window is visible');
+  const shot = path.join(app.home, 'pdf-preview.png');
+  const shares = await waitFor(() => {
+    const found = pageShares(captureWindow(xid, shot), frame);
+    return found.white > 0.05 && found.dark > 0.0005 ? found : null;
+  }, 'the PDF page drawn in its frame', 300);
+  assert.ok(shares.white < 0.95, `the frame is not one white area: ${JSON.stringify(shares)}`);
   await waitFor(() => savedBytes('report.pdf')?.equals(fixture('report.pdf')), 'report.pdf saved', 300);
   await closePreview();
 

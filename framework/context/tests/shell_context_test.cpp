@@ -102,7 +102,7 @@ TEST(ShellContext, PolicyKeepsDirectiveOrder) {
             "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https:; "
             "media-src 'self' blob: https:; connect-src 'self' ipc: https: wss:; "
-            "frame-src 'self' https:; font-src 'self' data:; object-src 'none'");
+            "frame-src 'self' data: https:; font-src 'self' data:; object-src 'none'");
   // Scripts only from the application's own assets; data from any HTTPS host.
   const auto find = [](std::string_view name) {
     return std::find_if(context().csp.begin(), context().csp.end(),

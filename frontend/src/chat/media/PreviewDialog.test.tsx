@@ -54,12 +54,12 @@ describe('preview dialog', () => {
     expect(previewLines(' \n\n')).toEqual([]);
   });
 
-  it('frames a PDF typed application/pdf', async () => {
+  it('loads a PDF into a frame, not a plug-in object', async () => {
     renderWithProviders(<PreviewDialog />);
     act(() => openPreview({ id: 'p', type: 'pdf', fullUrl: `${PLATFORM}/r.pdf` }));
-    await waitFor(() =>
-      expect(screen.getByTestId('preview-pdf')).toHaveAttribute('type', 'application/pdf'),
-    );
+    await waitFor(() => expect(screen.getByTestId('preview-pdf').tagName).toBe('IFRAME'));
+    expect(screen.getByTestId('preview-pdf')).toHaveAttribute('src', `${PLATFORM}/r.pdf`);
+    expect(document.querySelector('object')).toBeNull();
     expect(screen.getByText('PDF 預覽')).toBeInTheDocument();
   });
 });

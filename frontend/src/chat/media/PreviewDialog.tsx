@@ -7,7 +7,8 @@ import { fetchableMediaUrl, outsideMediaLink } from '../messages/safeLinks';
 import { OutsideMediaLink } from '../messages/bubbles/OutsideMediaLink';
 import { downloadQueue } from './downloadQueue';
 import { closePreview, usePreviewStore, type PreviewItem } from './previewStore';
-import { isPageLocalUrl } from './resolveMedia';
+import { isPageLocalUrl, resolvePdfFrameUrl } from './resolveMedia';
+import { safeImageUrl } from '@/aicard/cardLinks';
 import { SheetPreview } from './SheetPreview';
 import { DocumentPreview } from './DocumentPreview';
 import { usePreviewFile } from './usePreviewFile';
@@ -104,33 +105,43 @@ function MediaPlayer({ item }: { item: PreviewItem }) {
 
 function PdfPreview({ item }: { item: PreviewItem }) {
   const { t } = useTranslation('chat');
-  const resolved = useResolvedMediaUrl({
-    primaryUrl: item.fullUrl ?? item.previewUrl,
-    fileId: item.fileId,
-    mediaType: 'pdf',
-  });
-  if (resolved.isLoading)
-    return <div className="text-sm text-slate-300">{t('media.pdfLoading')}</div>;
-  if (!resolved.url) return <div className="text-sm text-slate-300">{t('media.pdfFailed')}</div>;
+  const primaryUrl = item.fullUrl ?? item.previewUrl;
+  const [frame, setFrame] = useState<{ url?: string; loading: boolean }>({ loading: true });
+  useEffect(() => {
+    let live = true;
+    setFrame({ loading: true });
+    resolvePdfFrameUrl({ primaryUrl, fileId: item.fileId, mediaType: 'pdf' }).then(
+      (resolved) => live && setFrame({ url: resolved.url, loading: false }),
+      () => live && setFrame({ loading: false }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [primaryUrl, item.fileId]);
+  if (frame.loading) return <div className="text-sm text-slate-300">{t('media.pdfLoading')}</div>;
+  if (!frame.url) return <div className="text-sm text-slate-300">{t('media.pdfFailed')}</div>;
+  const original = safeImageUrl(primaryUrl);
+  // WebKit shows a PDF loaded into a frame with its built-in PDF.js viewer; plug-in objects stay
+  // refused by the page policy
   return (
-    <object
-      data-testid="preview-pdf"
-      data={resolved.url}
-      type="application/pdf"
-      className="h-full w-full"
-    >
-      <div className="flex flex-col items-center gap-2 text-sm text-slate-200">
-        <span>{t('media.pdfUnavailable')}</span>
+    <div className="flex h-full w-full flex-col items-center gap-2">
+      <iframe
+        data-testid="preview-pdf"
+        src={frame.url}
+        title={item.name}
+        className="min-h-0 w-full flex-1 rounded"
+      />
+      {original && (
         <a
-          href={resolved.url}
+          href={original}
           target="_blank"
           rel="noopener noreferrer"
-          className="text-sky-300 underline"
+          className="text-sm text-sky-300 underline"
         >
           {t('media.openOriginal')}
         </a>
-      </div>
-    </object>
+      )}
+    </div>
   );
 }
 

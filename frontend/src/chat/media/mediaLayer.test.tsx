@@ -78,19 +78,23 @@ describe('media through the cache', () => {
     expect(await getCachedMediaBlob(fileId, 'full')).toBeUndefined();
   });
 
-  it('stores an octet-stream PDF as a PDF', async () => {
-    const platform = getPlatform();
-    const fileId = await addFile(platform, {
-      fileName: 'r.pdf',
-      type: 'application/octet-stream',
-      content: '%PDF-1.4',
-    });
-    const layer = createMessageMediaLayer(messageMedia());
-    await layer.resolveUrl(message('file', { fileId, fileName: 'r.pdf' }), 'original');
-    const blob = await getCachedMediaBlob(fileId, 'full');
-    expect(blob?.type).toBe('application/pdf');
-    expect(await blob?.text()).toBe('%PDF-1.4');
-  });
+  // the preview loads the bytes into a frame: a PDF served as a page must not become one
+  it.each(['application/octet-stream', 'text/html', 'image/svg+xml'])(
+    'stores a PDF served as %s as a PDF',
+    async (servedType) => {
+      const platform = getPlatform();
+      const fileId = await addFile(platform, {
+        fileName: 'r.pdf',
+        type: servedType,
+        content: '%PDF-1.4',
+      });
+      const layer = createMessageMediaLayer(messageMedia());
+      await layer.resolveUrl(message('file', { fileId, fileName: 'r.pdf' }), 'original');
+      const blob = await getCachedMediaBlob(fileId, 'full');
+      expect(blob?.type).toBe('application/pdf');
+      expect(await blob?.text()).toBe('%PDF-1.4');
+    },
+  );
 
   it('downloads a broken image once more, then keeps the error', async () => {
     const platform = getPlatform();

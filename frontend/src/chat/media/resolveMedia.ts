@@ -74,10 +74,9 @@ export function directUrlOf(source: MediaSource): string | undefined {
   return fetchableMediaUrl(source.fallbackUrl);
 }
 
+/** A PDF's bytes always as a PDF: the preview loads them into a frame, never as another kind. */
 function repairedPdf(blob: Blob): Blob {
-  return !blob.type || blob.type === 'application/octet-stream'
-    ? new Blob([blob], { type: PDF_TYPE })
-    : blob;
+  return blob.type === PDF_TYPE ? blob : new Blob([blob], { type: PDF_TYPE });
 }
 
 const inFlight = new Map<string, Promise<string>>();
@@ -130,4 +129,28 @@ export async function resolveMediaUrl(
     const fallback = direct ?? fetchableMediaUrl(source.fallbackUrl);
     return { url: fallback, hasError: source.mediaType !== 'image' };
   }
+}
+
+function dataUrlOf(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error ?? new Error('the PDF could not be read'));
+    reader.readAsDataURL(blob);
+  });
+}
+
+/**
+ * The address a PDF's preview frame loads: its cached bytes as a data URL typed as a PDF (WebKit
+ * loads no object URL of the application's own scheme into a frame), else the direct address.
+ */
+export async function resolvePdfFrameUrl(
+  source: MediaSource,
+  download: FileDownloader = downloadFile,
+): Promise<ResolvedMedia> {
+  const resolved = await resolveMediaUrl(source, download);
+  if (!usesCache(source) || resolved.hasError) return resolved;
+  const blob = await getCachedMediaBlob(source.fileId!.trim(), variantOf(source));
+  if (!blob) return resolved;
+  return { url: await dataUrlOf(repairedPdf(blob)), hasError: false };
 }
