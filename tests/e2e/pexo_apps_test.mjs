@@ -1,8 +1,10 @@
 // Mini-apps in the real shell against the dev platform: the demo owner opens "應用列表" and the
 // probe of the second loopback origin; its child web view sits at the content pane's rectangle,
 // its colour fills that rectangle in the X11 pixels of "main", its host answers reach the probe,
-// the bundled customer card initialises on its own origin without the page's commands, and the
-// tenant panel hides the probe. Second launches bring a chat link and an invite link, whose
+// the bundled customer card initialises on its own origin without the page's commands, the
+// tenant panel hides the probe, and page dialogs opened over it (an invite link's, the quick
+// settings) are the pixels on top until they close. Second launches bring a chat link and an
+// invite link, whose
 // confirmed dialog joins a team the owner was not in.
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
@@ -16,6 +18,7 @@ import {
   LumoApp,
   startDevPlatform,
   startTonePulse,
+  visibleWindow,
   waitFor,
 } from "./app_driver.mjs";
 
@@ -344,6 +347,94 @@ it("hides the child while the tenant panel is open", async () => {
     return position.x <= -20000 && position.y <= -20000;
   }, "the child parked off-screen");
 });
+
+// The share of samples (every 7th pixel) of `rect` in `image` within 6 of `colour` per channel.
+function shareOf(image, rect, colour) {
+  let inside = 0;
+  let samples = 0;
+  for (let row = rect.y + 2; row < rect.y + rect.height - 2; row += 7) {
+    for (let col = rect.x + 2; col < rect.x + rect.width - 2; col += 7) {
+      const i = (row * image.width + col) * 3;
+      samples += 1;
+      if (colour.every((value, k) => Math.abs(image.rgb[i + k] - value) <= 6)) inside += 1;
+    }
+  }
+  return samples === 0 ? 0 : inside / samples;
+}
+const mainWindow = () =>
+  waitFor(() => visibleWindow("Lumo"), 'the X11 window of "main"');
+// The child's rectangle in the window's pixels, once it stands there (not parked off-screen).
+const childRect = () =>
+  waitFor(async () => {
+    const position = await app.value("plugin:webview|webview_position", { label: LABEL });
+    const size = await app.value("plugin:webview|webview_size", { label: LABEL });
+    return position.x >= 0 && position.y >= 0 ? { ...position, ...size } : null;
+  }, "the child web view on screen");
+const probeShown = async (png) => {
+  const rect = await childRect();
+  const xid = await mainWindow();
+  return waitFor(() => shareOf(captureWindow(xid, path.join(pngDir, png)), rect, PROBE_COLOUR) > 0.98, "the probe colour over the pane");
+};
+const pressKey = (key, modifiers = {}) =>
+  click(
+    `document.dispatchEvent(new KeyboardEvent("keydown", { key: ${JSON.stringify(key)}, bubbles: true, cancelable: true, ...${JSON.stringify(modifiers)} }));`,
+  );
+const WHITE = [0xff, 0xff, 0xff];
+
+it("shows the child again once the tenant panel is closed", async () => {
+  await pressKey("Escape");
+  await probeShown("pexo-probe-back.png");
+});
+
+// A dialog of the page opened while the child web view shows: the dialog's own pixels are on top
+// (its white card, none of the probe's colour), and the child is back once it closes.
+for (const { name, title, open } of [
+  {
+    name: "the invitation dialog of an invite link",
+    title: "檢測到團隊邀請碼",
+    open: async () => {
+      const second = spawn(appBinary, ["lumo-desktop://open/invite?code=NEWTEAM"], { env: app.env, stdio: "ignore" });
+      assert.equal(await new Promise((resolve) => second.on("exit", resolve)), 0);
+    },
+  },
+  {
+    name: "the quick settings dialog",
+    title: "快速設置",
+    open: () =>
+      click(
+        `window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true, cancelable: true }));`,
+      ),
+  },
+]) {
+  it(`draws ${name} over the child web view`, async () => {
+    const child = await childRect();
+    await open();
+    const dialog = await waitFor(
+      () =>
+        click(
+          `const d = [...document.querySelectorAll('[role="dialog"]')].find((e) => e.textContent.includes(${JSON.stringify(title)}));
+           if (!d) return null;
+           const r = d.getBoundingClientRect(), s = window.devicePixelRatio;
+           return { x: Math.round(r.x * s), y: Math.round(r.y * s), width: Math.round(r.width * s), height: Math.round(r.height * s) };`,
+        ),
+      `the dialog "${title}"`,
+    );
+    // the dialog lies over the child's rectangle, so only one of them can be seen there
+    assert.ok(
+      dialog.x < child.x + child.width && child.x < dialog.x + dialog.width && dialog.y < child.y + child.height && child.y < dialog.y + dialog.height,
+      `dialog ${JSON.stringify(dialog)} beside the child ${JSON.stringify(child)}`,
+    );
+    const xid = await mainWindow();
+    const png = `pexo-dialog-${name.replace(/\W+/g, "-")}.png`;
+    await waitFor(() => {
+      const image = captureWindow(xid, path.join(pngDir, png));
+      return shareOf(image, dialog, PROBE_COLOUR) === 0 && shareOf(image, dialog, WHITE) > 0.5;
+    }, `the dialog's pixels on top in ${png}`);
+    await pressKey("Escape");
+    await waitFor(async () => !(await click(`return !!document.querySelector('[role="dialog"]');`)), "the dialog closed");
+    await probeShown(`${png.replace(/\.png$/, "")}-closed.png`);
+  });
+}
 
 // A second launch hands its link to the running instance, which opens the room.
 it("opens the room of a lumo:// link brought by a second launch", async () => {
