@@ -4,8 +4,7 @@
 // the bundled customer card initialises on its own origin without the page's commands, the
 // tenant panel hides the probe, and page dialogs opened over it (an invite link's, the quick
 // settings) are the pixels on top until they close. Second launches bring a chat link and an
-// invite link, whose
-// confirmed dialog joins a team the owner was not in.
+// invite link, whose confirmed dialog joins a team the owner was not in.
 //   node pexo_apps_test.mjs <LumoDesktop> <repository root> <png dir>
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
