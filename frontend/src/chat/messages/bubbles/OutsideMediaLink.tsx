@@ -3,7 +3,16 @@
 import type { MouseEvent } from 'react';
 import { openMessageLink } from '../safeLinks';
 
-export function OutsideMediaLink({ href, label }: { href: string; label?: string }) {
+export function OutsideMediaLink({
+  href,
+  label,
+  tone = 'text-sky-600',
+}: {
+  href: string;
+  label?: string;
+  /** The text colour class: the default on light backgrounds. */
+  tone?: string;
+}) {
   const open = (event: MouseEvent) => {
     event.preventDefault();
     event.stopPropagation();
@@ -13,7 +22,7 @@ export function OutsideMediaLink({ href, label }: { href: string; label?: string
     <a
       href={href}
       data-testid="outside-media-link"
-      className="break-all text-xs text-sky-600 underline"
+      className={`break-all text-xs underline ${tone}`}
       onClick={open}
     >
       {label?.trim() || href}

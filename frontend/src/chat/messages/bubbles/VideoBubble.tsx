@@ -80,7 +80,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
         {size && <span>{size}</span>}
         <span className="ml-auto flex min-w-0 items-center gap-1">
           {outside ? (
-            <OutsideMediaLink href={outside} label={attachment.fileName} />
+            <OutsideMediaLink href={outside} label={attachment.fileName} tone="text-sky-200" />
           ) : (
             <VideoDownloadState message={message} canDownload={Boolean(fileId || remote)} />
           )}
