@@ -256,3 +256,31 @@ it('lists the room media in the filter panel by tab', async () => {
   const links = await tabItems('連結', 2);
   assert.ok(links.some((text) => text.includes('https://docs.example.com/terms')), links.join(' | '));
 });
+
+it("keeps the header's mini-app actions beside the room's name when two windows share 1280 pixels", async () => {
+  assert.equal(await app.driver.execute('return window.innerWidth;'), 1280);
+  await openRoomFromList(app, 'room-svc-active-01');
+  await waitFor(
+    () => app.driver.execute(`return document.querySelectorAll('[data-testid="chat-window"]').length === 2;`),
+    'two windows side by side',
+  );
+  // the media room's header once its icons are laid out: the actions start where the name ends,
+  // and none of them reaches left of the actions' own box
+  const layout = await waitFor(
+    () =>
+      app.driver.execute(`
+        const header = ${WINDOW}.querySelector('[data-testid="chat-window-header"]');
+        const title = header.querySelector('[data-testid="chat-window-title"]').getBoundingClientRect();
+        const box = header.querySelector('[data-testid="pexo-header-actions"]');
+        if (!box) return null;
+        const area = box.getBoundingClientRect();
+        const lefts = [...box.querySelectorAll('button')].map((b) => b.getBoundingClientRect().left);
+        return { titleRight: title.right, titleWidth: title.width, boxLeft: area.left, firstLeft: Math.min(...lefts) };`),
+    'the header laid out',
+  );
+  const shot = captureWindow(visibleWindow('^LumoDesktop$'), path.join(app.home, 'two-windows-header.png'));
+  assert.ok(shot.width >= 1280);
+  assert.ok(layout.titleWidth > 0, `the name keeps some room: ${JSON.stringify(layout)}`);
+  assert.ok(layout.titleRight <= layout.boxLeft + 0.5, `the actions start after the name: ${JSON.stringify(layout)}`);
+  assert.ok(layout.firstLeft >= layout.boxLeft - 0.5, `no action runs over the name: ${JSON.stringify(layout)}`);
+});
