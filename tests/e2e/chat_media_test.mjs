@@ -264,23 +264,23 @@ it("keeps the header's mini-app actions beside the room's name when two windows 
     () => app.driver.execute(`return document.querySelectorAll('[data-testid="chat-window"]').length === 2;`),
     'two windows side by side',
   );
-  // the media room's header once its icons are laid out: the actions start where the name ends,
-  // and none of them reaches left of the actions' own box
-  const layout = await waitFor(
-    () =>
-      app.driver.execute(`
+  // the media room's header once its icons are measured and laid out: the actions start where
+  // the name ends, and none of them reaches left of the actions' own box
+  let last = null;
+  const layout = await waitFor(async () => {
+    last = await app.driver.execute(`
         const header = ${WINDOW}.querySelector('[data-testid="chat-window-header"]');
         const title = header.querySelector('[data-testid="chat-window-title"]').getBoundingClientRect();
         const box = header.querySelector('[data-testid="pexo-header-actions"]');
         if (!box) return null;
         const area = box.getBoundingClientRect();
         const lefts = [...box.querySelectorAll('button')].map((b) => b.getBoundingClientRect().left);
-        return { titleRight: title.right, titleWidth: title.width, boxLeft: area.left, firstLeft: Math.min(...lefts) };`),
-    'the header laid out',
-  );
+        return { titleRight: title.right, titleWidth: title.width, boxLeft: area.left, firstLeft: Math.min(...lefts) };`);
+    const clear = last && last.titleWidth > 0 && last.titleRight <= last.boxLeft + 0.5 && last.firstLeft >= last.boxLeft - 0.5;
+    return clear ? last : null;
+  }, 'the actions beside the name, none over it').catch((error) => {
+    throw new Error(`${error.message}; last layout ${JSON.stringify(last)}`);
+  });
   const shot = captureWindow(visibleWindow('^LumoDesktop$'), path.join(app.home, 'two-windows-header.png'));
-  assert.ok(shot.width >= 1280);
-  assert.ok(layout.titleWidth > 0, `the name keeps some room: ${JSON.stringify(layout)}`);
-  assert.ok(layout.titleRight <= layout.boxLeft + 0.5, `the actions start after the name: ${JSON.stringify(layout)}`);
-  assert.ok(layout.firstLeft >= layout.boxLeft - 0.5, `no action runs over the name: ${JSON.stringify(layout)}`);
+  assert.ok(shot.width >= 1280 && layout.titleWidth > 0);
 });
