@@ -256,3 +256,31 @@ it('lists the room media in the filter panel by tab', async () => {
   const links = await tabItems('連結', 2);
   assert.ok(links.some((text) => text.includes('https://docs.example.com/terms')), links.join(' | '));
 });
+
+it("keeps the header's mini-app actions beside the room's name when two windows share 1280 pixels", async () => {
+  assert.equal(await app.driver.execute('return window.innerWidth;'), 1280);
+  await openRoomFromList(app, 'room-svc-active-01');
+  await waitFor(
+    () => app.driver.execute(`return document.querySelectorAll('[data-testid="chat-window"]').length === 2;`),
+    'two windows side by side',
+  );
+  // the media room's header once its icons are measured and laid out: the actions start where
+  // the name ends, and none of them reaches left of the actions' own box
+  let last = null;
+  const layout = await waitFor(async () => {
+    last = await app.driver.execute(`
+        const header = ${WINDOW}.querySelector('[data-testid="chat-window-header"]');
+        const title = header.querySelector('[data-testid="chat-window-title"]').getBoundingClientRect();
+        const box = header.querySelector('[data-testid="pexo-header-actions"]');
+        if (!box) return null;
+        const area = box.getBoundingClientRect();
+        const lefts = [...box.querySelectorAll('button')].map((b) => b.getBoundingClientRect().left);
+        return { titleRight: title.right, titleWidth: title.width, boxLeft: area.left, firstLeft: Math.min(...lefts) };`);
+    const clear = last && last.titleWidth > 0 && last.titleRight <= last.boxLeft + 0.5 && last.firstLeft >= last.boxLeft - 0.5;
+    return clear ? last : null;
+  }, 'the actions beside the name, none over it').catch((error) => {
+    throw new Error(`${error.message}; last layout ${JSON.stringify(last)}`);
+  });
+  const shot = captureWindow(visibleWindow('^LumoDesktop$'), path.join(app.home, 'two-windows-header.png'));
+  assert.ok(shot.width >= 1280 && layout.titleWidth > 0);
+});

@@ -50,12 +50,13 @@ const clickText = (selector, text) =>
 const textOf = (selector) =>
   app.driver.execute(`return document.querySelector(arguments[0])?.textContent ?? null;`, [selector]);
 const setValue = (selector, value) => setFieldValue(app, selector, value);
-const pressEnter = (selector) =>
-  app.driver.execute(
-    `document.querySelector(arguments[0]).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-     return true;`,
-    [selector],
-  );
+// Types `text` into the first element matching `selector` through the driver's keyboard, as a
+// person types (the engine's own key and input events); "\uE007" is Enter.
+const typeKeys = async (selector, text) => {
+  const element = await app.driver.request('POST', app.driver.session('/element'), { using: 'css selector', value: selector });
+  await app.driver.request('POST', app.driver.session(`/element/${Object.values(element)[0]}/value`), { text });
+};
+const fieldValue = (selector) => app.driver.execute(`return document.querySelector(arguments[0])?.value ?? null;`, [selector]);
 const openRoom = async (roomId) => {
   await waitFor(
     () =>
@@ -101,9 +102,9 @@ it('claims the room of a writing customer on opening it, and tags the reply', as
   assert.match(duration ?? '', /^\d\d:\d\d:\d\d$/);
   await waitFor(() => rows(`SELECT session_status FROM chat_rooms WHERE id = '${WRITING}'`)[0]?.session_status === 'AgentActive', 'AgentActive stored');
 
+  // typed and sent as a person does it: the keys, then Enter at once
   const composer = `${inWindow(WRITING)} textarea`;
-  await setValue(composer, '您好，我們九點開門');
-  await pressEnter(composer);
+  await typeKeys(composer, '您好，我們九點開門\uE007');
   await waitFor(async () => (await requests('SendMessage')).length === 1, 'SendMessage');
   const [sent] = await requests('SendMessage');
   assert.equal(sent.variables.request.roomId, WRITING);
@@ -131,13 +132,22 @@ it('ends a service of mine with a reminder and a tag, and files it as processed'
   await waitFor(() => rows(`SELECT 1 FROM messages WHERE room_id = '${MINE}' AND content LIKE '%謝謝%'`).length === 1, 'the message stored');
   assert.ok(await waitFor(() => clickText(`${inWindow(MINE)} [data-testid="service-bar"] button`, '助理身份'), 'the identity menu'));
   assert.ok(await waitFor(() => clickText(`${inWindow(MINE)} [role="menuitem"]`, '結束服務'), 'the end entry'));
-  assert.ok(await waitFor(() => setValue('[role="dialog"] textarea[name="endReminder"]', '下週回訪'), 'the end dialog'));
+  const reminder = '[role="dialog"] textarea[name="endReminder"]';
+  await waitFor(() => app.driver.execute(`return !!document.querySelector(arguments[0]);`, [reminder]), 'the end dialog');
+  await typeKeys(reminder, '下週回訪');
   const remindAt = new Date(Date.now() + 86400000);
   const pad = (n) => String(n).padStart(2, '0');
   const local = `${remindAt.getFullYear()}-${pad(remindAt.getMonth() + 1)}-${pad(remindAt.getDate())}T10:00`;
-  await setValue('[role="dialog"] input[name="endRemindTime"]', local);
-  await setValue('[role="dialog"] input[placeholder="輸入或選擇標籤..."]', '回訪名單');
-  await pressEnter('[role="dialog"] input[placeholder="輸入或選擇標籤..."]');
+  // the date picker takes no typed text here: its value is set as the picker sets it, until the
+  // field shows it back
+  const remindTime = '[role="dialog"] input[name="endRemindTime"]';
+  await waitFor(async () => {
+    if ((await fieldValue(remindTime)) !== local) await setValue(remindTime, local);
+    return (await fieldValue(remindTime)) === local;
+  }, 'the reminder time in its field');
+  await typeKeys('[role="dialog"] input[placeholder="輸入或選擇標籤..."]', '回訪名單\uE007');
+  await waitFor(async () => (await textOf('[role="dialog"]'))?.includes('回訪名單'), 'the new tag chosen');
+  assert.equal(await fieldValue(reminder), '下週回訪');
   assert.ok(await waitFor(() => clickText('[role="dialog"] button', '確認結束'), 'the confirm button'));
 
   await waitFor(async () => (await requests('AgentStop')).length === 1, 'AgentStop');

@@ -1,7 +1,9 @@
 // The composer on screen against the in-process dev platform: drafts, Enter and its exceptions,
+// an Enter that cannot send yet,
 // mentions in the team room, and emoji.
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { renderWithProviders } from '@/test/render';
@@ -194,6 +196,30 @@ describe('the composer', { timeout: 30000 }, () => {
       expect(roomMessagesOf(SERVICE)[0]).toMatchObject({ type: 'sticker', status: 'sent' }),
     );
     vi.unstubAllGlobals();
+  });
+
+  it('keeps the same text typed again while its first send runs, and says why', async () => {
+    await control(platform, 'failures', 'POST', {
+      kind: 'slow',
+      operationName: 'SendMessage',
+      times: 1,
+      delayMs: 3000,
+    });
+    renderWithProviders(
+      <>
+        <Toaster />
+        <Composer roomId={SERVICE} />
+      </>,
+    );
+    await userEvent.type(field(), 'same');
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(field().value).toBe('');
+    await userEvent.type(field(), 'same');
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(await screen.findByText('上一則訊息仍在處理中，文字已保留')).toBeInTheDocument();
+    expect(field().value).toBe('same');
+    await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('sent'));
+    expect((await sent()).map((r) => r.content.text)).toEqual(['same']);
   });
 
   it('keeps a draft written while the send ran', async () => {

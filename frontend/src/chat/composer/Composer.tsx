@@ -169,8 +169,10 @@ export function Composer({
   const merged = readOnly && Boolean(room?.mergeTargetRoomId);
 
   const send = () => {
-    sendToRoom(roomId, { readOnly, sendHandler }).catch((error: unknown) =>
-      toast.error(error instanceof Error ? error.message : String(error)),
+    sendToRoom(roomId, { readOnly, sendHandler }).then(
+      // the text stays in the composer: say why nothing went out
+      (outcome) => outcome === 'in-flight' && toast.info(t('composer.stillSending')),
+      (error: unknown) => toast.error(error instanceof Error ? error.message : String(error)),
     );
     field.current?.focus();
   };

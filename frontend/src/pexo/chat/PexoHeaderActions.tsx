@@ -11,6 +11,8 @@ import type { RoomPlacements } from './roomPlacements';
 import { closeEmbed, useRoomPexo } from './roomPexoStore';
 
 export const UNMEASURED_ICON_WIDTH = 28;
+/** The gap between the header's actions (Tailwind gap-1). */
+const ICON_GAP = 4;
 
 /** How many icons fit into `freeWidth`: measured widths in order, else 28 px each. */
 export function fittingIcons(count: number, freeWidth: number, widths: readonly number[]): number {
@@ -31,21 +33,32 @@ export function PexoHeaderActions({
 }) {
   const { t } = useTranslation('chat');
   const box = useRef<HTMLDivElement>(null);
-  const [freeWidth, setFreeWidth] = useState(0);
+  const fixed = useRef<HTMLDivElement>(null);
+  const [boxWidth, setBoxWidth] = useState(0);
+  // the embedded-panel button and the menu stay whole: the icons share what is left beside them
+  const [fixedWidth, setFixedWidth] = useState(0);
   const [widths, setWidths] = useState<number[]>([]);
   const [menuOpen, setMenuOpen] = useState(false);
   const pexo = useRoomPexo(room.id);
   const { toolbar, extend, embed } = placements;
 
+  const hasActions = toolbar.length > 0 || extend.length > 0 || embed.length > 0;
   useEffect(() => {
     const element = box.current;
-    if (!element || typeof ResizeObserver === 'undefined') return undefined;
-    const observer = new ResizeObserver(() => setFreeWidth(element.clientWidth));
+    const buttons = fixed.current;
+    if (!element || !buttons || typeof ResizeObserver === 'undefined') return undefined;
+    const measure = () => {
+      setBoxWidth(element.clientWidth);
+      setFixedWidth(buttons.offsetWidth);
+    };
+    const observer = new ResizeObserver(measure);
     observer.observe(element);
-    setFreeWidth(element.clientWidth);
+    observer.observe(buttons);
+    measure();
     return () => observer.disconnect();
-  }, []);
+  }, [hasActions]);
 
+  const freeWidth = Math.max(0, boxWidth - fixedWidth - (fixedWidth > 0 ? ICON_GAP : 0));
   const shown = fittingIcons(toolbar.length, freeWidth, widths);
   useLayoutEffect(() => {
     const icons = box.current?.querySelectorAll<HTMLElement>('[data-pexo-icon]') ?? [];
@@ -54,7 +67,7 @@ export function PexoHeaderActions({
       setWidths((before) => [...measured, ...before.slice(measured.length)]);
   }, [shown, widths]);
 
-  if (toolbar.length === 0 && extend.length === 0 && embed.length === 0) return null;
+  if (!hasActions) return null;
   const folded = [...toolbar.slice(shown), ...extend];
   const choose = (item: PexoItem, extended: boolean) => {
     setMenuOpen(false);
@@ -65,6 +78,9 @@ export function PexoHeaderActions({
     <div
       ref={box}
       className="relative flex min-w-0 flex-1 items-center justify-end gap-1"
+      // never narrower than its buttons: what does not fit goes into the menu, nothing runs over
+      // the room's name
+      style={{ minWidth: fixedWidth }}
       data-testid="pexo-header-actions"
     >
       {toolbar.slice(0, shown).map((item) => (
@@ -83,54 +99,56 @@ export function PexoHeaderActions({
           )}
         </button>
       ))}
-      {embed.length > 0 && (
-        <button
-          type="button"
-          className="shrink-0 rounded px-1 text-xs text-slate-600 hover:bg-slate-100"
-          aria-pressed={pexo.embedOpen}
-          onClick={() =>
-            pexo.embedOpen
-              ? closeEmbed(room.id)
-              : openEmbedPexo(room, embed.find((e) => e.id === pexo.activeEmbedId) ?? embed[0]!)
-          }
-        >
-          {t('header.pexoEmbedPanel')}
-        </button>
-      )}
-      {folded.length > 0 && (
-        <div className="relative shrink-0">
+      <div ref={fixed} className="flex shrink-0 items-center gap-1 empty:hidden">
+        {embed.length > 0 && (
           <button
             type="button"
-            className="rounded px-1 text-xs text-slate-600 hover:bg-slate-100"
-            aria-haspopup="menu"
-            aria-expanded={menuOpen}
-            onClick={() => setMenuOpen((open) => !open)}
+            className="shrink-0 rounded px-1 text-xs text-slate-600 hover:bg-slate-100"
+            aria-pressed={pexo.embedOpen}
+            onClick={() =>
+              pexo.embedOpen
+                ? closeEmbed(room.id)
+                : openEmbedPexo(room, embed.find((e) => e.id === pexo.activeEmbedId) ?? embed[0]!)
+            }
           >
-            {extend.length > 0 ? t('header.pexoExtensions') : t('header.moreActions')}
+            {t('header.pexoEmbedPanel')}
           </button>
-          {menuOpen && (
-            <div
-              role="menu"
-              className="absolute right-0 z-20 mt-1 w-44 rounded border bg-white py-1 text-sm shadow"
+        )}
+        {folded.length > 0 && (
+          <div className="relative shrink-0">
+            <button
+              type="button"
+              className="rounded px-1 text-xs text-slate-600 hover:bg-slate-100"
+              aria-haspopup="menu"
+              aria-expanded={menuOpen}
+              onClick={() => setMenuOpen((open) => !open)}
             >
-              {folded.map((item) => (
-                <button
-                  key={item.id}
-                  type="button"
-                  role="menuitem"
-                  className="flex w-full items-center gap-2 px-3 py-1 text-left hover:bg-slate-100"
-                  onClick={() => choose(item, extend.includes(item))}
-                >
-                  <PexoIcon item={item} size={18} />
-                  <span className="truncate">
-                    {pexo.titles[item.id] ?? appListDisplayName(item)}
-                  </span>
-                </button>
-              ))}
-            </div>
-          )}
-        </div>
-      )}
+              {extend.length > 0 ? t('header.pexoExtensions') : t('header.moreActions')}
+            </button>
+            {menuOpen && (
+              <div
+                role="menu"
+                className="absolute right-0 z-20 mt-1 w-44 rounded border bg-white py-1 text-sm shadow"
+              >
+                {folded.map((item) => (
+                  <button
+                    key={item.id}
+                    type="button"
+                    role="menuitem"
+                    className="flex w-full items-center gap-2 px-3 py-1 text-left hover:bg-slate-100"
+                    onClick={() => choose(item, extend.includes(item))}
+                  >
+                    <PexoIcon item={item} size={18} />
+                    <span className="truncate">
+                      {pexo.titles[item.id] ?? appListDisplayName(item)}
+                    </span>
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+        )}
+      </div>
     </div>
   );
 }
