@@ -109,13 +109,14 @@ it('shows the platform counts after sign-in', async () => {
 });
 
 it('keeps the counts together through a burst of customer messages', async () => {
-  const rooms = ['room-svc-active-01', 'room-svc-active-05', 'room-svc-active-05', 'room-svc-active-07', 'room-svc-active-01'];
+  // back to back: each Create carries the account's badge, one higher than the one before
+  const rooms = ['01', '05', '05', '07', '01', '07', '05', '01', '07', '05'].map((n) => `room-svc-active-${n}`);
   for (const roomId of rooms) {
     const answer = await platform.control('chat/incoming', 'POST', { roomId, message: { content: { text: '請問' } } });
     assert.ok(answer.ok, JSON.stringify(answer));
   }
   const counts = await countsAgree('服務中', ['room-svc-active-01', 'room-svc-active-05', 'room-svc-active-07']);
-  assert.equal(counts.rows['room-svc-active-05'], 2);
+  assert.equal(counts.rows['room-svc-active-05'], 4);
 });
 
 it('lowers every count when the user reads a room', async () => {
