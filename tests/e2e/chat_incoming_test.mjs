@@ -100,8 +100,13 @@ it('counts a message that arrives while main is hidden, badges it and notifies "
   assert.match(streams, /WebKit|LumoDesktop/i);
   assert.ok(!readFileSync(path.join(app.logDir, 'app.log'), 'utf8').includes('播放前景鈴聲失敗'), 'a failed play logged');
 
-  // the Create carried the account's badge count (the demo tenant's one unread message)
-  await waitFor(() => trayLabel() === '1', 'the tray label "1"');
+  // the Create carried the account's badge count: the demo tenant's unread messages, its rooms'
+  // counts summed (the secretary belongs to that tenant alone), this one among them
+  const rooms = (await control('chat/rooms')).filter((room) => room.tenantId === 'tenant-demo' && room.status !== 'Delete');
+  const badge = rooms.reduce((sum, room) => sum + (room.unreadCount ?? 0), 0);
+  assert.equal(rooms.find((room) => room.id === ROOM).unreadCount, 1);
+  const label = badge > 99 ? '99+' : String(badge);
+  await waitFor(() => trayLabel() === label, `the tray label "${label}"`);
   const xid = await waitFor(() => visibleWindow(WIDGET_NAME), 'the widget window');
   await waitFor(() => countColour(captureWindow(xid, path.join(outDir, 'incoming-widget.png')), BADGE_RED) > 20, 'the widget badge');
 });

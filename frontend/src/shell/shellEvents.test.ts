@@ -1,5 +1,5 @@
 import { waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '@/test/fakeShell';
 import { parseNotificationClick, subscribeShellEvent } from './shellEvents';
 import {
@@ -74,6 +74,27 @@ describe('unread projection', () => {
         { unreadCount: 4 },
       ]),
     ).toBe(6);
+  });
+
+  it('sends one report at a time, the latest of those waiting after it', async () => {
+    const calls: number[] = [];
+    const answers: Array<() => void> = [];
+    const projector = createUnreadProjector(
+      (count) =>
+        new Promise<void>((resolve) => {
+          calls.push(count);
+          answers.push(resolve);
+        }),
+    );
+    const reports = [1, 2, 3, 4].map((count) => projector.project(count));
+    expect(calls).toEqual([1]);
+    expect(projector.lastSent).toBe(4);
+    answers.shift()!();
+    await vi.waitFor(() => expect(calls).toEqual([1, 4]));
+    answers.shift()!();
+    await Promise.all(reports);
+    await projector.project(4);
+    expect(calls).toEqual([1, 4]);
   });
 
   it('sends only changes unless forced', async () => {

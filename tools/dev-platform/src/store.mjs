@@ -7,6 +7,7 @@ import { createCrmData } from './crmData.mjs';
 import { createOfflineQueue } from './offlineQueue.mjs';
 import { createTaskData } from './taskData.mjs';
 import { seedMemos } from './memoSeeds.mjs';
+import { tenantUnread } from './unreadCounts.mjs';
 
 /** The one-time code every demo account accepts (this server sends no SMS). */
 export const DEMO_OTP = '123456';
@@ -184,6 +185,7 @@ export function createStore() {
     const base = tenantById(tenantId) ?? tenant;
     return {
       ...base,
+      unreadCount: tenantUnread({ chat, tenantById }, base.id).total,
       relationId: `rel-${account.accountId}-${base.id}`,
       openId: `open-${account.accountId}-${base.id}`,
       isLastTenant: base.id === currentTenantId,

@@ -138,7 +138,8 @@ describe('a send that answers late', () => {
 
 describe('unread counts of customer messages', () => {
   const STATS =
-    'query($r: TenantUnreadStatisticsRequest!) { tenantUnreadStatistics(request: $r) { success data { serviceUnreadCount tenantUnreadCount } } }';
+    'query($r: TenantUnreadStatisticsRequest!) { tenantUnreadStatistics(request: $r) { success data { serviceUnreadCount lineGroupUnreadCount systemUnreadCount commonUnreadCount tenantUnreadCount } } }';
+  const RELATIONS = 'query { tenantRelations { data { id unreadCount } } }';
   const READ = 'mutation($r: ReadMessageRequest!) { readMessage(request: $r) { success data } }';
 
   it('counts a customer message unread, pushes the badge, and a read lowers the tenant count', async () => {
@@ -158,6 +159,8 @@ describe('unread counts of customer messages', () => {
       tenantId: 'tenant-demo',
       roomUnreadCount: 1,
       serviceUnreadCount: before.serviceUnreadCount + 1,
+      lineGroupUnreadCount: before.lineGroupUnreadCount,
+      systemUnreadCount: before.systemUnreadCount,
       tenantUnreadCount: before.tenantUnreadCount + 1,
       badgeUnreadCount: before.tenantUnreadCount + 1,
     });
@@ -167,6 +170,28 @@ describe('unread counts of customer messages', () => {
     assert.equal((await stats()).serviceUnreadCount, before.serviceUnreadCount);
     assert.equal((await post('/__control/chat/incoming', { roomId: 'nope' })).status, 400);
     socket.close();
+  });
+
+  // the seeded rooms: in service 04, 08, 12 and 16 carry their number, LINE groups 05, 10 and
+  // 15 two each (group 01, which the service number left, none)
+  it("answers the tenant's counts as the sums of its rooms' counts, in the statistics and the relations", async () => {
+    await post('/__control/chat/reseed');
+    const token = await login('912000111');
+    const stats = (await gql(STATS, { r: { serviceNumberId: 'sn-demo-boss' } }, token)).data.tenantUnreadStatistics.data;
+    assert.deepEqual(stats, {
+      serviceUnreadCount: 4 + 8 + 12 + 16,
+      lineGroupUnreadCount: 2 * 3,
+      systemUnreadCount: 0,
+      commonUnreadCount: 0,
+      tenantUnreadCount: 46,
+    });
+    const relations = (await gql(RELATIONS, {}, token)).data.tenantRelations.data;
+    assert.deepEqual(relations, [{ id: 'tenant-demo', unreadCount: 46 }]);
+    const read = await gql(READ, { r: { roomId: 'room-group-10' } }, token);
+    assert.equal(read.data.readMessage.success, true);
+    const after = (await gql(STATS, { r: { serviceNumberId: 'sn-demo-boss' } }, token)).data.tenantUnreadStatistics.data;
+    assert.deepEqual([after.lineGroupUnreadCount, after.tenantUnreadCount], [4, 44]);
+    assert.deepEqual((await gql(RELATIONS, {}, token)).data.tenantRelations.data, [{ id: 'tenant-demo', unreadCount: 44 }]);
   });
 
   it('stores and pushes a burst of numbered customer messages in order', async () => {

@@ -62,7 +62,8 @@ describe('the account badge', { timeout: 60000 }, () => {
 
     await control(platform(), 'chat/incoming', 'POST', { roomId: 'room-svc-active-05' });
     await until(() => sent().length === 4, 15000);
-    expect(sent()[3]).toBe(1);
+    // the seeded rooms' 46 unread messages and this one
+    expect(sent()[3]).toBe(47);
 
     await logoutUser(() => undefined);
     expect(sent().at(-1)).toBe(0);

@@ -2,6 +2,7 @@
 import { aicardEnabled } from './aicard.mjs';
 import { issuedInvitation, joinByInvitation } from './invitations.mjs';
 import { Refusal } from '../refusal.mjs';
+import { tenantUnread } from '../unreadCounts.mjs';
 
 const account = (store, session) => store.accountById(session.accountId);
 
@@ -75,14 +76,14 @@ export const accountHandlers = {
   TenantUnreadStatistics({ request }, { store }) {
     const tenant = store.tenants.find((item) => item.bossServiceNumber.id === request?.serviceNumberId);
     if (!tenant) throw new Refusal('無此商務號', { code: 'SERVICE_NUMBER_NOT_FOUND' });
-    const unread = tenant.unreadCount ?? 0;
+    const unread = tenantUnread(store, tenant.id);
     return {
-      systemUnreadCount: 0,
-      commonUnreadCount: 0,
+      systemUnreadCount: unread.system,
+      commonUnreadCount: unread.common,
       businessUnreadCount: 0,
-      serviceUnreadCount: unread,
-      lineGroupUnreadCount: 0,
-      tenantUnreadCount: unread,
+      serviceUnreadCount: unread.service,
+      lineGroupUnreadCount: unread.lineGroup,
+      tenantUnreadCount: unread.total,
     };
   },
 
