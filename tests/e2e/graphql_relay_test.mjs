@@ -36,7 +36,11 @@ it('relays RuntimeConfig to the platform and gives the whole answer back', async
   assert.equal(envelope.status, 200);
   assert.ok('data' in envelope && 'msg' in envelope && 'code' in envelope, JSON.stringify(envelope));
 
-  const logged = (await platform.requests()).filter((entry) => entry.kind === 'graphql');
+  // The application's own start-up asks the platform too; the relayed request is the one that
+  // carries this test's trace id, and it reaches the platform exactly once.
+  const logged = (await platform.requests()).filter(
+    (entry) => entry.kind === 'graphql' && entry.headers?.['x-trace-id'] === 'e2e-trace-1',
+  );
   assert.equal(logged.length, 1);
   const [entry] = logged;
   assert.equal(entry.method, 'POST');
