@@ -138,8 +138,19 @@ for (const { name, gaps } of [
     try {
       await recording.started();
       const recordingStart = performance.now();
+      const since = Date.now();
       const times = await pushPaced(gaps, name);
-      const expected = allowedSounds(times);
+      // The throttle sees the pushes when the page takes them, which on a busy machine is not
+      // the pace they were sent at: the page's own times of taking them (logged with the
+      // message's application to the list, in the same turn as the sound's decision) are what
+      // the rule is applied to.
+      const taken = await waitFor(() => {
+        const at = [...appLog().matchAll(/\[(\d{13})\] \[ChatStore\] \[ChatListCounts\]\[message-apply\] \{"roomId":"room-svc-active-0/g)]
+          .map((match) => Number(match[1]))
+          .filter((ms) => ms >= since);
+        return at.length >= times.length ? at : null;
+      }, 'the page taking every push', 600);
+      const expected = allowedSounds(taken);
       const lastPush = times.at(-1) - recordingStart;
       // what was heard once the recording holds 2 silent seconds after the last push and sound
       const heard = await waitFor(() => {
