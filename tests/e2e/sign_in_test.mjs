@@ -191,7 +191,10 @@ it('lands on the QR login when the tenant panel meets a 403 "forbidden"', async 
   // The panel may close again before a poll sees it, so only the click is awaited here.
   await page(`document.querySelector('nav button[data-tenant-id]').click();`);
   await waitFor(async () => (await hash()) === '#/login?mode=scan', 'the QR login after the 403');
-  const text = await page('return document.body.innerText;');
-  assert.match(text, /登入狀態已失效，請重新掃碼登入/);
+  // the route changes before the login page and its notice are drawn
+  const text = await waitFor(async () => {
+    const shown = await page('return document.body.innerText;');
+    return /登入狀態已失效，請重新掃碼登入/.test(shown) ? shown : null;
+  }, 'the expired-login notice');
   assert.doesNotMatch(text, /forbidden/i);
 });
