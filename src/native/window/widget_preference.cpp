@@ -1,5 +1,6 @@
 #include "native/window/widget_preference.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ Result<void> write_widget_state(const std::filesystem::path& path, bool manually
     return fail(error.message());
   const std::string bytes = serialize_widget_state(manually_hidden);
   std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0)
     return fail(system_error_text(errno));
   int failure = write_all(fd, bytes);
