@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace lumo {
@@ -44,6 +45,32 @@ TEST(UniqueFdTest, WritesEverythingThroughAPipe) {
     got.append(buffer, static_cast<std::size_t>(n));
   EXPECT_EQ(got, data);
   EXPECT_FALSE(write_all(-1, "a", 1));
+}
+
+TEST(UniqueFdTest, ReadsWholeFiles) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("lumo-read-whole-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // Larger than one read, with a NUL inside.
+  std::string big(40 * 1024, 'x');
+  big[7] = '\0';
+  struct Case {
+    std::string name;
+    std::string content;
+  };
+  for (const auto& [name, content] : {Case{"empty", ""}, Case{"short", "a\nb"}, Case{"big", big}}) {
+    const auto file = dir / name;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(write_all(fd, content.data(), content.size()));
+    ::close(fd);
+    const auto read = read_whole_file(file);
+    ASSERT_TRUE(read) << name;
+    EXPECT_EQ(*read, content) << name;
+  }
+  EXPECT_FALSE(read_whole_file(dir / "missing"));
+  EXPECT_FALSE(read_whole_file(dir));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

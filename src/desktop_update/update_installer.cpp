@@ -1,7 +1,6 @@
 #include "desktop_update/update_installer.h"
 
-#include <glib.h>
-#include <unistd.h>
+#include "lumo/spawn.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -77,10 +76,6 @@ status=$?
 exit "$status"
 )sh";
 
-void start_new_session(gpointer) {
-  ::setsid();
-}
-
 }  // namespace
 
 InstallerSettings default_installer_settings(std::string installed_executable) {
@@ -120,22 +115,9 @@ Result<void> start_installer(const InstallerSettings& settings,
                              const std::string& sha256, const std::filesystem::path& log_path) {
   const std::vector<std::string> args =
       installer_argv(settings, package, file_name, sha256, log_path);
-  std::vector<gchar*> argv;
-  argv.reserve(args.size() + 1);
-  for (const auto& arg : args)
-    argv.push_back(const_cast<gchar*>(arg.c_str()));
-  argv.push_back(nullptr);
-  GError* error = nullptr;
-  // Without DO_NOT_REAP_CHILD GLib starts the helper through an intermediate child, so the
-  // helper is nobody's child once that one has exited and outlives the application.
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL);
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, start_new_session, nullptr, nullptr,
-                     &error)) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail("启动自动安装失败：" + text);
-  }
+  // The helper runs in a session of its own and outlives the application.
+  if (auto started = spawn::start_detached(args); !started)
+    return fail("启动自动安装失败：" + started.error());
   return {};
 }
 

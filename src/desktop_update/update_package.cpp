@@ -6,19 +6,19 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "lumo/spawn.h"
 #include "lumo/text.h"
 #include "lumo/unique_fd.h"
 
 namespace lumo::desktop_update {
 namespace {
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
+// Reading two fields of a package's control file is quick; a tool stuck longer is killed.
+constexpr std::chrono::seconds kFieldTimeLimit{60};
 
 std::string field_value(std::string_view output, std::string_view key) {
   std::size_t start = 0;
@@ -72,31 +72,17 @@ Result<void> check_package_digest(const std::filesystem::path& path, const std::
 
 Result<void> check_package_identity(const std::filesystem::path& path,
                                     const PackageIdentity& identity) {
-  const std::string file = path.string();
-  std::array<const gchar*, 6> argv{
-      identity.dpkg_deb.c_str(), "--field", file.c_str(), "Package", "Architecture", nullptr};
-  gchar* out = nullptr;
-  gchar* err = nullptr;
-  gint wait_status = 0;
-  GError* error = nullptr;
-  const gboolean ran =
-      g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr,
-                   nullptr, &out, &err, &wait_status, &error);
-  GText output(out);
-  GText errors(err);
-  if (!ran) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail("更新包不是本应用的安装包：" + text);
-  }
-  if (!g_spawn_check_wait_status(wait_status, &error)) {
-    std::string text = errors && errors.get()[0] ? std::string(errors.get()) : error->message;
-    g_error_free(error);
+  auto ran = spawn::run({identity.dpkg_deb, "--field", path.string(), "Package", "Architecture"},
+                        kFieldTimeLimit);
+  if (!ran)
+    return fail("更新包不是本应用的安装包：" + ran.error());
+  if (!ran->exited_zero()) {
+    std::string text = ran->err.empty() ? identity.dpkg_deb + " failed" : ran->err;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
       text.pop_back();
     return fail("更新包不是本应用的安装包：" + text);
   }
-  const std::string_view text = output ? std::string_view(output.get()) : std::string_view();
+  const std::string_view text = ran->out;
   const std::string package = field_value(text, "Package");
   const std::string architecture = field_value(text, "Architecture");
   if (package != identity.package)

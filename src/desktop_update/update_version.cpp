@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "downloads/downloads_file_names.h"
 #include "lumo/text.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::desktop_update {
 namespace {
@@ -158,11 +157,8 @@ std::optional<InstalledDesktopVersion> installed_desktop_version(const VersionSo
   if (sources.running_executable)
     candidates.push_back(make_installed_version(sources.running_executable->string(),
                                                 sources.running_version, sources.running_build));
-  std::ifstream status(sources.dpkg_status, std::ios::binary);
-  if (status) {
-    const std::string text((std::istreambuf_iterator<char>(status)),
-                           std::istreambuf_iterator<char>());
-    if (auto package = installed_package_version(text, sources.package)) {
+  if (const auto text = read_whole_file(sources.dpkg_status)) {
+    if (auto package = installed_package_version(*text, sources.package)) {
       std::optional<std::string_view> build;
       if (package->revision)
         build = *package->revision;

@@ -1,14 +1,13 @@
 #include "device/device_info.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
 #include "device/command_output.h"
 #include "lumo/record/reader.h"
 #include "lumo/text.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::device {
 namespace {
@@ -158,13 +157,7 @@ DeviceSources system_device_sources() {
     return std::string(value);
   };
   sources.read_file = [](const std::filesystem::path& path) -> std::optional<std::string> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-      return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-      return std::nullopt;
-    return content;
+    return read_whole_file(path);
   };
   return sources;
 }

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "lumo/unique_fd.h"
 
 namespace lumo::logging {
 namespace {
@@ -28,11 +28,10 @@ std::string utc_text(std::chrono::system_clock::time_point time) {
 }
 
 std::optional<RunRecord> read_marker(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
+  const auto text = read_whole_file(file);
+  if (!text)
     return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return parse_run_record(text);
+  return parse_run_record(*text);
 }
 
 Result<void> write_whole(const std::filesystem::path& file, const std::string& text) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "lumo/spawn.h"
+
 namespace lumo::opener {
 namespace {
 
@@ -77,18 +79,8 @@ std::optional<std::string> find_program(const std::string& program) {
 }
 
 Result<void> spawn_program(const std::vector<std::string>& argv) {
-  std::vector<gchar*> raw_argv;
-  raw_argv.reserve(argv.size() + 1);
-  for (const auto& item : argv)
-    raw_argv.push_back(const_cast<gchar*>(item.c_str()));
-  raw_argv.push_back(nullptr);
-  GError* raw = nullptr;
-  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself.
-  const gboolean spawned = g_spawn_async(nullptr, raw_argv.data(), nullptr, G_SPAWN_DEFAULT,
-                                         nullptr, nullptr, nullptr, &raw);
-  ErrorPtr error(raw);
-  if (!spawned)
-    return fail(std::string(error ? error->message : "could not start the program"));
+  if (auto started = spawn::start_detached(argv); !started)
+    return fail(std::move(started.error()));
   return {};
 }
 

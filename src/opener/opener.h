@@ -28,7 +28,8 @@ Result<void> open_path(const std::string& path, const UriLauncher& launch);
 // The desktop's privacy settings (GNOME's "gnome-control-center privacy" where installed).
 Result<void> open_screen_recording_settings(const ProgramFinder& find, const ProgramSpawner& spawn);
 
-// The real facilities: g_app_info_launch_default_for_uri, g_find_program_in_path, g_spawn_async.
+// The real facilities: g_app_info_launch_default_for_uri, g_find_program_in_path and
+// lumo::spawn::start_detached.
 Result<void> launch_default_for_uri(const std::string& uri);
 std::optional<std::string> find_program(const std::string& program);
 Result<void> spawn_program(const std::vector<std::string>& argv);

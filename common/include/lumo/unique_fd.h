@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace lumo {
@@ -38,5 +41,10 @@ class UniqueFd {
 
 // Writes all of [data, data + size), retrying short writes and EINTR; false with errno set.
 bool write_all(int fd, const char* data, std::size_t size);
+
+// The whole content of a file, read through a close-on-exec descriptor (a stream opened by the
+// standard library is not, and a program started meanwhile would keep it); nothing when it
+// cannot be opened or read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace lumo

@@ -2,8 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "lumo/spawn.h"
+#include "lumo/text.h"
 
 namespace lumo::framework::gtk {
 namespace {
@@ -11,6 +17,8 @@ namespace {
 // WebKit starts its sandbox with these programs.
 constexpr const char* kBubblewrap = "bwrap";
 constexpr const char* kDbusProxy = "xdg-dbus-proxy";
+// Starting an empty sandbox takes a moment; one that hangs counts as unavailable.
+constexpr std::chrono::seconds kProbeTimeLimit{30};
 
 std::string found_program(const char* name) {
   gchar* path = g_find_program_in_path(name);
@@ -35,35 +43,27 @@ std::string probe_bubblewrap() {
     return "xdg-dbus-proxy is not installed";
   const std::string truth = found_program("true");
   // The namespaces WebKit asks for: a new user (where it may), process and IPC namespace.
-  const char* argv[] = {bwrap.c_str(),
-                        "--ro-bind",
-                        "/",
-                        "/",
-                        "--unshare-user-try",
-                        "--unshare-pid",
-                        "--unshare-ipc",
-                        "--dev",
-                        "/dev",
-                        "--proc",
-                        "/proc",
-                        truth.empty() ? "/bin/true" : truth.c_str(),
-                        nullptr};
-  gchar* error_output = nullptr;
-  gint status = 0;
-  GError* error = nullptr;
-  const gboolean ran =
-      g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                   nullptr, nullptr, &error_output, &status, &error);
+  const std::vector<std::string> argv{bwrap,
+                                      "--ro-bind",
+                                      "/",
+                                      "/",
+                                      "--unshare-user-try",
+                                      "--unshare-pid",
+                                      "--unshare-ipc",
+                                      "--dev",
+                                      "/dev",
+                                      "--proc",
+                                      "/proc",
+                                      truth.empty() ? std::string("/bin/true") : truth};
+  const auto ran = spawn::run(argv, kProbeTimeLimit);
   std::string failure;
   if (!ran) {
-    failure = error->message;
-    g_error_free(error);
-  } else if (!g_spawn_check_wait_status(status, nullptr)) {
-    failure = g_strstrip(error_output);
+    failure = ran.error();
+  } else if (!ran->exited_zero()) {
+    failure = std::string(text::trim_unicode(ran->err));
     if (failure.empty())
-      failure = fmt::format("bwrap ended with status {}", status);
+      failure = fmt::format("bwrap ended with status {}", ran->wait_status);
   }
-  g_free(error_output);
   return failure;
 }
 

@@ -1,14 +1,14 @@
 #include "native/window/widget_preference.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include "lumo/json.h"
+#include "lumo/unique_fd.h"
 
 namespace lumo::native::window {
 namespace {
@@ -45,18 +45,9 @@ bool read_widget_manually_hidden(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
     return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::string text;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return false;  // unreadable counts as "not hidden"
-  }
-  if (in.bad())
-    return false;
-  return parse_widget_manually_hidden(text);
+  // Unreadable counts as "not hidden".
+  const auto text = read_whole_file(path);
+  return text && parse_widget_manually_hidden(*text);
 }
 
 std::string serialize_widget_state(bool manually_hidden) {
@@ -70,7 +61,7 @@ Result<void> write_widget_state(const std::filesystem::path& path, bool manually
     return fail(error.message());
   const std::string bytes = serialize_widget_state(manually_hidden);
   std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0)
     return fail(system_error_text(errno));
   int failure = write_all(fd, bytes);

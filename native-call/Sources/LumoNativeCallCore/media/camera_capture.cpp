@@ -77,7 +77,7 @@ class V4l2Capturer final : public VideoCapturer {
 
   ClientResult<void> start(std::function<void(VideoFramePtr)> deliver) override {
     for (const auto& node : video_device_nodes()) {
-      const int fd = v4l2_open(node.c_str(), O_RDWR | O_NONBLOCK);
+      const int fd = v4l2_open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         continue;
       }
