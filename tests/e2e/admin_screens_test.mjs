@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, clickByText, signInByQr, sleep, startDevPlatform, visibleWindow, waitFor, whenPainted } from './app_driver.mjs';
+import { LumoApp, captureWhenPainted, clickByText, signInByQr, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: admin_screens_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -29,12 +29,7 @@ after(async () => {
   await platform?.stop();
 });
 
-const save = async (name) => {
-  await whenPainted(app);
-  // the window shows the painted frame at its next refresh
-  await sleep(300);
-  captureWindow(visibleWindow('^LumoDesktop$'), path.join(pngDir, `admin_screens_${name}.png`));
-};
+const save = (name) => captureWhenPainted(app, '^LumoDesktop$', path.join(pngDir, `admin_screens_${name}.png`));
 
 /** Opens a tab of the team home, inline or from the "全部頁籤" menu. */
 const openTab = (name) =>

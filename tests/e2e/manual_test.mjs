@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, it } from 'node:test';
 
-import { LumoApp, captureWindow, signInByQr, sleep, startDevPlatform, visibleWindow, waitFor, whenPainted } from './app_driver.mjs';
+import { LumoApp, captureWhenPainted, signInByQr, startDevPlatform, waitFor } from './app_driver.mjs';
 
 const [appBinary, repoRoot, pngDir] = process.argv.slice(2);
 assert.ok(appBinary && repoRoot && pngDir, 'usage: manual_test.mjs <LumoDesktop> <repository root> <png dir>');
@@ -114,7 +114,5 @@ it('opens the manual from the tenant panel’s help entry, every slide drawn', a
   assert.deepEqual(drawn.images, slides.map((slide) => slide.replace(/^manual\//, '')));
   assert.equal(await page(`return !!document.querySelector('[role="dialog"]');`), false, 'the panel closed');
   // for a person to look at, once drawn
-  await whenPainted(app);
-  await sleep(300);
-  captureWindow(visibleWindow('^LumoDesktop$'), path.join(pngDir, 'manual_help.png'));
+  await captureWhenPainted(app, '^LumoDesktop$', path.join(pngDir, 'manual_help.png'));
 });
