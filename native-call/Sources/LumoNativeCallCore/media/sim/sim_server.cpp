@@ -29,8 +29,11 @@ std::string text_or_none(const std::optional<std::string>& value) {
 std::string layers_text(const std::vector<VideoDimensions>& layers) {
   std::string out = "[";
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    out +=
-        (i ? "," : "") + std::to_string(layers[i].width) + "x" + std::to_string(layers[i].height);
+    if (i > 0)
+      out += ',';
+    out += std::to_string(layers[i].width);
+    out += 'x';
+    out += std::to_string(layers[i].height);
   }
   return out + "]";
 }
