@@ -11,15 +11,18 @@ import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
 import { installAicard } from '@/aicard/aicardStartup';
 import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
+import { installTenantPushes } from '@/tenant/tenantPushes';
 
 export { startSocketSession } from '@/realtime/socketSession';
 export { syncCrmData } from '@/sync/crmJobs';
 
-/** Registers each feature's namespace, screens, reset listeners and tenant-switch parts. */
+/** Registers each feature's namespace, screens, push subscriptions, reset listeners and
+ * tenant-switch parts. */
 export function installFeatures(): void {
   installRealtime();
   installChat();
   installCrm();
+  installTenantPushes();
   installTasks();
   installTodos();
   installSearch();
