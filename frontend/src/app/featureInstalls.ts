@@ -1,7 +1,7 @@
 // The features beyond the sign-in: the real-time channel and the synchronisation, chat,
 // customers, tasks, memos, search, mini apps, AI cards, integration apps and calls. This module
 // is its own chunk, loaded through `loadFeatures` (./features.ts).
-import { installRealtime } from '@/realtime/installRealtime';
+import { installRealtime } from '@/sync/installRealtime';
 import { installChat } from '@/chat/chatStartup';
 import { installSearch } from '@/search/searchStartup';
 import { installTasks } from '@/tasks/taskStartup';

@@ -12,7 +12,7 @@ import { installCustomerPushes } from '@/crm/customerPushes';
 import { installTenantPushes } from '@/tenant/tenantPushes';
 import { installMemoPushes } from '@/todos/memoPushes';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
-import { installRealtime } from './installRealtime';
+import { installRealtime } from '@/sync/installRealtime';
 import { RECOVERY_COOLDOWN_MS } from './recoveryCoordinator';
 import type { SocketClient } from './socketClient';
 import type { SocketEnvelope } from './socketEnvelope';

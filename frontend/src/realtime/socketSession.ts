@@ -2,9 +2,15 @@
 // every connection, then the authenticated connection. Every envelope of the channel goes to the
 // page's push dispatcher, where the features subscribe when they start.
 import { getDeviceData } from '@/api/deviceData';
-import { registerRealtimeTeardown } from '@/api/sessionAccess';
+import {
+  registerRealtimeTeardown,
+  sessionAccountId,
+  sessionAuthenticated,
+  sessionOnlineId,
+  sessionOwnTenantId,
+  sessionToken,
+} from '@/api/sessionAccess';
 import { forceLogout } from '@/api/sessionLoss';
-import { useAuthStore } from '@/auth/authStore';
 import { getDbClient } from '@/db/dbLayer';
 import { createLogger } from '@/lib/logger';
 import { cleanOfflineMessages, listOfflineMessages } from './offlineServer';
@@ -58,12 +64,10 @@ export function onChannelState(listener: ConnectionStateListener): () => void {
 
 /** The recovery context: only when signed in with an online id, a tenant and a token. */
 export function recoveryContext(): RecoveryContext | null {
-  const state = useAuthStore.getState();
-  if (!state.isAuthenticated) return null;
-  const account = state.authContext?.account;
-  const onlineId = account?.onlineId || account?.id || state.user?.id || '';
-  const tenantId = state.tenantContext?.currentTenantId ?? '';
-  const token = state.token ?? '';
+  if (!sessionAuthenticated()) return null;
+  const onlineId = sessionOnlineId() || sessionAccountId() || '';
+  const tenantId = sessionOwnTenantId() ?? '';
+  const token = sessionToken() ?? '';
   return onlineId && tenantId && token ? { onlineId, tenantId, token } : null;
 }
 
@@ -104,12 +108,10 @@ async function timed<T>(label: string, run: () => T | Promise<T>): Promise<T> {
 
 /** Connects the channel for the signed-in session; false (doing nothing) without one. */
 export async function startSocketSession(): Promise<boolean> {
-  const state = useAuthStore.getState();
-  const account = state.authContext?.account;
-  const key = account?.onlineId || account?.id || '';
-  const tenantId = state.tenantContext?.currentTenantId ?? '';
-  const token = state.token ?? '';
-  if (!state.isAuthenticated || !token || !tenantId || !key) return false;
+  const key = sessionOnlineId() ?? '';
+  const tenantId = sessionOwnTenantId() ?? '';
+  const token = sessionToken() ?? '';
+  if (!sessionAuthenticated() || !token || !tenantId || !key) return false;
   if (!once.forceOffline) {
     once.forceOffline = true;
     client.on(SOCKET_FORCE_OFFLINE, () => forceLogout());
