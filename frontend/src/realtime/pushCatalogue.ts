@@ -1,6 +1,6 @@
 // Every push the client acts on, each stated once: the envelope codes and events it comes under,
-// the envelope names it may carry, and how its content is read. A feature subscribes to a push by
-// its key here (./pushDispatcher.ts); nothing else spells a code or an event of a push.
+// the envelope names it may carry, and how its content is read. Features subscribe to a push by
+// its key here (./pushDispatcher.ts) and get its content read.
 import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
 
 type Raw = Record<string, unknown>;
@@ -31,7 +31,7 @@ function objectOrEmpty(value: unknown): Raw {
 }
 
 /** The content is not read. */
-const unread = (): Raw => ({});
+const ignored = (): Raw => ({});
 
 /**
  * The fields a push's content is known to carry. Their values are the platform's, as they came:
@@ -103,7 +103,7 @@ export const VIP_EVENTS = { bind: 'VIPBind', unbind: 'VIPUnBind' } as const;
 
 export const PUSHES = {
   /** The server ends the session (under any envelope name). */
-  forceOffline: { codes: ['SocketIO'], events: ['ForceOffline'], names: null, content: unread },
+  forceOffline: { codes: ['SocketIO'], events: ['ForceOffline'], names: null, content: ignored },
   messageCreate: message('Create', MESSAGE_OR_NOTICE),
   messageRetract: message('Retract', MESSAGE_OR_NOTICE),
   messageRead: message('Read', NOTICE_ONLY),
@@ -189,10 +189,11 @@ function matches(key: PushKey, envelope: Pick<SocketEnvelope, 'name' | 'event'>)
 }
 
 /** The keys of the pushes an envelope is by its code, event and name (its content unread). */
-export function pushKeysOf(envelope: Pick<SocketEnvelope, 'name' | 'code' | 'event'>): PushKey[] {
+function pushKeysOf(envelope: Pick<SocketEnvelope, 'name' | 'code' | 'event'>): PushKey[] {
   return (KEYS_BY_CODE.get(envelope.code) ?? []).filter((key) => matches(key, envelope));
 }
 
+/** Whether an envelope is the push `key` by its code, event and name. */
 export function isPush(
   key: PushKey,
   envelope: Pick<SocketEnvelope, 'name' | 'code' | 'event'>,
@@ -200,6 +201,7 @@ export function isPush(
   return PUSHES[key].codes.includes(envelope.code) && matches(key, envelope);
 }
 
+/** The pushes an envelope is, each with its content read, and those whose content is malformed. */
 export function readEnvelope(envelope: SocketEnvelope): EnvelopeReading {
   const reading: EnvelopeReading = { pushes: [], malformed: [] };
   for (const key of pushKeysOf(envelope)) {

@@ -10,12 +10,15 @@ import type { SocketEnvelope } from './socketEnvelope';
 
 export type PushHandler<K extends PushKey> = (push: Push<K>) => unknown;
 /** A subscriber of every envelope; `keys` are the pushes the envelope is by code, event and name. */
-export type EnvelopeHandler = (envelope: SocketEnvelope, keys: ReadonlySet<PushKey>) => unknown;
+export type EveryEnvelopeHandler = (
+  envelope: SocketEnvelope,
+  keys: ReadonlySet<PushKey>,
+) => unknown;
 export type Unsubscribe = () => void;
 
 export interface PushSubscriptions {
   on<K extends PushKey>(keys: K | readonly K[], handler: PushHandler<K>): Unsubscribe;
-  onEvery(handler: EnvelopeHandler): Unsubscribe;
+  onEvery(handler: EveryEnvelopeHandler): Unsubscribe;
 }
 
 export interface PushDispatcherOptions {
@@ -27,7 +30,7 @@ type AnyHandler = (push: Push) => unknown;
 
 export class PushDispatcher implements PushSubscriptions {
   private readonly byKey = new Map<PushKey, Set<AnyHandler>>();
-  private readonly every = new Set<EnvelopeHandler>();
+  private readonly every = new Set<EveryEnvelopeHandler>();
   private readonly log: Logger;
   private readonly drops: DropReporter;
 
@@ -52,7 +55,7 @@ export class PushDispatcher implements PushSubscriptions {
     };
   }
 
-  onEvery(handler: EnvelopeHandler): Unsubscribe {
+  onEvery(handler: EveryEnvelopeHandler): Unsubscribe {
     this.every.add(handler);
     return () => {
       this.every.delete(handler);

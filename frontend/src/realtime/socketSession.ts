@@ -14,6 +14,7 @@ import { forceLogout } from '@/api/sessionLoss';
 import { getDbClient } from '@/db/dbLayer';
 import { createLogger } from '@/lib/logger';
 import { cleanOfflineMessages, listOfflineMessages } from './offlineServer';
+import { runIsolated, type SocketHandler } from './handlerSet';
 import { createOfflineReplay } from './offlineReplay';
 import { pagePushes } from './pagePushes';
 import {
@@ -38,7 +39,9 @@ const stateListeners = new Set<ConnectionStateListener>();
 
 const toPushes = (envelope: SocketEnvelope) => void pagePushes.dispatch(envelope);
 const toStateListeners = (change: ConnectionStateChange) => {
-  for (const listener of [...stateListeners]) listener(change);
+  for (const listener of [...stateListeners]) {
+    runIsolated(log, 'channel-state', listener as SocketHandler, [change]);
+  }
 };
 
 let client: SocketClient = pageSocketClient;
