@@ -14,9 +14,10 @@ import { registerSessionAccess } from '@/api/sessionAccess';
 import { getAccountDb, getDbClient, resetDbLayerForTests } from '@/db/dbLayer';
 import type { DbClient } from '@/db/dbTypes';
 import { operationCatalogue } from '@/graphql/catalogue';
-import { createCustomerListener } from '@/realtime/customerListener';
+import { subscribeCustomerPushes } from '@/crm/customerPushes';
 import { createOfflineReplay } from '@/realtime/offlineReplay';
 import { cleanOfflineMessages, listOfflineMessages } from '@/realtime/offlineServer';
+import { PushDispatcher } from '@/realtime/pushDispatcher';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { demoLogin, socketAuth, testSocketClient } from '@/realtime/testSupport';
 import {
@@ -112,13 +113,20 @@ afterAll(async () => {
   await platform.close();
 });
 
-/** Replays the waiting notices through the customer listener into `db`; answers the favourites. */
-async function replayInto(db: DbClient): Promise<number> {
-  const writes: Promise<void>[] = [];
-  const listener = createCustomerListener({
+/** The page's way to the customer notices: a push dispatcher with them subscribed, over `db`. */
+function customerListener(db: DbClient): (envelope: SocketEnvelope) => Promise<void> {
+  const pushes = new PushDispatcher();
+  subscribeCustomerPushes(pushes, {
     db: async () => db,
     scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
   });
+  return (envelope) => pushes.dispatch(envelope);
+}
+
+/** Replays the waiting notices through the customer listener into `db`; answers the favourites. */
+async function replayInto(db: DbClient): Promise<number> {
+  const writes: Promise<void>[] = [];
+  const listener = customerListener(db);
   const replay = createOfflineReplay({
     listOfflineMessages,
     cleanOfflineMessages,
@@ -194,10 +202,7 @@ async function writtenThroughSocketClient(
   payloads: readonly unknown[],
 ): Promise<void> {
   const client = testSocketClient(platform);
-  const listener = createCustomerListener({
-    db: async () => db,
-    scope: () => ({ userId: login.accountId, serviceNumberId: 'sn-demo-boss' }),
-  });
+  const listener = customerListener(db);
   let written = 0;
   let done: () => void = () => undefined;
   const finished = new Promise<void>((resolve) => (done = resolve));

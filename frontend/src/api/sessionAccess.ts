@@ -8,6 +8,10 @@ export interface SessionAccess {
   getAccountId(): string | null;
   /** The current tenant id of the tenant context, or null. */
   getTenantId(): string | null;
+  /** The signed-in account's online id, else its id (the auth context's account only), or null. */
+  getOnlineId(): string | null;
+  /** The current tenant id of the login session's own tenant context, or null. */
+  getSessionTenantId(): string | null;
   /** Logs the auth store out. */
   logout(): void | Promise<void>;
 }
@@ -42,6 +46,16 @@ export function sessionAccountId(): string | null {
 
 export function sessionTenantId(): string | null {
   const id = access?.getTenantId() ?? null;
+  return id ? id : null;
+}
+
+export function sessionOnlineId(): string | null {
+  const id = access?.getOnlineId() ?? null;
+  return id ? id : null;
+}
+
+export function sessionOwnTenantId(): string | null {
+  const id = access?.getSessionTenantId() ?? null;
   return id ? id : null;
 }
 

@@ -15,6 +15,8 @@ function channel(initial: ConnectionState) {
   let state = initial;
   const listeners = new Set<ConnectionStateListener>();
   const client = {
+    on: () => undefined,
+    off: () => undefined,
     getConnectionState: () => state,
     subscribeConnectionState: (listener: ConnectionStateListener) => {
       listeners.add(listener);

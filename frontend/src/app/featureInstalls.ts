@@ -1,7 +1,7 @@
 // The features beyond the sign-in: the real-time channel and the synchronisation, chat,
 // customers, tasks, memos, search, mini apps, AI cards, integration apps and calls. This module
 // is its own chunk, loaded through `loadFeatures` (./features.ts).
-import { installRealtime } from '@/realtime/installRealtime';
+import { installRealtime } from '@/sync/installRealtime';
 import { installChat } from '@/chat/chatStartup';
 import { installSearch } from '@/search/searchStartup';
 import { installTasks } from '@/tasks/taskStartup';
@@ -11,15 +11,18 @@ import { installCrm } from '@/crm/crmStartup';
 import { installPexo } from '@/pexo/pexoStartup';
 import { installAicard } from '@/aicard/aicardStartup';
 import { installIntegrationApps } from '@/integrationApps/integrationAppsStartup';
+import { installTenantPushes } from '@/tenant/tenantPushes';
 
 export { startSocketSession } from '@/realtime/socketSession';
 export { syncCrmData } from '@/sync/crmJobs';
 
-/** Registers each feature's namespace, screens, reset listeners and tenant-switch parts. */
+/** Registers each feature's namespace, screens, push subscriptions, reset listeners and
+ * tenant-switch parts. */
 export function installFeatures(): void {
   installRealtime();
   installChat();
   installCrm();
+  installTenantPushes();
   installTasks();
   installTodos();
   installSearch();

@@ -229,6 +229,11 @@ export function bindAuthStoreAccess(): void {
       return state.authContext?.account.id || state.user?.id || null;
     },
     getTenantId: () => useTenantStore.getState().context?.currentTenantId ?? null,
+    getOnlineId: () => {
+      const account = useAuthStore.getState().authContext?.account;
+      return account?.onlineId || account?.id || null;
+    },
+    getSessionTenantId: () => useAuthStore.getState().tenantContext?.currentTenantId ?? null,
     logout: () => useAuthStore.getState().logout(),
   });
   bindAuthStatus({

@@ -28,6 +28,10 @@ let delivery: ChatDelivery;
 const handlers = new Map<string, Set<(...args: unknown[]) => void>>();
 const emitted: Array<[string, unknown]> = [];
 const channel: DeliveryChannel = {
+  onEveryPush: (handler) => {
+    channel.on(SOCKET_MESSAGE, handler as (...args: unknown[]) => void);
+    return () => channel.off(SOCKET_MESSAGE, handler as (...args: unknown[]) => void);
+  },
   on: (event, handler) => handlers.set(event, (handlers.get(event) ?? new Set()).add(handler)),
   off: (event, handler) => handlers.get(event)?.delete(handler),
   emit: (event, payload) => emitted.push([event, payload]),

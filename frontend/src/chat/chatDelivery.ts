@@ -15,7 +15,6 @@ import {
   type SocketEnvelope,
 } from '@/realtime/socketEnvelope';
 import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
-import { SOCKET_MESSAGE } from '@/realtime/socketClient';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { setTenantUnread } from '@/tenant/tenantUnread';
 import {
@@ -55,6 +54,8 @@ type Handler = (...args: unknown[]) => void;
 
 /** What delivery needs of the socket channel. */
 export interface DeliveryChannel {
+  /** Every envelope of the channel (each one is acknowledged); answers the unsubscribing. */
+  onEveryPush(handler: (envelope: SocketEnvelope) => void): () => void;
   on(event: string, handler: Handler): void;
   off(event: string, handler: Handler): void;
   emit(event: string, ...args: unknown[]): void;
@@ -233,7 +234,7 @@ export class ChatDelivery {
   private readonly all = new Set<(message: ChatMessage) => void>();
   private readonly byRoom = new Map<string, Set<RoomMessagesListener>>();
   private readonly acks = new Map<string, Set<(ack: MessageAck) => void>>();
-  private attached = false;
+  private stopEnvelopes: (() => void) | null = null;
   private ackAttached = false;
   private readonly now: () => number;
   private readonly write: StatementWriter;
@@ -251,8 +252,8 @@ export class ChatDelivery {
     return this.options.repository();
   }
 
-  private readonly onEnvelope = (envelope: unknown) => {
-    this.handleEnvelope(envelope as SocketEnvelope).catch((error: unknown) =>
+  private readonly onEnvelope = (envelope: SocketEnvelope) => {
+    this.handleEnvelope(envelope).catch((error: unknown) =>
       log.error('[ChatRepository] envelope handling failed', { error: String(error) }),
     );
   };
@@ -276,19 +277,18 @@ export class ChatDelivery {
   }
 
   private attach(): void {
-    if (this.attached) return;
+    if (this.stopEnvelopes) return;
     const channel = this.options.channel();
-    channel.on(SOCKET_MESSAGE, this.onEnvelope);
+    this.stopEnvelopes = channel.onEveryPush(this.onEnvelope);
     channel.on(RAW_MESSAGE_EVENT, this.onRawMessage);
-    this.attached = true;
   }
 
   private detachIfIdle(): void {
-    if (!this.attached || this.listenerCount() > 0) return;
+    if (!this.stopEnvelopes || this.listenerCount() > 0) return;
     const channel = this.options.channel();
-    channel.off(SOCKET_MESSAGE, this.onEnvelope);
+    this.stopEnvelopes();
+    this.stopEnvelopes = null;
     channel.off(RAW_MESSAGE_EVENT, this.onRawMessage);
-    this.attached = false;
   }
 
   subscribeAllRoomMessages(onMessage: (message: ChatMessage) => void): () => void {

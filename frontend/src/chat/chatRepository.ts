@@ -40,6 +40,7 @@ import {
   type RoomMessagesListener,
 } from './chatDelivery';
 import { realtimeClient } from '@/realtime/socketSession';
+import { pagePushes } from '@/realtime/pagePushes';
 
 /** Snapshot requests in flight at the same time. */
 const SNAPSHOT_FETCHES = 4;
@@ -763,6 +764,7 @@ let instance: ChatRepository | null = null;
 const pageChannel = (): DeliveryChannel => {
   const client = realtimeClient();
   return {
+    onEveryPush: (handler) => pagePushes.onEvery(handler),
     on: (event, handler) => client.on(event, handler),
     off: (event, handler) => client.off(event, handler),
     emit: (event, ...args) => client.emit(event, ...args),

@@ -1,5 +1,5 @@
 // Wires the chat feature into the application: the `chat` namespace, the messages screen, the
-// tenant switch and the reset at logout.
+// account badge, the tenant switch and the reset at logout.
 import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
@@ -18,6 +18,7 @@ import {
   setTenantSwitchReinitializeSuppressed,
 } from './chatStore';
 import { installIncomingPipeline } from './incoming';
+import { installAccountBadge } from './incoming/accountBadge';
 import { resetWindowPanels } from './windows/panelStore';
 import { clearMessagesViewState } from './windows/viewState';
 
@@ -34,6 +35,7 @@ export function installChat(): void {
   installed = true;
   registerChatNamespace();
   installIncomingPipeline();
+  installAccountBadge();
   installComposer();
   installMedia();
   installMessageActions();

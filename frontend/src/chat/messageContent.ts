@@ -1,5 +1,6 @@
 // The reader of structured message content: events with their texts, postbacks, handover process
 // cards, templates and plain text, in that order.
+import { HANDOVER_EVENTS } from '@/realtime/pushCatalogue';
 import { isCustomerSourceType, type MessageEvent, type MessageTemplate } from './chatTypes';
 
 type Raw = Record<string, unknown>;
@@ -252,7 +253,7 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       const who = agent();
       return who ? `${who}主動接手服務` : '客服已主動接手服務';
     }
-    case 'TransferStart':
+    case HANDOVER_EVENTS.start:
       if (
         nonBlank(content.sponsorName) ||
         nonBlank(content.sponsorId) ||
@@ -260,11 +261,11 @@ function eventText(name: string, content: Raw, ctx: ContentContext): string {
       )
         return handoverSentence(content, ctx);
       return textContaining(content, ['服務換手', '接續處理']) ?? '有新的服務換手請求';
-    case 'TransferCancel':
+    case HANDOVER_EVENTS.cancel:
       return nonBlank(content.roomName)
         ? `${room} 已取消換手，將由原服務人員繼續跟進。`
         : (textContaining(content, ['取消換手']) ?? '已取消換手');
-    case 'TransferComplete': {
+    case HANDOVER_EVENTS.complete: {
       const acceptor = personName(content, ctx, ['acceptorName'], ['acceptorId']);
       if (nonBlank(content.roomName) && acceptor) return `${room} 已由 ${acceptor} 接手。`;
       return textContaining(content, ['接手']) ?? '已完成換手';
@@ -504,7 +505,7 @@ export function readStructuredContent(
   }
   if (type === 'process') {
     const inner = parseObject(content.text);
-    if (inner && inner.event === 'TransferStart') {
+    if (inner && inner.event === HANDOVER_EVENTS.start) {
       const template = handoverCard(inner, ctx);
       return { kind: 'template', text: template.title, template };
     }

@@ -49,7 +49,12 @@ describe('refused messages', { timeout: 30000 }, () => {
     let failing = true;
     const real = await getDbClient();
     const delivery = new ChatDelivery({
-      channel: () => ({ on: () => undefined, off: () => undefined, emit: () => undefined }),
+      channel: () => ({
+        onEveryPush: () => () => undefined,
+        on: () => undefined,
+        off: () => undefined,
+        emit: () => undefined,
+      }),
       repository: () => chat,
       db: async () => ({
         ...real,

@@ -6,7 +6,8 @@ import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { useAuthStore } from '@/auth/authStore';
 import { getDbClient } from '@/db/dbLayer';
 import { platformPage } from '@/realtime/testSupport';
-import { createCustomerListener } from '@/realtime/customerListener';
+import { PushDispatcher } from '@/realtime/pushDispatcher';
+import { subscribeCustomerPushes } from './customerPushes';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { refreshCrm, syncCrmData } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
@@ -444,11 +445,14 @@ describe('server-first writes', () => {
 describe('favourite and VIP pushes', () => {
   const notice = (code: string, event: string, content: unknown) =>
     ({ name: 'Lumo.Notice', code, event, content }) as SocketEnvelope;
-  const listener = () =>
-    createCustomerListener({
+  const listener = () => {
+    const pushes = new PushDispatcher();
+    subscribeCustomerPushes(pushes, {
       db: () => getDbClient(),
       scope: () => ({ userId: useAuthStore.getState().user?.id ?? null, serviceNumberId: SN }),
     });
+    return (envelope: SocketEnvelope) => pushes.dispatch(envelope);
+  };
 
   beforeEach(async () => {
     await refreshCrm();

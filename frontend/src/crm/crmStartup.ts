@@ -1,8 +1,9 @@
-// Wires the customer directory into the application: the `crm` namespace, the customers view
-// and the reset at every session change.
+// Wires the customer directory into the application: the `crm` namespace, the customers view,
+// the favourite and VIP notices and the reset at every session change.
 import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerCrmNamespace } from './crmNamespace';
+import { installCustomerPushes } from './customerPushes';
 import { resetCrmScopeCache } from './crmScope';
 import { resetCustomerViewCache } from './ui/customerViewCache';
 
@@ -12,6 +13,7 @@ export function installCrm(): void {
   if (installed) return;
   installed = true;
   registerCrmNamespace();
+  installCustomerPushes();
   viewScreens.customers = lazyScreen(() =>
     import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
   );

@@ -21,6 +21,8 @@ export async function freshDataLayer(): Promise<{ shell: FakeShell; signedIn: Si
     isAuthenticated: () => signedIn.token !== null,
     getAccountId: () => signedIn.accountId,
     getTenantId: () => null,
+    getOnlineId: () => null,
+    getSessionTenantId: () => null,
     logout: () => {
       signedIn.accountId = null;
       signedIn.token = null;

@@ -10,7 +10,7 @@ import {
   RECOVERY_LAST_RUN_AT,
   queueSyncRetry,
   writeSyncMetadata,
-} from '@/sync/recoveryRecords';
+} from './recoveryRecords';
 import type { OfflineReplay } from './offlineReplay';
 
 export const RECOVERY_COOLDOWN_MS = 1000;

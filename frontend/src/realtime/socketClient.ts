@@ -6,13 +6,9 @@ import type { DeviceData } from '@/api/deviceData';
 import { createLogger } from '@/lib/logger';
 import { createDropReporter, type DropReporter } from './dropReporter';
 import { HandlerSet, runIsolated, type SocketHandler } from './handlerSet';
+import { isPush } from './pushCatalogue';
 import { reconnectDelay } from './reconnectDelay';
-import {
-  isForceOffline,
-  parseSocketEnvelope,
-  type SocketAckCallback,
-  type SocketEnvelope,
-} from './socketEnvelope';
+import { parseSocketEnvelope, type SocketAckCallback, type SocketEnvelope } from './socketEnvelope';
 
 export const SOCKET_MESSAGE = 'socket:message';
 export const SOCKET_FORCE_OFFLINE = 'socket:force-offline';
@@ -203,7 +199,7 @@ export class SocketClient {
   /** Delivers an envelope to the message handlers (and the force-offline handlers when it is one). */
   replayEnvelope(envelope: SocketEnvelope): void {
     this.handlers.dispatch(SOCKET_MESSAGE, envelope);
-    if (isForceOffline(envelope)) this.handlers.dispatch(SOCKET_FORCE_OFFLINE, envelope);
+    if (isPush('forceOffline', envelope)) this.handlers.dispatch(SOCKET_FORCE_OFFLINE, envelope);
   }
 
   private onMessage(payload: unknown, callback?: SocketAckCallback): void {

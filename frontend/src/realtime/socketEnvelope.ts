@@ -38,10 +38,6 @@ export function acknowledgeEnvelope(envelope: SocketEnvelope): void {
   envelope.callback?.(ackRecord(envelope));
 }
 
-export function isForceOffline(envelope: Pick<SocketEnvelope, 'code' | 'event'>): boolean {
-  return envelope.code === 'SocketIO' && envelope.event === 'ForceOffline';
-}
-
 export type EnvelopeParse =
   | { ok: true; envelope: SocketEnvelope }
   | { ok: false; reason: 'unparsable-text' | 'not-an-object' | 'missing-field' };

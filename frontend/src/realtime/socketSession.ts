@@ -1,43 +1,76 @@
 // The socket session of a signed-in user: the force-offline listener, the recovery trigger on
-// every connection, the domain listeners (once per page), then the authenticated connection.
+// every connection, then the authenticated connection. Every envelope of the channel goes to the
+// page's push dispatcher, where the features subscribe when they start.
 import { getDeviceData } from '@/api/deviceData';
-import { registerRealtimeTeardown } from '@/api/sessionAccess';
+import {
+  registerRealtimeTeardown,
+  sessionAccountId,
+  sessionAuthenticated,
+  sessionOnlineId,
+  sessionOwnTenantId,
+  sessionToken,
+} from '@/api/sessionAccess';
 import { forceLogout } from '@/api/sessionLoss';
-import { useAuthStore } from '@/auth/authStore';
-import { accountBadgeListener, accountBadgeOnReconnect } from '@/chat/incoming/accountBadge';
 import { getDbClient } from '@/db/dbLayer';
-import { createTenantStatements } from '@/db/statements/tenant';
 import { createLogger } from '@/lib/logger';
-import { getTodo } from '@/todos/todoServer';
-import { tenantServerReads } from '@/tenant/tenantServerReads';
-import { createCustomerListener } from './customerListener';
-import { createMemoListener } from './memoListener';
 import { cleanOfflineMessages, listOfflineMessages } from './offlineServer';
+import { runIsolated, type SocketHandler } from './handlerSet';
 import { createOfflineReplay } from './offlineReplay';
+import { pagePushes } from './pagePushes';
 import {
   createRecoveryCoordinator,
   type RecoveryContext,
   type RecoveryRefresh,
 } from './recoveryCoordinator';
-import { SOCKET_FORCE_OFFLINE, SOCKET_MESSAGE, type SocketClient } from './socketClient';
+import {
+  SOCKET_FORCE_OFFLINE,
+  SOCKET_MESSAGE,
+  type ConnectionStateChange,
+  type ConnectionStateListener,
+  type SocketClient,
+} from './socketClient';
+import type { SocketEnvelope } from './socketEnvelope';
 import { socketClient as pageSocketClient } from './socketInstance';
-import { createTenantListener } from './tenantListener';
-import { tenantSessionActions } from './tenantSessionActions';
 
 const log = createLogger('Socket');
 
-let client: SocketClient = pageSocketClient;
 let refreshes: readonly RecoveryRefresh[] = [];
-let tenantRefresh: (() => Promise<void>) | undefined;
+const stateListeners = new Set<ConnectionStateListener>();
+
+const toPushes = (envelope: SocketEnvelope) => void pagePushes.dispatch(envelope);
+const toStateListeners = (change: ConnectionStateChange) => {
+  for (const listener of [...stateListeners]) {
+    runIsolated(log, 'channel-state', listener as SocketHandler, [change]);
+  }
+};
+
+let client: SocketClient = pageSocketClient;
+let detachClient = attachClient(client);
+
+/** The page's dispatcher and channel-state listeners follow the client. */
+function attachClient(next: SocketClient): () => void {
+  next.on(SOCKET_MESSAGE, toPushes);
+  const stopStates = next.subscribeConnectionState(toStateListeners);
+  return () => {
+    next.off(SOCKET_MESSAGE, toPushes);
+    stopStates();
+  };
+}
+
+/** Follows the state of the page's channel, whichever client carries it. */
+export function onChannelState(listener: ConnectionStateListener): () => void {
+  stateListeners.add(listener);
+  return () => {
+    stateListeners.delete(listener);
+  };
+}
 
 /** The recovery context: only when signed in with an online id, a tenant and a token. */
 export function recoveryContext(): RecoveryContext | null {
-  const state = useAuthStore.getState();
-  if (!state.isAuthenticated) return null;
-  const account = state.authContext?.account;
-  const onlineId = account?.onlineId || account?.id || state.user?.id || '';
-  const tenantId = state.tenantContext?.currentTenantId ?? '';
-  const token = state.token ?? '';
+  if (!sessionAuthenticated()) return null;
+  const onlineId = sessionOnlineId() || sessionAccountId() || '';
+  const tenantId = sessionOwnTenantId() ?? '';
+  const token = sessionToken() ?? '';
   return onlineId && tenantId && token ? { onlineId, tenantId, token } : null;
 }
 
@@ -61,46 +94,11 @@ export function registerRecoveryRefreshes(next: readonly RecoveryRefresh[]): voi
   refreshes = next;
 }
 
-export function registerTenantRefresh(next: (() => Promise<void>) | undefined): void {
-  tenantRefresh = next;
-}
-
 export function realtimeClient(): SocketClient {
   return client;
 }
 
-const once = { forceOffline: false, recovery: false, domains: false };
-
-function currentServiceNumberId(): string | null {
-  return tenantSessionActions.bossServiceNumber().id;
-}
-
-/** Starts the customer, tenant and memo listeners, each once per page. */
-export function initDomainSync(): void {
-  if (once.domains) return;
-  once.domains = true;
-  client.on(
-    SOCKET_MESSAGE,
-    createCustomerListener({
-      db: () => getDbClient(),
-      scope: () => ({
-        userId: tenantSessionActions.ownAccountId(),
-        serviceNumberId: currentServiceNumberId(),
-      }),
-    }),
-  );
-  client.on(
-    SOCKET_MESSAGE,
-    createTenantListener({
-      session: tenantSessionActions,
-      members: createTenantStatements({ server: tenantServerReads }),
-      tenantRefresh: () => tenantRefresh ?? null,
-    }),
-  );
-  client.on(SOCKET_MESSAGE, createMemoListener({ db: () => getDbClient(), getTodo }));
-  client.on(SOCKET_MESSAGE, accountBadgeListener);
-  client.subscribeConnectionState(accountBadgeOnReconnect);
-}
+const once = { forceOffline: false, recovery: false };
 
 async function timed<T>(label: string, run: () => T | Promise<T>): Promise<T> {
   const started = performance.now();
@@ -113,12 +111,10 @@ async function timed<T>(label: string, run: () => T | Promise<T>): Promise<T> {
 
 /** Connects the channel for the signed-in session; false (doing nothing) without one. */
 export async function startSocketSession(): Promise<boolean> {
-  const state = useAuthStore.getState();
-  const account = state.authContext?.account;
-  const key = account?.onlineId || account?.id || '';
-  const tenantId = state.tenantContext?.currentTenantId ?? '';
-  const token = state.token ?? '';
-  if (!state.isAuthenticated || !token || !tenantId || !key) return false;
+  const key = sessionOnlineId() ?? '';
+  const tenantId = sessionOwnTenantId() ?? '';
+  const token = sessionToken() ?? '';
+  if (!sessionAuthenticated() || !token || !tenantId || !key) return false;
   if (!once.forceOffline) {
     once.forceOffline = true;
     client.on(SOCKET_FORCE_OFFLINE, () => forceLogout());
@@ -133,7 +129,6 @@ export async function startSocketSession(): Promise<boolean> {
       );
     });
   }
-  await timed('initSocketSyncDomains', () => initDomainSync());
   const deviceData = await timed('getDefaultDeviceData', () => getDeviceData());
   armNextSocketRecoveryAsCleanOnly();
   await timed('connectAuthenticated', () =>
@@ -160,11 +155,11 @@ registerRealtimeTeardown(teardownRealtime);
 
 /** Tests run the session over a client on the in-process platform. */
 export function useSocketClientForTests(next: SocketClient): void {
+  detachClient();
   client = next;
+  detachClient = attachClient(next);
   once.forceOffline = false;
   once.recovery = false;
-  once.domains = false;
   refreshes = [];
-  tenantRefresh = undefined;
   resetSocketRecoveryCoordinator();
 }

@@ -8,7 +8,7 @@ import type { FakeShell } from '@/test/fakeShell';
 import type { TodoPage } from '@/todos/todoServer';
 import { EMPLOYEE_CURSOR_KEY, syncColleagues } from './colleagues';
 import { memoRowStatement, syncMemos, TODO_CURSOR_KEY } from './memoStatements';
-import { queueSyncRetry } from './recoveryRecords';
+import { queueSyncRetry } from '@/realtime/recoveryRecords';
 import { cursorValue } from './valueRules';
 
 let shell: FakeShell;

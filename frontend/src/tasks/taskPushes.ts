@@ -1,7 +1,9 @@
 // What a socket push means for the tasks: an owner transfer (as a room event message or as a
 // room-member notice), a new message in a room, or any other push naming rooms or tasks, whose
-// tasks are read again from the server.
-import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
+// tasks are read again from the server. Replayed pushes mean nothing here.
+import type { Push } from '@/realtime/pushCatalogue';
+import type { PushSubscriptions, Unsubscribe } from '@/realtime/pushDispatcher';
+import { MESSAGE_NAME } from '@/realtime/socketEnvelope';
 import { readableText, rawContentText, businessTime } from './businessMapping';
 import { previewOf } from './taskRepository';
 
@@ -61,35 +63,51 @@ export function namedIds(value: unknown, found = new Set<string>(), depth = 0): 
   return found;
 }
 
-export function classifyTaskPush(envelope: SocketEnvelope): TaskPush | null {
-  if (envelope.isOff) return null;
-  const content = objectOf(envelope.content);
-  const { name, code, event } = envelope;
-  if (name === NOTICE_NAME && code === 'RoomMember' && event === 'OwnerTransfer') {
-    return transferOf(content);
+function messagePush(push: Push<'messageCreate'>): TaskPush | null {
+  const content = push.content;
+  const message = objectOf(content.message) ?? content;
+  const inner = objectOf(message.content);
+  if (push.envelope.name === MESSAGE_NAME && String(message.type ?? '').toLowerCase() === 'event') {
+    const eventName = inner?.eventName ?? inner?.event;
+    if (eventName === 'RoomOwnerTransfer') return transferOf(inner);
   }
-  if ((name === MESSAGE_NAME || name === NOTICE_NAME) && code === 'Message' && event === 'Create') {
-    const message = objectOf(content?.message) ?? content;
-    const inner = objectOf(message?.content);
-    if (name === MESSAGE_NAME && String(message?.type ?? '').toLowerCase() === 'event') {
-      const eventName = inner?.eventName ?? inner?.event;
-      if (eventName === 'RoomOwnerTransfer') return transferOf(inner);
-    }
-    const roomId = text(message?.roomId);
-    if (!roomId) return null;
-    const unread = objectOf(content?.unread);
-    const type = String(message?.type ?? 'text').toLowerCase();
-    const body = readableText(message?.content);
-    return {
-      kind: 'message',
-      roomId,
-      rawContent: rawContentText(message?.content) ?? '',
-      preview: previewOf(type, body, inner ?? undefined),
-      sendTime: businessTime(message?.sendTime) ?? Date.now(),
-      roomUnreadCount: count(unread?.roomUnreadCount),
-      businessUnreadCount: count(unread?.businessUnreadCount) ?? count(message?.unread),
-    };
-  }
-  const ids = [...namedIds(content)];
-  return ids.length > 0 ? { kind: 'resync', ids } : null;
+  const roomId = text(message.roomId);
+  if (!roomId) return null;
+  const unread = objectOf(content.unread);
+  const type = String(message.type ?? 'text').toLowerCase();
+  const body = readableText(message.content);
+  return {
+    kind: 'message',
+    roomId,
+    rawContent: rawContentText(message.content) ?? '',
+    preview: previewOf(type, body, inner ?? undefined),
+    sendTime: businessTime(message.sendTime) ?? Date.now(),
+    roomUnreadCount: count(unread?.roomUnreadCount),
+    businessUnreadCount: count(unread?.businessUnreadCount) ?? count(message.unread),
+  };
+}
+
+/** Hands the live pushes that mean something for the tasks to `onPush`; answers the unsubscribing. */
+export function subscribeTaskPushes(
+  pushes: PushSubscriptions,
+  onPush: (push: TaskPush) => void,
+): Unsubscribe {
+  const deliver = (push: TaskPush | null) => {
+    if (push) onPush(push);
+  };
+  const stops = [
+    pushes.on('roomOwnerTransfer', (push) => {
+      if (!push.envelope.isOff) deliver(transferOf(push.content));
+    }),
+    pushes.on('messageCreate', (push) => {
+      if (!push.envelope.isOff) deliver(messagePush(push));
+    }),
+    // every other push: the tasks it names anywhere are read again
+    pushes.onEvery((envelope, keys) => {
+      if (envelope.isOff || keys.has('roomOwnerTransfer') || keys.has('messageCreate')) return;
+      const ids = [...namedIds(objectOf(envelope.content))];
+      if (ids.length > 0) onPush({ kind: 'resync', ids });
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
 }

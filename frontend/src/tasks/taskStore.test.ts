@@ -2,13 +2,14 @@
 // task job, and the other tenant's tasks hidden after a switch.
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
+import { PushDispatcher } from '@/realtime/pushDispatcher';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { refreshSessionTasks } from '@/sync/taskJobServer';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { control, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { taskRepository } from './taskNamespace';
-import { classifyTaskPush } from './taskPushes';
+import { subscribeTaskPushes, type TaskPush } from './taskPushes';
 import type { TaskRepository } from './taskRepository';
 import { createTaskStore } from './taskStore';
 import type { TaskRecord } from './taskTypes';
@@ -90,10 +91,13 @@ describe('what a push means', () => {
       envelope({ name: 'Lumo.Notice', code: 'X', event: 'Y', content: { n: 1 } }),
       null,
     ],
-  ])('%s', (_name, input, expected) => {
-    const push = classifyTaskPush(input);
-    if (expected === null) expect(push).toBeNull();
-    else expect(push).toMatchObject(expected as object);
+  ])('%s', async (_name, input, expected) => {
+    const pushes = new PushDispatcher();
+    const seen: TaskPush[] = [];
+    subscribeTaskPushes(pushes, (push) => seen.push(push));
+    await pushes.dispatch(input);
+    if (expected === null) expect(seen).toEqual([]);
+    else expect(seen).toMatchObject([expected as object]);
   });
 });
 
@@ -189,17 +193,14 @@ describe('against the platform', { timeout: 30000 }, () => {
   }, 30000);
 
   function liveStore() {
-    let deliver: (envelope: SocketEnvelope) => void = () => undefined;
+    const pushes = new PushDispatcher();
     const store = createTaskStore({
       facade: taskRepository,
       refresh: () => refreshSessionTasks(),
-      subscribe: (handler) => {
-        deliver = handler;
-        return () => (deliver = () => undefined);
-      },
+      subscribe: (handler) => subscribeTaskPushes(pushes, handler),
       now: Date.now,
     });
-    return { store, push: (e: SocketEnvelope) => deliver(e) };
+    return { store, push: (e: SocketEnvelope) => void pushes.dispatch(e) };
   }
 
   const until = async (check: () => boolean) => {

@@ -4,13 +4,11 @@
 // runs reads once more after it, and a read never undoes a local change made while it ran.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
-import { realtimeClient } from '@/realtime/socketSession';
-import { SOCKET_MESSAGE } from '@/realtime/socketClient';
-import type { SocketEnvelope } from '@/realtime/socketEnvelope';
+import { pagePushes } from '@/realtime/pagePushes';
 import { refreshSessionTasks } from '@/sync/taskJobServer';
 import { taskRepository } from './taskNamespace';
 import type { CreateTaskInput, TaskRepository } from './taskRepository';
-import { classifyTaskPush, type TaskPush } from './taskPushes';
+import { subscribeTaskPushes, type TaskPush } from './taskPushes';
 import type { TaskPatch } from './taskStatements';
 import type { TaskMember, TaskRecord } from './taskTypes';
 
@@ -58,7 +56,7 @@ export interface TaskStoreState {
 export interface TaskStoreDeps {
   facade(): TaskRepository;
   refresh(): Promise<unknown>;
-  subscribe(handler: (envelope: SocketEnvelope) => void): () => void;
+  subscribe(handler: (push: TaskPush) => void): () => void;
   now(): number;
 }
 
@@ -226,9 +224,7 @@ export function createTaskStore(deps: TaskStoreDeps) {
       return () => withKnownMembers(get().tasks, tasks, read);
     };
 
-    const onPush = (envelope: SocketEnvelope) => {
-      const push = classifyTaskPush(envelope);
-      if (!push) return;
+    const onPush = (push: TaskPush) => {
       applyPush(push).catch((error: unknown) => log.warn('task push not applied', error));
     };
 
@@ -404,10 +400,6 @@ export function createTaskStore(deps: TaskStoreDeps) {
 export const useTaskStore = createTaskStore({
   facade: taskRepository,
   refresh: () => refreshSessionTasks(),
-  subscribe(handler) {
-    const client = realtimeClient();
-    client.on(SOCKET_MESSAGE, handler);
-    return () => client.off(SOCKET_MESSAGE, handler);
-  },
+  subscribe: (handler) => subscribeTaskPushes(pagePushes, handler),
   now: Date.now,
 });

@@ -2,7 +2,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { getDbClient } from '@/db/dbLayer';
-import { createMemoListener } from '@/realtime/memoListener';
+import { PushDispatcher } from '@/realtime/pushDispatcher';
+import { subscribeMemoPushes } from './memoPushes';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { refreshTodos } from '@/sync/memoJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
@@ -65,13 +66,18 @@ describe('against the platform', { timeout: 30000 }, () => {
     content,
   });
   const failingRead = () => Promise.reject(new Error('gone'));
-
-  it('stores a Complete the server cannot return as completed from the notice alone', async () => {
-    const listener = createMemoListener({
+  const memoListener = () => {
+    const pushes = new PushDispatcher();
+    subscribeMemoPushes(pushes, {
       db: () => getDbClient(),
       getTodo: failingRead,
       announce: () => undefined,
     });
+    return (envelope: SocketEnvelope) => pushes.dispatch(envelope);
+  };
+
+  it('stores a Complete the server cannot return as completed from the notice alone', async () => {
+    const listener = memoListener();
     await listener(notice('Complete', { data: { id: 'memo-none' } }));
     expect(rows("SELECT title, status FROM todos WHERE id = 'memo-none'")).toEqual([
       { title: '整理本週報表', status: 'Done' },
@@ -79,11 +85,7 @@ describe('against the platform', { timeout: 30000 }, () => {
   });
 
   it('keeps a memo deleted when a late Update arrives', async () => {
-    const listener = createMemoListener({
-      db: () => getDbClient(),
-      getTodo: failingRead,
-      announce: () => undefined,
-    });
+    const listener = memoListener();
     await listener(notice('Delete', { id: 'memo-upcoming' }));
     await listener(notice('Update', { id: 'memo-upcoming', title: '晚到的修改' }));
     expect(

@@ -88,6 +88,8 @@ beforeAll(async () => {
     isAuthenticated: () => token !== null,
     getAccountId: () => null,
     getTenantId: () => (token ? 'tenant-demo' : null),
+    getOnlineId: () => null,
+    getSessionTenantId: () => null,
     logout: () => {
       loggedOut += 1;
       token = null;

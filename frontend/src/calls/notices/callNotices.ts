@@ -1,7 +1,7 @@
 // The call notices of one room, from the real-time envelopes: a call created or ended, a member
 // joining or leaving, recording switched, the call moved to another device.
 import { createLogger } from '@/lib/logger';
-import { NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
+import type { Push } from '@/realtime/pushCatalogue';
 import type { CallMemberNotice, CallNotice } from '../callTypes';
 import {
   CALLER_NAME_KEYS,
@@ -10,21 +10,33 @@ import {
   finite,
   firstText,
   INITIATOR_ID_KEYS,
-  isRecord,
   text,
   type Raw,
 } from './noticeFields';
 
 const log = createLogger('CallNotices');
 
-const CALL_CODES = new Set(['Call', 'CallMember', 'CallRecording', 'DeviceSwitch']);
+/** The pushes a room's call notices come from. */
+export const CALL_NOTICE_PUSHES = [
+  'callCreate',
+  'callActive',
+  'callEnd',
+  'callCancel',
+  'callTimeout',
+  'callMemberJoin',
+  'callMemberLeave',
+  'callMemberReject',
+  'callMemberCancel',
+  'callRecordingStart',
+  'callRecordingStop',
+  'callDeviceSwitch',
+] as const;
+
+export type CallNoticePush = Push<(typeof CALL_NOTICE_PUSHES)[number]>;
+
 const MEMBER_ID_KEYS = ['memberId', 'participate', 'participant', 'principalId', 'participantId'];
 const SWITCH_MEMBER_KEYS = ['memberId', 'principalId', 'operatorId', 'callerId', 'calleeId'];
-const MEMBER_EVENTS = new Set(['Join', 'Leave', 'Reject', 'Cancel']);
-const TERMINAL_EVENTS = new Set(['End', 'Cancel', 'Timeout']);
 const DEVICE_SUFFIX = new RegExp(`-(${DEVICE_TYPES.join('|')})$`);
-
-type Envelope = Pick<SocketEnvelope, 'name' | 'code' | 'event' | 'content'>;
 
 /** The device a media identity names at its end ("…-mac"), if any. */
 export function deviceSuffixOf(identity: string | undefined): string | undefined {
@@ -34,12 +46,12 @@ export function deviceSuffixOf(identity: string | undefined): string | undefined
 function memberNotice(
   content: Raw,
   base: { callSessionId: string; roomId: string },
-  event: string,
+  push: CallNoticePush,
 ) {
   const memberId = firstText(content, MEMBER_ID_KEYS);
   if (!memberId) {
     log.warn('call member notice without a member id ignored', {
-      event,
+      event: push.event,
       callSessionId: base.callSessionId,
     });
     return null;
@@ -54,69 +66,71 @@ function memberNotice(
     reason: text(content.reason),
     role: text(content.role),
     status: text(content.status),
-    state: event === 'Join' ? 'joined' : 'left',
+    state: push.key === 'callMemberJoin' ? 'joined' : 'left',
     updateTime: text(content.updateTime) ?? finite(content.updateTime),
   };
   return compact(notice);
 }
 
-/** The call notice an envelope carries for `roomId`, or null (other rooms and traffic: silently). */
-export function parseCallNotice(envelope: Envelope, roomId: string): CallNotice | null {
-  if (envelope.name !== NOTICE_NAME || !CALL_CODES.has(envelope.code)) return null;
-  const { code, event, content } = envelope;
-  if (!isRecord(content)) {
-    log.warn('call notice with unreadable content ignored', { code, event });
-    return null;
-  }
+/** The call notice a push carries for `roomId`, or null (other rooms: silently). */
+export function parseCallNotice(push: CallNoticePush, roomId: string): CallNotice | null {
+  const { content } = push;
   const callSessionId = text(content.callSessionId);
   if (!callSessionId) {
-    log.warn('call notice without callSessionId ignored', { code, event });
+    log.warn('call notice without callSessionId ignored', {
+      code: push.envelope.code,
+      event: push.event,
+    });
     return null;
   }
   if (content.roomId !== roomId) return null;
   const base = { callSessionId, roomId };
-  if (event === 'DeviceSwitch') {
-    return compact({
-      type: 'device_switch' as const,
-      ...base,
-      memberId: firstText(content, SWITCH_MEMBER_KEYS),
-      sourceOsType: text(content.sourceOsType),
-      targetOsType: text(content.targetOsType),
-      osType: text(content.osType),
-      status: text(content.status),
-      version: finite(content.version),
-    });
+  switch (push.key) {
+    case 'callDeviceSwitch':
+      return compact({
+        type: 'device_switch' as const,
+        ...base,
+        memberId: firstText(content, SWITCH_MEMBER_KEYS),
+        sourceOsType: text(content.sourceOsType),
+        targetOsType: text(content.targetOsType),
+        osType: text(content.osType),
+        status: text(content.status),
+        version: finite(content.version),
+      });
+    case 'callRecordingStart':
+    case 'callRecordingStop':
+      return compact({
+        type: 'recording' as const,
+        ...base,
+        state: push.key === 'callRecordingStart' ? ('active' as const) : ('stopped' as const),
+        version: finite(content.version),
+      });
+    case 'callCreate':
+    case 'callActive':
+      return compact({
+        type: 'create' as const,
+        ...base,
+        activeTime: finite(content.activeTime),
+        status: text(content.status),
+        version: finite(content.version),
+        invitationId: text(content.invitationId),
+        initiatorName: firstText(content, CALLER_NAME_KEYS),
+        initiatorId: firstText(content, INITIATOR_ID_KEYS),
+        joinedCount: finite(content.joinedCount),
+      });
+    case 'callEnd':
+    case 'callCancel':
+    case 'callTimeout':
+      return compact({
+        type: 'terminal' as const,
+        ...base,
+        status: text(content.status),
+        version: finite(content.version),
+      });
+    case 'callMemberJoin':
+    case 'callMemberLeave':
+    case 'callMemberReject':
+    case 'callMemberCancel':
+      return memberNotice(content, base, push);
   }
-  if (code === 'CallRecording' && (event === 'Start' || event === 'Stop')) {
-    return compact({
-      type: 'recording' as const,
-      ...base,
-      state: event === 'Start' ? ('active' as const) : ('stopped' as const),
-      version: finite(content.version),
-    });
-  }
-  if (code === 'Call' && (event === 'Create' || event === 'Active')) {
-    return compact({
-      type: 'create' as const,
-      ...base,
-      activeTime: finite(content.activeTime),
-      status: text(content.status),
-      version: finite(content.version),
-      invitationId: text(content.invitationId),
-      initiatorName: firstText(content, CALLER_NAME_KEYS),
-      initiatorId: firstText(content, INITIATOR_ID_KEYS),
-      joinedCount: finite(content.joinedCount),
-    });
-  }
-  if (code === 'Call' && TERMINAL_EVENTS.has(event)) {
-    return compact({
-      type: 'terminal' as const,
-      ...base,
-      status: text(content.status),
-      version: finite(content.version),
-    });
-  }
-  if (code === 'CallMember' && MEMBER_EVENTS.has(event)) return memberNotice(content, base, event);
-  log.warn('call notice with an unknown event ignored', { code, event });
-  return null;
 }

@@ -1,6 +1,7 @@
 // Calls offered to the user anywhere in the client: a "CallCreate" message or a call-created
 // notice, unless the user's own account started it.
-import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
+import type { Push } from '@/realtime/pushCatalogue';
+import { MESSAGE_NAME } from '@/realtime/socketEnvelope';
 import type { IncomingCallNotice } from '../callTypes';
 import {
   CALLER_NAME_KEYS,
@@ -14,7 +15,10 @@ import {
   type Raw,
 } from './noticeFields';
 
-type Envelope = Pick<SocketEnvelope, 'name' | 'code' | 'event' | 'content' | 'tenantId'>;
+/** The pushes that may offer a call: a message Create or a call-created notice. */
+export const INCOMING_CALL_PUSHES = ['messageCreate', 'callCreate'] as const;
+
+export type IncomingCallPush = Push<(typeof INCOMING_CALL_PUSHES)[number]>;
 
 const OWN_ID_KEYS = [...INITIATOR_ID_KEYS, 'senderId', 'from'] as const;
 // the caller's name from the message's sender, the other names from its content
@@ -36,9 +40,10 @@ const firstNumber = (records: readonly (Raw | undefined)[], key: string): number
   return undefined;
 };
 
-function fromMessage(envelope: Envelope): { notice: IncomingCallNotice; origin: Raw } | null {
-  const content = recordOf(envelope.content);
-  if (!content) return null;
+function fromMessage(
+  content: Raw,
+  tenantId: string | undefined,
+): { notice: IncomingCallNotice; origin: Raw } | null {
   const message = isRecord(content.message) ? content.message : content;
   const level1 = recordOf(message.content);
   const level2 = recordOf(level1?.content);
@@ -55,7 +60,7 @@ function fromMessage(envelope: Envelope): { notice: IncomingCallNotice; origin: 
   const notice: IncomingCallNotice = {
     callSessionId,
     roomId,
-    tenantId: text(envelope.tenantId) ?? firstOf([message, content], 'tenantId'),
+    tenantId: text(tenantId) ?? firstOf([message, content], 'tenantId'),
     roomType: firstOf([level2, level1, message], 'roomType'),
     participantCount: firstNumber([level2, level1, message], 'participantCount'),
     creatorName: text(message.senderName),
@@ -64,16 +69,17 @@ function fromMessage(envelope: Envelope): { notice: IncomingCallNotice; origin: 
   return { notice: compact(notice), origin: message };
 }
 
-function fromNotice(envelope: Envelope): { notice: IncomingCallNotice; origin: Raw } | null {
-  const content = envelope.content;
-  if (!isRecord(content)) return null;
+function fromNotice(
+  content: Raw,
+  tenantId: string | undefined,
+): { notice: IncomingCallNotice; origin: Raw } | null {
   const callSessionId = text(content.callSessionId);
   const roomId = text(content.roomId);
   if (!callSessionId || !roomId) return null;
   const notice: IncomingCallNotice = {
     callSessionId,
     roomId,
-    tenantId: text(envelope.tenantId) ?? text(content.tenantId),
+    tenantId: text(tenantId) ?? text(content.tenantId),
     roomType: text(content.roomType),
     participantCount: finite(content.participantCount),
     creatorName: text(content.creatorName),
@@ -84,24 +90,18 @@ function fromNotice(envelope: Envelope): { notice: IncomingCallNotice; origin: R
   return { notice: compact(notice), origin: content };
 }
 
-/** The call an envelope offers the user, or null; `currentUserIds` are the user's own ids. */
+/** The call a push offers the user, or null; `currentUserIds` are the user's own ids. */
 export function detectIncomingCall(
-  envelope: Envelope,
+  push: IncomingCallPush,
   currentUserIds: readonly string[],
 ): IncomingCallNotice | null {
+  const { envelope } = push;
   let found: { notice: IncomingCallNotice; origin: Raw } | null = null;
-  if (
-    envelope.name === MESSAGE_NAME &&
-    envelope.code === 'Message' &&
-    envelope.event === 'Create'
-  ) {
-    found = fromMessage(envelope);
-  } else if (
-    envelope.name === NOTICE_NAME &&
-    envelope.code === 'Call' &&
-    envelope.event === 'Create'
-  ) {
-    found = fromNotice(envelope);
+  // a message Create offers a call only as a message to the account, not as a notice
+  if (push.key === 'messageCreate' && envelope.name === MESSAGE_NAME) {
+    found = fromMessage(push.content, envelope.tenantId);
+  } else if (push.key === 'callCreate') {
+    found = fromNotice(push.content, envelope.tenantId);
   }
   if (!found) return null;
   const starter = firstText(found.origin, OWN_ID_KEYS);

@@ -13,10 +13,12 @@ import {
   memberIdPart,
   unwrapIdentity,
 } from './callIdentity';
-import { parseCallNotice } from './callNotices';
+import { readEnvelope, type PushKey } from '@/realtime/pushCatalogue';
+import type { SocketEnvelope } from '@/realtime/socketEnvelope';
+import { CALL_NOTICE_PUSHES, parseCallNotice, type CallNoticePush } from './callNotices';
 import { callerNameOf, callTitle } from './callTitle';
 import { disconnectReasonCode } from './disconnectReason';
-import { detectIncomingCall } from './incomingCall';
+import { detectIncomingCall, INCOMING_CALL_PUSHES, type IncomingCallPush } from './incomingCall';
 
 const ROOM = 'room-1';
 const notice = (code: string, event: string, content: unknown) => ({
@@ -26,6 +28,19 @@ const notice = (code: string, event: string, content: unknown) => ({
   content,
 });
 const base = { callSessionId: 'c1', roomId: ROOM };
+
+/** The push of `keys` the catalogue reads an envelope as, if any. */
+function pushOf<P extends { key: PushKey }>(envelope: SocketEnvelope, keys: readonly PushKey[]) {
+  return readEnvelope(envelope).pushes.find((push) => keys.includes(push.key)) as P | undefined;
+}
+const callNotice = (envelope: SocketEnvelope) => {
+  const push = pushOf<CallNoticePush>(envelope, CALL_NOTICE_PUSHES);
+  return push ? parseCallNotice(push, ROOM) : null;
+};
+const incomingCall = (envelope: SocketEnvelope, me: readonly string[]) => {
+  const push = pushOf<IncomingCallPush>(envelope, INCOMING_CALL_PUSHES);
+  return push ? detectIncomingCall(push, me) : null;
+};
 
 beforeAll(() => installConsoleLogger());
 afterAll(() => uninstallConsoleLogger());
@@ -137,7 +152,7 @@ describe('call notices of a room', () => {
       },
     ],
   ])('%s', (_name, envelope, expected) => {
-    expect(parseCallNotice(envelope, ROOM)).toEqual(expected);
+    expect(callNotice(envelope)).toEqual(expected);
   });
 
   it.each([
@@ -150,11 +165,12 @@ describe('call notices of a room', () => {
       true,
     ],
     ['a blank session id', notice('Call', 'End', { ...base, callSessionId: '  ' }), true],
-    ['content that is no object', notice('Call', 'End', '{"callSessionId":"c1"}'), true],
-    ['an unknown event', notice('Call', 'Ring', base), true],
+    // the dispatcher reports these: they reach no call subscriber
+    ['content that is no object', notice('Call', 'End', '{"callSessionId":"c1"}'), false],
+    ['an unknown event', notice('Call', 'Ring', base), false],
   ])('gives nothing for %s (logged: %s)', (_name, envelope, logged) => {
     clearLogEntries();
-    expect(parseCallNotice(envelope, ROOM)).toBeNull();
+    expect(callNotice(envelope)).toBeNull();
     const lines = getLogEntries().filter((entry) => entry.message.includes('[CallNotices]'));
     expect(lines).toHaveLength(logged ? 1 : 0);
   });
@@ -238,7 +254,7 @@ describe('incoming calls', () => {
     ],
     ['another event', callCreateMessage({ event: 'CallEnd', callSessionId: 'c5' }), null],
   ])('%s', (_name, envelope, expected) => {
-    expect(detectIncomingCall(envelope, me)).toEqual(expected);
+    expect(incomingCall(envelope, me)).toEqual(expected);
   });
 
   it('takes the room id from the inner content when the message has none', () => {
@@ -246,7 +262,7 @@ describe('incoming calls', () => {
       { event: 'CallCreate', callSessionId: 'c3', roomId: 'room-9' },
       { roomId: undefined },
     );
-    expect(detectIncomingCall(envelope, me)).toMatchObject({
+    expect(incomingCall(envelope, me)).toMatchObject({
       callSessionId: 'c3',
       roomId: 'room-9',
     });

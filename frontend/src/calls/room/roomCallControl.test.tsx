@@ -9,7 +9,7 @@ import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { resetChatStore, useChatStore } from '@/chat/chatStore';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
-import { installRealtime } from '@/realtime/installRealtime';
+import { installRealtime } from '@/sync/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
 import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';

@@ -4,17 +4,14 @@ import { X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
+import type { PushSubscriptions } from '@/realtime/pushDispatcher';
 import type { IncomingCallNotice } from '../callTypes';
-import { detectIncomingCall } from '../notices/incomingCall';
-import { isRecord } from '../notices/noticeFields';
+import { detectIncomingCall, INCOMING_CALL_PUSHES } from '../notices/incomingCall';
 import { callTones, type CallTones } from './callTones';
 import { offersCall, offerView, type KnownRoom, type KnownTenant } from './incomingCallOffer';
 import { holdRing, releaseRing } from './ringHolds';
 
 const log = createLogger('IncomingCallToast');
-
-export type EnvelopeSubscription = (handler: (envelope: SocketEnvelope) => void) => () => void;
 
 export interface IncomingCallToastProps {
   /** The rooms the user is looking at: their windows show their own banners. */
@@ -24,19 +21,12 @@ export interface IncomingCallToastProps {
   currentUserIds: readonly string[];
   onOpenRoom(roomId: string, callSessionId: string, tenantId?: string): void | Promise<void>;
   onRejectCall(roomId: string, callSessionId: string, tenantId?: string): Promise<void>;
-  /** Every real-time envelope. */
-  subscribe: EnvelopeSubscription;
+  /** Where the call pushes come from. */
+  pushes: PushSubscriptions;
   /** A call is offered (the shell tells the desktop when the page is not seen). */
   onOffered?(notice: IncomingCallNotice, text: string): void;
   tones?: CallTones;
 }
-
-const endsCall = (envelope: SocketEnvelope, callSessionId: string) =>
-  envelope.name === NOTICE_NAME &&
-  envelope.code === 'Call' &&
-  (envelope.event === 'End' || envelope.event === 'Cancel') &&
-  isRecord(envelope.content) &&
-  envelope.content.callSessionId === callSessionId;
 
 export function IncomingCallToast(props: IncomingCallToastProps) {
   const { t } = useTranslation('chat');
@@ -54,33 +44,35 @@ export function IncomingCallToast(props: IncomingCallToastProps) {
     releaseRing(tones, holder);
   };
 
-  useEffect(
-    () =>
-      props.subscribe((envelope) => {
-        const { watchedRoomIds, rooms, tenants, currentUserIds, onOffered } = latest.current;
-        const offered = shownRef.current;
-        if (offered && endsCall(envelope, offered.callSessionId)) {
-          setShown(null);
-          releaseRing(tones, holder);
-          return;
-        }
-        const notice = detectIncomingCall(envelope, currentUserIds);
-        if (!notice) return;
-        const room = rooms.find((item) => item.roomId === notice.roomId);
-        if (!offersCall(notice, { watchedRoomIds, room, currentUserIds })) return;
-        log.info('incoming call shown', {
-          roomId: notice.roomId,
-          callSessionId: notice.callSessionId,
-        });
-        setShown(notice);
-        holdRing(tones, holder);
-        const tenant = tenants.find((item) => item.tenantId === notice.tenantId);
-        onOffered?.(notice, offerView(notice, room, tenant).text);
-      }),
+  useEffect(() => {
+    // the offered call ended or was cancelled by its caller
+    const stopEnds = props.pushes.on(['callEnd', 'callCancel'], (push) => {
+      const offered = shownRef.current;
+      if (!offered || push.content.callSessionId !== offered.callSessionId) return;
+      setShown(null);
+      releaseRing(tones, holder);
+    });
+    const stopOffers = props.pushes.on(INCOMING_CALL_PUSHES, (push) => {
+      const { watchedRoomIds, rooms, tenants, currentUserIds, onOffered } = latest.current;
+      const notice = detectIncomingCall(push, currentUserIds);
+      if (!notice) return;
+      const room = rooms.find((item) => item.roomId === notice.roomId);
+      if (!offersCall(notice, { watchedRoomIds, room, currentUserIds })) return;
+      log.info('incoming call shown', {
+        roomId: notice.roomId,
+        callSessionId: notice.callSessionId,
+      });
+      setShown(notice);
+      holdRing(tones, holder);
+      const tenant = tenants.find((item) => item.tenantId === notice.tenantId);
+      onOffered?.(notice, offerView(notice, room, tenant).text);
+    });
+    return () => {
+      stopEnds();
+      stopOffers();
+    };
     // one subscription for the toast's life; the latest inputs are read through the ref
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.subscribe, tones, holder],
-  );
+  }, [props.pushes, tones, holder]);
 
   // the user looks at the room: its own window took over the call
   useEffect(() => {

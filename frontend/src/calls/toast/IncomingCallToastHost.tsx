@@ -13,8 +13,8 @@ import { onRoomOpened } from '@/chat/windows/roomOpenedReport';
 import { pageWatched, useWatchedRoomIds } from '@/chat/windows/shownRooms';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { SOCKET_MESSAGE } from '@/realtime/socketClient';
-import { realtimeClient } from '@/realtime/socketSession';
+import { pagePushes } from '@/realtime/pagePushes';
+import type { PushSubscriptions } from '@/realtime/pushDispatcher';
 import { useDesktopSettingsStore } from '@/settings/desktopSettings';
 import { showMessageNotification } from '@/shell';
 import { switchToTenant } from '@/tenant/tenantSwitch';
@@ -24,15 +24,9 @@ import type { CallTones } from './callTones';
 import { callNamespace } from '../service/callNamespace';
 import { announceIncomingCallAnswer } from './incomingCallAnswer';
 import type { KnownRoom } from './incomingCallOffer';
-import { IncomingCallToast, type EnvelopeSubscription } from './IncomingCallToast';
+import { IncomingCallToast } from './IncomingCallToast';
 
 const log = createLogger('IncomingCallToast');
-
-const socketEnvelopes: EnvelopeSubscription = (handler) => {
-  const client = realtimeClient();
-  client.on(SOCKET_MESSAGE, handler);
-  return () => client.off(SOCKET_MESSAGE, handler);
-};
 
 const knownRoom = (room: ChatRoom): KnownRoom => ({
   roomId: room.id,
@@ -71,14 +65,11 @@ async function enterTenant(tenantId: string | undefined): Promise<void> {
 }
 
 export interface IncomingCallToastHostProps {
-  subscribe?: EnvelopeSubscription;
+  pushes?: PushSubscriptions;
   tones?: CallTones;
 }
 
-export function IncomingCallToastHost({
-  subscribe = socketEnvelopes,
-  tones,
-}: IncomingCallToastHostProps) {
+export function IncomingCallToastHost({ pushes = pagePushes, tones }: IncomingCallToastHostProps) {
   const { t } = useTranslation('chat');
   const navigate = useNavigate();
   const watchedRoomIds = useWatchedRoomIds();
@@ -146,7 +137,7 @@ export function IncomingCallToastHost({
       currentUserIds={currentUserIds}
       onOpenRoom={onOpenRoom}
       onRejectCall={onRejectCall}
-      subscribe={subscribe}
+      pushes={pushes}
       onOffered={onOffered}
       tones={tones}
     />

@@ -11,7 +11,7 @@ import { resetChatStore, useChatStore } from '@/chat/chatStore';
 import { followMainWindowState, mainWindowState } from '@/chat/incoming/mainWindowState';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { openWindow } from '@/chat/windows/windowActions';
-import { installRealtime } from '@/realtime/installRealtime';
+import { installRealtime } from '@/sync/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
 import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';

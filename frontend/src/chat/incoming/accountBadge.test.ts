@@ -7,6 +7,7 @@ import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSe
 import { push, socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { signedInSecretary } from '../testSupport';
+import { installAccountBadge } from './accountBadge';
 
 const platform = withDevPlatform();
 const AGENT = 'acc-demo-agent';
@@ -33,6 +34,7 @@ describe('the account badge', { timeout: 60000 }, () => {
     const shell = await signedInSecretary(platform());
     const client = testSocketClient(platform());
     useSocketClientForTests(client);
+    installAccountBadge();
     await startSocketSession();
     await until(() => client.getConnectionState() === 'connected', 15000);
     await until(async () => (await socketLog(platform(), 'auth:login')).length > 0, 15000);

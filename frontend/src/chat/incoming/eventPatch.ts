@@ -1,5 +1,6 @@
 // The service and call state an event message leaves on its room in the lists: the session the
 // room is in, its agent, sponsor and handover, and the running call.
+import { HANDOVER_EVENTS, HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { isRecord, nonBlank } from '../messageContent';
 import { readRoomCall } from '@/calls/roomCall';
@@ -22,14 +23,14 @@ const AGENT_EVENTS = new Set([
   'SessionAutoTransfer',
   'SessionMakeTransfer',
   'SessionTransfer',
-  'TransferComplete',
+  HANDOVER_EVENTS.complete,
 ]);
 const CALL_ENDS = new Set(['CallEnd', 'CallCancel', 'CallTimeout']);
 
 /** Events that never replace the room's preview. */
 const QUIET_EVENTS = new Set(['AgentActive', 'DistributeActive']);
 /** Handover events the user sent leave a service room's preview as it was. */
-const OWN_HANDOVER_EVENTS = new Set(['TransferStart', 'TransferCancel', 'TransferComplete']);
+const OWN_HANDOVER_EVENTS = HANDOVER_EVENT_NAMES;
 
 export const eventNameOf = (message: ChatMessage): string | undefined =>
   message.type === 'event' ? message.event?.eventName : undefined;
@@ -137,7 +138,7 @@ export function roomPatchOfEvent(
       isTransfer: false,
     };
   }
-  if (event === 'TransferStart') {
+  if (event === HANDOVER_EVENTS.start) {
     const acceptor = first(content, ['acceptorId', 'agentId']);
     const sponsor = first(content, ['sponsorId', 'senderId']) ?? message.senderId;
     const mine = Boolean((sponsor && own.has(sponsor)) || (acceptor && own.has(acceptor)));
@@ -152,7 +153,7 @@ export function roomPatchOfEvent(
     else if (acceptor) patch.status = 'serving';
     return patch;
   }
-  if (event === 'TransferCancel')
+  if (event === HANDOVER_EVENTS.cancel)
     return { sponsorId: undefined, isTransfer: false, transferReason: undefined };
   return null;
 }

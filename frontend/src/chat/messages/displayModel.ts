@@ -1,5 +1,6 @@
 // How a message sits in a chat window: its side, the names and avatar text beside it, where a
 // sender group starts, the channel badge, and which messages a room hides or draws differently.
+import { HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import {
   PERSONAL_ROOM_TYPES,
   SYSTEM_ROOM_TYPES,
@@ -35,11 +36,6 @@ export const CALL_EVENTS: ReadonlySet<string> = new Set([
   'CallTimeout',
 ]);
 
-const HANDOVER_EVENTS: ReadonlySet<string> = new Set([
-  'TransferStart',
-  'TransferCancel',
-  'TransferComplete',
-]);
 const GENERIC_HANDOVER_TEXTS: ReadonlySet<string> = new Set([
   '有新的服務換手請求',
   '已取消換手',
@@ -209,7 +205,7 @@ export function displayFormOf(message: ChatMessage, room: ChatRoom): DisplayForm
     if (HANDOVER_CARD_TITLES.has(message.template?.title ?? '')) return 'hidden';
     if (isServiceButtonTemplate(message)) return 'hidden';
   }
-  if (room.roomType === 'SERVICE_MEMBER' && HANDOVER_EVENTS.has(eventName)) {
+  if (room.roomType === 'SERVICE_MEMBER' && HANDOVER_EVENT_NAMES.has(eventName)) {
     return GENERIC_HANDOVER_TEXTS.has(message.text.trim()) ? 'hidden' : 'text';
   }
   if (isCallEvent(message)) return 'call';

@@ -1,6 +1,8 @@
 // The AI suggestions of the service rooms whose session may use them: loaded when a room becomes
 // eligible, grown by the "AIAssist" notices of its session (which open the panel expanded), and
 // cleared when it stops being eligible.
+import { isPush } from '@/realtime/pushCatalogue';
+import { NOTICE_NAME } from '@/realtime/socketEnvelope';
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { callOperation } from '@/api/operationCall';
@@ -106,7 +108,7 @@ let sequence = 0;
 
 export function watchAiSuggestionNotices(): () => void {
   return onServiceAiNotice(({ code, event, content }) => {
-    if (code !== 'AIAssist' || event !== 'AIMessage') return;
+    if (!isPush('aiAssistMessage', { name: NOTICE_NAME, code, event })) return;
     const rooms = useAiSuggestionStore.getState().byRoom;
     const roomId = Object.keys(rooms).find((id) =>
       noticeBelongsTo(content, { id, sessionId: rooms[id]!.sessionId }),

@@ -1,6 +1,8 @@
 // The AI consult of a service room: a private conversation of the agent with the robot about the
 // customer. Its id and messages stay per room in page memory; while its panel is open the
 // composer's text goes to it, one send at a time, and a failed send removes its message.
+import { isPush } from '@/realtime/pushCatalogue';
+import { NOTICE_NAME } from '@/realtime/socketEnvelope';
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { callOperation } from '@/api/operationCall';
@@ -134,7 +136,7 @@ export const consultRedirect = (roomId: string) =>
 
 export function watchConsultNotices(): () => void {
   return onServiceAiNotice(({ code, event, content }) => {
-    if (code !== 'Consult' || event !== 'RobotMessage') return;
+    if (!isPush('consultRobotMessage', { name: NOTICE_NAME, code, event })) return;
     const rooms = useConsultStore.getState().byRoom;
     const roomId = Object.keys(rooms).find(
       (id) => rooms[id]!.consultId !== null && rooms[id]!.consultId === content.consultId,

@@ -1,5 +1,6 @@
 // Puts the service flow into the chat: the check before each send, the takeover dialog's prompt,
 // and the claim when the open room's snapshot says it is being distributed again.
+import { HANDOVER_EVENTS } from '@/realtime/pushCatalogue';
 import { toast } from 'sonner';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
@@ -108,8 +109,8 @@ export function finishedHandoverPatch(
   changes: { agentName?: string | null },
   now: number,
 ): Partial<ChatRoom> | null {
-  if (event === 'TransferCancel') return { handover: IDLE_HANDOVER };
-  if (event === 'TransferComplete')
+  if (event === HANDOVER_EVENTS.cancel) return { handover: IDLE_HANDOVER };
+  if (event === HANDOVER_EVENTS.complete)
     return {
       handover: { status: 'accepted', acceptedBy: changes.agentName ?? undefined, acceptedAt: now },
     };

@@ -1,5 +1,6 @@
 // The team room's list of services waiting to be continued: the entries read from the server,
 // which service number a team room shows and when its list may load, and whether the panel opens.
+import { HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import { isRecord } from '../messageContent';
 import { handoverReasonText } from './serviceRules';
 
@@ -80,8 +81,4 @@ export function panelOpenAfterLoad(
   return was.panelOpen || !was.closedByUser;
 }
 
-export const TRANSFER_NOTICE_EVENTS: ReadonlySet<string> = new Set([
-  'TransferStart',
-  'TransferCancel',
-  'TransferComplete',
-]);
+export const TRANSFER_NOTICE_EVENTS: ReadonlySet<string> = HANDOVER_EVENT_NAMES;

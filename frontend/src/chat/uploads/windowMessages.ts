@@ -1,5 +1,6 @@
 // What a chat window lists: the room's messages and its upload tasks shown as messages, without
 // hidden messages (flag -2) and, in service rooms, without the session events, ordered by time.
+import { HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import { useMemo, useSyncExternalStore } from 'react';
 import { isServiceRoom, type ChatMessage, type ChatRoom } from '../chatTypes';
 import {
@@ -15,9 +16,7 @@ const DEFAULT_NAME = '附件';
 const SERVICE_EVENTS: ReadonlySet<string> = new Set([
   'AgentActive',
   'DistributeActive',
-  'TransferStart',
-  'TransferCancel',
-  'TransferComplete',
+  ...HANDOVER_EVENT_NAMES,
 ]);
 
 /** The percent a task's bubble shows: 0 while queued, 100 once failed or cancelled. */

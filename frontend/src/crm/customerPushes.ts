@@ -1,9 +1,18 @@
 // Favourite and VIP notices: the favourite row is added or removed, the VIP binding written or
 // removed (for the VIP label only), and the customer views are told.
+import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbStatement } from '@/db/dbTypes';
-import { notifyClientChangesSoon } from '@/crm/clientChanges';
-import { createCoalescedWriter } from './coalescedWriter';
-import { NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
+import { createCoalescedWriter } from '@/realtime/coalescedWriter';
+import { pagePushes } from '@/realtime/pagePushes';
+import {
+  VIP_EVENTS,
+  type FavoriteContent,
+  type LabelObjectContent,
+  type Push,
+} from '@/realtime/pushCatalogue';
+import type { PushSubscriptions, Unsubscribe } from '@/realtime/pushDispatcher';
+import { tenantSessionActions } from '@/tenant/tenantSessionActions';
+import { notifyClientChangesSoon } from './clientChanges';
 
 export interface CustomerScope {
   userId: string | null;
@@ -26,16 +35,16 @@ const time = (value: unknown): number | null =>
   typeof value === 'number' && Number.isFinite(value) ? value : null;
 
 function favoriteStatements(
-  envelope: SocketEnvelope,
+  change: 'add' | 'remove',
+  content: FavoriteContent,
   scope: CustomerScope,
   now: number,
 ): DbStatement[] {
-  const content = record(envelope.content);
   const clientId = text(content.objectId) || text(content.clientId);
   const userId = text(content.ownerId) || text(content.accountId) || scope.userId;
   const serviceNumberId = text(content.serviceNumberId) || scope.serviceNumberId;
   if (!clientId || !userId || !serviceNumberId) return [];
-  if (envelope.event === 'Add') {
+  if (change === 'add') {
     // a favourite the synchronisation already stored keeps its favourite id and details
     return [
       {
@@ -47,18 +56,15 @@ function favoriteStatements(
       },
     ];
   }
-  if (envelope.event === 'Remove') {
-    return [
-      {
-        sql: 'DELETE FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND client_id = ?',
-        params: [userId, serviceNumberId, clientId],
-      },
-    ];
-  }
-  return [];
+  return [
+    {
+      sql: 'DELETE FROM client_favorites WHERE user_id = ? AND service_number_id = ? AND client_id = ?',
+      params: [userId, serviceNumberId, clientId],
+    },
+  ];
 }
 
-const VIP_EVENTS = new Set(['VIPBind', 'VIPUnBind']);
+const VIP_EVENT_NAMES: ReadonlySet<string> = new Set(Object.values(VIP_EVENTS));
 
 /** The service number's VIP label ids known locally. */
 async function knownVipLabelIds(db: DbClient, serviceNumberId: string): Promise<Set<string>> {
@@ -74,12 +80,12 @@ async function knownVipLabelIds(db: DbClient, serviceNumberId: string): Promise<
  * VIP label id, or, while none is known, the notice is a VIP event.
  */
 async function vipStatements(
-  envelope: SocketEnvelope,
+  push: Push<'labelObject'>,
   scope: CustomerScope,
   db: DbClient,
   now: number,
 ): Promise<DbStatement[]> {
-  const outer = record(envelope.content);
+  const outer: LabelObjectContent = push.content;
   const content = Object.keys(record(outer.labelObject)).length ? record(outer.labelObject) : outer;
   const clientId = text(content.objectId) || text(content.clientId);
   const serviceNumberId = text(content.serviceNumberId) || scope.serviceNumberId;
@@ -87,9 +93,9 @@ async function vipStatements(
   const labelId = text(content.labelId);
   const known = await knownVipLabelIds(db, serviceNumberId);
   const isVipLabel =
-    known.size > 0 && labelId ? known.has(labelId) : VIP_EVENTS.has(envelope.event ?? '');
+    known.size > 0 && labelId ? known.has(labelId) : VIP_EVENT_NAMES.has(push.event);
   if (!isVipLabel) return [];
-  if (envelope.event === 'VIPUnBind' || text(content.status) === 'Delete') {
+  if (push.event === VIP_EVENTS.unbind || text(content.status) === 'Delete') {
     return [
       {
         sql: 'DELETE FROM vip_contacts WHERE client_id = ? AND service_number_id = ?',
@@ -125,19 +131,43 @@ async function vipStatements(
   ];
 }
 
-export function createCustomerListener(deps: CustomerListenerDeps) {
+/** Subscribes the favourite and label object notices; answers the unsubscribing. */
+export function subscribeCustomerPushes(
+  pushes: PushSubscriptions,
+  deps: CustomerListenerDeps,
+): Unsubscribe {
   const now = deps.now ?? Date.now;
   const write = createCoalescedWriter(deps.db);
-  return async (envelope: SocketEnvelope): Promise<void> => {
-    if (envelope.name !== NOTICE_NAME) return;
-    let statements: DbStatement[] = [];
-    if (envelope.code === 'Favorite') {
-      statements = favoriteStatements(envelope, deps.scope(), now());
-    } else if (envelope.code === 'LabelObject') {
-      statements = await vipStatements(envelope, deps.scope(), await deps.db(), now());
-    }
+  const apply = async (statements: DbStatement[]): Promise<void> => {
     if (statements.length === 0) return;
     await write(statements);
     notifyClientChangesSoon();
   };
+  const stops = [
+    pushes.on('favoriteAdd', (push) =>
+      apply(favoriteStatements('add', push.content, deps.scope(), now())),
+    ),
+    pushes.on('favoriteRemove', (push) =>
+      apply(favoriteStatements('remove', push.content, deps.scope(), now())),
+    ),
+    pushes.on('labelObject', async (push) =>
+      apply(await vipStatements(push, deps.scope(), await deps.db(), now())),
+    ),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
+
+let installed = false;
+
+/** The page's customer notices, on the signed-in account and the boss service number. */
+export function installCustomerPushes(): void {
+  if (installed) return;
+  installed = true;
+  subscribeCustomerPushes(pagePushes, {
+    db: () => getDbClient(),
+    scope: () => ({
+      userId: tenantSessionActions.ownAccountId(),
+      serviceNumberId: tenantSessionActions.bossServiceNumber().id,
+    }),
+  });
 }

@@ -1,7 +1,7 @@
 // Registers the real-time channel and the synchronisation with the sign-in feature's hooks.
 import { registerSessionHooks } from '@/auth/sessionHooks';
-import { installSync, refreshAfterTenantSwitch } from '@/sync/installSync';
-import { resumeRealtime, startSocketSession } from './socketSession';
+import { resumeRealtime, startSocketSession } from '@/realtime/socketSession';
+import { installSync, refreshAfterTenantSwitch } from './installSync';
 
 export function installRealtime(): void {
   installSync();

@@ -3,8 +3,9 @@ import { subscribeClientChanges } from '@/crm/clientChanges';
 import { getAccountDb, getDbClient } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
 import type { FakeShell } from '@/test/fakeShell';
-import { createCustomerListener } from './customerListener';
-import type { SocketEnvelope } from './socketEnvelope';
+import { PushDispatcher } from '@/realtime/pushDispatcher';
+import type { SocketEnvelope } from '@/realtime/socketEnvelope';
+import { subscribeCustomerPushes } from './customerPushes';
 
 let shell: FakeShell;
 beforeEach(async () => {
@@ -21,10 +22,12 @@ const favorite = (event: string, clientId: string): SocketEnvelope => ({
 
 describe('favourite notices', () => {
   it('writes the notices that arrive together and tells the customer views once per turn', async () => {
-    const listener = createCustomerListener({
+    const pushes = new PushDispatcher();
+    subscribeCustomerPushes(pushes, {
       db: async () => getAccountDb('acc-1'),
       scope: () => ({ userId: 'acc-1', serviceNumberId: 'sn-1' }),
     });
+    const listener = (envelope: SocketEnvelope) => pushes.dispatch(envelope);
     let told = 0;
     const stop = subscribeClientChanges(() => (told += 1));
     try {

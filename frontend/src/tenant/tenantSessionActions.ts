@@ -4,9 +4,9 @@ import { authRepository, commitAuthSession } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import type { AuthSession } from '@/auth/authTypes';
 import { createLogger } from '@/lib/logger';
-import { currentSession } from '@/tenant/tenantSwitch';
-import type { TenantRelation } from '@/tenant/tenantTypes';
-import type { TenantSessionActions } from './tenantListener';
+import type { TenantSessionActions } from './tenantPushes';
+import { currentSession } from './tenantSwitch';
+import type { TenantRelation } from './tenantTypes';
 
 const log = createLogger('Realtime');
 
