@@ -1,6 +1,6 @@
 // The room list in the real application: the demo secretary signed in, 5,000 service rooms
-// written straight into the account database (1,000 in service, 4,000 processed) and the list
-// told to read them again, as a synchronisation does; the processed tab's first seeded row
+// (LUMO_BENCH_ROOMS) written straight into the account database (a fifth in service, the rest
+// processed) and the list told to read them again, as a synchronisation does; the processed tab's first seeded row
 // painted, then that tab scrolled to its end and back. In the same web view the floor: one
 // `db_query` of the same processed rooms painted as plain rows, scrolled the same way. Prints
 //   RESULT rooms first=<ms> p95=<ms> long=<frames over 50 ms> frames=<n> rss=<KiB growth>
@@ -20,6 +20,7 @@ import {
   scrollFrames,
   scrollResult,
   signedInApp,
+  positiveFromEnv,
   stopSession,
   webProcessRssKib,
 } from './bench_app.mjs';
@@ -27,8 +28,9 @@ import {
 const [appBinary, repoRoot, mode] = process.argv.slice(2);
 const floorOnly = mode === '--floor-only';
 
-const ROOMS = 5000;
-const IN_SERVICE = 1000;
+/** Rooms written (LUMO_BENCH_ROOMS, 5,000 unless set), a fifth of them in service. */
+const ROOMS = positiveFromEnv('LUMO_BENCH_ROOMS', 5000);
+const IN_SERVICE = Math.floor(ROOMS / 5);
 const STEP_PX = 400;
 /** Less than any room row's height. */
 const MIN_ROW_PX = 40;
