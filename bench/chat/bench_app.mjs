@@ -12,6 +12,15 @@ export const SERVICE_NUMBER = 'sn-demo-boss';
 const SECRETARY = 'acc-demo-agent';
 const FIRST_ROOM = 'room-svc-active-05';
 
+/** A positive whole number from the environment variable `name`, else `fallback`. */
+export function positiveFromEnv(name, fallback) {
+  const text = process.env[name];
+  if (text === undefined || text === '') return fallback;
+  const value = Number(text);
+  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} must be a positive whole number, not "${text}"`);
+  return value;
+}
+
 export const driverOf = (repoRoot) => import(path.join(repoRoot, 'tests/e2e/app_driver.mjs'));
 
 /**

@@ -1,16 +1,19 @@
 // A room's message pages in the real application: the demo secretary signed in, a processed room
-// with 50,000 messages that only the account database holds (written straight into it); the room
+// with 50,000 messages (LUMO_BENCH_MESSAGES) that only the account database holds (written straight into it); the room
 // opened from the processed tab (the first local page), then its list scrolled to the top 50
 // times, each time until rows of the page before are in it. Each page is timed as the app reads
 // it: from the list's request to the page in the chat store (the message loaders' user-timing
 // marks, chat/pageTiming.ts), with the chat facade's local read, the IPC, the mapping and the
 // store update inside. Beside it, as counters: from the row's click to the frame after the newest
 // message is painted, and for the older pages from each scroll reaching the list to its rows in it.
-// The floor, in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time).
-// Prints
+// The floors, in the same web view: `db_query` of the same 51 pages of 50 on (room_id, send_time);
+// and a bare page that runs the application's own page query and paints the rows as plain rows,
+// the first page to the frame after its newest row, the older pages put in one after another.
+// LUMO_BENCH_MESSAGES sets the room's message count. Prints
 //   RESULT first ms=<the first page's read> paint=<from the click to the frame after its paint>
 //   RESULT back ms=<the 50 older pages' reads> rows=<scroll to rows, and the last frame> wall=<...>
 //   RESULT query_first ms=<...>            RESULT query_back ms=<...>
+//   RESULT plain_first ms=<query to the frame after the plain rows>   RESULT plain_back ms=<...>
 // or "RESULT failed <why>".
 //   node chat_pages.mjs <LumoDesktop> <repository root>
 import {
@@ -19,6 +22,7 @@ import {
   TENANT,
   failed,
   inPage,
+  positiveFromEnv,
   result,
   seedHistory,
   signedInApp,
@@ -28,12 +32,18 @@ import {
 const [appBinary, repoRoot] = process.argv.slice(2);
 
 const ROOM = 'bench-history-room';
-const TOTAL = 50000;
+/** Messages written (LUMO_BENCH_MESSAGES, 50,000 unless set). */
+const TOTAL = positiveFromEnv('LUMO_BENCH_MESSAGES', 50000);
 const PAGE = 50;
 const PAGES_BACK = 50;
 const FIRST_TIME = Date.UTC(2026, 10, 1, 8, 0, 0);
 const ROW = `[data-testid="room-list"] [data-room-id="${ROOM}"]`;
 const LIST = `[data-testid="chat-window"][data-room-id="${ROOM}"] [data-testid="message-list"]`;
+/**
+ * The application's query of a room's page (chat/messageStore.ts), attachment and all: the newest,
+ * or with `below` the page under a sequence.
+ */
+const pageSql = (below) => `SELECT *, (SELECT json_object('media_type', a.media_type, 'file_name', a.file_name, 'file_size', a.file_size, 'file_url', a.file_url, 'width', a.width, 'height', a.height, 'duration', a.duration, 'extra', a.extra) FROM message_attachments a WHERE a.message_id = messages.id ORDER BY a.id DESC LIMIT 1) AS attachment_row FROM messages WHERE room_id = ? AND COALESCE(is_deleted, 0) = 0 AND (? IS NULL OR tenant_id = ?)${below} ORDER BY COALESCE(sequence, send_time) DESC LIMIT ?`;
 /** The script text of `pageRead()`: the room's latest page read, its request and its store update. */
 const PAGE_READ_SCRIPT = `
   const pageRead = () => {
@@ -162,6 +172,55 @@ try {
   );
   result('query_first', { ms: queryFirst });
   result('query_back', { ms: queryBack });
+
+  // The bare page in the same web view: the application's own page query, its rows painted as
+  // plain rows over the list. The first page to the frame after its newest row is in place; then
+  // each older page (the query below the oldest sequence shown) put above the rows before, one
+  // after another, and the frame after the last: the 50 pages together.
+  const [plainFirst, plainBack] = await inPage(
+    app,
+    waitFor,
+    `${PAINTED_SCRIPT}
+     const [pageSql, olderSql] = args;
+     const query = (sql, params) => window.__LUMO__.invoke('db_query', { sql, params });
+     const list = document.querySelector('${LIST}');
+     const box = list.getBoundingClientRect();
+     const plain = document.createElement('div');
+     plain.id = 'plain-messages';
+     Object.assign(plain.style, { position: 'fixed', left: box.left + 'px', top: box.top + 'px', width: box.width + 'px', height: box.height + 'px', overflowY: 'auto', background: 'white', zIndex: 1000 });
+     document.body.appendChild(plain);
+     const rowsOf = (page) => {
+       const fragment = document.createDocumentFragment();
+       for (const message of [...page].reverse()) {
+         const row = document.createElement('div');
+         row.setAttribute('data-plain-message', message.id);
+         row.textContent = message.sender_name + ' ' + message.send_time + ' ' + message.content;
+         fragment.appendChild(row);
+       }
+       return fragment;
+     };
+     const started = performance.now();
+     let page = await query(pageSql, ['${ROOM}', '${TENANT}', '${TENANT}', ${PAGE}]);
+     plain.appendChild(rowsOf(page));
+     plain.scrollTop = plain.scrollHeight;
+     const first = (await painted('#plain-messages [data-plain-message="${ROOM}-msg-${TOTAL}"]')) - started;
+     const backStarted = performance.now();
+     for (let n = 1; n <= ${PAGES_BACK}; n += 1) {
+       const oldest = page[page.length - 1];
+       page = await query(olderSql, ['${ROOM}', '${TENANT}', '${TENANT}', oldest.sequence, ${PAGE}]);
+       plain.insertBefore(rowsOf(page), plain.firstChild);
+     }
+     // as the application's way: its rows in, and the frame after the last page
+     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+     const back = performance.now() - backStarted;
+     plain.remove();
+     if (page.length !== ${PAGE}) throw new Error('a page of ' + page.length + ' rows');
+     return [first, back];`,
+    [pageSql(''), pageSql(' AND sequence IS NOT NULL AND COALESCE(sequence, send_time) < ?')],
+    'the plain rows',
+  );
+  result('plain_first', { ms: plainFirst });
+  result('plain_back', { ms: plainBack });
 } catch (error) {
   failed(error);
 } finally {

@@ -1,6 +1,6 @@
 // The room list in the real application: the demo secretary signed in, 5,000 service rooms
-// written straight into the account database (1,000 in service, 4,000 processed) and the list
-// told to read them again, as a synchronisation does; the processed tab's first seeded row
+// (LUMO_BENCH_ROOMS) written straight into the account database (a fifth in service, the rest
+// processed) and the list told to read them again, as a synchronisation does; the processed tab's first seeded row
 // painted, then that tab scrolled to its end and back. In the same web view the floor: one
 // `db_query` of the same processed rooms painted as plain rows, scrolled the same way. Prints
 //   RESULT rooms first=<ms> p95=<ms> long=<frames over 50 ms> frames=<n> rss=<KiB growth>
@@ -20,15 +20,18 @@ import {
   scrollFrames,
   scrollResult,
   signedInApp,
+  positiveFromEnv,
   stopSession,
   webProcessRssKib,
 } from './bench_app.mjs';
 
 const [appBinary, repoRoot, mode] = process.argv.slice(2);
 const floorOnly = mode === '--floor-only';
+const firstOnly = mode === '--first-only';
 
-const ROOMS = 5000;
-const IN_SERVICE = 1000;
+/** Rooms written (LUMO_BENCH_ROOMS, 5,000 unless set), a fifth of them in service. */
+const ROOMS = positiveFromEnv('LUMO_BENCH_ROOMS', 5000);
+const IN_SERVICE = Math.floor(ROOMS / 5);
 const STEP_PX = 400;
 /** Less than any room row's height. */
 const MIN_ROW_PX = 40;
@@ -59,9 +62,10 @@ try {
           FROM n`,
     params: [ROOMS, FIRST_TIME, FIRST_TIME, IN_SERVICE, IN_SERVICE],
   });
+  let roomsFirst = 0;
   if (!floorOnly) {
     // the list reads the database again, as after a synchronisation
-    const first = await inPage(
+    roomsFirst = await inPage(
       app,
       waitFor,
       `${PAINTED_SCRIPT}
@@ -71,6 +75,9 @@ try {
       [],
       'the first seeded room row',
     );
+    if (firstOnly) result('rooms', { first: roomsFirst });
+  }
+  if (!floorOnly && !firstOnly) {
     // the list mounts only the rows near its viewport: its height holds every processed room
     await waitFor(
       () => app.driver.execute(`return document.querySelector('${LIST}').scrollHeight >= ${(ROOMS - IN_SERVICE) * MIN_ROW_PX};`),
@@ -79,7 +86,7 @@ try {
     );
     await app.driver.execute(`const list = document.querySelector('${LIST}'); list.scrollTop = list.scrollHeight;`);
     const roomFrames = await scrollFrames(app, waitFor, LIST, null, STEP_PX);
-    scrollResult('rooms', roomFrames, (await rss()) - before, { first });
+    scrollResult('rooms', roomFrames, (await rss()) - before, { first: roomsFirst });
   }
 
   // the floor: one query's rows painted as plain rows over the list
@@ -106,19 +113,22 @@ try {
     [PROCESSED_SQL],
     'the plain rows',
   );
-  await app.driver.execute(`const plain = document.getElementById('plain-rooms'); plain.scrollTop = plain.scrollHeight;`);
-  const plainFrames = await scrollFrames(app, waitFor, '#plain-rooms', null, STEP_PX);
-  scrollResult('plain', plainFrames, (await rss()) - plainBefore, { first: plainFirst });
+  if (firstOnly) result('plain', { first: plainFirst });
+  else {
+    await app.driver.execute(`const plain = document.getElementById('plain-rooms'); plain.scrollTop = plain.scrollHeight;`);
+    const plainFrames = await scrollFrames(app, waitFor, '#plain-rooms', null, STEP_PX);
+    scrollResult('plain', plainFrames, (await rss()) - plainBefore, { first: plainFirst });
 
-  const bytes = await inPage(
-    app,
-    waitFor,
-    `const rows = await window.__LUMO__.invoke('db_query', { sql: "SELECT * FROM chat_rooms WHERE id LIKE 'bench-room-%'", params: [] });
-     return new TextEncoder().encode(JSON.stringify(rows)).length;`,
-    [],
-    'the rows as JSON',
-  );
-  result('json', { bytes });
+    const bytes = await inPage(
+      app,
+      waitFor,
+      `const rows = await window.__LUMO__.invoke('db_query', { sql: "SELECT * FROM chat_rooms WHERE id LIKE 'bench-room-%'", params: [] });
+       return new TextEncoder().encode(JSON.stringify(rows)).length;`,
+      [],
+      'the rows as JSON',
+    );
+    result('json', { bytes });
+  }
 } catch (error) {
   failed(error);
 } finally {

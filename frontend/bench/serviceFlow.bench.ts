@@ -4,9 +4,13 @@
 // sends through the chat facade alone, the two taking turns by hundreds (goal: within 1.2x, and
 // no ServiceRoomCheck request);
 // 2,000 "Session" notices over 500 service rooms pushed to the signed-in page until its room list
-// shows the last, beside a bare socket.io-client listener that only counts them (goal: 3x).
+// shows the last: with none of the rooms stored, beside a bare socket.io-client listener that acks
+// each push and asks the server for each room it has not seen, as the page must (goal: 1.5x); and
+// with every room stored and held by the list (after an unmeasured burst), beside a bare listener
+// that acks (goal: 2x).
 // One run each: npm run bench -- serviceFlow
 import { afterAll, beforeAll, bench, describe } from 'vitest';
+import { callOperationEnvelopes } from '@/api/operationCall';
 import { chatRepository } from '@/chat/chatRepository';
 import {
   knownRoom,
@@ -18,6 +22,7 @@ import {
 } from '@/chat/chatStore';
 import { sendToRoom } from '@/chat/composer/sendToRoom';
 import { installServiceFlow } from '@/chat/service/installService';
+import { operationCatalogue } from '@/graphql/catalogue';
 import { signedInSecretary } from '@/chat/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
 import { demoLogin, socketLog, testSocketClient, waitFor } from '@/realtime/testSupport';
@@ -30,6 +35,9 @@ const WARM_UP = 100;
 const ROUNDS = 10;
 const NOTICES = 2000;
 const SERVICE_ROOMS = 500;
+/** As the page asks for rooms it does not hold: so many to a request, so many requests at once. */
+const ROOMS_PER_REQUEST = 50;
+const SNAPSHOT_REQUESTS = 4;
 const SECRETARY_MOBILE = '912000111';
 const SECRETARY = 'acc-demo-agent';
 // a plain setter of the session's client, not a React hook
@@ -65,8 +73,12 @@ afterAll(async () => {
       `ServiceRoomCheck requests during the sends: ${took.checks ?? checks}`,
   );
   console.info(
-    `${NOTICES} Session notices until the list shows the last / a bare listener: ` +
-      `${ratio('notices', 'bare')} (goal 3x)`,
+    `${NOTICES} Session notices, no room stored, until the list shows the last / a bare listener ` +
+      `acking and asking for each new room: ${ratio('cold', 'coldBare')} (goal 1.5x)`,
+  );
+  console.info(
+    `${NOTICES} Session notices, every room stored, until the list shows the last / a bare ` +
+      `listener acking: ${ratio('warm', 'warmBare')} (goal 2x)`,
   );
   await platform.close();
 });
@@ -117,9 +129,9 @@ describe(`${SENDS} sends into a room I serve`, () => {
   );
 });
 
-/** Notice `i` of the burst: rooms in turn, each handed between distributing and served. */
-function sessionNotice(i: number) {
-  const roomId = `room-svc-active-${String((i % SERVICE_ROOMS) + 1).padStart(2, '0')}`;
+/** Notice `i` of the burst `tag`: rooms in turn, each handed between distributing and served. */
+function sessionNotice(tag: string, i: number) {
+  const roomId = serviceRoom(i);
   const served = Math.floor(i / SERVICE_ROOMS) % 2 === 0;
   const status = served ? 'AgentActive' : 'DistributeActive';
   return {
@@ -130,7 +142,7 @@ function sessionNotice(i: number) {
     content: {
       roomId,
       status,
-      sessionId: `session-bench-${i}`,
+      sessionId: `session-${tag}-${i}`,
       agentId: served ? `emp-bench-${i}` : null,
       agentName: null,
       sponsorId: null,
@@ -139,45 +151,149 @@ function sessionNotice(i: number) {
   };
 }
 
-describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms`, () => {
-  const payloads = Array.from({ length: NOTICES }, (_, i) => sessionNotice(i));
-  const last = payloads[NOTICES - 1]!.content;
-  let disconnect: () => void = () => undefined;
+const serviceRoom = (i: number) =>
+  `room-svc-active-${String((i % SERVICE_ROOMS) + 1).padStart(2, '0')}`;
+const burstOf = (tag: string) => Array.from({ length: NOTICES }, (_, i) => sessionNotice(tag, i));
+const lastOf = (payloads: ReadonlyArray<ReturnType<typeof sessionNotice>>) =>
+  payloads[NOTICES - 1]!.content;
+
+/**
+ * The floor's snapshot fetches: each room not seen before is asked of the server as the page asks
+ * for the rooms it does not hold (the same request, the same rooms to a request, as many requests
+ * side by side); settles once every room seen so far is answered.
+ */
+function snapshotFetcher(): (payload: unknown) => Promise<void> {
+  const seen = new Set<string>();
+  const waiting: string[] = [];
+  let inFlight = 0;
+  let idle: Promise<void> = Promise.resolve();
+  let settle: () => void = () => undefined;
+  const pump = () => {
+    while (inFlight < SNAPSHOT_REQUESTS && waiting.length > 0) {
+      const ids = waiting.splice(0, ROOMS_PER_REQUEST);
+      inFlight += 1;
+      void callOperationEnvelopes(
+        operationCatalogue.chatRooms.roomItem.operationName,
+        ids.map((roomId) => ({ request: { roomId } })),
+      ).finally(() => {
+        inFlight -= 1;
+        pump();
+        if (inFlight === 0 && waiting.length === 0) settle();
+      });
+    }
+  };
+  return (payload) => {
+    const roomId = (payload as { content?: { roomId?: string } }).content?.roomId;
+    if (roomId && !seen.has(roomId)) {
+      seen.add(roomId);
+      if (inFlight === 0 && waiting.length === 0)
+        idle = new Promise((resolve) => (settle = resolve));
+      waiting.push(roomId);
+      // the rooms of one turn of the socket go out together
+      queueMicrotask(pump);
+    }
+    return idle;
+  };
+}
+
+/**
+ * The page signed in with the service flow and the real-time channel running over the reseeded
+ * service rooms; with `warm`, one unmeasured burst first, so that every room the notices name is
+ * stored and held by the list.
+ */
+async function signedInForNotices(warm: boolean): Promise<() => void> {
+  await signedInSecretary(platform, SECRETARY_MOBILE);
+  await control(platform, 'chat/reseed', 'POST', { perFamily: SERVICE_ROOMS });
+  resetChatStore();
+  const client = testSocketClient(platform);
+  installSocketClient(client);
+  await loadRooms();
+  await whenChatIdle();
+  uninstall();
+  uninstall = installServiceFlow();
+  await startSocketSession();
+  await waitFor(async () => (await socketLog(platform, 'auth:login')).length > 0, 30_000);
+  startRealtimeSync();
+  if (warm) {
+    const warmUp = burstOf('warm-up');
+    const last = lastOf(warmUp);
+    await control(platform, 'socket/push', 'POST', { accountId: SECRETARY, payloads: warmUp });
+    await waitFor(() => knownRoom(last.roomId)?.sessionId === last.sessionId, 600_000);
+    await whenChatIdle();
+  }
+  return () => {
+    stopRealtimeSync();
+    client.disconnect();
+  };
+}
+
+/** The timed burst `tag` until the list shows its last notice's session. */
+async function noticesShown(name: string, tag: string): Promise<void> {
+  const payloads = burstOf(tag);
+  const last = lastOf(payloads);
+  await timed(name, async () => {
+    await control(platform, 'socket/push', 'POST', { accountId: SECRETARY, payloads });
+    await waitFor(() => knownRoom(last.roomId)?.sessionId === last.sessionId, 600_000);
+  });
+}
+
+describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms, none stored`, () => {
+  let stop: () => void = () => undefined;
 
   bench(
     'until the room list shows the last',
     async () => {
-      await timed('notices', async () => {
-        await control(platform, 'socket/push', 'POST', { accountId: SECRETARY, payloads });
-        await waitFor(() => knownRoom(last.roomId)?.sessionId === last.sessionId, 600_000);
-      });
-      stopRealtimeSync();
-      disconnect();
+      await noticesShown('cold', 'cold');
+      stop();
+    },
+    { ...once, setup: async () => void (stop = await signedInForNotices(false)) },
+  );
+  bench(
+    'a bare socket.io-client listener acking and asking for each new room',
+    async () => {
+      const login = await demoLogin(platform, SECRETARY_MOBILE);
+      await countedByBareSocket(
+        platform,
+        login,
+        burstOf('cold-bare'),
+        (run) => timed('coldBare', run),
+        {
+          ack: true,
+          each: snapshotFetcher(),
+        },
+      );
     },
     {
       ...once,
-      setup: async () => {
-        await signedInSecretary(platform, SECRETARY_MOBILE);
-        await control(platform, 'chat/reseed', 'POST', { perFamily: SERVICE_ROOMS });
-        resetChatStore();
-        const client = testSocketClient(platform);
-        installSocketClient(client);
-        disconnect = () => client.disconnect();
-        await loadRooms();
-        await whenChatIdle();
-        uninstall();
-        uninstall = installServiceFlow();
-        await startSocketSession();
-        await waitFor(async () => (await socketLog(platform, 'auth:login')).length > 0, 30_000);
-        startRealtimeSync();
-      },
+      setup: () => control(platform, 'chat/reseed', 'POST', { perFamily: SERVICE_ROOMS }),
     },
   );
+});
+
+describe(`${NOTICES} Session notices over ${SERVICE_ROOMS} service rooms, every one stored`, () => {
+  let stop: () => void = () => undefined;
+
   bench(
-    'a bare socket.io-client listener counting',
+    'until the room list shows the last',
+    async () => {
+      await noticesShown('warm', 'warm');
+      stop();
+    },
+    { ...once, setup: async () => void (stop = await signedInForNotices(true)) },
+  );
+  bench(
+    'a bare socket.io-client listener acking',
     async () => {
       const login = await demoLogin(platform, SECRETARY_MOBILE);
-      await countedByBareSocket(platform, login, payloads, (run) => timed('bare', run));
+      await countedByBareSocket(
+        platform,
+        login,
+        burstOf('warm-bare'),
+        (run) => timed('warmBare', run),
+        {
+          ack: true,
+        },
+      );
     },
     once,
   );

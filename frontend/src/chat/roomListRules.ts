@@ -130,33 +130,56 @@ function compareKeys(a: readonly number[], b: readonly number[]): number {
   return 0;
 }
 
-/** The in-service order: priority class, unread or draft, flags, time; larger first. */
-export function processingComparator(ctx: ListContext): (a: ChatRoom, b: ChatRoom) => number {
-  const key = (room: ChatRoom) => [
+/** The in-service order's key: priority class, unread or draft, flags, time; larger first. */
+function processingKey(ctx: ListContext): (room: ChatRoom) => number[] {
+  return (room) => [
     priorityClass(room, ctx),
     unreadOrDraft(room),
     flagBits(room),
     displayTime(room),
   ];
+}
+
+/** The other tabs' key: left groups last, then pinned and unread ranks, then newest first. */
+function listKey(room: ChatRoom): number[] {
+  const pending = unreadOrDraft(room) === 1;
+  let rank = room.isPinned ? 1 : 0;
+  if (pending) rank = room.isPinned ? 3 : 2;
+  return [isGroupRoom(room) && room.status === 'Delete' ? 0 : 1, rank, displayTime(room)];
+}
+
+/** The in-service order: priority class, unread or draft, flags, time; larger first. */
+export function processingComparator(ctx: ListContext): (a: ChatRoom, b: ChatRoom) => number {
+  const key = processingKey(ctx);
   return (a, b) => compareKeys(key(a), key(b));
 }
 
 /** The other tabs: left groups last, then pinned and unread ranks, then newest first. */
 export function listComparator(a: ChatRoom, b: ChatRoom): number {
-  const left = (room: ChatRoom) => (isGroupRoom(room) && room.status === 'Delete' ? 1 : 0);
-  if (left(a) !== left(b)) return left(a) - left(b);
-  const rank = (room: ChatRoom) => {
-    const pending = unreadOrDraft(room) === 1;
-    if (room.isPinned && pending) return 3;
-    if (pending) return 2;
-    return room.isPinned ? 1 : 0;
-  };
-  return compareKeys([rank(a), displayTime(a)], [rank(b), displayTime(b)]);
+  return compareKeys(listKey(a), listKey(b));
+}
+
+/**
+ * The rooms in the order of their keys (larger first; equal keys keep their order). Each room's
+ * key, with its parsed time, is read once rather than at every comparison.
+ */
+function sortedByKey(rooms: readonly ChatRoom[], keyOf: (room: ChatRoom) => number[]): ChatRoom[] {
+  const keyed = rooms.map((room) => ({ room, key: keyOf(room) }));
+  keyed.sort((a, b) => compareKeys(a.key, b.key));
+  return keyed.map(({ room }) => room);
+}
+
+/** A tab's rooms (`tabRooms`) in the tab's display order. */
+export function orderTabRooms(
+  tab: RoomTab,
+  rooms: readonly ChatRoom[],
+  ctx: ListContext,
+): ChatRoom[] {
+  return sortedByKey(rooms, tab === 'processing' ? processingKey(ctx) : listKey);
 }
 
 export function orderedTabRooms(tab: RoomTab, lists: StoreLists, ctx: ListContext): ChatRoom[] {
-  const rooms = tabRooms(tab, lists, ctx);
-  return rooms.sort(tab === 'processing' ? processingComparator(ctx) : listComparator);
+  return orderTabRooms(tab, tabRooms(tab, lists, ctx), ctx);
 }
 
 /** Red dots: any shown room of the tab with unread messages (never on the robot tab). */

@@ -56,7 +56,23 @@ export function mergeMessage(known: ChatMessage, next: ChatMessage): ChatMessage
   return merged;
 }
 
-/** Messages merged by id and sorted by `createdAt` (then sequence) ascending. */
+/** Two plain values (a message and its parts, as read from the store or the server) alike. */
+function alike(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  if (keys.length !== Object.keys(right).length) return false;
+  return keys.every((key) => Object.hasOwn(right, key) && alike(left[key], right[key]));
+}
+
+/**
+ * Messages merged by id and sorted by `createdAt` (then sequence) ascending. A known message the
+ * merge leaves as it was stays the same object, so that a page already held merges into the very
+ * list it was merged into.
+ */
 export function mergeMessages(
   current: readonly ChatMessage[],
   incoming: readonly ChatMessage[],
@@ -64,22 +80,29 @@ export function mergeMessages(
   const byId = new Map(current.map((message) => [message.id, message]));
   for (const message of incoming) {
     const known = byId.get(message.id);
-    byId.set(message.id, known ? mergeMessage(known, message) : message);
+    const merged = known ? mergeMessage(known, message) : message;
+    byId.set(message.id, known && alike(merged, known) ? known : merged);
   }
   return [...byId.values()].sort(
     (a, b) => a.createdAt - b.createdAt || (a.sequence ?? 0) - (b.sequence ?? 0),
   );
 }
 
-/** Puts messages into the room's window list. */
+/**
+ * Puts messages into the room's window list; a page that changes nothing there (the server's
+ * page of what the local page showed) leaves the store alone, so that nothing renders again.
+ */
 export function mergeRoomMessages(roomId: string, incoming: readonly ChatMessage[]): void {
   const state = get();
-  set({
-    messagesByRoom: {
-      ...state.messagesByRoom,
-      [roomId]: mergeMessages(state.messagesByRoom[roomId] ?? [], incoming),
-    },
-  });
+  const current = state.messagesByRoom[roomId] ?? [];
+  const merged = mergeMessages(current, incoming);
+  if (
+    state.messagesByRoom[roomId] &&
+    merged.length === current.length &&
+    merged.every((message, index) => message === current[index])
+  )
+    return;
+  set({ messagesByRoom: { ...state.messagesByRoom, [roomId]: merged } });
 }
 
 /** Replaces one message's id and fields (a send acknowledged under the server's id). */
@@ -100,7 +123,15 @@ function setStatus(
   status: MessageLoadStatus,
   extra: Partial<ChatStoreState> = {},
 ): void {
-  set({ [key]: { ...get()[key], [roomId]: status }, ...extra });
+  const state = get();
+  // the same status again (the server's page after the local one) changes nothing on screen
+  const unchanged =
+    state[key][roomId] === status &&
+    Object.entries(extra).every(([name, value]) =>
+      alike(value, state[name as keyof ChatStoreState]),
+    );
+  if (unchanged) return;
+  set({ [key]: { ...state[key], [roomId]: status }, ...extra });
 }
 
 const withKey = <T>(record: Record<string, T>, key: string, value: T) => ({

@@ -33,8 +33,9 @@ import type { ChatRoom } from '../chatTypes';
 import { markRoomAsRead } from '../incoming';
 import {
   ROOM_TABS,
-  orderedTabRooms,
+  orderTabRooms,
   tabHasDot,
+  tabRooms,
   tenantRoleOf,
   type ListContext,
   type RoomTab,
@@ -245,13 +246,11 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
     systemRoomId: facts.systemRoomId,
     ownIds: ids,
   };
+  // every tab's rooms (for its mark and count); only the shown tab is put in order
   const byTab = useMemo(
     () =>
       Object.fromEntries(
-        ROOM_TABS.map((id) => [
-          id,
-          orderedTabRooms(id, { rooms, robotRooms, lineGroupRooms }, context),
-        ]),
+        ROOM_TABS.map((id) => [id, tabRooms(id, { rooms, robotRooms, lineGroupRooms }, context)]),
       ) as Record<RoomTab, ChatRoom[]>,
     // the context is rebuilt on every render from the values listed
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -267,7 +266,8 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
       idsKey,
     ],
   );
-  const shown = byTab[tab];
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the context follows byTab's values
+  const shown = useMemo(() => orderTabRooms(tab, byTab[tab], context), [tab, byTab]);
   const now = roomListClock.now();
 
   // A list its rows do not fill yet cannot be scrolled: its next page is loaded at once, until

@@ -97,6 +97,32 @@ describe('in-service order', () => {
     expect([...rooms].sort(listComparator).map((r) => r.id)).toEqual(['busy', 'quiet', 'left']);
   });
 
+  it.each<[string, 'processing' | 'done', ChatRoom[], string[]]>([
+    [
+      'the in-service tab: equal rooms keep the order they are stored in',
+      'processing',
+      [room('b'), room('a'), room('c', { unreadCount: 2 }), room('d')],
+      ['c', 'b', 'a', 'd'],
+    ],
+    [
+      'the processed tab: newest first, a room without a time last, ties as stored',
+      'done',
+      [
+        room('old', { sessionStatus: 'AgentStop', updateTime: at(4) }),
+        room('none', { sessionStatus: 'AgentStop', updateTime: undefined }),
+        room('new', { sessionStatus: 'AgentStop', updateTime: at(0, 14) }),
+        room('tie', { sessionStatus: 'AgentStop', updateTime: at(4) }),
+      ],
+      ['new', 'old', 'tie', 'none'],
+    ],
+  ])('orders a whole tab as its comparator does: %s', (_, tab, rooms, expected) => {
+    const lists = { rooms, robotRooms: [], lineGroupRooms: [] };
+    const comparator = tab === 'processing' ? processingComparator(context()) : listComparator;
+    const ordered = orderedTabRooms(tab, lists, context()).map((r) => r.id);
+    expect(ordered).toEqual(expected);
+    expect(ordered).toEqual([...rooms].sort(comparator).map((r) => r.id));
+  });
+
   it('shows a secretary on "mine" without a snapshot only the basic rooms', () => {
     const rooms = [
       room('svc'),

@@ -112,8 +112,15 @@ export function useWindowMessages(
   messages: readonly ChatMessage[],
 ): readonly ChatMessage[] {
   const snapshot = useSyncExternalStore(subscribeUploadTasks, getUploadTasksSnapshot);
+  // the list follows the room's id and type alone: a refreshed room (its read state, its
+  // service check) leaves the same list, and the window's rows are not laid out again
+  const id = room?.id;
+  const roomType = room?.roomType;
   return useMemo(
-    () => (room ? windowMessagesOf(room, messages, snapshot.tasks) : messages),
-    [room, messages, snapshot],
+    () =>
+      id !== undefined && roomType !== undefined
+        ? windowMessagesOf({ id, roomType }, messages, snapshot.tasks)
+        : messages,
+    [id, roomType, messages, snapshot],
   );
 }

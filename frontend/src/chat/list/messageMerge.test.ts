@@ -1,0 +1,70 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { resetChatStore, useChatStore } from '../chatStore';
+import type { ChatMessage } from '../chatTypes';
+import { mergeMessages, mergeRoomMessages } from './messageLoaders';
+
+const message = (id: string, overrides: Partial<ChatMessage> = {}): ChatMessage => ({
+  id,
+  roomId: 'r',
+  sender: 'customer',
+  senderId: 'c',
+  type: 'text',
+  text: id,
+  createdAt: Number(id.slice(1)),
+  sequence: Number(id.slice(1)),
+  status: 'sent',
+  attachment: { fileName: `${id}.png`, width: 10 },
+  ...overrides,
+});
+
+const page = () => [message('m1'), message('m2'), message('m3')];
+const roomList = () => useChatStore.getState().messagesByRoom.r;
+
+describe('mergeRoomMessages', () => {
+  beforeEach(() => resetChatStore());
+
+  it('leaves the store alone when a page brings nothing new (a fresh copy of the same rows)', () => {
+    mergeRoomMessages('r', page());
+    const before = useChatStore.getState();
+    mergeRoomMessages('r', page());
+    expect(useChatStore.getState()).toBe(before);
+    expect(roomList()?.map((m) => m.id)).toEqual(['m1', 'm2', 'm3']);
+  });
+
+  it.each<[string, ChatMessage[], string[], Partial<ChatMessage>]>([
+    ['an older message', [message('m0')], ['m0', 'm1', 'm2', 'm3'], {}],
+    [
+      'a template whose fields changed (templates take the newer copy)',
+      [message('m2', { type: 'template', text: 'new' })],
+      ['m1', 'm2', 'm3'],
+      { text: 'new' },
+    ],
+    [
+      'a size the known copy lacks',
+      [message('m2', { attachment: { fileName: 'm2.png', width: 10, height: 20 } })],
+      ['m1', 'm2', 'm3'],
+      { attachment: { fileName: 'm2.png', width: 10, height: 20 } },
+    ],
+  ])('puts a page in when it brings %s', (_, incoming, ids, m2) => {
+    mergeRoomMessages('r', page());
+    const before = roomList();
+    mergeRoomMessages('r', incoming);
+    expect(roomList()).not.toBe(before);
+    expect(roomList()?.map((m) => m.id)).toEqual(ids);
+    expect(roomList()?.find((m) => m.id === 'm2')).toMatchObject(m2);
+  });
+
+  it('stores an empty first page of a room, so that the room counts as read', () => {
+    mergeRoomMessages('r', []);
+    expect(roomList()).toEqual([]);
+  });
+});
+
+describe('mergeMessages', () => {
+  it('keeps the known object of a message the merge leaves as it was', () => {
+    const known = page();
+    const merged = mergeMessages(known, [message('m4'), ...page()]);
+    expect(merged.slice(0, 3).every((m, i) => m === known[i])).toBe(true);
+    expect(merged.map((m) => m.id)).toEqual(['m1', 'm2', 'm3', 'm4']);
+  });
+});
