@@ -213,6 +213,23 @@ inline int run_bare_view(const char* page, BareMessageHandler on_message, BareSi
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // A page that cannot load, or a web process that dies, ends the run without its result
+  // instead of leaving it waiting.
+  g_signal_connect(view, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                  gpointer) -> gboolean {
+                     std::fprintf(stderr, "bare view: %s did not load: %s\n", uri,
+                                  error != nullptr ? error->message : "");
+                     gtk_main_quit();
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+                     std::fprintf(stderr, "bare view: the web process ended\n");
+                     gtk_main_quit();
+                   }),
+                   nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   const std::string uri = std::string("bench://localhost/") + page;
