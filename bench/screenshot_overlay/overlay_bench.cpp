@@ -2,7 +2,8 @@
 //   text_commit: 512 characters arriving in one input-method commit into a draft inside the
 //     selection (each one fitted), beside the same text set on a bare GtkTextBuffer;
 //   drag_frame/scale<n>: one frame painted while a selection is dragged over ten annotations,
-//     beside painting the capture and one rectangle (offscreen cairo surfaces at the GDK scale;
+//     with the capture and its dimmed copy as the overlay window paints them, beside painting
+//     the capture and one rectangle (offscreen cairo surfaces at the GDK scale;
 //     lumo_screenshot_overlay_window_bench measures the real windows under X).
 // Ratios are printed after the table.
 //
@@ -85,6 +86,8 @@ BENCHMARK(text_buffer)->Unit(benchmark::kMicrosecond);
 void drag_frame(benchmark::State& state, double scale) {
   OverlayViewState view = view_state(scale);
   CairoSurface surface = capture_surface(view.image);
+  // The dimmed copy the overlay window makes once, before its first frame, and paints with.
+  CairoSurface dimmed = dimmed_surface(surface.get());
   for (int i = 0; i < 10; ++i) {
     const double x = 100 + 60.0 * i;
     view.history.push({ScreenshotAnnotation::Rectangle{{x, 100, 200, 150}, "#ff3b30", 4}});
@@ -98,7 +101,7 @@ void drag_frame(benchmark::State& state, double scale) {
     step = step > 100 ? 0 : step + 1;
     cairo_t* cr = cairo_create(target.get());
     cairo_scale(cr, scale, scale);
-    draw_overlay(cr, view, surface.get());
+    draw_overlay(cr, view, surface.get(), dimmed.get());
     cairo_destroy(cr);
     cairo_surface_flush(target.get());
   }
@@ -131,14 +134,8 @@ BENCHMARK_CAPTURE(bare_frame, scale2, 2.0)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  lumo::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio("text_commit", "text_buffer", 3.0);
-  reporter.print_ratio("drag_frame/scale1", "bare_frame/scale1", 1.5);
-  reporter.print_ratio("drag_frame/scale2", "bare_frame/scale2", 1.5);
-  benchmark::Shutdown();
-  return 0;
+  return lumo::bench::run_with_ratios(argc, argv,
+                                      {{"text_commit", "text_buffer", 3.0},
+                                       {"drag_frame/scale1", "bare_frame/scale1", 1.5},
+                                       {"drag_frame/scale2", "bare_frame/scale2", 1.5}});
 }

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -104,9 +106,19 @@ inline double median(std::vector<double> values) {
 }
 
 // A plain GTK window with one WebKitWebView: pages come from bench://localhost/ (read from the
-// fixture folder), and script messages to the handler "bench" go to `on_message`, which returns
-// the reply text. Runs gtk_main() until `quit_bare_view()`.
+// fixture folder, or from `BareSite::root`), and script messages to the handler "bench" go to
+// `on_message`, which returns the reply text. Runs gtk_main() until `quit_bare_view()`.
 using BareMessageHandler = std::function<std::string(const std::string& message)>;
+
+// Where the bare view's pages come from. A built front end (module scripts, fonts fetched with
+// CORS) needs its scheme registered as secure and CORS-enabled, as the framework registers its
+// own; `load_message` is then posted to "bench" from the page's load event by a user script,
+// since such a page does not post one itself.
+struct BareSite {
+  std::string root = LUMO_BENCH_ASSETS;
+  bool secure_cors = false;
+  std::string load_message;
+};
 
 namespace detail {
 
@@ -115,9 +127,28 @@ inline BareMessageHandler& bare_handler() {
   return handler;
 }
 
+inline std::string& bare_root() {
+  static std::string root;
+  return root;
+}
+
+inline const char* bare_mime(const std::string& file) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html"},       {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},         {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},        {".woff2", "font/woff2"},      {".woff", "font/woff"},
+      {".wasm", "application/wasm"}};
+  for (const auto& [suffix, mime] : kTypes) {
+    if (g_str_has_suffix(file.c_str(), suffix))
+      return mime;
+  }
+  return "application/octet-stream";
+}
+
 inline void on_bare_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const std::string file = std::string(LUMO_BENCH_ASSETS) + (path ? path : "/index.html");
+  const std::string file =
+      bare_root() + (path && std::string_view(path) != "/" ? path : "/index.html");
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
@@ -126,10 +157,7 @@ inline void on_bare_request(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  const char* mime = g_str_has_suffix(file.c_str(), ".html")  ? "text/html"
-                     : g_str_has_suffix(file.c_str(), ".js")  ? "text/javascript"
-                     : g_str_has_suffix(file.c_str(), ".css") ? "text/css"
-                                                              : "application/octet-stream";
+  const char* mime = bare_mime(file);
   GInputStream* stream =
       g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mime);
@@ -153,12 +181,29 @@ inline gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
 
 }  // namespace detail
 
-inline int run_bare_view(const char* page, BareMessageHandler on_message) {
+inline int run_bare_view(const char* page, BareMessageHandler on_message, BareSite site = {}) {
   detail::bare_handler() = std::move(on_message);
+  detail::bare_root() = site.root;
   gtk_init(nullptr, nullptr);
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "bench",
-                                         detail::on_bare_request, nullptr, nullptr);
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web_context, "bench", detail::on_bare_request, nullptr,
+                                         nullptr);
+  if (site.secure_cors) {
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "bench");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bench");
+  }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!site.load_message.empty()) {
+    const std::string source =
+        "window.addEventListener('load', () => window.webkit.messageHandlers.bench.postMessage('" +
+        site.load_message + "'));";
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::bench",
                    G_CALLBACK(detail::on_bare_message), nullptr);
@@ -168,6 +213,23 @@ inline int run_bare_view(const char* page, BareMessageHandler on_message) {
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // A page that cannot load, or a web process that dies, ends the run without its result
+  // instead of leaving it waiting.
+  g_signal_connect(view, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                  gpointer) -> gboolean {
+                     std::fprintf(stderr, "bare view: %s did not load: %s\n", uri,
+                                  error != nullptr ? error->message : "");
+                     gtk_main_quit();
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+                     std::fprintf(stderr, "bare view: the web process ended\n");
+                     gtk_main_quit();
+                   }),
+                   nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   const std::string uri = std::string("bench://localhost/") + page;

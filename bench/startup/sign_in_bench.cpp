@@ -1,13 +1,18 @@
 // Sign-in start-up of the real application: process start to the QR code drawn (no stored
-// session) and to the remembered account drawn (a stored session), beside the cold-start
-// benchmark's page load (process start to the load event of a framework application), in one
-// run, against the dev platform on the port the build's front end talks to.
+// session) and to the remembered account drawn (a stored session), beside two floors, against
+// the dev platform on the port the build's front end talks to:
+//   the bare app page: a bare GTK window with a WebKitWebView (linked against GTK and WebKit
+//     only) loading the application's own built index.html, process start to its load event;
+//   the framework page: the cold-start benchmark's framework application loading its small
+//     fixture page, process start to its load event.
 //
 //   lumo_bench_sign_in [--benchmark_filter=...]
 //
-// The application's front end logs "QR code shown" and "remembered account shown" after the
-// frame that shows them; the time of a run is the page's own time stamp on that line less the
-// wall clock read just before the spawn.
+// The four kinds of start run in alternated rounds (bare app page, QR code, remembered account,
+// framework page; five rounds), each round printed with the load average when it began; each
+// row of the table is the median of its kind's runs. The application's front end logs "QR code
+// shown" and "remembered account shown" after the frame that shows them; the time of a run is
+// the page's own time stamp on that line less the wall clock read just before the spawn.
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -18,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app_child.h"
 #include "bench_support.h"
@@ -60,12 +67,22 @@ std::optional<double> start_to(const std::string& home, const std::string& shown
   return static_cast<double>(*stamp - app.spawned_ms());
 }
 
-std::optional<double> page_load() {
-  const auto run = lumo::bench::run_child({lumo::bench::own_dir() + "lumo_bench_cold_start_app"});
+// Milliseconds from the spawn of a cold-start child to the load event it reports, or nothing.
+std::optional<double> load_event_of(const std::vector<std::string>& args) {
+  const auto run = lumo::bench::run_child(args);
   const std::string loaded_at = lumo::bench::tagged_line(run.out, "LOADED");
   if (loaded_at.empty())
     return std::nullopt;
   return static_cast<double>(std::stoll(loaded_at) - run.spawned_ns) / 1e6;
+}
+
+std::optional<double> page_load() {
+  return load_event_of({lumo::bench::own_dir() + "lumo_bench_cold_start_app"});
+}
+
+std::optional<double> bare_app_page_load() {
+  return load_event_of(
+      {lumo::bench::own_dir() + "lumo_bench_cold_start_bare", LUMO_BENCH_FRONTEND_DIST});
 }
 
 // Signs the demo owner in once in the remembered home (QR code agreed on the platform), so that
@@ -112,45 +129,115 @@ bool prepare() {
     return false;
   }
   // Unmeasured first starts (database creation, disk and font caches).
-  if (!page_load() || !start_to(s.signed_out_home, kQrShown)) {
+  if (!bare_app_page_load() || !page_load() || !start_to(s.signed_out_home, kQrShown)) {
     s.error = "the warm-up starts failed";
     return false;
   }
   return sign_in_remembered_home();
 }
 
-void run_manual(benchmark::State& state, const std::function<std::optional<double>()>& once) {
-  lumo::bench::run_manual(state, setup().error, once, "a start did not report what it measures");
+// One kind of start, timed in every round.
+struct Kind {
+  const char* name;
+  std::function<std::optional<double>()> once;
+  std::vector<double> ms;
+};
+
+std::vector<Kind>& kinds() {
+  static std::vector<Kind> all = {
+      {"bare app page", bare_app_page_load, {}},
+      {"QR code", [] { return start_to(setup().signed_out_home, kQrShown); }, {}},
+      {"remembered account",
+       [] { return start_to(setup().remembered_home, kRememberedShown); },
+       {}},
+      {"framework page", page_load, {}},
+  };
+  return all;
 }
 
-void BM_PageLoad(benchmark::State& state) {
-  run_manual(state, page_load);
+std::string load_average() {
+  gchar* text = nullptr;
+  if (!g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr))
+    return "?";
+  std::string out(text);
+  g_free(text);
+  return out.substr(0, out.find(' '));
+}
+
+// The rounds, each kind once per round in the same order; a run that reports nothing ends them.
+void run_rounds() {
+  constexpr int kRounds = 5;
+  std::printf("%-6s %10s", "round", "load avg");
+  for (const auto& kind : kinds())
+    std::printf(" %20s", kind.name);
+  std::printf("   (milliseconds)\n");
+  for (int round = 1; round <= kRounds; ++round) {
+    std::printf("%-6d %10s", round, load_average().c_str());
+    for (auto& kind : kinds()) {
+      const auto ms = kind.once();
+      if (!ms) {
+        std::printf("\n");
+        setup().error = std::string("a start of the ") + kind.name + " did not report";
+        return;
+      }
+      kind.ms.push_back(*ms);
+      std::printf(" %20.1f", *ms);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+}
+
+// The median of one kind's rounds, as one iteration.
+void report_kind(benchmark::State& state, std::size_t index) {
+  const Kind& kind = kinds()[index];
+  lumo::bench::run_manual(
+      state, setup().error,
+      [&kind]() -> std::optional<double> {
+        if (kind.ms.empty())
+          return std::nullopt;
+        return lumo::bench::median(kind.ms);
+      },
+      "no run of this kind");
+  state.counters["runs"] = static_cast<double>(kind.ms.size());
+}
+
+void BM_BareAppPageLoad(benchmark::State& state) {
+  report_kind(state, 0);
 }
 
 void BM_StartToQrCode(benchmark::State& state) {
-  run_manual(state, [] { return start_to(setup().signed_out_home, kQrShown); });
+  report_kind(state, 1);
 }
 
 void BM_StartToRememberedAccount(benchmark::State& state) {
-  run_manual(state, [] { return start_to(setup().remembered_home, kRememberedShown); });
+  report_kind(state, 2);
 }
 
-constexpr int kRuns = 5;
-BENCHMARK(BM_PageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
-BENCHMARK(BM_StartToQrCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+void BM_PageLoad(benchmark::State& state) {
+  report_kind(state, 3);
+}
+
+BENCHMARK(BM_BareAppPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartToQrCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartToRememberedAccount)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(kRuns);
+    ->Iterations(1);
+BENCHMARK(BM_PageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!prepare())
     std::fprintf(stderr, "sign-in benchmark set-up: %s\n", setup().error.c_str());
+  else
+    run_rounds();
   const int status =
       lumo::bench::run_with_ratios(argc, argv,
-                                   {{"BM_StartToQrCode", "BM_PageLoad", 1.5},
+                                   {{"BM_StartToQrCode", "BM_BareAppPageLoad", 1.2},
+                                    {"BM_StartToRememberedAccount", "BM_BareAppPageLoad", 1.2},
+                                    {"BM_StartToQrCode", "BM_PageLoad", 1.5},
                                     {"BM_StartToRememberedAccount", "BM_PageLoad", 1.5}});
   setup().platform.reset();
   if (!setup().root.empty())

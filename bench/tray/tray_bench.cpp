@@ -1,6 +1,6 @@
 // update_tray_unread_count through the StatusNotifierItem, with a reader that fetches IconPixmap
 // after each update as a host does on NewIcon, beside the floor: tray_icon_image(7, true) plus
-// one small property read. Reports the reply bytes per update.
+// one small property read. Reports the reply bytes per update, and after the table the ratio.
 //   scripts/with-display build/bench/bench/tray/lumo_tray_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -8,6 +8,7 @@
 #include "native/tray/tray.h"
 #include "native/tray/tray_icon.h"
 #include "native/tray/tray_platform.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -98,4 +99,6 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumo::bench::run_with_ratio(argc, argv, "BM_Update", "BM_Floor", 1.5);
+}

@@ -89,7 +89,7 @@ gtk::SandboxNote create_web_context(AppCore& core) {
   // at all: such a run goes without the sandbox, and start-up stops on the application's own
   // check of its data folder, with its dialog.
   gtk::SandboxNote sandbox =
-      folders_made ? gtk::apply_web_sandbox(core.web_context.get())
+      folders_made ? gtk::apply_web_sandbox(core.web_context.get(), core.sandbox_probe)
                    : gtk::SandboxNote{true,
                                       "[webview] event=sandbox state=unavailable reason=\"the web "
                                       "views' data folders cannot be created\""};
@@ -159,6 +159,8 @@ int on_command_line(GApplication* application, GApplicationCommandLine* command_
     core.started = true;
     core.running = true;
     g_application_hold(application);
+    // bubblewrap's trial start runs beside the rest of the start-up; the web context takes it.
+    core.sandbox_probe = gtk::start_bubblewrap_probe();
     for (const auto& plugin : core.plugins)
       plugin->on_first_launch(args);
     runtime::post_to_main([weak = core.weak_from_this()] {

@@ -139,6 +139,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Main thread only.
   GtkApplication* gtk_app = nullptr;
   gtk::GObjectPtr<WebKitWebContext> web_context;
+  // bubblewrap's trial start, begun with the first launch (gtk/web_sandbox.h).
+  std::shared_future<std::string> sandbox_probe;
   std::map<std::string, std::unique_ptr<WindowEntry>> windows;
   std::map<std::string, std::unique_ptr<WebviewEntry>> webviews;
   std::string automation_webview;  // label of the web view automation sessions drive

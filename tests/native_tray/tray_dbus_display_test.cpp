@@ -4,11 +4,13 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
 
 #include "native/tray/tray.h"
+#include "native/tray/tray_icon.h"
 #include "native/tray/tray_platform.h"
 #include "native_window/log_capture.h"
 
@@ -327,6 +329,54 @@ TEST_F(TrayOnTheBus, PropertiesFollowTheUnreadCount) {
   EXPECT_NE(scrolled, nullptr);
   EXPECT_EQ(app->tasks, 1);
   EXPECT_TRUE(app->exit_codes.empty());
+}
+
+// Each size of the IconPixmap property as read from the bus.
+std::vector<platform::tray::IconPixmap> pixmaps_of(GVariant* pixmaps) {
+  std::vector<platform::tray::IconPixmap> out;
+  for (gsize i = 0; pixmaps != nullptr && i < g_variant_n_children(pixmaps); ++i) {
+    g_autoptr(GVariant) pixmap = g_variant_get_child_value(pixmaps, i);
+    platform::tray::IconPixmap read;
+    g_autoptr(GVariant) bytes = nullptr;
+    g_variant_get(pixmap, "(ii@ay)", &read.width, &read.height, &bytes);
+    gsize length = 0;
+    const auto* data =
+        static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &length, 1));
+    read.argb.assign(data, data + length);
+    out.push_back(std::move(read));
+  }
+  return out;
+}
+
+bool same_pixmaps(const std::vector<platform::tray::IconPixmap>& a,
+                  const std::vector<platform::tray::IconPixmap>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.width == y.width && x.height == y.height && x.argb == y.argb;
+  });
+}
+
+// Counts again after others, counts that share the "9+" badge, and no badge: the icon on the
+// bus is every time the one scaled from that count's own badge image.
+TEST_F(TrayOnTheBus, TheIconShowsEachCountsBadgeAlsoWhenShownBefore) {
+  TestWatcher watcher;
+  build();
+  for (const std::uint32_t count : {7u, 8u, 7u, 12u, 15u, 0u, 8u, 12u}) {
+    ASSERT_TRUE(update_tray_unread_count(backend.get(), count));
+    const auto expected = tray_icon_image(count, count > 0);
+    ASSERT_TRUE(expected);
+    g_autoptr(GVariant) shown = item_property("IconPixmap");
+    const auto read = pixmaps_of(shown);
+    EXPECT_EQ(read.size(), std::size(platform::tray::kIconSizes)) << "count " << count;
+    EXPECT_TRUE(same_pixmaps(read, platform::tray::make_icon_pixmaps(
+                                       expected->width, expected->height, expected->pixels)))
+        << "count " << count;
+  }
+  // and the counts' icons differ where their badges do
+  ASSERT_TRUE(update_tray_unread_count(backend.get(), 7));
+  g_autoptr(GVariant) seven = item_property("IconPixmap");
+  ASSERT_TRUE(update_tray_unread_count(backend.get(), 8));
+  g_autoptr(GVariant) eight = item_property("IconPixmap");
+  EXPECT_FALSE(same_pixmaps(pixmaps_of(seven), pixmaps_of(eight)));
 }
 
 TEST_F(TrayOnTheBus, MenuRowsEventsAndTheUnreadLine) {

@@ -82,12 +82,18 @@ std::string probe_session_bus() {
   return {};
 }
 
-SandboxNote apply_web_sandbox(WebKitWebContext* context) {
+std::shared_future<std::string> start_bubblewrap_probe() {
+  if (sandbox_choice(std::getenv("LUMO_WEB_SANDBOX"), "") == SandboxChoice::OffBySetting)
+    return {};
+  return std::async(std::launch::async, probe_bubblewrap).share();
+}
+
+SandboxNote apply_web_sandbox(WebKitWebContext* context, std::shared_future<std::string> probe) {
   const char* setting = std::getenv("LUMO_WEB_SANDBOX");
   const bool off = sandbox_choice(setting, "") == SandboxChoice::OffBySetting;
   std::string failure = off ? std::string() : probe_session_bus();
   if (!off && failure.empty())
-    failure = probe_bubblewrap();
+    failure = probe.valid() ? probe.get() : probe_bubblewrap();
   switch (sandbox_choice(setting, failure)) {
     case SandboxChoice::On:
       webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -1,6 +1,6 @@
 // Memo rows and the memo step of the synchronisation: from its cursor, a clear at cursor 0 (the
-// scope's memos, or all of them when the scope is unknown, which also drops the other memo
-// cursors), every memo written, and the cursor in the same batch.
+// scope's memos stored when it began, or all of them when the scope is unknown, which also drops
+// the other memo cursors), every memo written, and the cursor in the same batch.
 import type { DbClient, DbStatement } from '@/db/dbTypes';
 import type { ServerTodo, TodoPage } from '@/todos/todoServer';
 import {
@@ -95,20 +95,39 @@ export interface MemoSyncOutcome {
   refreshTime: number;
 }
 
-function clearStatements(scope: AccountScope): DbStatement[] {
-  if (scope.accountId && scope.tenantId) {
-    return [
-      {
-        sql: 'DELETE FROM todos WHERE tenant_id = ? AND account_id = ?',
-        params: [scope.tenantId, scope.accountId],
-      },
-    ];
+/** The ids a cursor-0 run replaces: the scope's memos, or every memo when the scope is unknown. */
+async function replacedMemoIds(db: DbClient, scope: AccountScope): Promise<string[]> {
+  const rows =
+    scope.accountId && scope.tenantId
+      ? await db.query('SELECT id FROM todos WHERE tenant_id = ? AND account_id = ?', [
+          scope.tenantId,
+          scope.accountId,
+        ])
+      : await db.query('SELECT id FROM todos');
+  return rows.flatMap((row) => (typeof row.id === 'string' ? [row.id] : []));
+}
+
+/**
+ * The clear of a cursor-0 run: the memos stored when it began that the server no longer lists
+ * (memos written while it waited for the server are newer than its answer and stay); with the
+ * scope unknown also the cursors of the scoped runs, which no longer describe what is stored.
+ */
+function clearStatements(
+  scope: AccountScope,
+  replaced: readonly string[],
+  listed: readonly ServerTodo[],
+): DbStatement[] {
+  const kept = new Set(listed.map((todo) => todo.id));
+  const statements: DbStatement[] = replaced
+    .filter((id) => !kept.has(id))
+    .map((id) => ({ sql: 'DELETE FROM todos WHERE id = ?', params: [id] }));
+  if (!(scope.accountId && scope.tenantId)) {
+    statements.push({
+      sql: 'DELETE FROM user_config WHERE key LIKE ?',
+      params: [`${TODO_CURSOR_KEY}:%`],
+    });
   }
-  // every memo goes: the cursors of the scoped runs no longer describe what is stored
-  return [
-    { sql: 'DELETE FROM todos' },
-    { sql: 'DELETE FROM user_config WHERE key LIKE ?', params: [`${TODO_CURSOR_KEY}:%`] },
-  ];
+  return statements;
 }
 
 export async function syncMemos(db: DbClient, options: MemoSyncOptions): Promise<MemoSyncOutcome> {
@@ -118,6 +137,7 @@ export async function syncMemos(db: DbClient, options: MemoSyncOptions): Promise
   const stored = options.forceFullSync ? 0 : await readCursor(db, key);
   const maxPages = options.maxPages ?? MEMO_MAX_PAGES;
   const deadline = now() + (options.maxDurationMs ?? MEMO_MAX_DURATION_MS);
+  const replaced = stored === 0 ? await replacedMemoIds(db, scope) : [];
   const todos: ServerTodo[] = [];
   let cursor = stored;
   for (let page = 0; page < maxPages; page += 1) {
@@ -132,7 +152,7 @@ export async function syncMemos(db: DbClient, options: MemoSyncOptions): Promise
     if (!answer.hasNextPage || !advanced || now() >= deadline) break;
   }
   const t = now();
-  const statements: DbStatement[] = stored === 0 ? clearStatements(scope) : [];
+  const statements: DbStatement[] = stored === 0 ? clearStatements(scope, replaced, todos) : [];
   for (const todo of todos)
     statements.push(memoRowStatement(todo, scope, options.withSyncedAt ? t : undefined));
   statements.push(cursorStatement(key, cursor, t));

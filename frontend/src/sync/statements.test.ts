@@ -109,6 +109,31 @@ describe('memo rows', () => {
     ]);
   });
 
+  it.each([
+    ['the scope known', 't1'],
+    ['the scope unknown', null],
+  ])(
+    'keeps a memo written while the cursor-0 run waited for its page, with %s',
+    async (_label, tenantId) => {
+      await db.execute(
+        "INSERT INTO todos (id, account_id, tenant_id) VALUES ('stale', 'acc-1', 't1')",
+      );
+      await signInLocally(tenantId);
+      await syncMemos(db, {
+        fetchPage: async () => {
+          await db.execute(
+            "INSERT INTO todos (id, account_id, tenant_id) VALUES ('written-meanwhile', 'acc-1', 't1')",
+          );
+          return page([{ id: 'listed' }], 40);
+        },
+      });
+      expect(rows('SELECT id FROM todos ORDER BY id')).toEqual([
+        { id: 'listed' },
+        { id: 'written-meanwhile' },
+      ]);
+    },
+  );
+
   it('pages while a next page advances, and keeps the old cursor on a stalled answer', async () => {
     await signInLocally('t1');
     await db.execute('INSERT INTO user_config (key, value, updated_at) VALUES (?, ?, 1)', [

@@ -1,7 +1,7 @@
 // The task job: BusinessList pages from the stored cursor, owners, members and customer names
-// resolved, and everything written in one batch. A cursor-0 run replaces every task (of every
-// tenant, since the table has none): it records the tenant the rows now belong to and drops the
-// other task cursors. Local pins survive the run.
+// resolved, and everything written in one batch. A cursor-0 run replaces every task stored when
+// it began (of every tenant, since the table has none): it records the tenant the rows now belong
+// to and drops the other task cursors. Local pins, and tasks written while it runs, survive it.
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readStructuredContent } from '@/chat/messageContent';
 import { readFlag, readText } from '@/db/rowReaders';
@@ -179,6 +179,11 @@ async function removedMemberMissing(db: DbClient): Promise<boolean> {
   );
 }
 
+/** The ids of every stored task, of every tenant. */
+async function storedTaskIds(db: DbClient): Promise<string[]> {
+  return (await db.query('SELECT id FROM tasks')).flatMap((row) => readText(row.id) ?? []);
+}
+
 /** The cursor a run starts from: the stored one unless nothing usable is stored. */
 async function startingCursor(db: DbClient, key: string, tenantId: string | null): Promise<number> {
   const stored = await readCursor(db, key);
@@ -331,6 +336,9 @@ export async function syncTasks(
   const scope = await readAccountScope(db);
   const key = scopedCursorKey(TASK_CURSOR_KEY, scope);
   const cursor = options.forceFullSync ? 0 : await startingCursor(db, key, scope.tenantId);
+  // A full run replaces the tasks stored before it asks the server: a task written while it
+  // waits (created here, or by another job) is newer than the server's answer and stays.
+  const replaced = cursor === 0 ? await storedTaskIds(db) : [];
   const run = await listTasksWithRefresh(server, {
     refreshTime: cursor > 0 ? cursor : undefined,
     now,
@@ -372,9 +380,15 @@ export async function syncTasks(
   }
   const statements: DbStatement[] = [];
   if (cursor === 0) {
+    const listed = new Set(tasks.map((task) => task.id));
+    for (const id of replaced.filter((stored) => !listed.has(stored))) {
+      statements.push(
+        { sql: 'DELETE FROM task_members WHERE task_id = ?', params: [id] },
+        { sql: 'DELETE FROM tasks WHERE id = ?', params: [id] },
+      );
+    }
     statements.push(
-      { sql: 'DELETE FROM task_members' },
-      { sql: 'DELETE FROM tasks' },
+      { sql: 'DELETE FROM task_members WHERE task_id NOT IN (SELECT id FROM tasks)' },
       // every tenant's tasks went: the other tenants' cursors no longer describe what is stored
       {
         sql: 'DELETE FROM user_config WHERE key LIKE ? AND key != ?',

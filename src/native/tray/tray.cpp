@@ -104,10 +104,10 @@ Result<void> update_tray_unread_count(TrayBackend* tray, std::uint32_t count) {
   if (tray_found) {
     if (auto done = tray->set_tooltip(tooltip); !done)
       return done;
-    if (auto image = tray_icon_image(count, count > 0)) {
-      if (auto done = tray->set_icon(*image); !done)
-        return done;
-    }
+    if (auto done = tray->set_badge_icon(badge_figure(count),
+                                         [count] { return tray_icon_image(count, count > 0); });
+        !done)
+      return done;
     if (auto done = tray->set_title(status_title); !done)
       return done;
   }

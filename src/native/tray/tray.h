@@ -26,6 +26,15 @@ class TrayBackend {
 
   virtual Result<void> set_tooltip(const std::string& tooltip) = 0;
   virtual Result<void> set_icon(const RgbaImage& icon) = 0;
+  // The icon whose badge shows `figure` (badge_figure of the count), drawn by `draw` unless the
+  // tray keeps what it made of that figure's icon before; nothing is shown when `draw` answers
+  // nothing. This default draws it every time.
+  virtual Result<void> set_badge_icon(std::uint32_t figure,
+                                      const std::function<std::optional<RgbaImage>()>& draw) {
+    (void)figure;
+    auto icon = draw();
+    return icon ? set_icon(*icon) : Result<void>{};
+  }
   // The short text beside the icon; empty shows none.
   virtual Result<void> set_title(const std::string& title) = 0;
   // Whether the tray's menu holds a text item with this id.

@@ -47,4 +47,10 @@ void fill_rect(RgbaImage& image, std::int32_t x, std::int32_t y, std::int32_t wi
 // Draws the badge for `count` (above 0) into the image.
 void draw_unread_badge(RgbaImage& image, std::uint32_t count);
 
+// What the badge for `count` shows: 0 for no badge, the count up to 9, and 10 for "9+" (every
+// larger count draws the same badge).
+[[nodiscard]] constexpr std::uint32_t badge_figure(std::uint32_t count) {
+  return count > 9 ? 10 : count;
+}
+
 }  // namespace lumo::native::tray

@@ -47,6 +47,24 @@ Result<void> PlatformTrayBackend::set_icon(const RgbaImage& icon) {
   return {};
 }
 
+Result<void> PlatformTrayBackend::set_badge_icon(
+    std::uint32_t figure, const std::function<std::optional<RgbaImage>()>& draw) {
+  std::vector<platform::tray::IconPixmap> pixmaps;
+  {
+    std::lock_guard lock(m_badge_mutex);
+    auto kept = m_badge_pixmaps.find(figure);
+    if (kept == m_badge_pixmaps.end()) {
+      auto icon = draw();
+      if (!icon)
+        return {};
+      kept = m_badge_pixmaps.emplace(figure, pixmaps_of(*icon)).first;
+    }
+    pixmaps = kept->second;
+  }
+  m_run_on_main([&] { m_tray->set_icon(std::move(pixmaps)); });
+  return {};
+}
+
 Result<void> PlatformTrayBackend::set_title(const std::string& title) {
   m_run_on_main([&] { m_tray->set_label(title); });
   return {};

@@ -1,9 +1,14 @@
 // The tray ports filled by the Linux tray of platform/tray.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "native/tray/tray.h"
 #include "platform/tray/tray.h"
@@ -14,7 +19,8 @@ namespace lumo::native::tray {
 using RunOnMainThread = std::function<void(std::function<void()>)>;
 
 // One platform tray. The badge image is scaled into the tray's icon sizes on the calling thread;
-// the changes themselves run on the main thread.
+// the changes themselves run on the main thread. The scaled icons of each badge figure shown are
+// kept (at most eleven sets of about 32 KiB), so a count shown before costs no drawing or scaling.
 class PlatformTrayBackend final : public TrayBackend {
  public:
   // `menu_ids`: the ids of the menu's text items.
@@ -24,6 +30,8 @@ class PlatformTrayBackend final : public TrayBackend {
 
   Result<void> set_tooltip(const std::string& tooltip) override;
   Result<void> set_icon(const RgbaImage& icon) override;
+  Result<void> set_badge_icon(std::uint32_t figure,
+                              const std::function<std::optional<RgbaImage>()>& draw) override;
   Result<void> set_title(const std::string& title) override;
   [[nodiscard]] bool has_menu_item(std::string_view id) const override;
   Result<void> set_menu_item_text(std::string_view id, const std::string& text) override;
@@ -35,6 +43,8 @@ class PlatformTrayBackend final : public TrayBackend {
   std::unique_ptr<platform::tray::Tray> m_tray;
   std::vector<std::string> m_menu_ids;
   RunOnMainThread m_run_on_main;
+  std::mutex m_badge_mutex;
+  std::map<std::uint32_t, std::vector<platform::tray::IconPixmap>> m_badge_pixmaps;
 };
 
 // Builds platform trays; called on the main thread.
