@@ -3,7 +3,7 @@
 // be held against the table itself.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/commands/command_table.h"
 
 namespace lumo::lib {
 

@@ -22,7 +22,7 @@
 #include <vector>
 #include "lumo/json.h"
 
-#include "lib/command_args.h"
+#include "lib/commands/command_args.h"
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
 

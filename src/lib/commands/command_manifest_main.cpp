@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "lib/app_commands.h"
-#include "lib/command_manifest.h"
+#include "lib/commands/command_manifest.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "lib/command_manifest.h"
+#include "lib/commands/command_manifest.h"
 
 namespace lumo::lib {
 namespace {
