@@ -782,6 +782,12 @@ export function resetChatRepositoryForTests(next: ChatRepository | null = null):
   instance = next;
 }
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    chat: ChatRepository;
+  }
+}
+
 export function registerChatNamespace(): void {
   registerDataClientNamespace('chat', () => chatRepository());
 }
