@@ -116,19 +116,31 @@ CommandResult db_execute_text_batch(const TextBatch& batch, const CommandContext
 constexpr const char* kOrderGroup = "database";
 
 std::vector<Command> db_commands() {
+  namespace answer = lib::answer;
+  // A row: its columns by name.
+  const answer::Type row = answer::map_of(answer::any_value());
   std::vector<Command> commands;
-  commands.push_back(lib::command<InitArgs>("db_init", CommandMode::Blocking, db_init));
   commands.push_back(
-      lib::command<lib::NoArgs>("db_damaged_file", CommandMode::Blocking, db_damaged_file));
-  commands.push_back(lib::command<lib::NoArgs>("db_rebuild", CommandMode::Blocking, db_rebuild));
-  commands.push_back(lib::command<StatementArgs>("db_query", CommandMode::Blocking, db_query));
+      lib::command<InitArgs>("db_init", CommandMode::Blocking, db_init).answers(answer::nothing()));
   commands.push_back(
-      lib::command<StatementArgs>("db_query_one", CommandMode::Blocking, db_query_one));
-  commands.push_back(lib::command<StatementArgs>("db_execute", CommandMode::Blocking, db_execute));
+      lib::command<lib::NoArgs>("db_damaged_file", CommandMode::Blocking, db_damaged_file)
+          .answers(answer::or_null(answer::record({{"fileName", answer::text()}}))));
+  commands.push_back(lib::command<lib::NoArgs>("db_rebuild", CommandMode::Blocking, db_rebuild)
+                         .answers(answer::record(
+                             {{"fileName", answer::text()}, {"setAsideName", answer::text()}})));
+  commands.push_back(lib::command<StatementArgs>("db_query", CommandMode::Blocking, db_query)
+                         .answers(answer::list_of(row)));
+  commands.push_back(
+      lib::command<StatementArgs>("db_query_one", CommandMode::Blocking, db_query_one)
+          .answers(answer::or_null(row)));
+  // The number of rows the statement changed.
+  commands.push_back(lib::command<StatementArgs>("db_execute", CommandMode::Blocking, db_execute)
+                         .answers(answer::number()));
   // A batch of thousands of rows is read from its text without a JSON tree.
   commands.push_back(lib::text_command<BatchArgs>("db_execute_batch", CommandMode::Blocking,
                                                   read_text_batch, db_execute_text_batch,
-                                                  db_execute_batch));
+                                                  db_execute_batch)
+                         .answers(answer::nothing()));
   for (auto& command : commands)
     command.order_group = kOrderGroup;
   return commands;

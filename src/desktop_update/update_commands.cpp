@@ -61,7 +61,12 @@ std::vector<lib::Command> update_commands() {
             if (!found)
               return lumo::Json();
             return lumo::Json(*found);
-          }),
+          })
+          .answers(lib::answer::or_null(
+              lib::answer::record({{"appPath", lib::answer::text()},
+                                   {"version", lib::answer::text()},
+                                   {"build", lib::answer::or_null(lib::answer::text())},
+                                   {"fullVersion", lib::answer::text()}}))),
       lib::command<InstallerArgs>(
           "download_and_open_update_installer", lib::CommandMode::Blocking,
           [](InstallerArgs args, const lib::CommandContext& context) -> lib::CommandResult {
@@ -77,7 +82,8 @@ std::vector<lib::Command> update_commands() {
             // The application ends in a moment; no second update starts before.
             claim->keep();
             return lumo::Json(*file);
-          }),
+          })
+          .answers(downloads::downloaded_file_answer()),
   };
 }
 

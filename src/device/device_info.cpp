@@ -200,13 +200,18 @@ DesktopDeviceInfo system_device_info() {
 
 std::vector<lib::Command> device_commands() {
   std::vector<lib::Command> commands;
-  commands.push_back(lib::command<lib::NoArgs>(
-      "get_desktop_device_info",
-      // Blocking: reading the machine's name and id may start a tool and wait for it.
-      lib::CommandMode::Blocking,
-      [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
-        return to_json(system_device_info());
-      }));
+  commands.push_back(
+      lib::command<lib::NoArgs>(
+          "get_desktop_device_info",
+          // Blocking: reading the machine's name and id may start a tool and wait for it.
+          lib::CommandMode::Blocking,
+          [](lib::NoArgs, const lib::CommandContext&) -> lib::CommandResult {
+            return to_json(system_device_info());
+          })
+          .answers(lib::answer::record({{"deviceName", lib::answer::text()},
+                                        {"deviceType", lib::answer::text()},
+                                        {"osType", lib::answer::text()},
+                                        {"uniqueId", lib::answer::text()}})));
   return commands;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 #include "lumo/json.h"
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "lumo/result.h"
 
 namespace lumo::device {

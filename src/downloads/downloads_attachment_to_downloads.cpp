@@ -14,6 +14,10 @@ void to_json(lumo::Json& out, const DownloadedFile& file) {
   out["fileName"] = file.file_name;
 }
 
+lib::answer::Type downloaded_file_answer() {
+  return lib::answer::record({{"path", lib::answer::text()}, {"fileName", lib::answer::text()}});
+}
+
 Result<DownloadedFile> download_attachment_to_downloads(const std::string& url,
                                                         const std::optional<std::string>& file_name,
                                                         const Result<fs::path>& downloads_dir) {

@@ -7,6 +7,7 @@
 #include <string>
 #include "lumo/json.h"
 
+#include "lib/commands/command_answer.h"
 #include "lumo/result.h"
 
 namespace lumo::downloads {
@@ -17,6 +18,8 @@ struct DownloadedFile {
 };
 
 void to_json(lumo::Json& out, const DownloadedFile& file);
+// The record as a command answers it.
+[[nodiscard]] lib::answer::Type downloaded_file_answer();
 
 // Saves `url` into <downloads>/LumoDesktop/attachments through the atomic writer; a file of the
 // same name is replaced. `downloads_dir` is the resolver's answer. Blocking.

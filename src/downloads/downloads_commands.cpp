@@ -69,27 +69,35 @@ struct GeneratedFileArgs {
 std::vector<lib::Command> downloads_commands() {
   // Each of these touches the disk or the network: they run on the blocking pool.
   std::vector<lib::Command> commands;
-  commands.push_back(lib::command<AttachmentArgs>(
-      "download_attachment_to_downloads", lib::CommandMode::Blocking,
-      [](const AttachmentArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        // The page awaits the answer; the download runs on the blocking pool meanwhile.
-        return answer(
-            download_attachment_to_downloads(args.url, args.file_name, user_downloads_dir()));
-      }));
+  commands.push_back(
+      lib::command<AttachmentArgs>(
+          "download_attachment_to_downloads", lib::CommandMode::Blocking,
+          [](const AttachmentArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+            // The page awaits the answer; the download runs on the blocking pool meanwhile.
+            return answer(
+                download_attachment_to_downloads(args.url, args.file_name, user_downloads_dir()));
+          })
+          .answers(downloaded_file_answer()));
   // The pauses between its attempts are timers: no thread of the pool sleeps through them.
   commands.push_back(lib::deferred_command<AttachmentArgs>(
-      "download_attachment_file", lib::CommandMode::Blocking,
-      [](const AttachmentArgs& args, const lib::CommandContext& context, lib::Responder responder) {
-        download_attachment_file(
-            args.url, args.file_name, user_downloads_dir(), default_attachment_hooks(context.app),
-            [responder](Result<std::string> saved) { responder.answer(answer(std::move(saved))); });
-      }));
-  commands.push_back(lib::command<GeneratedFileArgs>(
-      "save_generated_file_to_downloads", lib::CommandMode::Blocking,
-      [](const GeneratedFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        return answer(save_generated_file_to_downloads(args.content_base64, args.file_name,
-                                                       args.sub_directory, user_downloads_dir()));
-      }));
+                         "download_attachment_file", lib::CommandMode::Blocking,
+                         [](const AttachmentArgs& args, const lib::CommandContext& context,
+                            lib::Responder responder) {
+                           download_attachment_file(args.url, args.file_name, user_downloads_dir(),
+                                                    default_attachment_hooks(context.app),
+                                                    [responder](Result<std::string> saved) {
+                                                      responder.answer(answer(std::move(saved)));
+                                                    });
+                         })
+                         .answers(lib::answer::text()));
+  commands.push_back(
+      lib::command<GeneratedFileArgs>(
+          "save_generated_file_to_downloads", lib::CommandMode::Blocking,
+          [](const GeneratedFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+            return answer(save_generated_file_to_downloads(
+                args.content_base64, args.file_name, args.sub_directory, user_downloads_dir()));
+          })
+          .answers(lib::answer::text()));
   return commands;
 }
 

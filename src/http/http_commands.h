@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 
 namespace lumo::http {
 

@@ -1,7 +1,7 @@
 // Fills the command table with every module's commands.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/commands/command_table.h"
 
 namespace lumo::app_lib {
 

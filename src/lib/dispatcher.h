@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/command.h"
-#include "lib/command_table.h"
+#include "lib/commands/command.h"
+#include "lib/commands/command_table.h"
 #include "lib/serial_lanes.h"
 
 namespace lumo::lib {

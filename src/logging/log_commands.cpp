@@ -319,26 +319,30 @@ struct TailArgs {
 
 std::vector<lib::Command> logging_commands(LogDirResolver resolve_log_dir) {
   std::vector<lib::Command> commands;
-  commands.push_back(lib::command<FrontendLineArgs>(
-      "log_frontend", lib::CommandMode::Sync,
-      [](const FrontendLineArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        log_frontend(args.level, args.message, args.timestamp);
-        return lib::Json(nullptr);
-      }));
-  commands.push_back(lib::command<TailArgs>(
-      "read_log_tail",
-      // Blocking: it reads the whole log file.
-      lib::CommandMode::Blocking,
-      [resolve = std::move(resolve_log_dir)](
-          const TailArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        auto dir = resolve(context);
-        if (!dir)
-          return fail(lib::CommandError(fmt::format("無法獲取日誌目錄: {}", dir.error())));
-        auto tail = read_log_tail(*dir, args.lines);
-        if (!tail)
-          return fail(lib::CommandError(std::move(tail.error())));
-        return lib::Json(std::move(*tail));
-      }));
+  commands.push_back(
+      lib::command<FrontendLineArgs>(
+          "log_frontend", lib::CommandMode::Sync,
+          [](const FrontendLineArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+            log_frontend(args.level, args.message, args.timestamp);
+            return lib::Json(nullptr);
+          })
+          .answers(lib::answer::nothing()));
+  commands.push_back(
+      lib::command<TailArgs>(
+          "read_log_tail",
+          // Blocking: it reads the whole log file.
+          lib::CommandMode::Blocking,
+          [resolve = std::move(resolve_log_dir)](
+              const TailArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
+            auto dir = resolve(context);
+            if (!dir)
+              return fail(lib::CommandError(fmt::format("無法獲取日誌目錄: {}", dir.error())));
+            auto tail = read_log_tail(*dir, args.lines);
+            if (!tail)
+              return fail(lib::CommandError(std::move(tail.error())));
+            return lib::Json(std::move(*tail));
+          })
+          .answers(lib::answer::text()));
   return commands;
 }
 

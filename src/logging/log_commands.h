@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "logging/logging.h"
 #include "lumo/result.h"
 

@@ -160,13 +160,18 @@ struct MediaFileArgs {
 
 std::vector<lib::Command> media_file_commands() {
   return {lib::command<MediaFileArgs>(
-      "read_media_file_for_upload", lib::CommandMode::Blocking,
-      [](const MediaFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
-        auto file = read_media_file_for_upload(args.path, picked_files());
-        if (!file)
-          return fail(lib::CommandError(std::move(file.error())));
-        return lumo::Json(*file);
-      })};
+              "read_media_file_for_upload", lib::CommandMode::Blocking,
+              [](const MediaFileArgs& args, const lib::CommandContext&) -> lib::CommandResult {
+                auto file = read_media_file_for_upload(args.path, picked_files());
+                if (!file)
+                  return fail(lib::CommandError(std::move(file.error())));
+                return lumo::Json(*file);
+              })
+              .answers(lib::answer::record({{"name", lib::answer::text()},
+                                            {"mimeType", lib::answer::text()},
+                                            {"size", lib::answer::number()},
+                                            {"extension", lib::answer::text()},
+                                            {"base64", lib::answer::text()}}))};
 }
 
 }  // namespace lumo::media_file

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 
 namespace lumo::opener {
 

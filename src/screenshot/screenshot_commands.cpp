@@ -211,14 +211,21 @@ std::vector<lib::Command> screenshot_commands() {
   using lib::deferred_command;
   // Each answers later: the window and clipboard steps run on the main thread, the captures,
   // renders and image decodes on the blocking pool, and no thread waits for another.
+  namespace answer = lib::answer;
   return {
-      deferred_command<StartArgs>("start_screenshot_session", CommandMode::Async, start_session),
-      deferred_command<CancelArgs>("cancel_screenshot_session", CommandMode::Async, cancel_session),
+      deferred_command<StartArgs>("start_screenshot_session", CommandMode::Async, start_session)
+          .answers(session_answer()),
+      deferred_command<CancelArgs>("cancel_screenshot_session", CommandMode::Async, cancel_session)
+          .answers(answer::nothing()),
       deferred_command<ConfirmArgs>("confirm_screenshot_selection", CommandMode::Async,
-                                    confirm_selection),
+                                    confirm_selection)
+          .answers(confirm_selection_answer()),
       deferred_command<WriteClipboardArgs>("write_image_clipboard", CommandMode::Async,
-                                           write_clipboard),
-      deferred_command<lib::NoArgs>("read_image_clipboard", CommandMode::Async, read_clipboard),
+                                           write_clipboard)
+          .answers(answer::nothing()),
+      // null when the clipboard holds no image
+      deferred_command<lib::NoArgs>("read_image_clipboard", CommandMode::Async, read_clipboard)
+          .answers(answer::or_null(clipboard_image_answer())),
   };
 }
 

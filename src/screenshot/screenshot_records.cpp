@@ -27,6 +27,81 @@ std::string_view annotation_type(const ScreenshotAnnotation& annotation) {
   return kAnnotationTypes[annotation.value.index()];
 }
 
+namespace answer = lib::answer;
+
+namespace {
+
+answer::Type point_answer() {
+  return answer::record({{"x", answer::number()}, {"y", answer::number()}});
+}
+
+answer::Type rect_answer() {
+  return answer::record({{"x", answer::number()},
+                         {"y", answer::number()},
+                         {"width", answer::number()},
+                         {"height", answer::number()}});
+}
+
+}  // namespace
+
+answer::Type session_answer() {
+  return answer::record(
+      {{"sessionId", answer::text()},
+       {"displays", answer::list_of(answer::record({{"id", answer::text()},
+                                                    {"name", answer::or_null(answer::text())},
+                                                    {"x", answer::number()},
+                                                    {"y", answer::number()},
+                                                    {"width", answer::number()},
+                                                    {"height", answer::number()},
+                                                    {"logicalWidth", answer::number()},
+                                                    {"logicalHeight", answer::number()},
+                                                    {"scaleFactor", answer::number()}}))}});
+}
+
+answer::Type annotation_answer() {
+  return answer::one_of({
+      answer::record({{"type", answer::text_among({"arrow", "line", "brush"})},
+                      {"points", answer::list_of(point_answer())},
+                      {"color", answer::text()},
+                      {"stroke_width", answer::number()}}),
+      answer::record({{"type", answer::text_among({"rectangle"})},
+                      {"rect", rect_answer()},
+                      {"color", answer::text()},
+                      {"stroke_width", answer::number()}}),
+      answer::record({{"type", answer::text_among({"text"})},
+                      {"point", point_answer()},
+                      {"text", answer::text()},
+                      {"color", answer::text()},
+                      {"font_size", answer::number()}}),
+      answer::record({{"type", answer::text_among({"mosaic"})},
+                      {"rect", rect_answer()},
+                      {"block_size", answer::number()}}),
+  });
+}
+
+answer::Type overlay_response_answer() {
+  return answer::one_of({
+      answer::record({{"status", answer::text_among({"cancelled"})}}),
+      answer::record({{"status", answer::text_among({"confirmed"})},
+                      {"action", answer::text_among({"preview", "send"})},
+                      {"displayId", answer::text()},
+                      {"rect", rect_answer()},
+                      {"annotations", answer::list_of(annotation_answer())}}),
+  });
+}
+
+answer::Type confirm_selection_answer() {
+  return answer::record(
+      {{"imageBase64", answer::text()}, {"width", answer::number()}, {"height", answer::number()}});
+}
+
+answer::Type clipboard_image_answer() {
+  return answer::record({{"imageBase64", answer::text()},
+                         {"mimeType", answer::text()},
+                         {"width", answer::number()},
+                         {"height", answer::number()}});
+}
+
 Json to_json(const ScreenshotCommandError& error) {
   Json out = Json::object();
   out["code"] = error.code;

@@ -12,6 +12,8 @@
 #include <vector>
 #include "lumo/json.h"
 
+#include "lib/commands/command_answer.h"
+
 #include "lumo/record/reader.h"
 #include "lumo/result.h"
 #include "screenshot_capture/rgba_image.h"
@@ -174,6 +176,13 @@ struct ClipboardImagePayload {
 [[nodiscard]] Json to_json(const NativeScreenshotOverlayResponse& response);
 [[nodiscard]] Json to_json(const ConfirmScreenshotSelectionResponse& response);
 [[nodiscard]] Json to_json(const ClipboardImagePayload& payload);
+
+// The writers' records as the commands answer them.
+[[nodiscard]] lib::answer::Type session_answer();
+[[nodiscard]] lib::answer::Type annotation_answer();
+[[nodiscard]] lib::answer::Type overlay_response_answer();
+[[nodiscard]] lib::answer::Type confirm_selection_answer();
+[[nodiscard]] lib::answer::Type clipboard_image_answer();
 
 // "arrow", "line", "rectangle", "brush", "text", "mosaic".
 [[nodiscard]] std::string_view annotation_type(const ScreenshotAnnotation& annotation);

@@ -135,7 +135,8 @@ void open_native_overlay(const framework::AppHandle& app,
 
 std::vector<lib::Command> overlay_commands() {
   return {lib::deferred_command<OverlayArgs>("open_native_screenshot_overlay",
-                                             lib::CommandMode::Async, open_overlay)};
+                                             lib::CommandMode::Async, open_overlay)
+              .answers(screenshot::overlay_response_answer())};
 }
 
 }  // namespace lumo::screenshot_overlay

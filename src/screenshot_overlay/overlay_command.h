@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
 #include "screenshot/screenshot_records.h"

@@ -39,24 +39,30 @@ lib::Command in_order(lib::Command command) {
 
 std::vector<lib::Command> secrets_commands() {
   std::vector<lib::Command> commands;
-  commands.push_back(in_order(lib::command<NameArgs>(
-      "secret_get", lib::CommandMode::Blocking,
-      [](const NameArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        auto value = vault(context).get(args.name);
-        if (!value)
-          return fail(lib::CommandError(std::move(value.error())));
-        return *value ? lumo::Json(std::move(**value)) : lumo::Json(nullptr);
-      })));
-  commands.push_back(in_order(lib::command<PutArgs>(
-      "secret_put", lib::CommandMode::Blocking,
-      [](const PutArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(vault(context).put(args.name, args.value));
-      })));
-  commands.push_back(in_order(lib::command<NameArgs>(
-      "secret_delete", lib::CommandMode::Blocking,
-      [](const NameArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        return answer(vault(context).remove(args.name));
-      })));
+  commands.push_back(in_order(
+      lib::command<NameArgs>(
+          "secret_get", lib::CommandMode::Blocking,
+          [](const NameArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
+            auto value = vault(context).get(args.name);
+            if (!value)
+              return fail(lib::CommandError(std::move(value.error())));
+            return *value ? lumo::Json(std::move(**value)) : lumo::Json(nullptr);
+          })
+          .answers(lib::answer::or_null(lib::answer::text()))));
+  commands.push_back(
+      in_order(lib::command<PutArgs>("secret_put", lib::CommandMode::Blocking,
+                                     [](const PutArgs& args,
+                                        const lib::CommandContext& context) -> lib::CommandResult {
+                                       return answer(vault(context).put(args.name, args.value));
+                                     })
+                   .answers(lib::answer::nothing())));
+  commands.push_back(
+      in_order(lib::command<NameArgs>("secret_delete", lib::CommandMode::Blocking,
+                                      [](const NameArgs& args,
+                                         const lib::CommandContext& context) -> lib::CommandResult {
+                                        return answer(vault(context).remove(args.name));
+                                      })
+                   .answers(lib::answer::nothing())));
   return commands;
 }
 

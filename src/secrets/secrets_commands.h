@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 
 namespace lumo::secrets {
 

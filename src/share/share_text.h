@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "lumo/result.h"
 
 namespace lumo::share {

@@ -4,7 +4,13 @@ import { dataClient, registerDataClientNamespace } from '@/api/dataClient';
 import { registerBusinessCardSource } from '@/chat/composer/businessCard';
 import { createAicardRepository, type AicardRepository } from './aicardRepository';
 
-export const aicardApi = (): AicardRepository => dataClient.aicard as AicardRepository;
+export const aicardApi = (): AicardRepository => dataClient.aicard;
+
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    aicard: AicardRepository;
+  }
+}
 
 /** Registers the namespace and the composer's source; a second call registers them again. */
 export function installAicard(): void {

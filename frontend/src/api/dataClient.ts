@@ -19,12 +19,27 @@ export const DATA_CLIENT_NAMESPACES = [
 
 export type DataClientNamespace = (typeof DATA_CLIENT_NAMESPACES)[number];
 
+/**
+ * The repository each namespace holds. Each feature states its own where it registers it:
+ *
+ *   declare module '@/api/dataClient' {
+ *     interface DataClientNamespaces { crm: CrmRepository }
+ *   }
+ *
+ * so the facade is typed without this module importing a feature. A namespace of the list above
+ * that no feature states does not compile.
+ */
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type -- filled by the features
+export interface DataClientNamespaces {}
+
 export interface DataClientContext {
   dataMode: 'sqlite' | 'real';
 }
 
 /** Builds one namespace's repository; registered by the feature that owns it. */
-export type NamespaceFactory = (context: DataClientContext) => unknown | Promise<unknown>;
+export type NamespaceFactory<N extends DataClientNamespace = DataClientNamespace> = (
+  context: DataClientContext,
+) => DataClientNamespaces[N] | Promise<DataClientNamespaces[N]>;
 
 export interface DataClientHooks {
   /** Prepares the local database. */
@@ -33,13 +48,16 @@ export interface DataClientHooks {
   startBackgroundSync?: () => Promise<void>;
 }
 
-const factories = new Map<DataClientNamespace, NamespaceFactory>();
+const factories = new Map<DataClientNamespace, (context: DataClientContext) => unknown>();
 let hooks: DataClientHooks = {};
 let namespaces: Map<DataClientNamespace, unknown> | null = null;
 let createdWith: DataClientContext | null = null;
 let creating: Promise<DataClient> | null = null;
 
-export function registerDataClientNamespace(name: DataClientNamespace, factory: NamespaceFactory): void {
+export function registerDataClientNamespace<N extends DataClientNamespace>(
+  name: N,
+  factory: NamespaceFactory<N>,
+): void {
   factories.set(name, factory);
 }
 
@@ -65,7 +83,7 @@ export function registerDataClientHooks(next: DataClientHooks): void {
   }
 }
 
-export type DataClient = Readonly<Record<DataClientNamespace, unknown>>;
+export type DataClient = { readonly [N in DataClientNamespace]: DataClientNamespaces[N] };
 
 function namespaceOf(name: DataClientNamespace): unknown {
   if (!namespaces) {

@@ -1,4 +1,4 @@
-import { getShellInvoke, isDesktopShell } from '@/shell';
+import { callCommand, getShellInvoke, isDesktopShell } from '@/shell';
 
 /** What the transport hands back, whichever way the request went. */
 export interface TransportResponse {
@@ -16,6 +16,7 @@ export interface TransportRequest {
   signal?: AbortSignal;
 }
 
+/** The relay's answer as this transport reads it: missing parts get their empty values. */
 interface RelayAnswer {
   status: number;
   statusText: string;
@@ -31,7 +32,7 @@ async function viaRelay(request: TransportRequest): Promise<TransportResponse> {
   const relayed: Record<string, unknown> = { url: request.url, method: request.method };
   if (Object.keys(request.headers).length) relayed.headers = request.headers;
   if (typeof request.body === 'string') relayed.body = request.body;
-  const answer = await invoke<RelayAnswer>('http_request', { request: relayed });
+  const answer: RelayAnswer = await callCommand(invoke, 'http_request', { request: relayed });
   return {
     status: answer.status,
     statusText: answer.statusText ?? '',

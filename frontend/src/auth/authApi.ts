@@ -3,5 +3,5 @@ import { dataClient } from '@/api/dataClient';
 import type { TenantOperations } from '@/tenant/tenantOperations';
 import type { AuthRepository } from './authRepository';
 
-export const authApi = (): AuthRepository => dataClient.auth as AuthRepository;
-export const tenantApi = (): TenantOperations => dataClient.tenant as TenantOperations;
+export const authApi = (): AuthRepository => dataClient.auth;
+export const tenantApi = (): TenantOperations => dataClient.tenant;

@@ -17,6 +17,12 @@ const log = createLogger('AuthSession');
 
 let repository: AuthRepository | null = null;
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    auth: AuthRepository;
+  }
+}
+
 /** The one auth repository: the `auth` namespace and the start order share it. */
 export function authRepository(): AuthRepository {
   repository ??= createAuthRepository();

@@ -1,8 +1,8 @@
 // The chat data facade (`chat` namespace of the data client): local rooms and messages, the
-// server chat client behind them, message paging, sends, read marks, recalls, service actions and
-// the LINE-group synchronisation.
+// server chat client behind them, sends, read marks, recalls, service actions and the LINE-group
+// synchronisation; room snapshots (roomSnapshots.ts) and message paging (roomHistory.ts) have
+// modules of their own.
 import { registerDataClientNamespace } from '@/api/dataClient';
-import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
 import { cardPatchOf, keepPendingPatch } from './service/processCardPatch';
@@ -20,18 +20,15 @@ import {
   currentAccountId,
   currentServiceNumberId,
   currentTenantId,
+  signedIn,
 } from './chatScope';
 import type { ChatMessage, ChatRoom, MessageStatus } from './chatTypes';
-import {
-  cardStatusOf,
-  isRecord,
-  nonBlank,
-  processCardOf,
-  repeatsLocalStop,
-} from './messageContent';
-import { fillGap, fillGapBelow, lowestSequence, type SequenceGap } from './historyGaps';
-import { LATEST_SEQUENCE, SqliteMessageStore, type MessagePageQuery } from './messageStore';
+import { isRecord, nonBlank } from './messageContent';
+import type { SequenceGap } from './historyGaps';
+import { SqliteMessageStore, type MessagePageQuery } from './messageStore';
 import { RemoteChatRepository, type RoomPage } from './remoteChat';
+import { RoomHistory } from './roomHistory';
+import { RoomSnapshots } from './roomSnapshots';
 import type { FilterItem, FilterQuery } from './roomFilterItems';
 import {
   ChatDelivery,
@@ -42,21 +39,12 @@ import {
 import { realtimeClient } from '@/realtime/socketSession';
 import { pagePushes } from '@/realtime/pagePushes';
 
-/** Snapshot requests in flight at the same time. */
-const SNAPSHOT_FETCHES = 4;
-/** Rooms asked in one snapshot request. */
-const SNAPSHOTS_PER_REQUEST = 50;
-
 const log = createLogger('ChatRepository');
 
 export const LINE_GROUP_SYNC_PAGE_SIZE = 50;
 export const LINE_GROUP_SYNC_MAX_PAGES = 100;
 const LOCAL_SENT_AFTER_MS = 300;
 const LOCAL_DELIVERED_AFTER_MS = 800;
-
-const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());
-const byTime = (a: ChatMessage, b: ChatMessage) =>
-  (a.sequence ?? a.createdAt) - (b.sequence ?? b.createdAt);
 
 export interface RoomListPage {
   rooms: ChatRoom[];
@@ -86,6 +74,8 @@ export class ChatRepository {
   readonly remote: RemoteChatRepository;
   private readonly now: () => number;
   private readonly schedule: (run: () => void, ms: number) => void;
+  private readonly snapshots: RoomSnapshots;
+  private readonly history: RoomHistory;
 
   constructor(options: ChatRepositoryOptions = {}) {
     this.local = options.local ?? new SqliteChatRepository();
@@ -93,6 +83,8 @@ export class ChatRepository {
     this.remote = options.remote ?? new RemoteChatRepository();
     this.now = options.now ?? Date.now;
     this.schedule = options.schedule ?? ((run, ms) => void setTimeout(run, ms));
+    this.snapshots = new RoomSnapshots({ local: this.local, remote: this.remote });
+    this.history = new RoomHistory({ messages: this.messages, remote: this.remote, now: this.now });
   }
 
   /** The basic room ids of the current tenant: the user's own room, the system room, the team room. */
@@ -196,94 +188,13 @@ export class ChatRepository {
   }
 
   /** One room from the server, stored; null when it could not be fetched. */
-  async fetchRoomSnapshot(roomId: string): Promise<ChatRoom | null> {
-    return (await this.fetchRoomSnapshots([roomId]))[0] ?? null;
+  fetchRoomSnapshot(roomId: string): Promise<ChatRoom | null> {
+    return this.snapshots.fetchRoomSnapshot(roomId);
   }
 
-  /**
-   * Rooms from the server, many asked in each request and a few requests side by side, then
-   * stored in one batch (each alone when the batch fails); null for a room that could not be
-   * fetched.
-   */
-  async fetchRoomSnapshots(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
-    const rooms = new Array<ChatRoom | null>(roomIds.length).fill(null);
-    const chunks: string[][] = [];
-    for (let start = 0; start < roomIds.length; start += SNAPSHOTS_PER_REQUEST)
-      chunks.push(roomIds.slice(start, start + SNAPSHOTS_PER_REQUEST));
-    let next = 0;
-    // a few requests at a time: a burst of unknown rooms does not queue up the shell's relay
-    await Promise.all(
-      Array.from({ length: Math.min(SNAPSHOT_FETCHES, chunks.length) }, async () => {
-        while (next < chunks.length) {
-          const index = next++;
-          const fetched = await this.serverRooms(chunks[index]!);
-          fetched.forEach((room, offset) => (rooms[index * SNAPSHOTS_PER_REQUEST + offset] = room));
-        }
-      }),
-    );
-    const fetched = rooms.filter((room): room is ChatRoom => room !== null);
-    if (fetched.length === 0) return rooms;
-    try {
-      await this.local.persistRoomSnapshots(fetched);
-    } catch (error) {
-      if (fetched.length === 1) this.snapshotNotStored(fetched[0]!.id, error);
-      else
-        for (const room of fetched)
-          await this.local
-            .persistRoomSnapshot(room)
-            .catch((alone: unknown) => this.snapshotNotStored(room.id, alone));
-    }
-    return rooms;
-  }
-
-  /**
-   * The rooms of one request, in order; when the request fails as a whole each room is asked
-   * alone, so that one room the server cannot answer loses only its own snapshot.
-   */
-  private async serverRooms(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
-    if (roomIds.length === 1) return [await this.serverRoom(roomIds[0]!)];
-    let answers: Array<PromiseSettledResult<unknown>>;
-    try {
-      answers = await this.remote.roomItems(roomIds);
-    } catch (error) {
-      log.warn('[ChatRepository] 批次補房快照失敗，逐一補取', {
-        count: roomIds.length,
-        error: String(error),
-      });
-      const rooms: Array<ChatRoom | null> = [];
-      for (const roomId of roomIds) rooms.push(await this.serverRoom(roomId));
-      return rooms;
-    }
-    return answers.map((answer, index) =>
-      answer.status === 'fulfilled'
-        ? this.roomOf(roomIds[index]!, answer.value)
-        : this.snapshotNotFetched(roomIds[index]!, answer.reason),
-    );
-  }
-
-  private async serverRoom(roomId: string): Promise<ChatRoom | null> {
-    try {
-      return this.roomOf(roomId, await this.remote.roomItem(roomId));
-    } catch (error) {
-      return this.snapshotNotFetched(roomId, error);
-    }
-  }
-
-  private roomOf(roomId: string, item: unknown): ChatRoom | null {
-    try {
-      return roomFromServer(item, { serviceNumberId: currentServiceNumberId() });
-    } catch (error) {
-      return this.snapshotNotFetched(roomId, error);
-    }
-  }
-
-  private snapshotNotFetched(roomId: string, error: unknown): null {
-    log.warn('[ChatRepository] 補單房快照失敗', { roomId, error: String(error) });
-    return null;
-  }
-
-  private snapshotNotStored(roomId: string, error: unknown): void {
-    log.warn('[ChatRepository] 補單房快照寫入失敗', { roomId, error: String(error) });
+  /** Rooms from the server, stored; null for a room that could not be fetched. */
+  fetchRoomSnapshots(roomIds: readonly string[]): Promise<Array<ChatRoom | null>> {
+    return this.snapshots.fetchRoomSnapshots(roomIds);
   }
 
   async getRoomById(roomId: string, options: { refresh?: boolean } = {}): Promise<ChatRoom | null> {
@@ -304,155 +215,21 @@ export class ChatRepository {
     return this.messages.listRoomMessages(roomId, query);
   }
 
-  /** A server message that would undo local state is not stored. */
-  private downgrades(message: ChatMessage, local: readonly ChatMessage[]): boolean {
-    if (repeatsLocalStop(message, local)) return true;
-    const card = processCardOf(message.structuredContent);
-    if (card && cardStatusOf(card.card.status) === 'Start') {
-      const stored = local.find((own) => own.id === message.id);
-      const storedCard = stored ? processCardOf(stored.structuredContent) : null;
-      if (storedCard && ['Cancel', 'Complete'].includes(cardStatusOf(storedCard.card.status)))
-        return true;
-    }
-    return false;
-  }
-
-  async listRoomMessages(
+  /** A page of the room's messages: the stored one, completed from the server when signed in. */
+  listRoomMessages(
     roomId: string,
     options: MessagePageQuery & { localOnly?: boolean } = {},
   ): Promise<ChatMessage[]> {
-    const { sequence, pageSize = 100 } = options;
-    const latest = sequence === undefined || sequence === LATEST_SEQUENCE;
-    const older = !latest && sequence >= 1 && sequence <= LATEST_SEQUENCE - 1;
-    const serverSequence = latest ? LATEST_SEQUENCE : sequence + 1;
-    const askServer = () =>
-      this.remote.lessThanSequenceMessages(roomId, serverSequence, pageSize).then(
-        (items) => ({ items }),
-        (error: unknown) => ({ error }),
-      );
-    // the latest or an older page: the server is asked while the local page is read (the local
-    // read asked first, so that it is not queued behind the request)
-    const localRead = this.messages.listRoomMessages(roomId, { pageSize, sequence });
-    const early = !options.localOnly && (latest || older) && signedIn() ? askServer() : null;
-    const localPage = await localRead;
-    if (options.localOnly || !signedIn()) return localPage;
-    if (!latest && !older && localPage.length > 0) return localPage;
-    const answer = await (early ?? askServer());
-    if ('error' in answer) {
-      if (localPage.length > 0) return localPage;
-      throw answer.error;
-    }
-    const page = await this.storeServerPage(roomId, answer.items, localPage);
-    const lowest = lowestSequence(page);
-    if (latest) {
-      // messages shown but never stored leave a hole under the server's newest page
-      const filled = lowest === undefined ? 0 : await this.fillGapBelow(roomId, lowest);
-      return this.messages.listRoomMessages(roomId, { pageSize: pageSize + filled });
-    }
-    const reread = await this.messages.listRoomMessages(roomId, {
-      pageSize,
-      sequence: serverSequence,
-    });
-    // a full server page is the run below the anchor: local rows under it may lie beyond a hole
-    // and come with the next older page instead
-    const floor = answer.items.length >= pageSize ? lowest : undefined;
-    const kept = localPage.filter(
-      (message) =>
-        floor === undefined || message.sequence === undefined || message.sequence >= floor,
-    );
-    const merged = new Map<string, ChatMessage>();
-    for (const message of [...kept, ...reread]) merged.set(message.id, message);
-    return [...merged.values()].sort(byTime);
+    return this.history.listRoomMessages(roomId, options);
   }
 
-  /**
-   * Maps and stores a page of server messages, except those that would undo local state (`known`
-   * and the room's newest stored rows tell); answers the messages stored.
-   */
-  private async storeServerPage(
-    roomId: string,
-    items: readonly unknown[],
-    known: readonly ChatMessage[],
-  ): Promise<ChatMessage[]> {
-    const context = { bossOwnerId: bossOwnerId(), now: this.now() };
-    // the newest local rows matter only to server messages that could undo them
-    const recent =
-      items.length > 0 ? await this.messages.listRoomMessages(roomId, { pageSize: 20 }) : [];
-    const local = [...known, ...recent];
-    const page: ChatMessage[] = [];
-    for (const item of items) {
-      const message = messageFromServer(item, context);
-      if (!message) {
-        log.warn('server message without id or room dropped', { roomId });
-        continue;
-      }
-      if (!this.downgrades(message, local)) page.push(message);
-    }
-    await this.messages.saveIncomingMessages(page);
-    return page;
+  /** Fetches and stores the messages of the sequences `run` names; answers how many it stored. */
+  fetchRun(roomId: string, run: SequenceGap): Promise<number> {
+    return this.history.fetchRun(roomId, run);
   }
 
-  /** Fetches the run of the room's history missing below `lowest`; answers how many it stored. */
-  private async fillGapBelow(roomId: string, lowest: number): Promise<number> {
-    const fetching = this.runFetcher(roomId);
-    const filling = fillGapBelow(lowest, {
-      storedBelow: async (below) =>
-        (await this.messages.listRoomMessages(roomId, { pageSize: 1, sequence: below }))[0]
-          ?.sequence,
-      fetchBelow: fetching.fetchBelow,
-    });
-    // the newest page is stored: a hole left (partly) open is filled at the next opening
-    const filled = await filling.catch((error: unknown) => {
-      log.warn('room history hole not filled', { roomId, error: String(error) });
-      return fetching.stored();
-    });
-    if (filled > 0) log.info('room history hole filled from the server', { roomId, filled });
-    return filled;
-  }
-
-  /**
-   * Fetches and stores the room's messages of the sequences `run` names (messages the account
-   * database refused); answers how many it stored. A failure ends it with what was stored.
-   */
-  async fetchRun(roomId: string, run: SequenceGap): Promise<number> {
-    const fetching = this.runFetcher(roomId);
-    const filled = await fillGap(run, fetching).catch((error: unknown) => {
-      log.warn('room history run not fetched', { roomId, error: String(error) });
-      return fetching.stored();
-    });
-    log.info('room history run fetched from the server', { roomId, ...run, filled });
-    return filled;
-  }
-
-  /** Stores the server's pages below a sequence, counting what it stored. */
-  private runFetcher(roomId: string) {
-    let stored = 0;
-    return {
-      stored: () => stored,
-      fetchBelow: async (below: number, size: number) => {
-        const items = await this.remote.lessThanSequenceMessages(roomId, below, size);
-        const page = await this.storeServerPage(roomId, items, []);
-        stored += page.length;
-        return page.flatMap((message) =>
-          typeof message.sequence === 'number' ? [message.sequence] : [],
-        );
-      },
-    };
-  }
-
-  async getRoomMessageById(roomId: string, messageId: string): Promise<ChatMessage | null> {
-    const stored = await this.messages.getRoomMessageById(roomId, messageId);
-    if (stored || !signedIn()) return stored;
-    try {
-      const message = messageFromServer(await this.remote.findMessage(roomId, messageId), {
-        bossOwnerId: bossOwnerId(),
-      });
-      if (message) await this.messages.saveIncomingMessage(message);
-      return message;
-    } catch (error) {
-      log.warn('FindMessage failed', { roomId, messageId, error: String(error) });
-      return null;
-    }
+  getRoomMessageById(roomId: string, messageId: string): Promise<ChatMessage | null> {
+    return this.history.getRoomMessageById(roomId, messageId);
   }
 
   /** Photos, videos, files or links of a room, from its stored messages. */
@@ -464,16 +241,8 @@ export class ChatRepository {
     return this.messages.getLatestMessageSequenceByRoomIds(ids);
   }
 
-  async prefetchRoomMessagesBatch(ids: readonly string[]): Promise<void> {
-    if (!signedIn() || ids.length === 0) return;
-    const batches = await this.remote.roomsMessageBatch(ids);
-    const context = { bossOwnerId: bossOwnerId() };
-    for (const batch of batches) {
-      const messages = batch.items
-        .map((item) => messageFromServer(item, context))
-        .filter((message): message is ChatMessage => message !== null);
-      await this.messages.saveIncomingMessages(messages);
-    }
+  prefetchRoomMessagesBatch(ids: readonly string[]): Promise<void> {
+    return this.history.prefetchRoomMessagesBatch(ids);
   }
 
   nameDirectory(): Promise<Record<string, string>> {
@@ -782,6 +551,12 @@ export function chatRepository(): ChatRepository {
 
 export function resetChatRepositoryForTests(next: ChatRepository | null = null): void {
   instance = next;
+}
+
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    chat: ChatRepository;
+  }
 }
 
 export function registerChatNamespace(): void {

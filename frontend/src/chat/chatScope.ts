@@ -1,5 +1,6 @@
 // The session facts the chat data reads: the current tenant, service number, employee and the
 // user's own ids, taken from the tenant context store and the auth store at each call.
+import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { useAuthStore } from '@/auth/authStore';
 import { useTenantStore } from '@/tenant/tenantStore';
 
@@ -53,3 +54,6 @@ export function ownIds(): Set<string> {
   }
   return ids;
 }
+
+/** A signed-in session whose token is at hand: only then is the server asked. */
+export const signedIn = () => sessionAuthenticated() && Boolean(sessionToken());

@@ -38,6 +38,12 @@ export function createCrmRepository(
 
 export type CrmRepository = ReturnType<typeof createCrmRepository>;
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    crm: CrmRepository;
+  }
+}
+
 export function registerCrmNamespace(): void {
   registerDataClientNamespace('crm', createCrmRepository);
 }

@@ -9,7 +9,6 @@ import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { tenantApi } from '@/auth/authApi';
 import { buildViewPath } from '@/app/views';
-import type { ChatRepository } from '@/chat/chatRepository';
 import { createLogger } from '@/lib/logger';
 import { usePexoStore } from '@/pexo/pexoStore';
 import { classifyJoinError, joinErrorText } from '@/tenant/joinErrors';
@@ -57,7 +56,7 @@ export function DeepLinkHandler() {
     const openChat = async (link: Extract<DeepLink, { kind: 'chat' }>) => {
       try {
         if (!(await enterTenantOfCode(link.tenantCode))) return chatNotFound();
-        const room = await (dataClient.chat as ChatRepository).getRoomById(link.roomId, {
+        const room = await dataClient.chat.getRoomById(link.roomId, {
           refresh: true,
         });
         if (!room) return chatNotFound();

@@ -5,6 +5,7 @@ import {
   initializeDataClient,
   registerDataClientNamespace,
   resetDataClientForTests,
+  type DataClientNamespaces,
 } from '@/api/dataClient';
 import { pexoItemsFromServer } from '@/pexo/pexoItem';
 import { pexoSource, usePexoStore } from '@/pexo/pexoStore';
@@ -24,15 +25,18 @@ beforeEach(async () => {
   resetDeepLinksForTests();
   resetDataClientForTests();
   joins.length = 0;
-  registerDataClientNamespace('chat', () => ({
+  // Only the reads the handler makes.
+  const chat = {
     getRoomById: (id: string) => Promise.resolve(id === 'room-1' ? { id } : null),
-  }));
-  registerDataClientNamespace('tenant', () => ({
+  };
+  const tenant = {
     verifyInvitationCode: (code: string) => {
       joins.push(code);
       return joinAnswer();
     },
-  }));
+  };
+  registerDataClientNamespace('chat', () => chat as unknown as DataClientNamespaces['chat']);
+  registerDataClientNamespace('tenant', () => tenant as unknown as DataClientNamespaces['tenant']);
   await initializeDataClient({ dataMode: 'sqlite' });
 });
 afterEach(() => resetDataClientForTests());

@@ -37,8 +37,13 @@ function lazyRepository(): BffIntegrationAppsRepository {
   } as unknown as BffIntegrationAppsRepository;
 }
 
-export const integrationAppsApi = (): BffIntegrationAppsRepository =>
-  dataClient.integrationApps as BffIntegrationAppsRepository;
+export const integrationAppsApi = (): BffIntegrationAppsRepository => dataClient.integrationApps;
+
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    integrationApps: BffIntegrationAppsRepository;
+  }
+}
 
 let installed = false;
 

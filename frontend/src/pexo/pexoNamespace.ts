@@ -39,6 +39,12 @@ export function createPexoRepository(context: DataClientContext): PexoRepository
   };
 }
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    pexo: PexoRepository;
+  }
+}
+
 export function registerPexoNamespace(): void {
   registerDataClientNamespace('pexo', createPexoRepository);
 }

@@ -3,7 +3,6 @@ import { create } from 'zustand';
 import { dataClient } from '@/api/dataClient';
 import { isDesktopShell } from '@/shell';
 import type { PexoItem } from './pexoItem';
-import type { PexoRepository } from './pexoNamespace';
 import { readRecentUsage, writeRecentUsage, type RecentUsage } from './recentUsage';
 
 export const PEXO_RELOAD_AFTER_MS = 900_000;
@@ -57,7 +56,7 @@ function initialState(): PexoState {
 
 /** The source of the list; the data client's namespace unless a test replaces it. */
 export const pexoSource: { list: () => Promise<PexoItem[]> } = {
-  list: () => (dataClient.pexo as PexoRepository).listRuntimeItems(),
+  list: () => dataClient.pexo.listRuntimeItems(),
 };
 
 export const pexoClock = { now: () => Date.now() };

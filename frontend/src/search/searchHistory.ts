@@ -59,6 +59,12 @@ export class SearchHistory {
 }
 
 let shared: SearchHistory | null = null;
+
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    search: SearchHistory;
+  }
+}
 export function searchHistory(): SearchHistory {
   shared ??= new SearchHistory(() => getDbClient());
   return shared;

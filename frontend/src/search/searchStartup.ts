@@ -2,14 +2,13 @@
 // customer feature's client search and room opening.
 import { dataClient } from '@/api/dataClient';
 import { openCustomerChatRoom } from '@/crm/chatSeam';
-import type { CrmRepository } from '@/crm/crmNamespace';
 import { registerSearchNamespace } from './searchHistory';
 import { registerCustomerOpener } from './searchNavigation';
 import { registerCustomerSearch } from './searchSources';
 
 let installed = false;
 
-const crm = () => dataClient.crm as CrmRepository;
+const crm = () => dataClient.crm;
 
 export function installSearch(): void {
   if (installed) return;

@@ -1,6 +1,6 @@
 // Images on the clipboard: through the shell, else through the web clipboard.
 import { base64ToBlob, stripPngDataUrlPrefix } from '@/lib/base64';
-import { errorMessage, getShellInvoke, invokeRequired, isDesktopShell, ShellUnavailableError } from './invoker';
+import { callCommand, errorMessage, getShellInvoke, invokeRequired, isDesktopShell, ShellUnavailableError } from './invoker';
 import type { ClipboardImage, ClipboardImagePayload, ClipboardWriteFailure } from './shellTypes';
 
 function isPermissionMessage(message: string): boolean {
@@ -35,7 +35,9 @@ export async function writeImageClipboard(image: string): Promise<ClipboardWrite
     try {
       const invoke = await getShellInvoke();
       if (!invoke) throw new ShellUnavailableError('write_image_clipboard');
-      await invoke('write_image_clipboard', { imageBase64, image_base64: imageBase64 });
+      // older shells read the snake-case key; this one takes `imageBase64` and ignores the other
+      const args = { imageBase64, image_base64: imageBase64 };
+      await callCommand(invoke, 'write_image_clipboard', args);
       return null;
     } catch (error) {
       failure = error;
@@ -55,7 +57,8 @@ export async function writeImageClipboard(image: string): Promise<ClipboardWrite
 /** The clipboard's image as a file, or null when it holds none (or outside the shell). */
 export async function readImageClipboard(now: () => number = Date.now): Promise<ClipboardImage | null> {
   if (!isDesktopShell()) return null;
-  const payload = await invokeRequired<ClipboardImagePayload | null>('read_image_clipboard');
+  // read as older shells answered too (snake-case keys)
+  const payload: ClipboardImagePayload | null = await invokeRequired('read_image_clipboard');
   if (!payload) return null;
   const base64 = payload.imageBase64 ?? payload.image_base64 ?? '';
   if (!base64) return null;

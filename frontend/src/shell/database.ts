@@ -16,7 +16,7 @@ export function wrapDbParams(params: readonly unknown[]): unknown[] {
 }
 
 export function dbInit(accountId?: string | null): Promise<void> {
-  return invokeRequired<void>('db_init', { accountId: accountId ?? null });
+  return invokeRequired('db_init', { accountId: accountId ?? null });
 }
 
 /** The account database file the shell found damaged when it last tried to open one. */
@@ -32,34 +32,35 @@ export interface RebuiltDbFile {
 
 /** The file the shell's last failed set-up found damaged, or null. */
 export function dbDamagedFile(): Promise<DamagedDbFile | null> {
-  return invokeRequired<DamagedDbFile | null>('db_damaged_file', {});
+  return invokeRequired('db_damaged_file', {});
 }
 
 /** Sets the damaged file aside and opens a fresh, empty one in its place. */
 export function dbRebuild(): Promise<RebuiltDbFile> {
-  return invokeRequired<RebuiltDbFile>('db_rebuild', {});
+  return invokeRequired('db_rebuild', {});
 }
 
 export function dbExecute(sql: string, params: readonly unknown[] = []): Promise<number> {
-  return invokeRequired<number>('db_execute', { sql, params: wrapDbParams(params) });
+  return invokeRequired('db_execute', { sql, params: wrapDbParams(params) });
 }
 
 export function dbQuery<T extends DbRow = DbRow>(
   sql: string,
   params: readonly unknown[] = [],
 ): Promise<T[]> {
-  return invokeRequired<T[]>('db_query', { sql, params: wrapDbParams(params) });
+  // the rows' columns are what the caller's statement selects
+  return invokeRequired('db_query', { sql, params: wrapDbParams(params) }) as Promise<T[]>;
 }
 
 export function dbQueryOne<T extends DbRow = DbRow>(
   sql: string,
   params: readonly unknown[] = [],
 ): Promise<T | null> {
-  return invokeRequired<T | null>('db_query_one', { sql, params: wrapDbParams(params) });
+  return invokeRequired('db_query_one', { sql, params: wrapDbParams(params) }) as Promise<T | null>;
 }
 
 export function dbExecuteBatch(statements: readonly DbBatchStatement[]): Promise<void> {
-  return invokeRequired<void>('db_execute_batch', {
+  return invokeRequired('db_execute_batch', {
     statements: statements.map((statement) => ({
       sql: statement.sql,
       params: wrapDbParams(statement.params ?? []),

@@ -1,11 +1,11 @@
 // The installed desktop version and the update installer.
-import { invokeRequired, isDesktopShell } from './invoker';
+import { invokeRequired, isDesktopShell, type CommandArgs } from './invoker';
 import type { DownloadedFile, InstalledDesktopVersion } from './shellTypes';
 
 export async function getInstalledDesktopVersion(): Promise<InstalledDesktopVersion | null> {
   if (!isDesktopShell()) return null;
   try {
-    return (await invokeRequired<InstalledDesktopVersion | null>('get_installed_desktop_version')) ?? null;
+    return (await invokeRequired('get_installed_desktop_version')) ?? null;
   } catch {
     return null;
   }
@@ -17,7 +17,7 @@ export function downloadAndOpenUpdateInstaller(
   version: string,
   sha256?: string,
 ): Promise<DownloadedFile> {
-  const args: Record<string, unknown> = { url, version };
+  const args: CommandArgs<'download_and_open_update_installer'> = { url, version };
   if (sha256) args.sha256 = sha256;
-  return invokeRequired<DownloadedFile>('download_and_open_update_installer', args);
+  return invokeRequired('download_and_open_update_installer', args);
 }

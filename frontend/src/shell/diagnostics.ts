@@ -11,7 +11,7 @@ export async function logFrontend(level: string, message: string, timestamp: num
 export async function readLogTail(lines = 200): Promise<string | null> {
   if (!isDesktopShell()) return null;
   try {
-    return await invokeRequired<string>('read_log_tail', { lines });
+    return await invokeRequired('read_log_tail', { lines });
   } catch (error) {
     return `讀取後端日誌失敗：${errorMessage(error)}`;
   }
@@ -19,5 +19,5 @@ export async function readLogTail(lines = 200): Promise<string | null> {
 
 export async function getDesktopDeviceInfo(): Promise<DesktopDeviceInfo | null> {
   if (!isDesktopShell()) return null;
-  return invokeRequired<DesktopDeviceInfo>('get_desktop_device_info');
+  return invokeRequired('get_desktop_device_info');
 }

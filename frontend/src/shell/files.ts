@@ -1,6 +1,14 @@
 // Attachment downloads, generated files saved under Downloads and media files read for upload.
-import { getShellInvoke, invokeRequired, isDesktopShell, ShellUnavailableError } from './invoker';
-import type { MediaFileForUpload, MediaFileReadResult } from './shellTypes';
+import {
+  callCommand,
+  getShellInvoke,
+  invokePluginRequired,
+  invokeRequired,
+  isDesktopShell,
+  ShellUnavailableError,
+  type CommandArgs,
+} from './invoker';
+import type { MediaFileReadResult } from './shellTypes';
 
 export const DESKTOP_DOWNLOAD_UNAVAILABLE = '桌面下載能力不可用';
 export const DOWNLOAD_PATH_UNAVAILABLE = '下載路徑不可用';
@@ -30,9 +38,9 @@ export async function downloadAttachmentFile(url: string, fileName?: string): Pr
   }
   const invoke = await getShellInvoke();
   if (!invoke) throw new Error(DESKTOP_DOWNLOAD_UNAVAILABLE);
-  const args: Record<string, unknown> = { url };
+  const args: CommandArgs<'download_attachment_file'> = { url };
   if (fileName !== undefined) args.fileName = fileName;
-  return nonBlankText(await invoke<unknown>('download_attachment_file', args));
+  return nonBlankText(await callCommand(invoke, 'download_attachment_file', args));
 }
 
 export interface GeneratedFile {
@@ -47,7 +55,7 @@ export async function saveGeneratedFileToDownloads(file: GeneratedFile): Promise
   const invoke = await getShellInvoke();
   if (!invoke) throw new Error(DESKTOP_DOWNLOAD_UNAVAILABLE);
   const path = nonBlankText(
-    await invoke<unknown>('save_generated_file_to_downloads', {
+    await callCommand(invoke, 'save_generated_file_to_downloads', {
       contentBase64: file.contentBase64,
       fileName: file.fileName,
       subDirectory: file.subDirectory,
@@ -59,7 +67,7 @@ export async function saveGeneratedFileToDownloads(file: GeneratedFile): Promise
 
 export async function readMediaFileForUpload(path: string): Promise<MediaFileReadResult> {
   if (!isDesktopShell()) return { status: 'unsupported' };
-  const file = await invokeRequired<MediaFileForUpload>('read_media_file_for_upload', { path });
+  const file = await invokeRequired('read_media_file_for_upload', { path });
   return { status: 'ok', file };
 }
 
@@ -72,7 +80,7 @@ export interface OpenDialogOptions {
 /** The system file dialog ("plugin:dialog|open"): the chosen path, or null when cancelled or outside the shell. */
 export async function openFileDialog(options: OpenDialogOptions = {}): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  const answer = await invokeRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: false } });
+  const answer = await invokePluginRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: false } });
   if (Array.isArray(answer)) return answer[0] ?? null;
   return answer ?? null;
 }
@@ -80,7 +88,7 @@ export async function openFileDialog(options: OpenDialogOptions = {}): Promise<s
 /** The system file dialog with multiple selection: the chosen paths, or null when cancelled or outside the shell. */
 export async function openFileDialogPaths(options: Omit<OpenDialogOptions, 'multiple'> = {}): Promise<string[] | null> {
   if (!isDesktopShell()) return null;
-  const answer = await invokeRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: true } });
+  const answer = await invokePluginRequired<string | string[] | null>('plugin:dialog|open', { options: { ...options, multiple: true } });
   if (answer === null || answer === undefined) return null;
   const paths = (Array.isArray(answer) ? answer : [answer]).filter((path): path is string => typeof path === 'string' && path !== '');
   return paths.length ? paths : null;

@@ -3,5 +3,5 @@ import { invokeRequired } from './invoker';
 import type { HttpRequest, HttpResponse } from './shellTypes';
 
 export function httpRequest(request: HttpRequest): Promise<HttpResponse> {
-  return invokeRequired<HttpResponse>('http_request', { request });
+  return invokeRequired('http_request', { request });
 }

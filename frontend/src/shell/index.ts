@@ -3,6 +3,10 @@
 // command, the shell events, the screenshot flow and the unread projection.
 export type * from './shellTypes';
 export {
+  callCommand,
+  type CommandAnswer,
+  type CommandArgs,
+  type ShellCommand,
   errorMessage,
   getShellInvoke,
   getWindowLabel,

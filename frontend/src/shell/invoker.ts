@@ -1,9 +1,29 @@
 // How a page finds the desktop shell: presence, the command invoker and the window label. Outside
 // the shell no command is attempted.
 import { IPC_GLOBAL, PUBLIC_API_GLOBAL, SHELL_MARKER } from '@lumo/page-api';
+import type { ShellCommandMap } from '@/generated/commandMap';
 
 /** Calls one shell command with its camelCase argument object. */
 export type ShellInvoke = <T = unknown>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+
+/** An application command: the map is generated from the native command table at build time. */
+export type ShellCommand = keyof ShellCommandMap;
+export type CommandArgs<C extends ShellCommand> = ShellCommandMap[C]['args'];
+export type CommandAnswer<C extends ShellCommand> = ShellCommandMap[C]['answer'];
+/** A command's argument object, which may be left out when the command requires no argument. */
+export type CommandArgsParameter<C extends ShellCommand> =
+  Record<string, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+
+/** Calls an application command through `invoke` with the arguments and answer its entry states. */
+export function callCommand<C extends ShellCommand>(
+  invoke: ShellInvoke,
+  command: C,
+  ...[args]: CommandArgsParameter<C>
+): Promise<CommandAnswer<C>> {
+  return args === undefined
+    ? invoke<CommandAnswer<C>>(command)
+    : invoke<CommandAnswer<C>>(command, args as Record<string, unknown>);
+}
 
 type ShellScope = Record<string, unknown>;
 
@@ -100,10 +120,26 @@ export function errorMessage(error: unknown): string {
   return error === undefined || error === null ? '' : String(error);
 }
 
-/** Invokes inside the shell; rejects with `ShellUnavailableError` outside it or without invoker. */
-export async function invokeRequired<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+async function requiredInvoker(command: string): Promise<ShellInvoke> {
   if (!isDesktopShell()) throw new ShellUnavailableError(command);
   const invoke = await getShellInvoke();
   if (!invoke) throw new ShellUnavailableError(command);
+  return invoke;
+}
+
+/** Invokes inside the shell; rejects with `ShellUnavailableError` outside it or without invoker. */
+export async function invokeRequired<C extends ShellCommand>(
+  command: C,
+  ...args: CommandArgsParameter<C>
+): Promise<CommandAnswer<C>> {
+  return callCommand(await requiredInvoker(command), command, ...args);
+}
+
+/** `invokeRequired` for a framework plugin's command ("plugin:<plugin>|<command>"). */
+export async function invokePluginRequired<T>(
+  command: `plugin:${string}`,
+  args?: Record<string, unknown>,
+): Promise<T> {
+  const invoke = await requiredInvoker(command);
   return args === undefined ? invoke<T>(command) : invoke<T>(command, args);
 }

@@ -17,7 +17,7 @@ export async function openExternal(value: string, kind: OpenTargetKind = 'link')
     return;
   }
   try {
-    await invokeRequired<void>('open_path', { path: target });
+    await invokeRequired('open_path', { path: target });
   } catch (error) {
     if (kind === 'link' || kind === 'channelAuthorization') {
       openInNewBrowsingContext(target);

@@ -1,6 +1,14 @@
 // The screenshot commands: session, overlay, confirmation and cancellation.
 import { base64ToBlob, pngDataUrl } from '@/lib/base64';
-import { errorMessage, getShellInvoke, isDesktopShell, type ShellInvoke } from './invoker';
+import {
+  callCommand,
+  errorMessage,
+  getShellInvoke,
+  isDesktopShell,
+  type CommandAnswer,
+  type CommandArgs,
+  type ShellInvoke,
+} from './invoker';
 import type { ScreenshotAnnotation, ScreenshotCaptureResult, ScreenshotOverlayAnswer, ScreenshotOverlayLabels, ScreenshotRect, ScreenshotSession } from './shellTypes';
 
 export type CaptureScreenErrorCode =
@@ -61,7 +69,7 @@ export async function startScreenshotSession(
   const command = 'start_screenshot_session';
   let timedOut = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const started = invoke<ScreenshotSession>(command, {
+  const started: Promise<ScreenshotSession> = callCommand(invoke, command, {
     hideCurrentWindow: options.hideCurrentWindow ?? false,
   });
   const timeout = new Promise<never>((_, reject) => {
@@ -100,10 +108,13 @@ export async function openNativeScreenshotOverlay(
   options: OpenOverlayOptions,
 ): Promise<ScreenshotOverlayAnswer> {
   const invoke = await screenshotInvoker();
-  const args: Record<string, unknown> = { sessionId: options.sessionId, labels: options.labels };
+  const args: CommandArgs<'open_native_screenshot_overlay'> = {
+    sessionId: options.sessionId,
+    labels: options.labels,
+  };
   if (typeof options.allowSend === 'boolean') args.allowSend = options.allowSend;
   try {
-    return await invoke<ScreenshotOverlayAnswer>('open_native_screenshot_overlay', args);
+    return await callCommand(invoke, 'open_native_screenshot_overlay', args);
   } catch (error) {
     throw normalizeCaptureError(error);
   }
@@ -120,9 +131,9 @@ export async function confirmScreenshotSelection(
   options: ConfirmSelectionOptions,
 ): Promise<ScreenshotCaptureResult> {
   const invoke = await screenshotInvoker();
-  let answer: { imageBase64: string; width: number; height: number };
+  let answer: CommandAnswer<'confirm_screenshot_selection'>;
   try {
-    answer = await invoke('confirm_screenshot_selection', {
+    answer = await callCommand(invoke, 'confirm_screenshot_selection', {
       sessionId: options.sessionId,
       displayId: options.displayId,
       rect: options.rect,
@@ -146,7 +157,7 @@ export async function cancelScreenshotSession(sessionId: string): Promise<void> 
   if (!isDesktopShell()) return;
   try {
     const invoke = await getShellInvoke();
-    await invoke?.('cancel_screenshot_session', { sessionId });
+    if (invoke) await callCommand(invoke, 'cancel_screenshot_session', { sessionId });
   } catch {
     // The session ends with the shell anyway.
   }

@@ -4,14 +4,14 @@ import { invokeRequired } from './invoker';
 
 /** The value stored under `name`, or null. */
 export async function readShellSecret(name: string): Promise<string | null> {
-  const value = await invokeRequired<string | null>('secret_get', { name });
+  const value = await invokeRequired('secret_get', { name });
   return typeof value === 'string' ? value : null;
 }
 
 export async function writeShellSecret(name: string, value: string): Promise<void> {
-  await invokeRequired<void>('secret_put', { name, value });
+  await invokeRequired('secret_put', { name, value });
 }
 
 export async function deleteShellSecret(name: string): Promise<void> {
-  await invokeRequired<void>('secret_delete', { name });
+  await invokeRequired('secret_delete', { name });
 }

@@ -1,5 +1,12 @@
 // Desktop settings: shortcuts, launch at login and notifications.
-import { errorMessage, getShellInvoke, isDesktopShell } from './invoker';
+import {
+  callCommand,
+  errorMessage,
+  getShellInvoke,
+  isDesktopShell,
+  type CommandArgsParameter,
+  type ShellCommand,
+} from './invoker';
 import type { DesktopSettingResult, MessageNotificationPayload, NotificationPermissionState } from './shellTypes';
 
 export const DESKTOP_SETTING_UNSUPPORTED = '目前環境不支援桌面原生設定';
@@ -13,16 +20,15 @@ export function desktopSettingErrorText(error: unknown): string {
   return message.trim() ? message : 'unknown error';
 }
 
-export async function invokeDesktopSetting(
-  command: string,
-  args?: Record<string, unknown>,
+export async function invokeDesktopSetting<C extends ShellCommand>(
+  command: C,
+  ...args: CommandArgsParameter<C>
 ): Promise<DesktopSettingResult> {
   if (!isDesktopShell()) return { ok: false, error: DESKTOP_SETTING_UNSUPPORTED };
   try {
     const invoke = await getShellInvoke();
     if (!invoke) return { ok: false, error: DESKTOP_SETTING_UNSUPPORTED };
-    if (args === undefined) await invoke(command);
-    else await invoke(command, args);
+    await callCommand(invoke, command, ...args);
     return { ok: true };
   } catch (error) {
     return { ok: false, error: desktopSettingErrorText(error) };
@@ -49,7 +55,7 @@ export function showMessageNotification(
 
 /** Runs a reader that must never reject: any failure, synchronous ones included, gives `fallback`. */
 async function readOrFallback<T>(
-  command: string,
+  command: 'get_launch_at_login_enabled' | 'get_notification_permission_state' | 'request_notification_permission',
   accept: (value: unknown) => value is T,
   fallback: T,
 ): Promise<T> {
@@ -57,7 +63,7 @@ async function readOrFallback<T>(
   try {
     const invoke = await getShellInvoke();
     if (!invoke) return fallback;
-    const value = await invoke<unknown>(command);
+    const value: unknown = await callCommand(invoke, command);
     return accept(value) ? value : fallback;
   } catch {
     return fallback;

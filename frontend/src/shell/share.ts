@@ -12,7 +12,7 @@ function firstNonBlank(...values: unknown[]): string | null {
 
 /** The shell's share command with a title and a text. */
 export async function shareTextInShell(title: string, text: string): Promise<void> {
-  await invokeRequired<void>('share_text', { title, text });
+  await invokeRequired('share_text', { title, text });
 }
 
 function isNotAllowed(error: unknown): boolean {

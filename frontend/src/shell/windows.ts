@@ -1,17 +1,27 @@
 // The window commands: main window, widget window, unread count, size and taskbar state.
-import { getShellInvoke, hasShellWindowApi, invokeRequired, isDesktopShell, ShellUnavailableError } from './invoker';
+import {
+  callCommand,
+  getShellInvoke,
+  hasShellWindowApi,
+  invokeRequired,
+  isDesktopShell,
+  ShellUnavailableError,
+  type CommandAnswer,
+  type CommandArgsParameter,
+  type ShellCommand,
+} from './invoker';
 import type { MainWindowContentLayoutInset, TaskbarHiddenState } from './shellTypes';
 
 type WindowCommandOutcome<T> = { ok: true; value: T } | { ok: false; error: unknown };
 
-async function runWindowCommand<T>(
-  command: string,
-  args?: Record<string, unknown>,
-): Promise<WindowCommandOutcome<T>> {
+async function runWindowCommand<C extends ShellCommand>(
+  command: C,
+  ...args: CommandArgsParameter<C>
+): Promise<WindowCommandOutcome<CommandAnswer<C>>> {
   try {
     const invoke = await getShellInvoke();
     if (!invoke) return { ok: false, error: new ShellUnavailableError(command) };
-    const value = args === undefined ? await invoke<T>(command) : await invoke<T>(command, args);
+    const value = await callCommand(invoke, command, ...args);
     return { ok: true, value };
   } catch (error) {
     return { ok: false, error };
@@ -19,12 +29,12 @@ async function runWindowCommand<T>(
 }
 
 /** Calls a window command inside the shell; true when it succeeded. */
-export async function invokeWindowCommand(
-  command: string,
-  args?: Record<string, unknown>,
+export async function invokeWindowCommand<C extends ShellCommand>(
+  command: C,
+  ...args: CommandArgsParameter<C>
 ): Promise<boolean> {
   if (!hasShellWindowApi()) return false;
-  return (await runWindowCommand(command, args)).ok;
+  return (await runWindowCommand(command, ...args)).ok;
 }
 
 async function frameworkWindow(label: string) {
@@ -78,7 +88,7 @@ export async function moveWidgetBy(dx: number, dy: number): Promise<boolean> {
 /** True only when the shell answers that the widget window holds the keyboard focus. */
 export async function focusWidgetWindow(): Promise<boolean> {
   if (!hasShellWindowApi()) return false;
-  const outcome = await runWindowCommand<unknown>('focus_widget_window');
+  const outcome = await runWindowCommand('focus_widget_window');
   return outcome.ok && outcome.value === true;
 }
 
@@ -121,7 +131,7 @@ export function firstScreenReported(): Promise<void> {
 export function reportFirstScreenDrawn(): void {
   firstScreenUp();
   if (!isDesktopShell()) return;
-  invokeRequired<void>('report_first_screen_drawn').catch((error: unknown) =>
+  invokeRequired('report_first_screen_drawn').catch((error: unknown) =>
     console.warn('[Window] report_first_screen_drawn failed', error),
   );
 }
@@ -132,7 +142,7 @@ export function reportFirstScreenOnceDrawn(): void {
 }
 
 export function getMainWindowContentLayoutInset(): Promise<MainWindowContentLayoutInset> {
-  return invokeRequired<MainWindowContentLayoutInset>('get_main_window_content_layout_inset');
+  return invokeRequired('get_main_window_content_layout_inset');
 }
 
 /** Reads the taskbar-hidden state from a bare boolean or an object holding `hidden`. */
@@ -147,7 +157,7 @@ export function parseTaskbarHiddenState(value: unknown): TaskbarHiddenState | un
 export async function getMainWindowTaskbarHiddenState(): Promise<TaskbarHiddenState> {
   if (!isDesktopShell()) return { hidden: false };
   try {
-    const answer = await invokeRequired<unknown>('get_main_window_taskbar_hidden_state');
+    const answer = await invokeRequired('get_main_window_taskbar_hidden_state');
     return parseTaskbarHiddenState(answer) ?? { hidden: false };
   } catch {
     return { hidden: false };

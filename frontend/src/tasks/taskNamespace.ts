@@ -29,6 +29,12 @@ export const chatTaskPort: TaskChatPort = {
 
 let shared: TaskRepository | null = null;
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    tasks: TaskRepository;
+  }
+}
+
 export function taskRepository(): TaskRepository {
   shared ??= new TaskRepository({
     statements: new TaskStatements(() => getDbClient(), currentTenantId),

@@ -6,6 +6,12 @@ import { currentTodoScope, TodoRepository, todoServerWrites } from './todoReposi
 
 let shared: TodoRepository | null = null;
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    todos: TodoRepository;
+  }
+}
+
 export function todoRepository(): TodoRepository {
   shared ??= new TodoRepository({
     db: () => getDbClient(),

@@ -232,49 +232,53 @@ std::string option_text(const std::optional<std::string>& value) {
 
 std::vector<lib::Command> call_commands(CallBackend backend) {
   std::vector<lib::Command> commands;
-  commands.push_back(join_command(backend));
-  commands.push_back(
-      plain_command(backend, "native_call_leave", "leave", "[NativeCall] leave requested"));
-  commands.push_back(enabled_command(backend, "native_call_set_microphone_enabled",
-                                     "setMicrophoneEnabled", "microphone"));
-  commands.push_back(
-      enabled_command(backend, "native_call_set_camera_enabled", "setCameraEnabled", "camera"));
-  commands.push_back(screen_share_command(backend));
-  commands.push_back(command<NoArgs>(
-      "native_call_list_screen_share_sources",
-      [backend](NoArgs, const CommandContext& context) -> CommandResult {
-        logging::info(kLogTarget, "[NativeCall] list screen share sources requested");
-        return answer_records<std::vector<NativeCallScreenShareSource>>(
-            call_library(backend, context, "listScreenShareSources", {}),
-            "invalid native call screen share sources response: ");
-      }));
-  commands.push_back(
-      command<NoArgs>("native_call_list_audio_devices",
+  // Most answer nothing: the library's outcome is the call's success or its error.
+  auto add = [&](lib::Command command, lib::answer::Type type = lib::answer::nothing()) {
+    commands.push_back(std::move(command).answers(std::move(type)));
+  };
+  add(join_command(backend));
+  add(plain_command(backend, "native_call_leave", "leave", "[NativeCall] leave requested"));
+  add(enabled_command(backend, "native_call_set_microphone_enabled", "setMicrophoneEnabled",
+                      "microphone"));
+  add(enabled_command(backend, "native_call_set_camera_enabled", "setCameraEnabled", "camera"));
+  add(screen_share_command(backend));
+  add(command<NoArgs>("native_call_list_screen_share_sources",
+                      [backend](NoArgs, const CommandContext& context) -> CommandResult {
+                        logging::info(kLogTarget,
+                                      "[NativeCall] list screen share sources requested");
+                        return answer_records<std::vector<NativeCallScreenShareSource>>(
+                            call_library(backend, context, "listScreenShareSources", {}),
+                            "invalid native call screen share sources response: ");
+                      }),
+      screen_share_sources_answer());
+  add(command<NoArgs>("native_call_list_audio_devices",
                       [backend](NoArgs, const CommandContext& context) -> CommandResult {
                         logging::info(kLogTarget, "[NativeCall] list audio devices requested");
                         return answer_records<NativeCallAudioDevices>(
                             call_library(backend, context, "listAudioDevices", {}),
                             "invalid native call audio devices response: ");
-                      }));
-  commands.push_back(device_command(backend, "native_call_set_audio_input_device",
-                                    "setAudioInputDevice", "input"));
-  commands.push_back(device_command(backend, "native_call_set_audio_output_device",
-                                    "setAudioOutputDevice", "output"));
+                      }),
+      audio_devices_answer());
+  add(device_command(backend, "native_call_set_audio_input_device", "setAudioInputDevice",
+                     "input"));
+  add(device_command(backend, "native_call_set_audio_output_device", "setAudioOutputDevice",
+                     "output"));
   // Polled every second during a call: no line of its own.
-  commands.push_back(
-      command<NoArgs>("native_call_drain_events",
+  add(command<NoArgs>("native_call_drain_events",
                       [backend](NoArgs, const CommandContext& context) -> CommandResult {
                         return answer_records<std::vector<NativeCallEvent>>(
                             call_library(backend, context, "drainEvents", {}),
                             "invalid native call events response: ");
-                      }));
+                      }),
+      events_answer());
   // Video is drawn natively over the web view: there are never frames to hand over.
-  commands.push_back(command<NoArgs>("native_call_drain_video_frames",
-                                     [](NoArgs, const CommandContext&) -> CommandResult {
-                                       return Json(to_json(std::vector<NativeCallVideoFrame>{}));
-                                     }));
-  commands.push_back(presentation_stage_command(backend));
-  commands.push_back(camera_stage_command(backend));
+  add(command<NoArgs>("native_call_drain_video_frames",
+                      [](NoArgs, const CommandContext&) -> CommandResult {
+                        return Json(to_json(std::vector<NativeCallVideoFrame>{}));
+                      }),
+      video_frames_answer());
+  add(presentation_stage_command(backend));
+  add(camera_stage_command(backend));
   return commands;
 }
 

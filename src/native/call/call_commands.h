@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "native/call_core/core_request.h"
 
 namespace lumo::native::call {

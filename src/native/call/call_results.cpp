@@ -8,7 +8,58 @@ Json or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+lib::answer::Type text_or_null() {
+  return lib::answer::or_null(lib::answer::text());
+}
+
+lib::answer::Type audio_device_answer() {
+  return lib::answer::record({{"id", lib::answer::text()}, {"label", lib::answer::text()}});
+}
+
 }  // namespace
+
+// The texts are the library's own (an event's type, a track's kind and source, a source's kind).
+lib::answer::Type events_answer() {
+  namespace answer = lib::answer;
+  const auto flag_or_null = answer::or_null(answer::boolean());
+  return answer::list_of(answer::record({{"type", answer::text()},
+                                         {"participantIdentity", text_or_null()},
+                                         {"participantName", text_or_null()},
+                                         {"trackSid", text_or_null()},
+                                         {"trackKind", text_or_null()},
+                                         {"source", text_or_null()},
+                                         {"isSpeaking", flag_or_null},
+                                         {"isMuted", flag_or_null},
+                                         {"error", text_or_null()},
+                                         {"reason", text_or_null()}}));
+}
+
+lib::answer::Type audio_devices_answer() {
+  namespace answer = lib::answer;
+  return answer::record({{"inputDevices", answer::list_of(audio_device_answer())},
+                         {"outputDevices", answer::list_of(audio_device_answer())},
+                         {"selectedInputDeviceId", text_or_null()},
+                         {"selectedOutputDeviceId", text_or_null()}});
+}
+
+lib::answer::Type screen_share_sources_answer() {
+  namespace answer = lib::answer;
+  return answer::list_of(answer::record({{"id", answer::text()},
+                                         {"kind", answer::text()},
+                                         {"name", answer::text()},
+                                         {"detail", text_or_null()},
+                                         {"previewUrl", text_or_null()}}));
+}
+
+lib::answer::Type video_frames_answer() {
+  namespace answer = lib::answer;
+  return answer::list_of(answer::record({{"trackSid", answer::text()},
+                                         {"participantIdentity", answer::text()},
+                                         {"source", answer::text()},
+                                         {"width", answer::number()},
+                                         {"height", answer::number()},
+                                         {"dataUrl", answer::text()}}));
+}
 
 Json to_json(const NativeCallEvent& event) {
   Json out = Json::object();

@@ -10,6 +10,7 @@
 #include <vector>
 #include "lumo/json.h"
 
+#include "lib/commands/command_answer.h"
 #include "lumo/record/reader.h"
 #include "lumo/result.h"
 
@@ -59,6 +60,12 @@ struct NativeCallVideoFrame {
   std::uint32_t height = 0;
   std::string dataUrl;
 };
+
+// The records as the commands answer them (lists of records for events, sources and frames).
+[[nodiscard]] lib::answer::Type events_answer();
+[[nodiscard]] lib::answer::Type audio_devices_answer();
+[[nodiscard]] lib::answer::Type screen_share_sources_answer();
+[[nodiscard]] lib::answer::Type video_frames_answer();
 
 [[nodiscard]] Json to_json(const NativeCallEvent& event);
 [[nodiscard]] Json to_json(const NativeCallAudioDevice& device);

@@ -36,7 +36,8 @@ std::vector<lib::Command> launch_at_login_commands() {
             if (!enabled)
               return fail(lib::CommandError(std::move(enabled.error())));
             return lib::Json(*enabled);
-          }),
+          })
+          .answers(lib::answer::boolean()),
       lib::command<EnabledArgs>(
           "set_launch_at_login_enabled", lib::CommandMode::Async,
           [](const EnabledArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
@@ -49,7 +50,8 @@ std::vector<lib::Command> launch_at_login_commands() {
             if (!done)
               return fail(lib::CommandError(std::move(done.error())));
             return lib::Json(nullptr);
-          }),
+          })
+          .answers(lib::answer::nothing()),
   };
 }
 

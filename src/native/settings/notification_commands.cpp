@@ -93,11 +93,13 @@ std::vector<lib::Command> notification_commands() {
             if (auto shown = show_clickable_message_notification(context.app, notification); !shown)
               return fail(lib::CommandError(std::move(shown.error())));
             return lib::Json(nullptr);
-          }),
+          })
+          .answers(lib::answer::nothing()),
       lib::command<lib::NoArgs>("get_notification_permission_state", lib::CommandMode::Async,
-                                granted),
-      lib::command<lib::NoArgs>("request_notification_permission", lib::CommandMode::Async,
-                                granted),
+                                granted)
+          .answers(lib::answer::text()),
+      lib::command<lib::NoArgs>("request_notification_permission", lib::CommandMode::Async, granted)
+          .answers(lib::answer::text()),
   };
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "native/settings/message_notification.h"
 
 namespace lumo::native::settings {

@@ -66,13 +66,15 @@ struct ShortcutArgs {
 
 lib::Command register_command(std::string name, ShortcutKind kind) {
   return lib::command<ShortcutArgs>(
-      std::move(name), lib::CommandMode::Async,
-      [kind](const ShortcutArgs& args, const lib::CommandContext& context) -> lib::CommandResult {
-        auto shortcut = required_shortcut(args.shortcut);
-        if (!shortcut)
-          return fail(lib::CommandError(std::move(shortcut.error())));
-        return register_kind(context.app, kind, *shortcut);
-      });
+             std::move(name), lib::CommandMode::Async,
+             [kind](const ShortcutArgs& args,
+                    const lib::CommandContext& context) -> lib::CommandResult {
+               auto shortcut = required_shortcut(args.shortcut);
+               if (!shortcut)
+                 return fail(lib::CommandError(std::move(shortcut.error())));
+               return register_kind(context.app, kind, *shortcut);
+             })
+      .answers(lib::answer::nothing());
 }
 
 }  // namespace
@@ -86,7 +88,8 @@ std::vector<lib::Command> shortcut_commands() {
           [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
             return register_kind(context.app, ShortcutKind::OpenQuickSettings,
                                  kQuickSettingsAccelerator);
-          }),
+          })
+          .answers(lib::answer::nothing()),
       lib::command<lib::NoArgs>(
           "unregister_toggle_main_window_shortcut", lib::CommandMode::Async,
           [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
@@ -98,7 +101,8 @@ std::vector<lib::Command> shortcut_commands() {
             if (auto done = unregister_tracked_shortcut(*(*facility)->shortcuts, slot, kind); !done)
               return fail(lib::CommandError(std::move(done.error())));
             return lib::Json(nullptr);
-          }),
+          })
+          .answers(lib::answer::nothing()),
   };
 }
 

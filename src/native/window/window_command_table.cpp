@@ -106,7 +106,10 @@ Command waiting_port_command(std::string name, const AppPortFactory& make_port, 
 
 std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
   std::vector<Command> commands;
-  auto add = [&](Command command) { commands.push_back(std::move(command)); };
+  // Most answer nothing: the page learns only that the step was taken.
+  auto add = [&](Command command, lib::answer::Type type = lib::answer::nothing()) {
+    commands.push_back(std::move(command).answers(std::move(type)));
+  };
   add(waiting_port_command<NoArgs>(
       "show_main_window", make_port,
       [](AppPort& app, NoArgs, Done done) { show_main_window(app, std::move(done)); }));
@@ -124,8 +127,9 @@ std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
                                   return answer(set_widget_session_enabled(app, args.enabled));
                                 }));
   add(port_command<NoArgs>(
-      "get_main_window_taskbar_hidden_state", make_port,
-      [](AppPort& app, NoArgs) { return answer(get_main_window_taskbar_hidden_state(app)); }));
+          "get_main_window_taskbar_hidden_state", make_port,
+          [](AppPort& app, NoArgs) { return answer(get_main_window_taskbar_hidden_state(app)); }),
+      lib::answer::record({{"hidden", lib::answer::boolean()}}));
   add(port_command<UnreadArgs>("update_unread_count", make_port,
                                [](AppPort& app, const UnreadArgs& args) {
                                  return answer(update_unread_count(app, args.unread_count));
@@ -149,14 +153,15 @@ std::vector<lib::Command> window_port_commands(AppPortFactory make_port) {
                            [](AppPort& app, NoArgs) { return answer(start_widget_drag(app)); }));
   // The pauses between focus attempts leave the worker free; the port lives until the answer.
   add(lib::deferred_command<NoArgs>(
-      "focus_widget_window", CommandMode::Async,
-      [make_port](NoArgs, const CommandContext& context, lib::Responder responder) {
-        std::shared_ptr<AppPort> port = make_port(context.app);
-        AppPort& app = *port;
-        focus_widget_window(app, [port = std::move(port), responder](Result<bool> focused) {
-          responder.answer(answer(std::move(focused)));
-        });
-      }));
+          "focus_widget_window", CommandMode::Async,
+          [make_port](NoArgs, const CommandContext& context, lib::Responder responder) {
+            std::shared_ptr<AppPort> port = make_port(context.app);
+            AppPort& app = *port;
+            focus_widget_window(app, [port = std::move(port), responder](Result<bool> focused) {
+              responder.answer(answer(std::move(focused)));
+            });
+          }),
+      lib::answer::boolean());
   return commands;
 }
 

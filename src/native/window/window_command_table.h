@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/commands/command.h"
 #include "native/window/window_port.h"
 
 namespace lumo::native::window {

@@ -6,9 +6,15 @@ import {
   registerDataClientHooks,
   registerDataClientNamespace,
   resetDataClientForTests,
+  type DataClientNamespace,
+  type DataClientNamespaces,
 } from '../dataClient';
 
 afterEach(() => resetDataClientForTests());
+
+// A stand-in a test can tell apart; the facade never looks inside a namespace.
+const marker = <N extends DataClientNamespace>(kind: N) =>
+  ({ kind }) as unknown as DataClientNamespaces[N];
 
 describe('dataClient', () => {
   it('refuses a namespace before creation', () => {
@@ -19,8 +25,8 @@ describe('dataClient', () => {
 
   it('builds registered namespaces once, in order, for concurrent callers', async () => {
     const built: string[] = [];
-    registerDataClientNamespace('tenant', () => (built.push('tenant'), { kind: 'tenant' }));
-    registerDataClientNamespace('auth', () => (built.push('auth'), { kind: 'auth' }));
+    registerDataClientNamespace('tenant', () => (built.push('tenant'), marker('tenant')));
+    registerDataClientNamespace('auth', () => (built.push('auth'), marker('auth')));
     const [a, b] = await Promise.all([initializeDataClient({ dataMode: 'real' }), initializeDataClient({ dataMode: 'real' })]);
     expect(a).toBe(b);
     expect(built).toEqual(['auth', 'tenant']);
@@ -31,14 +37,14 @@ describe('dataClient', () => {
 
   it('builds a namespace registered after the creation with the creation context', async () => {
     const contexts: string[] = [];
-    registerDataClientNamespace('auth', () => ({ kind: 'auth' }));
+    registerDataClientNamespace('auth', () => marker('auth'));
     await buildRegisteredNamespaces();
     expect(() => dataClient.auth).toThrow('未初始化');
     await initializeDataClient({ dataMode: 'sqlite' });
     expect(() => dataClient.chat).toThrow('[DataClient] 未註冊的命名空間: dataClient.chat');
     registerDataClientNamespace('chat', async (context) => {
       contexts.push(context.dataMode);
-      return { kind: 'chat' };
+      return marker('chat');
     });
     await buildRegisteredNamespaces();
     await buildRegisteredNamespaces();

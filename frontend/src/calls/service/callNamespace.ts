@@ -4,6 +4,12 @@ import { createCallService, type CallService } from './callService';
 
 let shared: CallService | null = null;
 
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    call: CallService;
+  }
+}
+
 export function callService(): CallService {
   shared ??= createCallService();
   return shared;
@@ -15,5 +21,5 @@ export function registerCallNamespace(): void {
 
 /** The facade's `call` namespace. */
 export function callNamespace(): CallService {
-  return dataClient.call as CallService;
+  return dataClient.call;
 }

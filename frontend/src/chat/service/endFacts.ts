@@ -28,7 +28,7 @@ const tagOf = (label: CrmLabel): EndTag => ({
 /** The customer data of the data client; null (logged) when it is not installed. */
 export function customerData(): CrmRepository | null {
   try {
-    return dataClient.crm as CrmRepository;
+    return dataClient.crm;
   } catch (error) {
     log.warn('customer data unavailable', { error: String(error) });
     return null;

@@ -126,7 +126,7 @@ function Dashboard({
 }
 
 export function CustomersScreen() {
-  const crm = dataClient.crm as CrmRepository;
+  const crm = dataClient.crm;
   return <CustomerView crm={crm} />;
 }
 

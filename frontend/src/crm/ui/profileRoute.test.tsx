@@ -15,7 +15,6 @@ import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { refreshCrm } from '@/sync/crmJobs';
 import { control } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
-import type { CrmRepository } from '../crmNamespace';
 import { CustomerView } from './CustomersScreen';
 import { LAST_REFRESH_KEY, resetCustomerViewCache } from './customerViewCache';
 
@@ -41,7 +40,7 @@ afterEach(() => resetWindowPanels());
 function mount() {
   renderWithProviders(
     <Routes>
-      <Route path="/customers" element={<CustomerView crm={dataClient.crm as CrmRepository} />} />
+      <Route path="/customers" element={<CustomerView crm={dataClient.crm} />} />
       <Route path="/messages" element={<MessagesScreen />} />
     </Routes>,
     { route: '/customers' },

@@ -19,4 +19,10 @@ export function createTenantNamespace(context: DataClientContext) {
 
 export type TenantNamespace = ReturnType<typeof createTenantNamespace>;
 
-export const tenantAdminApi = (): TenantNamespace => dataClient.tenant as TenantNamespace;
+declare module '@/api/dataClient' {
+  interface DataClientNamespaces {
+    tenant: TenantNamespace;
+  }
+}
+
+export const tenantAdminApi = (): TenantNamespace => dataClient.tenant;

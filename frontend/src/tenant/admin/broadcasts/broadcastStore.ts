@@ -2,7 +2,6 @@
 // number (kept per tenant and service number for the page), the attachment uploads of a form,
 // and creating, updating and deleting broadcasts.
 import { dataClient } from '@/api/dataClient';
-import type { CrmRepository } from '@/crm/crmNamespace';
 import type { VipAudience } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
 import type { QuotaOverview } from '../quotaOverview';
@@ -50,7 +49,7 @@ const messageOr = (error: unknown, fallback: string) =>
 const recordsOf = (items: readonly unknown[]) =>
   items.map(broadcastOf).filter((record): record is BroadcastRecord => record !== null);
 
-const crm = () => dataClient.crm as CrmRepository;
+const crm = () => dataClient.crm;
 
 export async function loadBroadcastTab(
   tenantId: string,

@@ -4,7 +4,6 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
-import type { CrmRepository } from '@/crm/crmNamespace';
 import type { CrmLabel } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
 
@@ -14,7 +13,7 @@ export function useServiceNumberLabels(serviceNumberId: string) {
   const [labels, setLabels] = useState<CrmLabel[]>([]);
   useEffect(() => {
     let live = true;
-    (dataClient.crm as CrmRepository)
+    dataClient.crm
       .listAvailableLabels({ serviceNumberId })
       .then((found) => live && setLabels(found))
       .catch((error: unknown) => log.warn('labels failed to load', error));
@@ -50,7 +49,7 @@ export function EntryLabelPicker(props: {
       return;
     }
     try {
-      const created = await (dataClient.crm as CrmRepository).createLabel({
+      const created = await dataClient.crm.createLabel({
         name: wanted,
         serviceNumberId: props.serviceNumberId,
       });

@@ -7,7 +7,6 @@ import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { buildViewPath } from '@/app/views';
 import { openCustomerChatRoom } from '@/crm/chatSeam';
-import type { CrmRepository } from '@/crm/crmNamespace';
 import type { TagCloudCustomer, TagCloudTag } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '../../tenantStore';
@@ -253,7 +252,7 @@ export function TagsTab({ openTab, mayOpen, quotaGate: Gate }: TagsTabProps) {
       customerId: customer.id,
       chatRoomId: customer.roomId,
       withProfile,
-      loadDetail: () => (dataClient.crm as CrmRepository).getCustomerDetailById(customer.id, {}),
+      loadDetail: () => dataClient.crm.getCustomerDetailById(customer.id, {}),
       showInMessages: (roomId) =>
         navigate(
           buildViewPath('messages', { chatRoomId: roomId, expandPanel: withProfile || undefined }),

@@ -2,7 +2,6 @@
 // first), kept per tenant with the active label for the page; and the label writes with the
 // checks the tab makes before anything is sent.
 import { dataClient } from '@/api/dataClient';
-import type { CrmRepository } from '@/crm/crmNamespace';
 import type { TagCloudTag } from '@/crm/crmTypes';
 import { createProblemOf, editProblemOf, type TagFormProblem } from './tagCloud';
 
@@ -22,7 +21,7 @@ export function resetTagsForTests(): void {
   cache.clear();
 }
 
-const crm = () => dataClient.crm as CrmRepository;
+const crm = () => dataClient.crm;
 
 export const loadTags = (tenantId: string, serviceNumberId: string) =>
   crm().listTagCloudSnapshotWithSync({ tenantId, serviceNumberId });

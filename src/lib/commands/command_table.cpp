@@ -1,4 +1,4 @@
-#include "lib/command_table.h"
+#include "lib/commands/command_table.h"
 
 #include <fmt/format.h>
 #include <algorithm>

@@ -1,11 +1,12 @@
 // The application's own commands: how an owner module declares one.
 //
-// A module builds each command with `command<Args>(name, mode, body)`: `Args` is the record of
-// its arguments (lib/command_args.h), stated once, and the body receives that record already
-// read. The dispatcher checks the caller and finds the command by name; the command then reads
-// its record from the payload (a failure rejects the call with "invalid args `key` for command
-// `name`: ..." before the body runs) and runs the body, at once on the main thread (Sync), as a
-// task on the runtime (Async), or on the blocking pool (Blocking: anything that touches the
+// A module builds each command with `command<Args>(name, mode, body).answers(type)`: `Args` is
+// the record of its arguments (lib/commands/command_args.h) and `type` what the body resolves the
+// page's promise with (lib/commands/command_answer.h), both stated once; the body receives the
+// record already read. The dispatcher checks the caller and finds the command by name; the command
+// then reads its record from the payload (a failure rejects the call with "invalid args `key` for
+// command `name`: ..." before the body runs) and runs the body, at once on the main thread (Sync),
+// as a task on the runtime (Async), or on the blocking pool (Blocking: anything that touches the
 // disk, the network or a child process). A command without arguments uses `NoArgs`.
 //
 // A body that has to wait (a timer, a window manager's reply) without holding its thread is
@@ -22,7 +23,8 @@
 #include <vector>
 #include "lumo/json.h"
 
-#include "lib/command_args.h"
+#include "lib/commands/command_answer.h"
+#include "lib/commands/command_args.h"
 #include "lumo/framework/app_handle.h"
 #include "lumo/result.h"
 
@@ -113,6 +115,13 @@ struct Command {
   DeferredBody deferred = {};
   // The framework hands this command its payload as JSON text (CallPayload::text), unparsed.
   bool takes_payload_text = false;
+  // What the command answers; the manifest refuses a command that does not say.
+  std::optional<answer::Type> answer_type = {};
+
+  Command answers(answer::Type type) && {
+    answer_type = std::move(type);
+    return std::move(*this);
+  }
 };
 
 // A command whose body takes its arguments as the record `Args`:

@@ -1,4 +1,6 @@
-#include "lib/command_manifest.h"
+#include "lib/commands/command_manifest.h"
+
+#include <fmt/format.h>
 
 namespace lumo::lib {
 namespace {
@@ -17,9 +19,11 @@ const char* mode_name(CommandMode mode) {
 
 }  // namespace
 
-Json command_manifest(const CommandTable& table) {
+Result<Json> command_manifest(const CommandTable& table) {
   Json out = Json::array();
   for (const Command* command : table.commands()) {
+    if (!command->answer_type)
+      return fail(fmt::format("command `{}` does not state its answer", command->name));
     Json args = Json::array();
     for (const auto& decl : command->args)
       args.push_back({{"key", decl.key}, {"type", decl.type}, {"required", decl.required}});
@@ -27,6 +31,7 @@ Json command_manifest(const CommandTable& table) {
     if (!command->order_group.empty())
       entry["orderGroup"] = command->order_group;
     entry["args"] = std::move(args);
+    entry["answer"] = command->answer_type->description();
     out.push_back(std::move(entry));
   }
   return out;

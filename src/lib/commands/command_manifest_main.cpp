@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "lib/app_commands.h"
-#include "lib/command_manifest.h"
+#include "lib/commands/command_manifest.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -15,8 +15,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "building the command table failed: %s\n", registered.error().c_str());
     return 1;
   }
+  auto manifest = lumo::lib::command_manifest(table);
+  if (!manifest) {
+    std::fprintf(stderr, "%s\n", manifest.error().c_str());
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << lumo::lib::command_manifest(table).dump(2) << '\n';
+  out << manifest->dump(2) << '\n';
   out.close();
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
