@@ -15,7 +15,7 @@ import { usePexoStore } from '@/pexo/pexoStore';
 import { classifyJoinError, joinErrorText } from '@/tenant/joinErrors';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { clearPendingDeepLink, subscribeDeepLinks } from './deepLinkListener';
 import type { DeepLink } from './parseDeepLink';
 

@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { buildViewPath } from '@/app/views';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { dateTimeText, isOverdue } from '../boardRules';
 import { pickerCandidates, type PickerKind } from '../memberPicker';
 import { useTaskStore } from '../taskStore';
