@@ -1,7 +1,8 @@
 // Wires the customer directory into the application: the `crm` namespace, the customers view
 // and the reset at every session change.
-import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
+import { lazyScreen } from '@/ui/lazyScreen';
 import { registerCrmNamespace } from './crmNamespace';
 import { resetCrmScopeCache } from './crmScope';
 import { resetCustomerViewCache } from './ui/customerViewCache';
@@ -12,8 +13,11 @@ export function installCrm(): void {
   if (installed) return;
   installed = true;
   registerCrmNamespace();
-  viewScreens.customers = lazyScreen(() =>
-    import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
+  registerViewScreen(
+    'customers',
+    lazyScreen(() =>
+      import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
+    ),
   );
   registerSessionResetListener(() => {
     resetCrmScopeCache();

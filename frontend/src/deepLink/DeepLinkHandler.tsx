@@ -8,7 +8,7 @@ import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { tenantApi } from '@/auth/authApi';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import type { ChatRepository } from '@/chat/chatRepository';
 import { createLogger } from '@/lib/logger';
 import { usePexoStore } from '@/pexo/pexoStore';

@@ -1,8 +1,8 @@
 // Wires the memos into the application: the `todos` namespace, the memos route, and a fresh
 // store when the tenant changes or the session ends.
 import { lazy } from 'react';
-import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
 import { onTenantScopeChange } from '@/tasks/taskStartup';
 import { registerTodoNamespace } from './todoNamespace';
 import { useTodoStore } from './todoStore';
@@ -13,7 +13,10 @@ export function installTodos(): void {
   if (installed) return;
   installed = true;
   registerTodoNamespace();
-  viewScreens.todos = lazy(() => import('./ui/TodosScreen'));
+  registerViewScreen(
+    'todos',
+    lazy(() => import('./ui/TodosScreen')),
+  );
   onTenantScopeChange(() => useTodoStore.getState().resetForScopeChange());
   registerSessionResetListener(() => useTodoStore.getState().resetForScopeChange());
 }

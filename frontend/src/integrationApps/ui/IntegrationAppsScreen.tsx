@@ -12,7 +12,7 @@ import {
   sortedByName,
   type IntegrationApp,
 } from '../integrationAppModel';
-import { integrationAppsApi } from '../integrationAppsStartup';
+import { integrationAppsApi } from '../integrationAppsApi';
 import { useIntegrationApps } from '../useIntegrationApps';
 import { AppCard } from './AppCard';
 import { DetailSheet } from './DetailSheet';

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { SmallDialog } from '@/ui/SmallDialog';
 import { dateTimeText, isOverdue } from '../boardRules';
 import { pickerCandidates, type PickerKind } from '../memberPicker';

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { appVersionInfo } from '@/api/versionInfo';
-import { VIEW_PATHS } from '@/app/views';
+import { VIEW_PATHS } from '@/host/views';
 import { logoutUser } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import { createLogger } from '@/lib/logger';

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { openCustomerChatRoom } from '@/crm/chatSeam';
 import type { CrmRepository } from '@/crm/crmNamespace';
 import type { TagCloudCustomer, TagCloudTag } from '@/crm/crmTypes';
