@@ -3,7 +3,7 @@
 // tasks are read again from the server.
 import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
 import { readableText, rawContentText, businessTime } from './businessMapping';
-import { previewOf } from './taskRepository';
+import { previewOf } from './taskMessageMapping';
 
 export type TaskPush =
   | { kind: 'ownerTransfer'; roomId: string; memberId: string; previousOwnerId?: string }
