@@ -1,8 +1,10 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { I18nextProvider } from 'react-i18next';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getI18n } from '@/i18n';
+import { setLogSink } from '@/lib/logger';
+import { registerShellLogSink } from '@/shell';
 import { installFakeShell } from '@/test/fakeShell';
 import { ErrorScreen, errorDetails } from './ErrorScreen';
 
@@ -34,6 +36,8 @@ describe('errorDetails', () => {
 });
 
 describe('ErrorScreen', () => {
+  afterEach(() => setLogSink(null));
+
   it('reloads the page on retry', async () => {
     const reload = renderScreen(new Error('x'));
     await userEvent.click(screen.getByRole('button', { name: '重試' }));
@@ -47,6 +51,7 @@ describe('ErrorScreen', () => {
         'plugin:webview|internal_toggle_devtools': () => null,
       },
     });
+    registerShellLogSink();
     renderScreen(new Error('x'));
     await userEvent.click(screen.getByRole('button', { name: '查看詳細資訊' }));
     await waitFor(() =>

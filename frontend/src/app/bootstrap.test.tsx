@@ -1,7 +1,8 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { bootstrapApp, type BootstrapSteps, type StoredSession } from './bootstrap';
+import type { StoredSession } from '@/auth/authStartup';
+import { bootstrapApp, type BootstrapSteps } from './bootstrap';
 
 let root: Root | null = null;
 let container: HTMLElement | null = null;

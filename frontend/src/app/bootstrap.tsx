@@ -9,6 +9,7 @@ import {
   loadStoredSession,
   prepareLoginQrWhenSignedOut,
   validateAuthSession,
+  type StoredSession,
 } from '@/auth/authStartup';
 import { getDeviceData } from '@/api/deviceData';
 import { appEnvironment } from '@/api/environment';
@@ -32,14 +33,6 @@ import { getCurrentWindowLabel } from './windowLabel';
 const log = createLogger('Bootstrap');
 
 export type AuthValidation = 'valid' | 'invalid';
-
-/** The session stored in the local database, as far as the start order needs it. */
-export interface StoredSession {
-  accountId: string;
-  token: string;
-  currentTenantId?: string | null;
-  tenantIds?: readonly string[];
-}
 
 export interface BootstrapSteps {
   initAppRuntime: () => void | Promise<void>;

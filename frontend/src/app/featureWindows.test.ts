@@ -1,8 +1,8 @@
 // The features in a window other than main: the widget draws no login page, so no first screen
 // is ever reported there (a file of its own, so that no earlier load has installed them).
 import { afterEach, expect, it } from 'vitest';
+import { viewScreenOf } from '@/host/screens';
 import { featuresAfterFirstScreen } from './features';
-import { viewScreens } from './routes';
 import { setCurrentWindowLabel } from './windowLabel';
 
 afterEach(() => setCurrentWindowLabel('main'));
@@ -14,5 +14,5 @@ it('load without waiting for a first screen', async () => {
     new Promise((resolve) => setTimeout(() => resolve('still waiting'), 60_000)),
   ]);
   expect(loaded).toBe('loaded');
-  expect(viewScreens.messages).toBeDefined();
+  expect(viewScreenOf('messages')).toBeDefined();
 }, 120_000);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { AUTH_STORAGE_KEY } from '@/auth/authStorage';
+import { viewScreenOf } from '@/host/screens';
 import { defaultBootstrapSteps } from './bootstrap';
-import { viewScreens } from './routes';
 import { setCurrentWindowLabel } from './windowLabel';
 
 afterEach(() => {
@@ -13,15 +13,15 @@ describe('the features at start', () => {
   // The last start loads every feature's modules, which takes a while under test.
   it('wait for the first screen in the main window, stored session or not, and come first in another window with one', async () => {
     await defaultBootstrapSteps.initAuth();
-    expect(viewScreens.messages).toBeUndefined();
+    expect(viewScreenOf('messages')).toBeUndefined();
 
     // A value that does not decrypt still counts as stored.
     localStorage.setItem(AUTH_STORAGE_KEY, 'enc:v1:not-a-session');
     await defaultBootstrapSteps.initAuth();
-    expect(viewScreens.messages).toBeUndefined();
+    expect(viewScreenOf('messages')).toBeUndefined();
 
     setCurrentWindowLabel('widget');
     await defaultBootstrapSteps.initAuth();
-    expect(viewScreens.messages).toBeDefined();
+    expect(viewScreenOf('messages')).toBeDefined();
   }, 120_000);
 });

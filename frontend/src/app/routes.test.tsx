@@ -1,22 +1,15 @@
 import { render, screen, waitFor } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { MemoryRouter, useLocation } from 'react-router-dom';
-import { Component, Suspense, type ReactNode } from 'react';
+import type { ComponentType } from 'react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { bindAuthStatus } from '@/host/authStatus';
+import { registerLoginScreen, registerViewScreen, type Unregister } from '@/host/screens';
 import { getI18n } from '@/i18n';
 import { installFakeShell } from '@/test/fakeShell';
 import { App } from './App';
-import { bindAuthStatus } from './authStatus';
-import {
-  AppRoutes,
-  PENDING_ROUTES,
-  lazyScreen,
-  loginScreen,
-  openSignedOutStartOnLogin,
-  preloadSignedInViews,
-  viewScreens,
-} from './routes';
-import { activeViewFromPath, buildViewPath } from './views';
+import { AppRoutes, openSignedOutStartOnLogin, preloadSignedInViews } from './routes';
+import { PENDING_ROUTES } from './viewScreens';
 import { setCurrentWindowLabel } from './windowLabel';
 
 function Where() {
@@ -35,11 +28,15 @@ function renderAt(path: string) {
   );
 }
 
+const registered: Unregister[] = [];
+const withMessages = (screen: ComponentType) =>
+  registered.push(registerViewScreen('messages', screen));
+const withLogin = (screen: ComponentType) => registered.push(registerLoginScreen(screen));
+
 afterEach(() => {
   bindAuthStatus(null);
   setCurrentWindowLabel('main');
-  delete viewScreens.messages;
-  loginScreen.current = null;
+  for (const unregister of registered.splice(0)) unregister();
 });
 
 const signedIn = { isAuthenticated: () => true, subscribe: () => () => undefined };
@@ -55,15 +52,15 @@ describe('route guard', () => {
 
   it('redirects "/" to "/messages" for a signed-in user and renders the registered view', () => {
     bindAuthStatus(signedIn);
-    viewScreens.messages = () => <p>messages view</p>;
+    withMessages(() => <p>messages view</p>);
     renderAt('/');
     expect(screen.getByTestId('where')).toHaveTextContent('/messages');
     expect(screen.getByText('messages view')).toBeInTheDocument();
   });
 
   it('renders the login page once it is registered', () => {
-    loginScreen.current = () => <p>login page</p>;
-    viewScreens.messages = () => <p>messages view</p>;
+    withLogin(() => <p>login page</p>);
+    withMessages(() => <p>messages view</p>);
     renderAt('/messages');
     expect(screen.getByText('login page')).toBeInTheDocument();
   });
@@ -120,42 +117,10 @@ describe('the start route of a signed-out main window', () => {
   ])('$label, signed in $signed, login $login, at "$hash": opens "$opens"', (row) => {
     setCurrentWindowLabel(row.label);
     if (row.signed) bindAuthStatus(signedIn);
-    if (row.login) loginScreen.current = Login;
+    if (row.login) withLogin(Login);
     window.history.replaceState(null, '', row.hash || '#');
     openSignedOutStartOnLogin();
     expect(window.location.hash || '#').toBe(row.opens || '#');
-  });
-});
-
-describe('activeViewFromPath', () => {
-  it.each([
-    ['/tasks', 'tasks'],
-    ['/tasks/12', 'tasks'],
-    ['/customers', 'customers'],
-    ['/todos', 'todos'],
-    ['/devtools/db', 'devtools-db'],
-    ['/pexo/apps', 'pexo-apps'],
-    ['/pexo', 'pexo'],
-    ['/integration-apps', 'integration-apps'],
-    ['/manual', 'manual'],
-    ['/messages', 'messages'],
-    ['/anything', 'messages'],
-  ])('%s is the %s view', (path, view) => {
-    expect(activeViewFromPath(path)).toBe(view);
-  });
-});
-
-describe('buildViewPath', () => {
-  it.each([
-    [
-      'messages',
-      { chatRoomId: 'r1', tenantPanel: true, home: '' },
-      '/messages?chatRoomId=r1&tenantPanel=1',
-    ],
-    ['tasks', { taskId: undefined }, '/tasks'],
-    ['pexo', { pexoId: 7 }, '/pexo?pexoId=7'],
-  ] as const)('builds %s with %j', (view, params, path) => {
-    expect(buildViewPath(view, params)).toBe(path);
   });
 });
 
@@ -189,62 +154,5 @@ describe('runtime effects', () => {
     await waitFor(() =>
       expect(shell.commandCalls('set_widget_session_enabled').map((c) => c.args)).toEqual(expected),
     );
-  });
-});
-
-class Caught extends Component<{ children: ReactNode }, { error: string | null }> {
-  override state = { error: null as string | null };
-  static getDerivedStateFromError(error: unknown) {
-    return { error: String(error) };
-  }
-  override render() {
-    return this.state.error ? <p>caught {this.state.error}</p> : this.props.children;
-  }
-}
-
-describe('lazyScreen', () => {
-  const inSuspense = (children: ReactNode) => (
-    <Caught>
-      <Suspense fallback={<p>loading</p>}>{children}</Suspense>
-    </Caught>
-  );
-
-  it('suspends on first use, and draws at once when loaded ahead', async () => {
-    let loads = 0;
-    const Screen = lazyScreen(async () => {
-      loads += 1;
-      return { default: ({ name }: { name: string }) => <p>screen {name}</p> };
-    });
-    const first = render(inSuspense(<Screen name="a" />));
-    expect(screen.getByText('loading')).toBeInTheDocument();
-    expect(await screen.findByText('screen a')).toBeInTheDocument();
-    first.unmount();
-
-    const Ahead = lazyScreen(async () => ({ default: () => <p>ahead</p> }));
-    await Ahead.preload();
-    render(inSuspense(<Ahead />));
-    expect(screen.queryByText('loading')).toBeNull();
-    expect(screen.getByText('ahead')).toBeInTheDocument();
-    await Screen.preload();
-    expect(loads).toBe(1);
-  });
-
-  it('hands a failed load to the error boundary until a load succeeds', async () => {
-    let attempt = 0;
-    const Screen = lazyScreen(async () => {
-      attempt += 1;
-      if (attempt === 1) throw new Error('chunk missing');
-      return { default: () => <p>second try</p> };
-    });
-    const failed = render(inSuspense(<Screen />));
-    expect(await screen.findByText('caught Error: chunk missing')).toBeInTheDocument();
-    failed.unmount();
-    const again = render(inSuspense(<Screen />));
-    expect(screen.getByText('caught Error: chunk missing')).toBeInTheDocument();
-    again.unmount();
-    await Screen.preload();
-    render(inSuspense(<Screen />));
-    expect(screen.getByText('second try')).toBeInTheDocument();
-    expect(attempt).toBe(2);
   });
 });

@@ -1,9 +1,9 @@
 import { render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '@/test/fakeShell';
+import { bindAuthStatus } from '@/host/authStatus';
+import { setChatWindowScreenshotRoute } from '@/host/screenshotRoute';
 import { App } from './App';
-import { bindAuthStatus } from './authStatus';
-import { setChatWindowScreenshotRoute } from './screenshotShortcut';
 
 afterEach(() => {
   setChatWindowScreenshotRoute(null);

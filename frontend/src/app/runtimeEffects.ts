@@ -6,7 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { applyStoredDesktopSettings } from '@/settings/applyStoredSettings';
 import { isQuickSettingsKey, useQuickSettingsStore } from '@/settings/quickSettingsStore';
 import { isDesktopShell, setWidgetSessionEnabled } from '@/shell';
-import { useIsAuthenticated } from './authStatus';
+import { useIsAuthenticated } from '@/host/authStatus';
 import { listenToScreenshotShortcut } from './screenshotShortcut';
 import { getCurrentWindowLabel } from './windowLabel';
 

@@ -1,21 +1,14 @@
 // Where the screenshot shortcut goes: to the active chat window's composer when one has taken
-// it (the chat feature registers that route), else to the global capture.
+// it (the chat feature registers that route in host/), else to the global capture.
+import { chatWindowScreenshotRoute } from '@/host/screenshotRoute';
 import { createLogger } from '@/lib/logger';
 import { runGlobalScreenshotCapture, SHELL_EVENTS, subscribeShellEvent } from '@/shell';
 
 const log = createLogger('AppShellDiagnostics');
 
-/** Answers true when it handled the shortcut (the active room is open in a chat window). */
-export type ScreenshotShortcutRoute = () => boolean | Promise<boolean>;
-
-let chatWindowRoute: ScreenshotShortcutRoute | null = null;
-
-export function setChatWindowScreenshotRoute(route: ScreenshotShortcutRoute | null): void {
-  chatWindowRoute = route;
-}
-
 export async function handleScreenshotShortcut(): Promise<void> {
   try {
+    const chatWindowRoute = chatWindowScreenshotRoute();
     if (chatWindowRoute && (await chatWindowRoute())) return;
     const result = await runGlobalScreenshotCapture();
     if (result.status === 'failed') log.warn('global screenshot shortcut failed', result.error);

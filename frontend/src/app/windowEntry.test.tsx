@@ -1,12 +1,15 @@
 import { act, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { registerCallShareWindow, type Unregister } from '@/host/screens';
 import { installFakeShell } from '@/test/fakeShell';
-import { callShareWindowLoaders } from './callShareWindows';
 import { routeWindow } from './windowEntry';
 import { getCurrentWindowLabel, setCurrentWindowLabel } from './windowLabel';
 
+let unregister: Unregister | null = null;
+
 afterEach(() => {
-  delete callShareWindowLoaders['call-share-controls'];
+  unregister?.();
+  unregister = null;
   setCurrentWindowLabel('main');
   document.body.replaceChildren();
 });
@@ -28,9 +31,9 @@ describe('routeWindow', () => {
 
   it('renders the call-share page on demand and does not start the application', async () => {
     await installFakeShell({ label: 'call-share-controls' });
-    callShareWindowLoaders['call-share-controls'] = async () => ({
+    unregister = registerCallShareWindow('call-share-controls', async () => ({
       default: () => <p>controls</p>,
-    });
+    }));
     const element = document.createElement('div');
     document.body.appendChild(element);
     const startApp = vi.fn();

@@ -1,9 +1,10 @@
 // Routes a window to its page by its label before anything of the application starts.
 import { createRoot } from 'react-dom/client';
 import { prepareI18n } from '@/i18n';
+import { isCallShareLabel } from '@/host/screens';
 import { getWindowLabel } from '@/shell';
 import { CallShareWindow } from './callShareWindows';
-import { isCallShareLabel, setCurrentWindowLabel } from './windowLabel';
+import { setCurrentWindowLabel } from './windowLabel';
 
 export type WindowEntry = 'call-share' | 'app';
 

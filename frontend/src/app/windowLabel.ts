@@ -8,10 +8,3 @@ export function setCurrentWindowLabel(label: string): void {
 export function getCurrentWindowLabel(): string {
   return currentLabel;
 }
-
-export const CALL_SHARE_LABELS = ['call-share-controls', 'call-share-members'] as const;
-export type CallShareLabel = (typeof CALL_SHARE_LABELS)[number];
-
-export function isCallShareLabel(label: string): label is CallShareLabel {
-  return (CALL_SHARE_LABELS as readonly string[]).includes(label);
-}

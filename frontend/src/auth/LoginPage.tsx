@@ -5,7 +5,7 @@ import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { appEnvironment } from '@/api/environment';
 import { takeForceOfflineReason } from '@/api/sessionLoss';
-import { preloadSignedInViews } from '@/app/routes';
+import { preloadSignedInViews } from '@/host/screens';
 import { createLogger } from '@/lib/logger';
 import { reportFirstScreenDrawn, reportFirstScreenOnceDrawn } from '@/shell';
 import { PhoneLogin } from './PhoneLogin';

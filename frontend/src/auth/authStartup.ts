@@ -3,10 +3,9 @@
 // directly.
 import { forceLogout } from '@/api/sessionLoss';
 import { registerDataClientNamespace } from '@/api/dataClient';
-import type { StoredSession } from '@/app/bootstrap';
-import { loginScreen } from '@/app/routes';
 import * as localSession from '@/db/statements/session';
 import { registerUnreadSeeding } from '@/db/sessionDataLayer';
+import { registerLoginScreen } from '@/host/screens';
 import { createLogger } from '@/lib/logger';
 import { accountUnreadTotal, projectUnreadCount } from '@/shell';
 import { tenantInfoOf } from '@/tenant/tenantContext';
@@ -21,6 +20,14 @@ import { prepareLoginQrAhead } from './loginQr';
 import { completeSession } from './sessionRecord';
 
 const log = createLogger('auth');
+
+/** The session stored in the local database, as far as the start order needs it. */
+export interface StoredSession {
+  accountId: string;
+  token: string;
+  currentTenantId?: string | null;
+  tenantIds?: readonly string[];
+}
 
 /** The account's unread total from the session's tenants. */
 export function seedUnreadFromTenants(): Promise<void> {
@@ -38,7 +45,7 @@ export function installAuth(): void {
   registerDataClientNamespace('auth', () => authRepository());
   registerDataClientNamespace('tenant', createTenantNamespace);
   registerUnreadSeeding(() => seedUnreadFromTenants());
-  loginScreen.current = LoginPage;
+  registerLoginScreen(LoginPage);
 }
 
 export function resetAuthInstallForTests(): void {

@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { registerSessionAccess } from '@/api/sessionAccess';
-import { bindAuthStatus } from '@/app/authStatus';
+import { bindAuthStatus } from '@/host/authStatus';
 import { projectUnreadCount } from '@/shell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { TenantContext } from '@/tenant/tenantTypes';

@@ -1,7 +1,8 @@
 // Wires the chat feature into the application: the `chat` namespace, the messages screen, the
 // account badge, the tenant switch and the reset at logout.
-import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
+import { lazyScreen } from '@/ui/lazyScreen';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
 import { registerChatNamespace } from './chatRepository';
 import { installComposer } from './composer/installComposer';
@@ -42,7 +43,10 @@ export function installChat(): void {
   setRoomOpener((roomId) => openWindow(roomId));
   registerSearchMessageOpener(openRoomAtMessage);
   installServiceFlow();
-  viewScreens.messages = lazyScreen(() => import('./ui/MessagesScreen'));
+  registerViewScreen(
+    'messages',
+    lazyScreen(() => import('./ui/MessagesScreen')),
+  );
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
     reinitializeChat: () => {

@@ -1,7 +1,8 @@
 // Wires the customer directory into the application: the `crm` namespace, the customers view,
 // the favourite and VIP notices and the reset at every session change.
-import { lazyScreen, viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
+import { lazyScreen } from '@/ui/lazyScreen';
 import { registerCrmNamespace } from './crmNamespace';
 import { installCustomerPushes } from './customerPushes';
 import { resetCrmScopeCache } from './crmScope';
@@ -14,8 +15,11 @@ export function installCrm(): void {
   installed = true;
   registerCrmNamespace();
   installCustomerPushes();
-  viewScreens.customers = lazyScreen(() =>
-    import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
+  registerViewScreen(
+    'customers',
+    lazyScreen(() =>
+      import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
+    ),
   );
   registerSessionResetListener(() => {
     resetCrmScopeCache();

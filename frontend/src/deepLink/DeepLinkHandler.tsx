@@ -8,13 +8,13 @@ import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
 import { tenantApi } from '@/auth/authApi';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { createLogger } from '@/lib/logger';
 import { usePexoStore } from '@/pexo/pexoStore';
 import { classifyJoinError, joinErrorText } from '@/tenant/joinErrors';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { clearPendingDeepLink, subscribeDeepLinks } from './deepLinkListener';
 import type { DeepLink } from './parseDeepLink';
 

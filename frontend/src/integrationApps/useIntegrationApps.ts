@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
 import { LOAD_FAILED, appKeyOf, type IntegrationApp } from './integrationAppModel';
-import { integrationAppsApi } from './integrationAppsStartup';
+import { integrationAppsApi } from './integrationAppsApi';
 
 const log = createLogger('IntegrationApps');
 

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { registerShellLogSink } from '@/shell';
 import { installFakeShell } from '@/test/fakeShell';
 import {
   LOG_BUFFER_LIMIT,
@@ -10,7 +11,9 @@ import {
   getLogEntries,
   installConsoleLogger,
   redactSecrets,
+  setLogSink,
   uninstallConsoleLogger,
+  type LogSink,
 } from './logger';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -18,6 +21,7 @@ const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 afterEach(() => {
   uninstallConsoleLogger();
   clearLogEntries();
+  setLogSink(null);
 });
 
 function silenceConsole() {
@@ -69,6 +73,7 @@ describe('installConsoleLogger', () => {
   it('forwards entries to the shell with their level and time, secrets redacted', async () => {
     silenceConsole();
     const shell = await installFakeShell({ commands: { log_frontend: () => null } });
+    registerShellLogSink();
     installConsoleLogger();
     console.warn('[Auth] login', { token: 'abc123', userId: 'u1' });
     await flush();
@@ -91,6 +96,7 @@ describe('installConsoleLogger', () => {
         },
       },
     });
+    registerShellLogSink();
     installConsoleLogger();
     console.info('one line');
     await flush();
@@ -101,11 +107,36 @@ describe('installConsoleLogger', () => {
     expect(getLogEntries().map((entry) => entry.message)).toEqual(['one line']);
   });
 
-  it('sends nothing outside the shell', () => {
+  it('sends nothing outside the shell', async () => {
     silenceConsole();
+    registerShellLogSink();
     installConsoleLogger();
     console.error('browser only');
+    await flush();
     expect(getLogEntries()).toHaveLength(1);
+  });
+
+  it('forwards to the sink registered at the time of each line, and to none without one', async () => {
+    silenceConsole();
+    const written: string[] = [];
+    const sink: LogSink = {
+      write: async (level, message) => {
+        written.push(`${level} ${message}`);
+      },
+      readTail: async () => null,
+    };
+    installConsoleLogger();
+    console.info('before');
+    setLogSink(sink);
+    console.warn('during', { password: 'p' });
+    setLogSink(null);
+    console.info('after');
+    expect(written).toEqual(['warn during {"password":"[REDACTED]"}']);
+    expect(getLogEntries().map((entry) => entry.message)).toEqual([
+      'before',
+      'during {"password":"p"}',
+      'after',
+    ]);
   });
 });
 
@@ -175,6 +206,7 @@ describe('buildLogSnapshot', () => {
     await installFakeShell({
       commands: { log_frontend: () => null, read_log_tail: () => 'backend line' },
     });
+    registerShellLogSink();
     installConsoleLogger();
     vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 0, 2, 3, 4, 5));
     console.error('front line');

@@ -1,6 +1,6 @@
 // The front end's logger: prefixed module loggers over the console, a 200-entry memory buffer of
-// recent lines, and forwarding of every line into the shell's log.
-import { isDesktopShell, logFrontend, readLogTail } from '@/shell';
+// recent lines, and forwarding of every line into a sink beyond the page (the shell registers its
+// log as that sink at start).
 
 export type LogLevel = 'debug' | 'info' | 'warn' | 'error';
 
@@ -127,15 +127,30 @@ interface UnwrappedConsole {
 
 let unwrapped: UnwrappedConsole | null = null;
 
+/** Where the lines go beyond the page, and where the end of that log is read back. */
+export interface LogSink {
+  /** Writes one line, its secrets already redacted. */
+  write(level: LogLevel, message: string, timestamp: number): Promise<void>;
+  /** The last lines of the log; null when there is none to read. */
+  readTail(lines: number): Promise<string | null>;
+}
+
+let sink: LogSink | null = null;
+
+/** The sink every line is forwarded to from now on; null forwards nothing. */
+export function setLogSink(next: LogSink | null): void {
+  sink = next;
+}
+
 function unwrappedWarn(): ConsoleMethod {
   return unwrapped?.warn ?? console.warn.bind(console);
 }
 
 function forward(entry: LogEntry): void {
-  if (!isDesktopShell()) return;
+  if (!sink) return;
   let sending: Promise<void>;
   try {
-    sending = logFrontend(entry.level, redactSecrets(entry.message), entry.timestamp);
+    sending = sink.write(entry.level, redactSecrets(entry.message), entry.timestamp);
   } catch (error) {
     sending = Promise.reject(error);
   }
@@ -144,7 +159,7 @@ function forward(entry: LogEntry): void {
   });
 }
 
-/** Adds one entry to the buffer and forwards it to the shell's log. */
+/** Adds one entry to the buffer and forwards it to the sink. */
 export function recordLogEntry(
   level: LogLevel,
   args: readonly unknown[],
@@ -165,7 +180,7 @@ const CONSOLE_LEVELS: ReadonlyArray<[keyof UnwrappedConsole, LogLevel]> = [
   ['error', 'error'],
 ];
 
-/** Routes every console line through the buffer and the shell's log; installs once. */
+/** Routes every console line through the buffer and the sink; installs once. */
 export function installConsoleLogger(): void {
   if (unwrapped) return;
   const original: UnwrappedConsole = {
@@ -214,7 +229,7 @@ export function createLogger(name: string): Logger {
 
 export const NO_LOGS_AVAILABLE = '暫無可用日誌。';
 
-/** The buffered front-end lines and the end of the shell's log, for the error screen. */
+/** The buffered front-end lines and the end of the sink's log, for the error screen. */
 export async function buildLogSnapshot(): Promise<string> {
   const sections: string[] = [];
   if (buffer.length > 0) {
@@ -223,7 +238,7 @@ export async function buildLogSnapshot(): Promise<string> {
     );
     sections.push(['=== Frontend Logs ===', ...lines].join('\n'));
   }
-  const backend = await readLogTail(LOG_BUFFER_LIMIT);
+  const backend = sink ? await sink.readTail(LOG_BUFFER_LIMIT) : null;
   if (backend && backend.trim()) sections.push(['=== Backend Logs ===', backend].join('\n'));
   return sections.length > 0 ? sections.join('\n\n') : NO_LOGS_AVAILABLE;
 }

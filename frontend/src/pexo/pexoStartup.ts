@@ -1,9 +1,9 @@
 // Wires the mini-apps into the application: the `pexo` namespace, the app list and tab screens,
 // and the refresh runtime while a user is signed in.
 import { lazy } from 'react';
-import { isAuthenticatedNow, subscribeAuthStatus } from '@/app/authStatus';
-import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { isAuthenticatedNow, subscribeAuthStatus } from '@/host/authStatus';
+import { registerViewScreen } from '@/host/screens';
 import { installChildWebviewDebug } from './childWebviews';
 import { registerPexoNamespace } from './pexoNamespace';
 import { usePexoStore } from './pexoStore';
@@ -24,8 +24,14 @@ export function installPexo(): void {
   installed = true;
   registerPexoNamespace();
   installChildWebviewDebug();
-  viewScreens['pexo-apps'] = lazy(() => import('./ui/PexoAppListScreen'));
-  viewScreens.pexo = lazy(() => import('./ui/PexoTabsScreen'));
+  registerViewScreen(
+    'pexo-apps',
+    lazy(() => import('./ui/PexoAppListScreen')),
+  );
+  registerViewScreen(
+    'pexo',
+    lazy(() => import('./ui/PexoTabsScreen')),
+  );
   subscribeAuthStatus(followAuthStatus);
   followAuthStatus();
   registerSessionResetListener(() => usePexoStore.getState().reset());

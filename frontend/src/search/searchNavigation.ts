@@ -3,7 +3,7 @@
 // avatar with the profile panel). The chat
 // screens register the handler that opens a room at a message once the messages view shows;
 // without it the messages view opens the room.
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import type { SearchResultItem } from './searchStore';
 
 export interface MessageTarget {

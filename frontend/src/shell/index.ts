@@ -16,6 +16,7 @@ export {
   type ShellInvoke,
 } from './invoker';
 export * from './diagnostics';
+export * from './logSink';
 export * from './http';
 export * from './database';
 export * from './files';

@@ -2,7 +2,7 @@
 // tenant's boss service number (read from the local session and tenant rows) replace the local
 // member and assistant rows of that service number.
 import type { DbClient } from '@/db/dbTypes';
-import { serviceNumberSnapshot, type MemberInput } from '@/db/statements/tenant';
+import { serviceNumberSnapshot, type MemberInput } from '@/db/statements/memberSnapshots';
 import { readAccountScope } from './valueRules';
 
 export interface MemberScope {

@@ -8,7 +8,7 @@ import { getAccountDb, getDbClient } from '@/db/dbLayer';
 import type { DbClient } from '@/db/dbTypes';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { freshDataLayer } from '@/db/testSupport';
-import type { MemberInput } from '@/db/statements/tenant';
+import type { MemberInput } from '@/db/statements/memberSnapshots';
 import { control, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { authRepository } from '@/auth/authSession';

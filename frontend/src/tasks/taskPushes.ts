@@ -5,7 +5,7 @@ import type { Push } from '@/realtime/pushCatalogue';
 import type { PushSubscriptions, Unsubscribe } from '@/realtime/pushDispatcher';
 import { MESSAGE_NAME } from '@/realtime/socketEnvelope';
 import { readableText, rawContentText, businessTime } from './businessMapping';
-import { previewOf } from './taskRepository';
+import { previewOf } from './taskMessageMapping';
 
 export type TaskPush =
   | { kind: 'ownerTransfer'; roomId: string; memberId: string; previousOwnerId?: string }

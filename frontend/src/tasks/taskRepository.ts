@@ -4,12 +4,9 @@
 import type { ChatMessage } from '@/chat/chatTypes';
 import type { SendInput } from '@/chat/chatMappers';
 import { createLogger } from '@/lib/logger';
-import type { Envelope } from '@/api/sessionLoss';
-import type { ServerRoomMember } from '@/tenant/memberOperations';
-import type { ServerEmployee } from '@/tenant/employeeServer';
-import { taskMembersOf } from '@/sync/taskJobs';
-import { readableText, taskFromBusiness, type ServerBusiness } from './businessMapping';
-import { refusalError, type BusinessServer } from './taskServer';
+import { taskFromBusiness, type ServerBusiness } from './businessMapping';
+import { messageFromRow, previewOf, taskMessageOf } from './taskMessageMapping';
+import type { BusinessServer } from './taskServer';
 import {
   archiveTaskStatement,
   businessIdStatement,
@@ -17,29 +14,18 @@ import {
   customerFillStatement,
   defaultMemberStatement,
   markReadStatement,
-  memberStatement,
   messageStatement,
   ownerTransferStatements,
   previewStatement,
-  removeMemberStatement,
-  serverMemberStatements,
   taskRecordStatement,
   togglePinStatement,
-  touchStatement,
-  transferOwnerStatements,
   updateTaskStatement,
   type TaskPatch,
   type TaskStatements,
 } from './taskStatements';
-import {
-  assistantIdOf,
-  isAssistantId,
-  taskRoomIdOf,
-  type TaskMember,
-  type TaskMessage,
-  type TaskRecord,
-} from './taskTypes';
+import { taskRoomIdOf, type TaskMember, type TaskMessage, type TaskRecord } from './taskTypes';
 import type { TaskScope } from './taskScope';
+import { TaskRoomMembers, type TaskMemberServer } from './taskRoomMembers';
 
 const log = createLogger('Tasks');
 
@@ -51,15 +37,6 @@ export interface TaskChatPort {
   sendMessage(input: SendInput): Promise<ChatMessage>;
   readRoom(roomId: string): Promise<void>;
   roomItem(roomId: string): Promise<{ businessId?: string; name?: string; avatar?: string } | null>;
-}
-
-export interface TaskMemberServer {
-  listRoomMembers(roomId: string): Promise<ServerRoomMember[]>;
-  addRoomMembers(roomId: string, memberIds: string[]): Promise<Envelope>;
-  deleteRoomMembers(roomId: string, memberIds: string[]): Promise<Envelope>;
-  bindAssistantToRoom(roomId: string, assistantIds: string[]): Promise<Envelope>;
-  unbindAssistantFromRoom(roomId: string, assistantId: string): Promise<Envelope>;
-  employeesByIds(ids: string[]): Promise<ServerEmployee[]>;
 }
 
 export interface TaskRepositoryDeps {
@@ -102,81 +79,23 @@ export function dueEndTime(dueDate: number | undefined, now: number): number {
   return day.getTime();
 }
 
-const PLACEHOLDERS: Record<string, string> = {
-  image: '[圖片]',
-  video: '[影片]',
-  voice: '[語音]',
-  file: '[附件]',
-};
-
-/** The list preview of a message: its text, or the placeholder of its kind. */
-export function previewOf(
-  type: string | undefined,
-  text: string,
-  attachment?: Record<string, unknown>,
-): string {
-  const kind = (type ?? 'text').toLowerCase();
-  if (kind === 'file') {
-    const name = typeof attachment?.fileName === 'string' ? attachment.fileName : '';
-    return name ? `[附件] ${name}` : '[附件]';
-  }
-  return PLACEHOLDERS[kind] ?? text;
-}
-
-function taskMessageOf(message: ChatMessage, ownIds: Set<string>): TaskMessage {
-  const time = new Date(message.createdAt).toISOString();
-  const isSelf =
-    message.sender === 'me' || (message.senderId ? ownIds.has(message.senderId) : false);
-  return {
-    id: message.id,
-    content: message.structuredContent ? JSON.stringify(message.structuredContent) : message.text,
-    text: message.type === 'text' || message.type === 'at' ? message.text : '',
-    createdAt: time,
-    time,
-    senderId: message.senderId,
-    senderName: message.senderName,
-    senderAvatar: message.senderAvatar,
-    isSelf,
-    type: message.type,
-    attachment: message.attachment as Record<string, unknown> | undefined,
-  };
-}
-
-function messageFromRow(row: Record<string, unknown>): TaskMessage {
-  const created = typeof row.created_at === 'number' ? row.created_at : Number(row.created_at) || 0;
-  const time = new Date(created).toISOString();
-  const content = typeof row.content === 'string' ? row.content : '';
-  const type = typeof row.message_type === 'string' ? row.message_type : 'text';
-  let attachment: Record<string, unknown> | undefined;
-  if (typeof row.attachment_json === 'string' && row.attachment_json) {
-    try {
-      attachment = JSON.parse(row.attachment_json) as Record<string, unknown>;
-    } catch {
-      attachment = undefined;
-    }
-  }
-  return {
-    id: String(row.id ?? ''),
-    content,
-    text: type === 'text' ? readableText(content) : '',
-    createdAt: time,
-    time,
-    senderId: typeof row.sender_id === 'string' ? row.sender_id : undefined,
-    senderName: typeof row.sender_name === 'string' ? row.sender_name : undefined,
-    senderAvatar: typeof row.sender_avatar === 'string' ? row.sender_avatar : undefined,
-    isSelf: row.is_self === 1 || row.is_self === true,
-    type,
-    attachment,
-  };
-}
-
 export class TaskRepository {
   private readonly now: () => number;
   /** Rooms whose customer name is being looked up: each room once at a time. */
   private readonly lookups = new Set<string>();
 
+  private readonly roomMembers: TaskRoomMembers;
+
   constructor(private readonly deps: TaskRepositoryDeps) {
     this.now = deps.now ?? Date.now;
+    this.roomMembers = new TaskRoomMembers({
+      statements: deps.statements,
+      business: deps.business,
+      members: deps.members,
+      scope: deps.scope,
+      now: this.now,
+      requireTask: (id) => this.requireTask(id),
+    });
   }
 
   private get local() {
@@ -578,88 +497,15 @@ export class TaskRepository {
     ]);
   }
 
-  /** The member rows replaced from the server (dropped members stay as removed). */
-  private async reloadMembers(task: TaskRecord): Promise<TaskMember[]> {
-    const server = taskMembersOf(task, await this.deps.members.listRoomMembers(task.taskRoomId));
-    await this.local.run(serverMemberStatements(task.id, server, task.members));
-    return server;
+  addMembers(taskId: string, members: TaskMember[]): Promise<TaskRecord | null> {
+    return this.roomMembers.add(taskId, members);
   }
 
-  async addMembers(taskId: string, members: TaskMember[]): Promise<TaskRecord | null> {
-    const task = await this.requireTask(taskId);
-    if (this.deps.scope.real()) {
-      const people = members.filter((m) => !isAssistantId(m.id));
-      const assistants = members.filter((m) => isAssistantId(m.id));
-      if (people.length > 0) {
-        const envelope = await this.deps.members.addRoomMembers(
-          task.taskRoomId,
-          people.map((m) => m.id),
-        );
-        if (envelope.success !== true) throw refusalError(envelope, 'Add task member failed');
-      }
-      if (assistants.length > 0) {
-        const envelope = await this.deps.members.bindAssistantToRoom(
-          task.taskRoomId,
-          assistants.map((m) => assistantIdOf(m.id)),
-        );
-        if (envelope.success !== true) {
-          const reloaded = await this.reloadMembers(task);
-          const live = new Set(reloaded.filter((m) => !m.status).map((m) => m.id));
-          if (assistants.some((m) => !live.has(m.id))) {
-            throw refusalError(envelope, 'Bind task assistant failed');
-          }
-        }
-      }
-    }
-    await this.local.run([
-      ...members.map((m) => memberStatement(taskId, { ...m, status: undefined }, null)),
-      touchStatement(taskId, this.now()),
-    ]);
-    if (this.deps.scope.real()) await this.reloadMembers(await this.requireTask(taskId));
-    return this.local.getTask(taskId);
+  removeMember(taskId: string, memberId: string): Promise<TaskRecord | null> {
+    return this.roomMembers.remove(taskId, memberId);
   }
 
-  async removeMember(taskId: string, memberId: string): Promise<TaskRecord | null> {
-    if (this.deps.scope.identities().has(memberId)) throw new Error('不能刪除自己');
-    const task = await this.requireTask(taskId);
-    const member = task.members.find((m) => m.id === memberId);
-    if (member?.role === 'owner' || task.ownerId === memberId) throw new Error('不能刪除所有者');
-    if (this.deps.scope.real()) {
-      const assistant = isAssistantId(memberId);
-      const envelope = assistant
-        ? await this.deps.members.unbindAssistantFromRoom(task.taskRoomId, assistantIdOf(memberId))
-        : await this.deps.members.deleteRoomMembers(task.taskRoomId, [memberId]);
-      if (envelope.success !== true) {
-        throw refusalError(
-          envelope,
-          assistant ? 'Remove task assistant failed' : 'Remove task member failed',
-        );
-      }
-      await this.reloadMembers(task);
-    } else {
-      await this.local.run([
-        removeMemberStatement(taskId, memberId),
-        touchStatement(taskId, this.now()),
-      ]);
-    }
-    return this.local.getTask(taskId);
-  }
-
-  async transferOwner(taskId: string, memberId: string): Promise<TaskRecord | null> {
-    const task = await this.requireTask(taskId);
-    const target = task.members.find((m) => m.id === memberId);
-    if (!target || target.status || target.role === 'owner' || isAssistantId(memberId)) {
-      throw new Error('只能轉移給有效內部成員');
-    }
-    if (this.deps.scope.real()) await this.deps.business.transferOwner(task.taskRoomId, memberId);
-    await this.local.run(
-      transferOwnerStatements(
-        taskId,
-        memberId,
-        { name: target.name, avatar: target.avatar ?? null },
-        this.now(),
-      ),
-    );
-    return this.local.getTask(taskId);
+  transferOwner(taskId: string, memberId: string): Promise<TaskRecord | null> {
+    return this.roomMembers.transferOwner(taskId, memberId);
   }
 }

@@ -2,8 +2,8 @@
 // store when the tenant changes or the session ends.
 import { installMessageEntries } from './messageEntries';
 import { lazy } from 'react';
-import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { registerTaskNamespace } from './taskNamespace';
 import { useTaskStore } from './taskStore';
@@ -26,7 +26,10 @@ export function installTasks(): void {
   installed = true;
   registerTaskNamespace();
   installMessageEntries();
-  viewScreens.tasks = lazy(() => import('./ui/TasksScreen'));
+  registerViewScreen(
+    'tasks',
+    lazy(() => import('./ui/TasksScreen')),
+  );
   onTenantScopeChange(() => useTaskStore.getState().resetForScopeChange());
   registerSessionResetListener(() => useTaskStore.getState().resetForScopeChange());
 }

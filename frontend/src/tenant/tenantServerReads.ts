@@ -1,7 +1,8 @@
 // The member reads behind the tenant statements: room members (MemberList) and service-number
 // members (ServiceNumberMemberList). The assistant list has no reader in this build.
 import { callOperation } from '@/api/operationCall';
-import type { MemberInput, TenantServerReads } from '@/db/statements/tenant';
+import type { MemberInput } from '@/db/statements/memberSnapshots';
+import type { TenantServerReads } from '@/db/statements/tenant';
 import { operationCatalogue } from '@/graphql/catalogue';
 
 interface RoomMember extends MemberInput {

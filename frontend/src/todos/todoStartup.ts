@@ -1,8 +1,8 @@
 // Wires the memos into the application: the `todos` namespace, the memos route, the memo
 // notices, and a fresh store when the tenant changes or the session ends.
 import { lazy } from 'react';
-import { viewScreens } from '@/app/routes';
 import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerViewScreen } from '@/host/screens';
 import { onTenantScopeChange } from '@/tasks/taskStartup';
 import { installMemoPushes } from './memoPushes';
 import { registerTodoNamespace } from './todoNamespace';
@@ -15,7 +15,10 @@ export function installTodos(): void {
   installed = true;
   registerTodoNamespace();
   installMemoPushes();
-  viewScreens.todos = lazy(() => import('./ui/TodosScreen'));
+  registerViewScreen(
+    'todos',
+    lazy(() => import('./ui/TodosScreen')),
+  );
   onTenantScopeChange(() => useTodoStore.getState().resetForScopeChange());
   registerSessionResetListener(() => useTodoStore.getState().resetForScopeChange());
 }

@@ -10,7 +10,7 @@ import { sendMessage } from '@/chat/sending/sendMessage';
 import { findCustomerRoom } from '@/crm/chatSeam';
 import type { CrmCustomerDetail } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { visibleContactLines, type CustomerCardProfile } from '../aicardTypes';
 import { asksAuthorization, inviteKindOf, inviteMessageOf, inviteUrlOf } from '../customerInvite';
 import { CardFace } from './CardFace';

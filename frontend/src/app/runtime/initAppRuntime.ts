@@ -1,11 +1,14 @@
 import { installConsoleLogger } from '@/lib/logger';
 import { runLocalStorageMigrations } from '@/lib/storageMigrations';
+import { registerShellLogSink } from '@/shell';
 import { registerNativeContextMenuBlocker } from './contextMenuBlocker';
 import { registerDevtoolsHotkeys } from './devtoolsHotkeys';
 import { registerGlobalErrorHandlers } from './globalErrorHandlers';
 
 export interface AppRuntimeSteps {
   runLocalStorageMigrations: () => unknown;
+  /** Where the logger forwards its lines: the shell's log. */
+  registerLogSink: () => void;
   installConsoleLogger: () => void;
   registerGlobalErrorHandlers: () => void;
   registerNativeContextMenuBlocker: () => void;
@@ -14,6 +17,7 @@ export interface AppRuntimeSteps {
 
 export const defaultRuntimeSteps: AppRuntimeSteps = {
   runLocalStorageMigrations: () => runLocalStorageMigrations(),
+  registerLogSink: () => registerShellLogSink(),
   installConsoleLogger,
   registerGlobalErrorHandlers: () => registerGlobalErrorHandlers(),
   registerNativeContextMenuBlocker: () => registerNativeContextMenuBlocker(),
@@ -27,6 +31,7 @@ export function initAppRuntime(steps: AppRuntimeSteps = defaultRuntimeSteps): vo
   } catch {
     // The migration reports its own outcome; an exception here must not block the start.
   }
+  steps.registerLogSink();
   steps.installConsoleLogger();
   steps.registerGlobalErrorHandlers();
   steps.registerNativeContextMenuBlocker();

@@ -14,12 +14,13 @@ describe('initAppRuntime', () => {
         order.push('migrations');
         throw new Error('broken storage');
       },
+      registerLogSink: () => order.push('logSink'),
       installConsoleLogger: () => order.push('logger'),
       registerGlobalErrorHandlers: () => order.push('errors'),
       registerNativeContextMenuBlocker: () => order.push('contextMenu'),
       registerDevtoolsHotkeys: () => order.push('devtools'),
     });
-    expect(order).toEqual(['migrations', 'logger', 'errors', 'contextMenu', 'devtools']);
+    expect(order).toEqual(['migrations', 'logSink', 'logger', 'errors', 'contextMenu', 'devtools']);
   });
 });
 

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { useAuthStore } from '@/auth/authStore';
 import { useChatStore } from '@/chat/chatStore';
 import type { ChatRoom } from '@/chat/chatTypes';

@@ -9,7 +9,7 @@ import {
   type ScreenshotAttachment,
   type ScreenshotComposer,
 } from '@/shell';
-import { setChatWindowScreenshotRoute } from '@/app/screenshotShortcut';
+import { setChatWindowScreenshotRoute } from '@/host/screenshotRoute';
 import { useChatStore } from '../chatStore';
 import {
   addPendingMedia,

@@ -1,7 +1,7 @@
 // What the incoming pipeline reads and writes of the chat windows: which rooms are open, which is
 // active, their loaded messages and highlights. The window actions own opening and loading;
 // this file is the one place the pipeline touches that state.
-import { activeViewFromPath, VIEW_PATHS } from '@/app/views';
+import { activeViewFromPath, VIEW_PATHS } from '@/host/views';
 import { useChatStore, type ChatStoreState } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { openWindow } from '../windows/windowActions';

@@ -3,7 +3,7 @@
 import { useState, type FormEvent, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { ChatRoom } from '../chatTypes';
 import { errorMessageOf } from '../sending/sendErrors';
 import { limitText } from './HandoverDialog';

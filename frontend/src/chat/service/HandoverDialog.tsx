@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { errorMessageOf } from '../sending/sendErrors';
 import { startHandover } from './serviceActions';
 import {

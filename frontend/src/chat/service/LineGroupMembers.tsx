@@ -9,7 +9,7 @@ import { findCustomerRoom } from '@/crm/chatSeam';
 import type { LineGroupContact } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
 import { memberOperations, type ServerRoomMember } from '@/tenant/memberOperations';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { useChatStore } from '../chatStore';
 import { currentServiceNumberId } from '../chatScope';
 import { errorMessageOf } from '../sending/sendErrors';

@@ -1,7 +1,7 @@
 // "是否接手服務?": asked by a send into a room the robot or a colleague serves. Confirming takes
 // the room over and lets the kept input go out; the button stays disabled meanwhile.
 import { useTranslation } from 'react-i18next';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { cancelTakeover, confirmTakeover, useTakeoverStore } from './takeoverStore';
 
 export function TakeoverDialog() {

@@ -10,7 +10,7 @@ import { MessageEntryForms } from '@/tasks/ui/MessageEntryForms';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate, useNavigationType, useSearchParams } from 'react-router-dom';
 import { TeamHomeHost } from '@/tenant/ui/TeamHomeHost';
-import { VIEW_PATHS } from '@/app/views';
+import { VIEW_PATHS } from '@/host/views';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
 import { useChatStore } from '../chatStore';

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { toast } from 'sonner';
 import { dataClient } from '@/api/dataClient';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { CustomerAicardSection } from '@/aicard/ui/CustomerAicardSection';
 import { SearchPanel } from '@/search/ui/SearchPanel';
 import { useSearchPanel } from '@/search/ui/searchPanelState';

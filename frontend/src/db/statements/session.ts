@@ -11,6 +11,7 @@ import type {
 import { getAccountDb, getDbClient, setActiveAccountDb } from '../dbLayer';
 import type { DbRow, DbStatement } from '../dbTypes';
 import { flag, jsonText, readFlag, readJson, readNumber, readText } from '../rowReaders';
+import { placeholders } from './sqlLists';
 
 export const CURRENT_USER_KEY = 'current_user_id';
 export const SESSION_INCOMPLETE = 'AuthSession 缺少 auth 或 tenant context';
@@ -205,8 +206,6 @@ const RELATION_COLUMNS =
   'boss_service_number_id, boss_service_number_owner_id, boss_service_number_name, boss_service_number_avatar_id, ' +
   'boss_service_number_description, boss_service_number_member_room_id, official_service_number_id, ' +
   'manage_service_number_id, system_room_id, join_time, is_last_tenant, call_config, updated_at';
-
-const placeholders = (count: number) => new Array(count).fill('?').join(', ');
 
 function employeeStatements(
   employee: TenantEmployeeProfile,

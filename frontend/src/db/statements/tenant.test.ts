@@ -4,7 +4,8 @@ import type { FakeShell } from '@/test/fakeShell';
 import { DATA_SYNC_COMPLETE_EVENT } from '../dataSyncEvent';
 import { setActiveAccountDb } from '../dbLayer';
 import { freshDataLayer } from '../testSupport';
-import { createTenantStatements, type MemberInput, type TenantServerReads } from './tenant';
+import type { MemberInput } from './memberSnapshots';
+import { createTenantStatements, type TenantServerReads } from './tenant';
 
 afterEach(() => registerSessionAccess(null));
 

@@ -1,33 +1,26 @@
 // Local statements of the tenant data: the current tenant, business account, tenant
 // conversations, employees, room and service-number members, assistants, and the member updates
-// that tenant and employee notices cause. Server reads come in as functions.
+// that tenant and employee notices cause. Server reads come in as functions; the member
+// snapshots they write are built in ./memberSnapshots.ts.
 import { createLogger } from '@/lib/logger';
 import { sendDataSyncComplete } from '../dataSyncEvent';
 import { getDbClient } from '../dbLayer';
 import type { DbClient, DbRow, DbStatement } from '../dbTypes';
 import { readJson, readNumber, readText } from '../rowReaders';
+import {
+  memberIdOf,
+  roomMemberSnapshot,
+  serviceNumberSnapshot,
+  trimmed,
+  type MemberInput,
+} from './memberSnapshots';
 import { CURRENT_USER_KEY } from './session';
+import { placeholders } from './sqlLists';
 
 const log = createLogger('TenantRepository');
 
 export const BUSINESS_ACCOUNT_MISSING = '未找到商務號資料';
 export const DELETED_STATUS = 'Delete';
-
-/** A member as the server lists it (room or service-number members). */
-export interface MemberInput {
-  id?: string | null;
-  memberId?: string | null;
-  accountId?: string | null;
-  name?: string | null;
-  avatarId?: string | null;
-  status?: string | null;
-  privilege?: string | null;
-  type?: string | null;
-  serviceNumberId?: string | null;
-  lastReceivedSequence?: number | null;
-  lastReadSequence?: number | null;
-  firstSequence?: number | null;
-}
 
 /** A member as the screens show it. */
 export interface TenantMember {
@@ -86,11 +79,7 @@ export interface TenantServerReads {
   listAssistants(serviceNumberId: string): Promise<TenantAssistant[]>;
 }
 
-const placeholders = (count: number) => new Array(count).fill('?').join(', ');
-const trimmed = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const optional = (value: unknown) => readText(value) || undefined;
-const memberIdOf = (member: MemberInput) => trimmed(member.memberId ?? member.id);
-const isAssistant = (type: unknown) => trimmed(type).toLowerCase() === 'assistant';
 
 function employeeFromRow(row: DbRow): TenantEmployee {
   return {
@@ -125,119 +114,6 @@ const inputAsMember = (member: MemberInput): TenantMember => ({
   privilege: member.privilege ?? undefined,
   serviceNumberId: member.serviceNumberId ?? undefined,
 });
-
-/** The batch of a service-number member snapshot: assistants to their cache, the others as members. */
-export function serviceNumberSnapshot(
-  tenantId: string,
-  serviceNumberId: string,
-  memberRoomId: string,
-  members: readonly MemberInput[],
-  t: number,
-): DbStatement[] {
-  const statements: DbStatement[] = [
-    {
-      sql: 'DELETE FROM tenant_members WHERE tenant_id = ? AND service_number_id = ?',
-      params: [tenantId, serviceNumberId],
-    },
-    {
-      sql: 'DELETE FROM tenant_assistant_cache WHERE tenant_id = ? AND service_number_id = ?',
-      params: [tenantId, serviceNumberId],
-    },
-  ];
-  for (const member of members) {
-    const id = memberIdOf(member);
-    if (!id) continue;
-    if (isAssistant(member.type)) {
-      statements.push({
-        sql:
-          'INSERT OR REPLACE INTO tenant_assistant_cache (tenant_id, service_number_id, assistant_id, name, avatar_id, avatar_url, ' +
-          `status, description, source, update_time) VALUES (${placeholders(10)})`,
-        params: [
-          tenantId,
-          serviceNumberId,
-          id,
-          member.name,
-          member.avatarId,
-          null,
-          member.status,
-          null,
-          null,
-          t,
-        ],
-      });
-    } else {
-      statements.push({
-        sql:
-          'INSERT OR REPLACE INTO tenant_members (member_id, tenant_id, room_id, service_number_id, account_id, user_id, name, ' +
-          'avatar_id, status, privilege, type, mute, top, top_time, last_read_sequence, last_received_sequence, create_time, ' +
-          `update_time, deleted) VALUES (${placeholders(19)})`,
-        params: [
-          id,
-          tenantId,
-          memberRoomId,
-          serviceNumberId,
-          member.accountId,
-          null,
-          member.name,
-          member.avatarId,
-          member.status,
-          member.privilege,
-          'User',
-          null,
-          null,
-          null,
-          null,
-          null,
-          t,
-          t,
-          0,
-        ],
-      });
-    }
-  }
-  return statements;
-}
-
-/** The batch of a room member snapshot; the notice-driven variant leaves the sequences NULL. */
-export function roomMemberSnapshot(
-  tenantId: string,
-  roomId: string,
-  members: readonly MemberInput[],
-  t: number,
-  withSequences = true,
-): DbStatement[] {
-  const statements: DbStatement[] = [
-    {
-      sql: 'DELETE FROM room_members WHERE tenant_id = ? AND room_id = ?',
-      params: [tenantId, roomId],
-    },
-  ];
-  for (const member of members) {
-    const id = memberIdOf(member);
-    if (!id) continue;
-    statements.push({
-      sql:
-        'INSERT OR REPLACE INTO room_members (id, create_time, update_time, member_id, type, room_id, account_id, tenant_id, ' +
-        `status, last_received_sequence, last_read_sequence, first_sequence, service_number_id) VALUES (${placeholders(13)})`,
-      params: [
-        `${roomId}:${id}`,
-        t,
-        t,
-        id,
-        member.type || 'User',
-        roomId,
-        member.accountId,
-        tenantId,
-        member.status,
-        withSequences ? member.lastReceivedSequence : null,
-        withSequences ? member.lastReadSequence : null,
-        withSequences ? member.firstSequence : null,
-        member.serviceNumberId,
-      ],
-    });
-  }
-  return statements;
-}
 
 const MEMBERS_OF_ROOM = `
 SELECT rm.member_id, rm.account_id, rm.type, rm.status, rm.privilege, rm.room_id, rm.service_number_id,

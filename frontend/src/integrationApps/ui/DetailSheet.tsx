@@ -1,6 +1,6 @@
 // "應用詳情": everything the card shows, the supported events, and an installation's settings.
 import { useTranslation } from 'react-i18next';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { normaliseEvents, type IntegrationApp } from '../integrationAppModel';
 import { AppIcon } from './AppIcon';
 import { nameOf, providerLineOf, statusLabelOf } from './appTexts';

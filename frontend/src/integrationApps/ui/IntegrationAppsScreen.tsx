@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { useAuthStore } from '@/auth/authStore';
 import { roleOf } from '@/tenant/tenantContext';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import {
   ACTION_FAILED,
   appKeyOf,
@@ -12,7 +12,7 @@ import {
   sortedByName,
   type IntegrationApp,
 } from '../integrationAppModel';
-import { integrationAppsApi } from '../integrationAppsStartup';
+import { integrationAppsApi } from '../integrationAppsApi';
 import { useIntegrationApps } from '../useIntegrationApps';
 import { AppCard } from './AppCard';
 import { DetailSheet } from './DetailSheet';

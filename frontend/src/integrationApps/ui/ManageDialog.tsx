@@ -1,7 +1,7 @@
 // "更新安裝配置": the webhook address and the events an installed app receives.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { eventChoicesOf, normaliseEvents, type IntegrationApp } from '../integrationAppModel';
 
 export function ManageDialog({

@@ -3,9 +3,9 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { createLogger } from '@/lib/logger';
-import { integrationAppsApi } from '../integrationAppsStartup';
+import { integrationAppsApi } from '../integrationAppsApi';
 
 const log = createLogger('IntegrationApps');
 

@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { createLogger } from '@/lib/logger';
 import { openExternal } from '@/shell';
 import { roleOf } from '@/tenant/tenantContext';

@@ -3,7 +3,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { forAppList, forFrames, appListDisplayName } from '../placement';
 import { usePexoStore } from '../pexoStore';
 import { PexoIcon } from './PexoIcon';

@@ -1,6 +1,6 @@
 // The message menu's "create task": the form pre-filled from the message (media messages by
 // their placeholder text) and tied to the room's customer.
-import { previewOf } from '../taskRepository';
+import { previewOf } from '../taskMessageMapping';
 import { taskPrefillFromMessage } from '../boardRules';
 import type { TaskRecord } from '../taskTypes';
 import { TaskForm } from './TaskForm';

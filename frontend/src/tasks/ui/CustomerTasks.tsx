@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { dateTimeText, isOverdue } from '../boardRules';
 import { customerTasksOf, shortDueText, type CustomerOfTasks } from '../customerTasks';
 import { useTaskStore } from '../taskStore';

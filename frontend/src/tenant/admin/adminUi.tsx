@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { SmallDialog } from '../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { openSavedFolder } from './qrDownload';
 
 const log = createLogger('TenantAdmin');

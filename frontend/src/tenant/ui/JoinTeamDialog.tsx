@@ -2,8 +2,8 @@
 import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { tenantApi } from '@/auth/authApi';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { classifyJoinError, joinErrorText } from '../joinErrors';
-import { SmallDialog } from './TenantPanel';
 
 export function JoinTeamDialog({
   open,

@@ -6,9 +6,9 @@ import { toast } from 'sonner';
 import { authApi } from '@/auth/authApi';
 import { commitAuthSession } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { AccountScopeItem } from '../accountOperations';
 import { isValidEmail, otpDigits } from '../profileRules';
-import { SmallDialog } from './TenantPanel';
 import { AvatarCropper, ChangeAvatarControl, pickImageFile } from './AvatarCropper';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : '');

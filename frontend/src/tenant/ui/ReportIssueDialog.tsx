@@ -3,9 +3,9 @@ import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { authApi } from '@/auth/authApi';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { ReportCategory } from '../accountOperations';
 import { logSnapshotFile } from '../problemReport';
-import { SmallDialog } from './TenantPanel';
 
 const CATEGORIES: readonly ReportCategory[] = [
   'room',

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { tenantApi } from '@/auth/authApi';
 import { useAuthStore } from '@/auth/authStore';
-import { activeViewFromPath, buildViewPath, VIEW_PATHS, type AppView } from '@/app/views';
+import { activeViewFromPath, buildViewPath, VIEW_PATHS, type AppView } from '@/host/views';
 import { createLogger } from '@/lib/logger';
 import { useShellOverlayStore } from '@/pexo/overlayState';
 import { SidebarPexoEntries } from '@/pexo/ui/SidebarPexoEntries';

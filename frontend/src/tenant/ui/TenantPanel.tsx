@@ -6,12 +6,13 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { appVersionInfo } from '@/api/versionInfo';
-import { VIEW_PATHS } from '@/app/views';
+import { VIEW_PATHS } from '@/host/views';
 import { logoutUser } from '@/auth/authSession';
 import { useAuthStore } from '@/auth/authStore';
 import { createLogger } from '@/lib/logger';
 import { useQuickSettingsStore } from '@/settings/quickSettingsStore';
 import { checkAndPromptManually } from '@/update/versionCheck';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { roleOf } from '../tenantContext';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
 import { refreshTenantSnapshot, switchToTenant, useTenantSwitchStore } from '../tenantSwitch';
@@ -234,41 +235,5 @@ function MenuItem(props: { onClick(): void; danger?: boolean; children: React.Re
         {props.children}
       </button>
     </li>
-  );
-}
-
-export function SmallDialog(props: {
-  open: boolean;
-  title: string;
-  onClose(): void;
-  /**
-   * A click outside or Escape: when given, the dialog stays open and this decides (a form that
-   * asks before discarding what was typed); otherwise the dialog closes.
-   */
-  onDismiss?(): void;
-  children: React.ReactNode;
-}) {
-  const { onDismiss } = props;
-  const dismiss = onDismiss
-    ? (event: Event) => {
-        event.preventDefault();
-        onDismiss();
-      }
-    : undefined;
-  return (
-    <Dialog.Root open={props.open} onOpenChange={(next) => !next && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/30" data-dialog-overlay />
-        <Dialog.Content
-          aria-describedby={undefined}
-          onInteractOutside={dismiss}
-          onEscapeKeyDown={dismiss}
-          className="fixed left-1/2 top-1/2 z-40 flex w-96 -translate-x-1/2 -translate-y-1/2 flex-col gap-3 rounded-lg bg-white p-5 shadow-xl"
-        >
-          <Dialog.Title className="font-semibold">{props.title}</Dialog.Title>
-          {props.children}
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
   );
 }

@@ -2,7 +2,7 @@
 // reminder picked from the presets or as a custom date and time.
 import { useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { SmallDialog } from '@/tenant/ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { applyPreset, PRESET_MINUTES, presetOf, type ReminderPreset } from '../reminderRules';
 
 export interface TodoDraft {

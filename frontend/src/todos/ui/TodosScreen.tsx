@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { toast } from 'sonner';
-import { buildViewPath } from '@/app/views';
+import { buildViewPath } from '@/host/views';
 import { VirtualRowList } from '@/chat/list/VirtualRowList';
 import { roomListLine } from '@/chat/messages/previews';
 import { placeholdersOf } from '@/chat/messages/usePlaceholders';

@@ -1,5 +1,5 @@
 // The pages of the two call-share windows, loaded on demand by the window routing.
-import { callShareWindowLoaders } from '@/app/callShareWindows';
+import { registerCallShareWindow } from '@/host/screens';
 
-callShareWindowLoaders['call-share-controls'] = () => import('./ScreenShareControlWindow');
-callShareWindowLoaders['call-share-members'] = () => import('./ScreenShareMembersWindow');
+registerCallShareWindow('call-share-controls', () => import('./ScreenShareControlWindow'));
+registerCallShareWindow('call-share-members', () => import('./ScreenShareMembersWindow'));

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { SmallDialog } from '../../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { messageOf } from '../adminUi';
 import { TextField } from '../formParts';
 import { MessageEditor } from './MessageEditor';

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { SmallDialog } from '../../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { messageOf } from '../adminUi';
 import { EntryTypeSelect, TextField, ValidityFields } from '../formParts';
 import {

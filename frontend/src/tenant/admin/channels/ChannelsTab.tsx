@@ -4,9 +4,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { createLogger } from '@/lib/logger';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { PersonalTenantChannelList, TenantChannel } from '../../channelList';
 import { useTenantStore } from '../../tenantStore';
-import { SmallDialog } from '../../ui/TenantPanel';
 import { adminScopeOf, type AdminScope } from '../serviceNumber';
 import { tenantAdminApi } from '../tenantNamespace';
 import {

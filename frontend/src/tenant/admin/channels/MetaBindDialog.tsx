@@ -2,7 +2,7 @@
 // text. Closing it (or leaving the tab) aborts the wait without a message.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { SmallDialog } from '../../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { MetaChannel } from './channelRules';
 import { MetaCancelledError, authorizeAndBindMeta } from './metaAuthorization';
 

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { SmallDialog } from '../../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import { messageOf } from '../adminUi';
 import { EntryTypeSelect, FormFooter, TextField, ValidityFields } from '../formParts';
 import { EntryLabelPicker, useServiceNumberLabels } from './EntryLabelPicker';

@@ -11,7 +11,7 @@ import {
   inviteQrDataUrl,
   resolveUniversalLinkHost,
 } from '@/deepLink/inviteLinks';
-import { SmallDialog } from '../../ui/TenantPanel';
+import { SmallDialog } from '@/ui/SmallDialog';
 import type { QuotaItem } from '../quotaOverview';
 import type { AdminScope } from '../serviceNumber';
 import type { TabId } from '../tabs';

@@ -1,5 +1,5 @@
-// Whether a user is signed in, as the application shell and the route guard see it. The session
-// feature binds its store here; until one is bound nobody is signed in.
+// Whether a user is signed in, as the application shell, the route guard and the features see it.
+// The session feature binds its store here; until one is bound nobody is signed in.
 import { useSyncExternalStore } from 'react';
 
 export interface AuthStatusSource {
