@@ -8,13 +8,13 @@
 namespace lumo::record {
 namespace {
 
-constexpr ParseLimits kLimits{.max_bytes = 1 << 20, .max_depth = 8, .path_depth = 2};
+constexpr ParseLimits kScanLimits{.max_bytes = 1 << 20, .max_depth = 8, .path_depth = 2};
 
 // The scan must accept exactly what the bounded parse accepts, refuse with the same kind of
 // error, and report the same repeated keys.
 void expect_same_verdict(const std::string& text) {
-  const auto parsed = parse_bounded(text, kLimits);
-  const auto scanned = scan_bounded(text, kLimits);
+  const auto parsed = parse_bounded(text, kScanLimits);
+  const auto scanned = scan_bounded(text, kScanLimits);
   ASSERT_EQ(bool(parsed), bool(scanned)) << "text: " << text << "\n"
                                          << (parsed ? scanned.error() : parsed.error());
   if (!parsed) {
@@ -127,7 +127,7 @@ TEST(JsonScan, AgreesOnEveryOffsetOfALongString) {
 
 TEST(JsonScan, MembersOfTheOutermostObjectAreSpansOfTheText) {
   const std::string text = R"( {"cmd" : "x", "payload":{"a":[1,2]} ,"n":-1.5,"e":{}} )";
-  auto scanned = scan_bounded(text, kLimits);
+  auto scanned = scan_bounded(text, kScanLimits);
   ASSERT_TRUE(scanned) << scanned.error();
   ASSERT_EQ(scanned->members.size(), 4u);
   EXPECT_EQ(scanned->members[0].key, "cmd");
@@ -136,7 +136,7 @@ TEST(JsonScan, MembersOfTheOutermostObjectAreSpansOfTheText) {
   EXPECT_EQ(scanned->members[1].value, R"({"a":[1,2]})");
   EXPECT_EQ(scanned->members[2].value, "-1.5");
   EXPECT_EQ(scanned->members[3].value, "{}");
-  EXPECT_TRUE(scan_bounded("[1]", kLimits)->members.empty());
+  EXPECT_TRUE(scan_bounded("[1]", kScanLimits)->members.empty());
 }
 
 TEST(JsonScan, KeepsTheBoundedParseLimitsAndTexts) {
@@ -148,8 +148,9 @@ TEST(JsonScan, KeepsTheBoundedParseLimitsAndTexts) {
                 .error(),
             "JSON nested deeper than 8 levels");
   // The first fault in the text decides, as in the parse.
-  EXPECT_EQ(scan_bounded("[[[[[[[[[x", kLimits).error(), "JSON nested deeper than 8 levels");
-  EXPECT_TRUE(scan_bounded("[x,[[[[[[[[[", kLimits).error().starts_with("invalid JSON at byte "));
+  EXPECT_EQ(scan_bounded("[[[[[[[[[x", kScanLimits).error(), "JSON nested deeper than 8 levels");
+  EXPECT_TRUE(
+      scan_bounded("[x,[[[[[[[[[", kScanLimits).error().starts_with("invalid JSON at byte "));
 }
 
 TEST(JsonCursor, ReadsValuesAsNlohmannDoes) {

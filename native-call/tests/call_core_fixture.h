@@ -25,6 +25,12 @@ inline std::string command(const std::string& method, const json& params = nullp
   return record.dump();
 }
 
+// The engine's answer to command() when it fails with `text`, and when it succeeds with no result.
+inline json failure(const std::string& text) {
+  return json{{"id", "req-1"}, {"ok", false}, {"error", text}};
+}
+inline const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::object()}};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { SimScenario::reset(); }

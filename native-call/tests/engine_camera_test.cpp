@@ -19,11 +19,6 @@ using lumo::call_core::media::ErrorKind;
 using lumo::call_core::media::sim::Operation;
 using Log = std::vector<std::string>;
 
-json failure(const std::string& text) {
-  return json{{"id", "req-1"}, {"ok", false}, {"error", text}};
-}
-const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::object()}};
-
 const std::string kCameraOptions =
     "capture=1280x720@30 device=test-pattern cameraDevice=none deviceType=none position=0 "
     "format=none statistics=off name=none encoding=none screenShareEncoding=none simulcast=on "

@@ -12,11 +12,6 @@ using lumo::call_core::media::ErrorKind;
 using lumo::call_core::media::sim::Operation;
 namespace testkit = lumo::call_core::testkit;
 
-json failure(const std::string& text) {
-  return json{{"id", "req-1"}, {"ok", false}, {"error", text}};
-}
-const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::object()}};
-
 TEST_F(EngineTest, DispatchMatchesMethodNamesExactly) {
   for (const char* name : {"Join", "JOIN", "join ", "", "drainevents"}) {
     EXPECT_EQ(run(name), failure(std::string("unknown native call method: ") + name)) << name;

@@ -7,10 +7,6 @@ using lumo::call_core::media::ClientError;
 using lumo::call_core::media::ErrorKind;
 using lumo::call_core::media::sim::Operation;
 
-json failure(const std::string& text) {
-  return json{{"id", "req-1"}, {"ok", false}, {"error", text}};
-}
-const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::object()}};
 using Log = std::vector<std::string>;
 
 TEST_F(EngineTest, MicrophoneFlagMustBeExact) {

@@ -14,11 +14,6 @@ using lumo::call_core::testkit::FakeDesktop;
 using lumo::call_core::testkit::SimPeer;
 using Log = std::vector<std::string>;
 
-json failure(const std::string& text) {
-  return json{{"id", "req-1"}, {"ok", false}, {"error", text}};
-}
-const json kSuccess = json{{"id", "req-1"}, {"ok", true}, {"result", json::object()}};
-
 const std::string kShareOptions =
     "capture=1920x1080@30 source=fake cursor=on appAudio=on broadcastExtension=off "
     "includeCurrentApplication=off excludedWindows=[] statistics=off name=none encoding=none "

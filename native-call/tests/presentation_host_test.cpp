@@ -21,8 +21,8 @@ TEST(ParticipantKey, Examples) {
   }
 }
 
-NativeCallCorePresentationTrackEntry entry(std::string sid, std::string identity,
-                                           std::string source) {
+NativeCallCorePresentationTrackEntry trackless_entry(std::string sid, std::string identity,
+                                                     std::string source) {
   return {std::move(sid), std::move(identity), std::nullopt, std::move(source), nullptr};
 }
 
@@ -30,10 +30,10 @@ TEST(PresentationHost, UpsertStampsAndRemovals) {
   auto owner = std::make_shared<NativeCallCorePresentationHost>(
       std::make_shared<lumo::call_core::testkit::RecordingViewLayer>());
   auto& host = *owner;
-  host.upsertTrack(entry("s1", "ab_participant_1_u42", "camera"));
-  host.upsertTrack(entry("s2", "u42", "screen_share"));
-  host.upsertTrack(entry("s3", "other", "camera"));
-  host.upsertTrack(entry("s1", "ab_participant_1_u42", "camera"));  // becomes the newest
+  host.upsertTrack(trackless_entry("s1", "ab_participant_1_u42", "camera"));
+  host.upsertTrack(trackless_entry("s2", "u42", "screen_share"));
+  host.upsertTrack(trackless_entry("s3", "other", "camera"));
+  host.upsertTrack(trackless_entry("s1", "ab_participant_1_u42", "camera"));  // becomes the newest
   EXPECT_EQ(host.arrival_order("s1"), 4u);
   EXPECT_EQ(host.arrival_order("s2"), 2u);
 
@@ -48,7 +48,7 @@ TEST(PresentationHost, UpsertStampsAndRemovals) {
 
   host.clear();
   EXPECT_TRUE(host.tracks().empty());
-  host.upsertTrack(entry("s9", "x", "camera"));
+  host.upsertTrack(trackless_entry("s9", "x", "camera"));
   EXPECT_EQ(host.arrival_order("s9"), 1u);
 }
 

@@ -10,7 +10,7 @@
 namespace lumo::platform::tray {
 namespace {
 
-std::string message_of(const GError* error) {
+std::string tray_error_text(const GError* error) {
   return error != nullptr && error->message != nullptr ? error->message : "unknown error";
 }
 
@@ -62,7 +62,7 @@ class LinuxTray final : public Tray {
     m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (m_bus == nullptr) {
       show_status_icon();
-      report_host_unavailable("no session bus: " + message_of(error));
+      report_host_unavailable("no session bus: " + tray_error_text(error));
       return {};
     }
     m_menu = DbusMenu::create(m_options.menu, [this](const std::string& id) { menu_item(id); });

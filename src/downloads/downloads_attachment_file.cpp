@@ -24,7 +24,7 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(20);
 constexpr auto kRequestTimeout = std::chrono::seconds(180);
-constexpr int kMaxRedirects = 10;
+constexpr int kAttachmentMaxRedirects = 10;
 constexpr long kBufferSize = 512 * 1024;
 
 bool is_retried_status(long status) {
@@ -84,7 +84,7 @@ http::TransferPolicy attachment_policy() {
   http::TransferPolicy policy;
   policy.connect_timeout = kConnectTimeout;
   policy.total_timeout = kRequestTimeout;
-  policy.max_redirects = kMaxRedirects;
+  policy.max_redirects = kAttachmentMaxRedirects;
   policy.user_agent = std::string(kAttachmentUserAgent);
   policy.buffer_size = kBufferSize;
   return policy;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-std::string errno_text(int code) {
+std::string log_command_errno_text(int code) {
   return std::generic_category().message(code);
 }
 
@@ -89,7 +89,7 @@ Result<void> read_range(int fd, std::uintmax_t offset, std::size_t length, std::
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return fail(errno_text(errno));
+      return fail(log_command_errno_text(errno));
     }
     if (n == 0)
       break;  // the file shrank while we read it: keep what is there
@@ -151,13 +151,13 @@ std::string normalise_lines(std::string_view text) {
 Result<std::string> read_tail_of(const std::filesystem::path& path, std::uint64_t count) {
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0)
-    return fail(errno_text(errno));
+    return fail(log_command_errno_text(errno));
   UniqueFd file(raw);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0)
-    return fail(errno_text(errno));
+    return fail(log_command_errno_text(errno));
   if (S_ISDIR(info.st_mode))
-    return fail(errno_text(EISDIR));
+    return fail(log_command_errno_text(EISDIR));
   const auto size = static_cast<std::uintmax_t>(info.st_size);
 
   // The answer depends on the whole file being UTF-8, so the whole file is checked, a chunk

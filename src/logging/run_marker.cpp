@@ -14,7 +14,7 @@
 namespace lumo::logging {
 namespace {
 
-std::string errno_text(int code) {
+std::string run_marker_errno_text(int code) {
   return std::generic_category().message(code);
 }
 
@@ -39,7 +39,8 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
   temporary += ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)
-    return fail(fmt::format("cannot write {}: {}", temporary.string(), errno_text(errno)));
+    return fail(
+        fmt::format("cannot write {}: {}", temporary.string(), run_marker_errno_text(errno)));
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t written = ::write(fd, rest.data(), rest.size());
@@ -49,7 +50,8 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
       const int code = errno;
       ::close(fd);
       ::unlink(temporary.c_str());
-      return fail(fmt::format("cannot write {}: {}", temporary.string(), errno_text(code)));
+      return fail(
+          fmt::format("cannot write {}: {}", temporary.string(), run_marker_errno_text(code)));
     }
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -57,7 +59,7 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary.c_str());
-    return fail(fmt::format("cannot write {}: {}", file.string(), errno_text(code)));
+    return fail(fmt::format("cannot write {}: {}", file.string(), run_marker_errno_text(code)));
   }
   return {};
 }
@@ -93,7 +95,7 @@ Result<RunMarker> RunMarker::start(const std::filesystem::path& log_dir,
 
 Result<void> RunMarker::end() const {
   if (::unlink(m_file.c_str()) != 0 && errno != ENOENT)
-    return fail(fmt::format("cannot remove {}: {}", m_file.string(), errno_text(errno)));
+    return fail(fmt::format("cannot remove {}: {}", m_file.string(), run_marker_errno_text(errno)));
   return {};
 }
 

@@ -49,7 +49,7 @@ bool is_ignorable(const std::string& action) {
          action == "app.emit(main-window-taskbar-hidden-changed)";
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_preference_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -91,7 +91,7 @@ TEST_F(WindowOperations, HideToWidgetRequestsInOrder) {
   EXPECT_FALSE(main->visible);
   EXPECT_TRUE(main->skip_taskbar);
   EXPECT_TRUE(widget->visible);
-  EXPECT_EQ(read_file(preference_path()), R"({"manuallyHidden":false})");
+  EXPECT_EQ(read_preference_text(preference_path()), R"({"manuallyHidden":false})");
   ASSERT_EQ(app.events.size(), 2u);
   EXPECT_EQ(app.events[0].payload, Json(true));
   EXPECT_FALSE(app.events[0].target.has_value());

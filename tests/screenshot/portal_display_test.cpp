@@ -217,7 +217,7 @@ std::filesystem::path write_desktop_png(std::uint32_t width, std::uint32_t heigh
 }
 
 using Pixel = std::array<std::uint8_t, 4>;
-Pixel pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+Pixel portal_pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
   const auto* p = image.pixel(x, y);
   return {p[0], p[1], p[2], p[3]};
 }
@@ -253,13 +253,13 @@ TEST(PortalDisplayTest, OneScreenshotIsCutByMonitor) {
   const RgbaImage& right_image = *session->displays.at(right->id).image;
   EXPECT_EQ(left_image.width, 100u);
   EXPECT_EQ(right_image.width, static_cast<std::uint32_t>(monitors.width - 100));
-  EXPECT_EQ(pixel(left_image, 0, 0), (Pixel{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(left_image, 99, monitors.height - 1), (Pixel{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(right_image, 0, 0), (Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(right_image, 400, 300), (Pixel{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(right_image, 409, 309), (Pixel{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(right_image, 399, 300), (Pixel{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(right_image, 410, 300), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(portal_pixel(left_image, 0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(portal_pixel(left_image, 99, monitors.height - 1), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(portal_pixel(right_image, 0, 0), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(portal_pixel(right_image, 400, 300), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(portal_pixel(right_image, 409, 309), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(portal_pixel(right_image, 399, 300), (Pixel{0, 0, 255, 255}));
+  EXPECT_EQ(portal_pixel(right_image, 410, 300), (Pixel{0, 0, 255, 255}));
   // Every display of the session came from one request, and the portal's file stays.
   EXPECT_EQ(portal.requests(), 1);
   EXPECT_TRUE(std::filesystem::exists(png));

@@ -81,7 +81,7 @@ void on_guest_request(WebKitURISchemeRequest* request, gpointer data) {
   finish_with_asset(request, *core, *asset);
 }
 
-void delete_link(gpointer data) {
+void delete_scheme_link(gpointer data) {
   delete static_cast<SchemeLink*>(data);
 }
 
@@ -89,7 +89,7 @@ void register_scheme(AppCore& core, const std::string& scheme,
                      WebKitURISchemeRequestCallback callback) {
   WebKitWebContext* context = core.web_context.get();
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback,
-                                         new SchemeLink{core.weak_from_this()}, delete_link);
+                                         new SchemeLink{core.weak_from_this()}, delete_scheme_link);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

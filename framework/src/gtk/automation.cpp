@@ -9,7 +9,7 @@ struct AutomationLink {
   std::weak_ptr<AppCore> core;
 };
 
-void delete_link(gpointer data, GClosure*) {
+void delete_automation_link(gpointer data, GClosure*) {
   delete static_cast<AutomationLink*>(data);
 }
 
@@ -34,16 +34,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect_data(session, "create-web-view", G_CALLBACK(on_create_web_view),
-                        new AutomationLink{core->weak_from_this()}, delete_link, GConnectFlags{});
+                        new AutomationLink{core->weak_from_this()}, delete_automation_link,
+                        GConnectFlags{});
 }
 
 }  // namespace
 
 void enable_automation(AppCore& core) {
   webkit_web_context_set_automation_allowed(core.web_context.get(), TRUE);
-  g_signal_connect_data(core.web_context.get(), "automation-started",
-                        G_CALLBACK(on_automation_started),
-                        new AutomationLink{core.weak_from_this()}, delete_link, GConnectFlags{});
+  g_signal_connect_data(
+      core.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+      new AutomationLink{core.weak_from_this()}, delete_automation_link, GConnectFlags{});
 }
 
 }  // namespace lumo::framework::gtk

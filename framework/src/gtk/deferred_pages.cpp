@@ -14,14 +14,14 @@ struct PageLink {
   std::string label;
 };
 
-void delete_link(gpointer data, GClosure*) {
+void delete_page_link(gpointer data, GClosure*) {
   delete static_cast<PageLink*>(data);
 }
 
-void connect(AppCore& core, gpointer instance, const char* signal, GCallback callback,
-             const std::string& label, GConnectFlags flags = GConnectFlags{}) {
+void connect_page_signal(AppCore& core, gpointer instance, const char* signal, GCallback callback,
+                         const std::string& label, GConnectFlags flags = GConnectFlags{}) {
   g_signal_connect_data(instance, signal, callback, new PageLink{core.weak_from_this(), label},
-                        delete_link, flags);
+                        delete_page_link, flags);
 }
 
 void load_held_page(AppCore& core, const std::string& label) {
@@ -97,7 +97,7 @@ void on_watched_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const std::string label = static_cast<PageLink*>(data)->label;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_watched_load), data);
   if (core)
-    connect(*core, view, "draw", G_CALLBACK(on_frame), label, G_CONNECT_AFTER);
+    connect_page_signal(*core, view, "draw", G_CALLBACK(on_frame), label, G_CONNECT_AFTER);
 }
 
 // The watched web view gone unpainted: later windows load at once, and the pages held so far
@@ -129,15 +129,15 @@ void hold_hidden_pages_until_first_frame(AppCore& core, const std::string& watch
                        finish_when_due, new PageLink{core.weak_from_this(), {}},
                        [](gpointer link) { delete static_cast<PageLink*>(link); });
   }
-  connect(core, webview->view, "load-changed", G_CALLBACK(on_watched_load), watched);
-  connect(core, webview->view, "destroy", G_CALLBACK(on_watched_destroy), watched);
+  connect_page_signal(core, webview->view, "load-changed", G_CALLBACK(on_watched_load), watched);
+  connect_page_signal(core, webview->view, "destroy", G_CALLBACK(on_watched_destroy), watched);
 }
 
 bool hold_page(AppCore& core, const WindowEntry& window, const std::string& url) {
   if (!core.holding_pages)
     return false;
   core.held_pages.emplace_back(window.label, url);
-  connect(core, window.window, "map", G_CALLBACK(on_hidden_window_map), window.label);
+  connect_page_signal(core, window.window, "map", G_CALLBACK(on_hidden_window_map), window.label);
   return true;
 }
 

@@ -48,7 +48,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-void delete_link(gpointer data, GClosure*) {
+void delete_permission_link(gpointer data, GClosure*) {
   delete static_cast<PermissionLink*>(data);
 }
 
@@ -65,8 +65,8 @@ MediaGrant user_media_grant(bool local_home, bool is_child, std::string_view loc
 
 void connect_media_permission(AppCore& core, WebviewEntry& entry) {
   g_signal_connect_data(entry.view, "permission-request", G_CALLBACK(on_permission_request),
-                        new PermissionLink{core.weak_from_this(), entry.label}, delete_link,
-                        GConnectFlags{});
+                        new PermissionLink{core.weak_from_this(), entry.label},
+                        delete_permission_link, GConnectFlags{});
 }
 
 }  // namespace lumo::framework::gtk

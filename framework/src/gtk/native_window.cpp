@@ -19,7 +19,7 @@ struct WindowLink {
   std::string label;
 };
 
-void delete_link(gpointer data, GClosure*) {
+void delete_window_link(gpointer data, GClosure*) {
   delete static_cast<WindowLink*>(data);
 }
 
@@ -30,10 +30,10 @@ const std::string& label_of(gpointer data) {
   return static_cast<WindowLink*>(data)->label;
 }
 
-void connect(AppCore& core, gpointer instance, const char* signal, GCallback callback,
-             const std::string& label) {
+void connect_window_signal(AppCore& core, gpointer instance, const char* signal, GCallback callback,
+                           const std::string& label) {
   g_signal_connect_data(instance, signal, callback, new WindowLink{core.weak_from_this(), label},
-                        delete_link, GConnectFlags{});
+                        delete_window_link, GConnectFlags{});
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -252,7 +252,7 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   if (config.visible_on_all_workspaces)
     gtk_window_stick(window);
   if (!config.maximizable || !config.minimizable)
-    connect(core, widget, "realize", G_CALLBACK(on_realize_functions), config.label);
+    connect_window_signal(core, widget, "realize", G_CALLBACK(on_realize_functions), config.label);
   log_unsupported_options(core, config);
   if (config.transparent)
     make_transparent(widget);
@@ -294,13 +294,13 @@ Result<void> create_window(AppCore& core, const WindowConfig& config) {
   apply_geometry_hints(*entry);
   core.windows.emplace(config.label, std::move(entry));
 
-  connect(core, widget, "delete-event", G_CALLBACK(on_delete), config.label);
-  connect(core, widget, "destroy", G_CALLBACK(on_destroy), config.label);
-  connect(core, widget, "configure-event", G_CALLBACK(on_configure), config.label);
-  connect(core, widget, "focus-in-event", G_CALLBACK(on_focus_in), config.label);
-  connect(core, widget, "focus-out-event", G_CALLBACK(on_focus_out), config.label);
-  connect(core, widget, "notify::scale-factor", G_CALLBACK(on_scale), config.label);
-  connect(core, layer, "size-allocate", G_CALLBACK(on_layer_allocate), config.label);
+  connect_window_signal(core, widget, "delete-event", G_CALLBACK(on_delete), config.label);
+  connect_window_signal(core, widget, "destroy", G_CALLBACK(on_destroy), config.label);
+  connect_window_signal(core, widget, "configure-event", G_CALLBACK(on_configure), config.label);
+  connect_window_signal(core, widget, "focus-in-event", G_CALLBACK(on_focus_in), config.label);
+  connect_window_signal(core, widget, "focus-out-event", G_CALLBACK(on_focus_out), config.label);
+  connect_window_signal(core, widget, "notify::scale-factor", G_CALLBACK(on_scale), config.label);
+  connect_window_signal(core, layer, "size-allocate", G_CALLBACK(on_layer_allocate), config.label);
 
   gtk_widget_show(GTK_WIDGET((*webview)->view));
   gtk_widget_show(layer);

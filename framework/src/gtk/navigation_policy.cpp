@@ -108,7 +108,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-void delete_link(gpointer data, GClosure*) {
+void delete_policy_link(gpointer data, GClosure*) {
   delete static_cast<PolicyLink*>(data);
 }
 
@@ -138,7 +138,7 @@ Navigation new_window(bool local_home, std::string_view local_origin, std::strin
 
 void connect_navigation_policy(AppCore& core, WebviewEntry& entry) {
   g_signal_connect_data(entry.view, "decide-policy", G_CALLBACK(on_decide_policy),
-                        new PolicyLink{core.weak_from_this(), entry.label}, delete_link,
+                        new PolicyLink{core.weak_from_this(), entry.label}, delete_policy_link,
                         GConnectFlags{});
 }
 

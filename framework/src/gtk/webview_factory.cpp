@@ -23,7 +23,7 @@ struct WebviewLink {
   std::string label;
 };
 
-void delete_link(gpointer data, GClosure*) {
+void delete_webview_link(gpointer data, GClosure*) {
   delete static_cast<WebviewLink*>(data);
 }
 
@@ -276,7 +276,7 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
                                                                          handler.c_str(), nullptr);
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(entry->content.get(), signal.c_str(), G_CALLBACK(on_ipc_message),
-                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_webview_link,
                         GConnectFlags{});
 
   WebKitSettings* settings = webkit_settings_new();
@@ -313,16 +313,16 @@ Result<WebviewEntry*> create_webview(AppCore& core, const WebviewOptions& option
   if (options.zoom_hotkeys)
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
-                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_webview_link,
                         GConnectFlags{});
   g_signal_connect_data(view, "load-failed", G_CALLBACK(on_load_failed),
-                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_webview_link,
                         GConnectFlags{});
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_webview_link,
                         GConnectFlags{});
   g_signal_connect_data(view, "destroy", G_CALLBACK(on_destroy),
-                        new WebviewLink{core.weak_from_this(), options.label}, delete_link,
+                        new WebviewLink{core.weak_from_this(), options.label}, delete_webview_link,
                         GConnectFlags{});
   gtk::connect_navigation_policy(core, *entry);
   gtk::connect_media_permission(core, *entry);

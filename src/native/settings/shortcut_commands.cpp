@@ -35,7 +35,7 @@ ShortcutHandler handler_for(ShortcutKind kind, const framework::AppHandle& app) 
   };
 }
 
-Result<std::shared_ptr<ShortcutFacility>> facility_of(const framework::AppHandle& app) {
+Result<std::shared_ptr<ShortcutFacility>> shortcut_facility_of(const framework::AppHandle& app) {
   auto facility = app.state<ShortcutFacility>();
   if (!facility)
     return fail(std::string("the global shortcut facility is not set up"));
@@ -46,7 +46,7 @@ Result<std::shared_ptr<ShortcutFacility>> facility_of(const framework::AppHandle
 
 lib::CommandResult register_kind(const framework::AppHandle& app, ShortcutKind kind,
                                  std::string_view accelerator) {
-  auto facility = facility_of(app);
+  auto facility = shortcut_facility_of(app);
   if (!facility)
     return fail(lib::CommandError(std::move(facility.error())));
   auto& slot = (*facility)->slots[static_cast<std::size_t>(kind)];
@@ -93,7 +93,7 @@ std::vector<lib::Command> shortcut_commands() {
       lib::command<lib::NoArgs>(
           "unregister_toggle_main_window_shortcut", lib::CommandMode::Async,
           [](lib::NoArgs, const lib::CommandContext& context) -> lib::CommandResult {
-            auto facility = facility_of(context.app);
+            auto facility = shortcut_facility_of(context.app);
             if (!facility)
               return fail(lib::CommandError(std::move(facility.error())));
             constexpr auto kind = ShortcutKind::ToggleMainWindow;
