@@ -3,7 +3,7 @@
 import { callOperation, callOperationEnvelope } from '@/api/operationCall';
 import { ServerError } from '@/api/errors';
 import { operationCatalogue } from '@/graphql/catalogue';
-import * as localSession from '@/db/statements/session';
+import * as localSession from '@/auth/sessionStatements';
 import type { AuthSession } from './authTypes';
 import { readQrLoginResult, sessionFromLoginResult, type QrPollOutcome } from './sessionRecord';
 import { createAccountOperations, type AccountOperations } from '@/tenant/accountOperations';

@@ -3,7 +3,7 @@
 // directly.
 import { forceLogout } from '@/api/sessionLoss';
 import { registerDataClientNamespace } from '@/api/dataClient';
-import * as localSession from '@/db/statements/session';
+import * as localSession from '@/auth/sessionStatements';
 import { registerUnreadSeeding } from '@/db/sessionDataLayer';
 import { registerLoginScreen } from '@/host/screens';
 import { createLogger } from '@/lib/logger';

@@ -5,7 +5,7 @@ import { callOperation, callOperationEnvelope } from '@/api/operationCall';
 import { useAuthStore } from '@/auth/authStore';
 import type { AuthAccount, AuthSession } from '@/auth/authTypes';
 import { completeSession } from '@/auth/sessionRecord';
-import * as localSession from '@/db/statements/session';
+import * as localSession from '@/auth/sessionStatements';
 import { operationCatalogue } from '@/graphql/catalogue';
 import {
   DEFAULT_TENANT_NAME,

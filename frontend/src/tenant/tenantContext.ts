@@ -1,5 +1,5 @@
 // The tenant context of a session, built from login, switch and refresh answers.
-import { tenantInfoFromRelation } from '@/db/statements/session';
+import { tenantInfoFromRelation } from '@/auth/sessionStatements';
 import type {
   CallConfig,
   CurrentTenantInfo,

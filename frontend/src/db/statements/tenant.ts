@@ -14,7 +14,7 @@ import {
   trimmed,
   type MemberInput,
 } from './memberSnapshots';
-import { CURRENT_USER_KEY } from './session';
+import { CURRENT_USER_KEY } from './userConfigKeys';
 import { placeholders } from './sqlLists';
 
 const log = createLogger('TenantRepository');

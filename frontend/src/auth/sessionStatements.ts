@@ -1,19 +1,19 @@
 // Local statements of the signed-in account: the stored copy of the session (account, session
 // row, tenant relations, employee profile, "current_user_id"), the e-mail update and the logout.
-import type { AuthAccount, AuthSession } from '@/auth/authTypes';
-import { tokenVault } from '@/auth/tokenVault';
+import type { AuthAccount, AuthSession } from './authTypes';
+import { tokenVault } from './tokenVault';
 import type {
   CallConfig,
   CurrentTenantInfo,
   TenantEmployeeProfile,
   TenantRelation,
 } from '@/tenant/tenantTypes';
-import { getAccountDb, getDbClient, setActiveAccountDb } from '../dbLayer';
-import type { DbRow, DbStatement } from '../dbTypes';
-import { flag, jsonText, readFlag, readJson, readNumber, readText } from '../rowReaders';
-import { placeholders } from './sqlLists';
+import { getAccountDb, getDbClient, setActiveAccountDb } from '@/db/dbLayer';
+import type { DbRow, DbStatement } from '@/db/dbTypes';
+import { flag, jsonText, readFlag, readJson, readNumber, readText } from '@/db/rowReaders';
+import { placeholders } from '@/db/statements/sqlLists';
+import { CURRENT_USER_KEY } from '@/db/statements/userConfigKeys';
 
-export const CURRENT_USER_KEY = 'current_user_id';
 export const SESSION_INCOMPLETE = 'AuthSession 缺少 auth 或 tenant context';
 
 const READ_CONFIG = 'SELECT value FROM user_config WHERE key = ?';

@@ -1,15 +1,15 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AuthSession } from '@/auth/authTypes';
 import { registerSessionAccess } from '@/api/sessionAccess';
-import { currentDbTarget } from '../dbLayer';
-import { freshDataLayer } from '../testSupport';
+import { currentDbTarget } from '@/db/dbLayer';
+import { freshDataLayer } from '@/db/testSupport';
 import {
   getStoredSession,
   logout,
   saveSession,
   SESSION_INCOMPLETE,
   updateAccountEmail,
-} from './session';
+} from './sessionStatements';
 
 afterEach(() => registerSessionAccess(null));
 
