@@ -166,6 +166,14 @@ const INITIAL: ChatStoreState = {
 export const useChatStore = create<ChatStoreState>(() => ({ ...INITIAL }));
 export const chatStore = useChatStore;
 
+/** The rooms open in chat windows. */
+export const openRoomIdsOf = (state: ChatStoreState): readonly string[] => state.openRoomIds;
+/** The room the user is looking at. */
+export const activeRoomIdOf = (state: ChatStoreState): string | null => state.activeRoomId;
+/** The messages loaded for a room's window, oldest first. */
+export const loadedMessagesOf = (state: ChatStoreState, roomId: string): readonly ChatMessage[] =>
+  state.messagesByRoom[roomId] ?? [];
+
 const get = () => useChatStore.getState();
 const set = (patch: Partial<ChatStoreState>) => useChatStore.setState(patch);
 
@@ -1141,17 +1149,10 @@ export async function setRoomDraft(roomId: string, text: string): Promise<void> 
 
 export const clearRoomDraft = (roomId: string) => setRoomDraft(roomId, '');
 
-// The read operations of the store live with the incoming messages that drive them.
-export { getFirstUnreadMessageId, markRoomAsRead } from './incoming/readState';
-export { setHighlightedMessage } from './incoming/windowView';
-
 /** The room the list selected (opened by the chat window once it exists). */
 export function setActiveRoom(roomId: string | null): void {
   set({ activeRoomId: roomId });
 }
-
-// Favourite and VIP marks go through the customer directory first.
-export { isCustomerRoom, toggleFavorite, toggleVip } from './customerMarks';
 
 // ---- scope ----
 

@@ -3,11 +3,10 @@
 import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import { ownIds } from '../chatScope';
-import { replaceRoom, useChatStore, type ChatStoreState } from '../chatStore';
+import { openRoomIdsOf, replaceRoom, useChatStore, type ChatStoreState } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { nonBlank } from '../messageContent';
 import { isOwnSender, replacesPreview, roomPatchOfEvent } from './eventPatch';
-import { openRoomIdsOf } from './windowView';
 
 const log = createLogger('ChatStore');
 

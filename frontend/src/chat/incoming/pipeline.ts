@@ -12,7 +12,13 @@ import {
   subscribeShellEvent,
 } from '@/shell';
 import { currentTenantId } from '../chatScope';
-import { refreshRoom, setRealtimeHooks, useChatStore } from '../chatStore';
+import {
+  activeRoomIdOf,
+  openRoomIdsOf,
+  refreshRoom,
+  setRealtimeHooks,
+  useChatStore,
+} from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
 import { notificationSoundService } from '../sound/notificationSoundService';
 import { applyEventPatch, applyToLists, needsRefresh, resolveRoomId } from './applyMessage';
@@ -31,9 +37,7 @@ import {
   resetReadState,
 } from './readState';
 import {
-  activeRoomIdOf,
   mergeWindowMessage,
-  openRoomIdsOf,
   openRoomWindow,
   setHighlightedMessage,
   showMessagesView,

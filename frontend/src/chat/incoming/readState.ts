@@ -7,11 +7,16 @@ import { projectAccountUnread, setTenantUnread } from '@/tenant/tenantUnread';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId, currentTenantId } from '../chatScope';
 import { SIDEBAR_UNREAD_EVENT } from '../chatDelivery';
-import { updateRoom, useChatStore } from '../chatStore';
+import {
+  activeRoomIdOf,
+  loadedMessagesOf,
+  openRoomIdsOf,
+  updateRoom,
+  useChatStore,
+} from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
 import { isOwnSender } from './eventPatch';
 import { mainWindowState } from './mainWindowState';
-import { activeRoomIdOf, loadedMessagesOf, openRoomIdsOf } from './windowView';
 
 const log = createLogger('ChatStore');
 

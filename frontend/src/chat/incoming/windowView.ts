@@ -2,14 +2,9 @@
 // active, their loaded messages and highlights. The window actions own opening and loading;
 // this file is the one place the pipeline touches that state.
 import { activeViewFromPath, VIEW_PATHS } from '@/app/views';
-import { useChatStore, type ChatStoreState } from '../chatStore';
+import { loadedMessagesOf, openRoomIdsOf, useChatStore } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { openWindow } from '../windows/windowActions';
-
-export const openRoomIdsOf = (state: ChatStoreState): readonly string[] => state.openRoomIds;
-export const activeRoomIdOf = (state: ChatStoreState): string | null => state.activeRoomId;
-export const loadedMessagesOf = (state: ChatStoreState, roomId: string): readonly ChatMessage[] =>
-  state.messagesByRoom[roomId] ?? [];
 
 const byTime = (a: ChatMessage, b: ChatMessage) => a.createdAt - b.createdAt;
 

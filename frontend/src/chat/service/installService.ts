@@ -17,7 +17,11 @@ import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
 import { resetTransferReminders, watchTransferNotices } from './transferStore';
-import { resetAiSuggestions, watchAiSuggestionNotices } from './aiSuggestionStore';
+import {
+  resetAiSuggestions,
+  watchAiSuggestionNotices,
+  watchConsultOpening,
+} from './aiSuggestionStore';
 import { consultRedirect, resetConsults, watchConsultNotices } from './consultStore';
 import { registerComposerRedirect } from '../sending/composerRedirect';
 
@@ -61,6 +65,7 @@ export function installServiceFlow(): () => void {
     watchDistributedSnapshots(),
     watchTransferNotices(),
     watchAiSuggestionNotices(),
+    watchConsultOpening(),
     watchConsultNotices(),
     // the lists kept in page memory belong to the session that loaded them
     registerSessionResetListener(() => {

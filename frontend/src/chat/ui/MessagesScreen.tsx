@@ -23,14 +23,13 @@ import {
   reinitializeForScopeChange,
   startRoomSnapshotListener,
   togglePinned,
-  toggleFavorite,
-  toggleVip,
   useChatStore,
   whenRoomsLoaded,
   type ProcessingScope,
 } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
-import { markRoomAsRead } from '../incoming';
+import { toggleFavorite, toggleVip } from '../customerMarks';
+import { markRoomAsRead } from '../incoming/readState';
 import {
   ROOM_TABS,
   orderedTabRooms,

@@ -1,7 +1,8 @@
 // Opens a room at one of its messages (a search result): the room's window, the messages around
 // the message's sequence, then the highlight, which scrolls the list to it once it is loaded.
 import { createLogger } from '@/lib/logger';
-import { setHighlightedMessage, useChatStore } from '../chatStore';
+import { useChatStore } from '../chatStore';
+import { setHighlightedMessage } from '../incoming/windowView';
 import { loadMessagesAroundSequence, loadRoomMessageById } from '../list/messageLoaders';
 import { openWindow } from './windowActions';
 
