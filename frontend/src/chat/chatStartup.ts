@@ -14,9 +14,9 @@ import { registerSearchMessageOpener } from '@/search/searchNavigation';
 import { openRoomAtMessage } from './windows/openAtMessage';
 import {
   reinitializeForScopeChange,
-  resetChatStore,
+  resetChatStores,
   setTenantSwitchReinitializeSuppressed,
-} from './chatStore';
+} from './roomList/scopeReset';
 import { installIncomingPipeline } from './incoming';
 import { resetWindowPanels } from './windows/panelStore';
 import { clearMessagesViewState } from './windows/viewState';
@@ -53,7 +53,7 @@ export function installChat(): void {
   });
   registerSessionResetListener((reason) => {
     if (reason !== 'reset') return;
-    resetChatStore();
+    resetChatStores();
     forgetWindows();
   });
 }

@@ -7,7 +7,8 @@ import { toast, Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
-import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { installRealtime } from '@/realtime/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
@@ -126,7 +127,7 @@ async function openRoom(roomId: string): Promise<HTMLElement> {
     </>,
     { route: `/messages?chatRoomId=${roomId}` },
   );
-  await waitFor(() => expect(useChatStore.getState().openWindows).toContain(roomId), {
+  await waitFor(() => expect(useWindowStore.getState().openWindows).toContain(roomId), {
     timeout: 10000,
   });
   return waitFor(() => windowOf(roomId));
@@ -169,7 +170,7 @@ beforeEach(async () => {
   });
   scriptCallCommands();
   recordPageAudio();
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   resetCallStoreForTests();
@@ -596,7 +597,7 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
     const callId = await startTeamCall(frame);
     const leavesBefore = shell.commandCalls('native_call_leave').length;
     closeChatWindow(frame);
-    await waitFor(() => expect(useChatStore.getState().openWindows).not.toContain(TEAM_ROOM));
+    await waitFor(() => expect(useWindowStore.getState().openWindows).not.toContain(TEAM_ROOM));
     expect(
       screen.queryAllByTestId('chat-window').filter((shown) => shown.dataset.roomId === TEAM_ROOM),
     ).toEqual([]);
@@ -627,7 +628,7 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
       return shown!;
     });
     fireEvent.click(within(bar).getByRole('button', { name: '返回聊天室' }));
-    await waitFor(() => expect(useChatStore.getState().openWindows).toContain(CUSTOMER_ROOM));
+    await waitFor(() => expect(useWindowStore.getState().openWindows).toContain(CUSTOMER_ROOM));
     const reopened = await waitFor(() => windowOf(CUSTOMER_ROOM));
     // the same call control, now in its window again
     await waitFor(() => expect(callWindowShown(reopened)).toBe(true));

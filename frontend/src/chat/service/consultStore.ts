@@ -8,7 +8,7 @@ import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onServiceAiNotice } from '../chatDelivery';
-import { knownRoom } from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
 import { isRecord } from '../messageContent';
 import { errorMessageOf } from '../sending/sendErrors';
 import { withSuggestion, type AiMessage } from './aiRules';
