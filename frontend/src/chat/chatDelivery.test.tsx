@@ -9,13 +9,9 @@ import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useAuthStore } from '@/auth/authStore';
 import type { FakeShell } from '@/test/fakeShell';
-import {
-  ChatDelivery,
-  ROOM_SNAPSHOTS_EVENT,
-  onSessionNotices,
-  type DeliveryChannel,
-  type SessionNotice,
-} from './chatDelivery';
+import { ChatDelivery, type DeliveryChannel } from './chatDelivery';
+import { ROOM_SNAPSHOTS_EVENT } from './delivery/deliveryBase';
+import { onSessionNotices, type SessionNotice } from './delivery/sessionNotices';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
 import { useStorageFailure } from './storageFailure';

@@ -6,7 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { projectAccountUnread, setTenantUnread } from '@/tenant/tenantUnread';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId, currentTenantId } from '../chatScope';
-import { SIDEBAR_UNREAD_EVENT } from '../chatDelivery';
+import { SIDEBAR_UNREAD_EVENT } from '../delivery/deliveryBase';
 import { activeRoomIdOf, openRoomIdsOf } from '../stores/windowStore';
 import { loadedMessagesOf } from '../stores/roomMessagesStore';
 import { updateRoom } from '../roomList/roomUpdates';

@@ -1,6 +1,6 @@
 // The room snapshots the chat facade announces after the socket handling changed rooms in the
 // local database, merged into the room lists.
-import { ROOM_SNAPSHOTS_EVENT } from '../chatDelivery';
+import { ROOM_SNAPSHOTS_EVENT } from '../delivery/deliveryBase';
 import type { ChatRoom } from '../chatTypes';
 import { upsertRoomSnapshots } from './roomUpdates';
 

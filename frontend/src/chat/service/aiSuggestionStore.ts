@@ -7,7 +7,7 @@ import { callOperation } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onServiceAiNotice } from '../chatDelivery';
+import { onServiceAiNotice } from '../delivery/serviceAiNotices';
 import { isConsultOpen, useConsultStore } from './consultStore';
 import { errorMessageOf } from '../sending/sendErrors';
 import {

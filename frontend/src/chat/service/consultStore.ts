@@ -7,7 +7,7 @@ import { callOperation } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onServiceAiNotice } from '../chatDelivery';
+import { onServiceAiNotice } from '../delivery/serviceAiNotices';
 import { knownRoom } from '../stores/roomListStore';
 import { isRecord } from '../messageContent';
 import { errorMessageOf } from '../sending/sendErrors';

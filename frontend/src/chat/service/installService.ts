@@ -4,7 +4,7 @@ import { toast } from 'sonner';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onSessionNotices } from '../chatDelivery';
+import { onSessionNotices } from '../delivery/sessionNotices';
 import { applyServiceChanges } from '../roomList/roomUpdates';
 import { useRoomListStore } from '../stores/roomListStore';
 import { useWindowStore } from '../stores/windowStore';

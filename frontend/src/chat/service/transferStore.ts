@@ -7,7 +7,7 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId } from '../chatScope';
-import { onSessionNotices } from '../chatDelivery';
+import { onSessionNotices } from '../delivery/sessionNotices';
 import { roomSnapshotOf, useRoomListStore } from '../stores/roomListStore';
 import { useWindowStore } from '../stores/windowStore';
 import type { ChatRoom } from '../chatTypes';
