@@ -1,4 +1,4 @@
-// The chat store: the merge rules, and its lists against the in-process dev platform signed in as
+// The room lists: the merge rules, and the lists against the in-process dev platform signed in as
 // the demo secretary.
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
