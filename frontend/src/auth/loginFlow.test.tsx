@@ -1,7 +1,6 @@
 // The login page and the start order against the in-process dev platform, the shell's database
 // commands answered by sql.js.
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
   installPlatformShell,
@@ -10,11 +9,13 @@ import {
   type DevPlatform,
 } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { useChatStore, whenChatIdle } from '@/chat/chatStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
+import { whenChatIdle } from '@/chat/roomList/chatBackground';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { createAuthStorageCodec } from './authStorage';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
+import userEvent from '@testing-library/user-event';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
@@ -253,7 +254,7 @@ describe('restore after a restart', () => {
       expect((await requestsOf(platform, 'TenantCallConfig')).length).toBeGreaterThan(0),
     );
     // and the room lists the messages screen loads
-    await waitFor(() => expect(useChatStore.getState().status).not.toBe('idle'));
+    await waitFor(() => expect(useRoomListStore.getState().status).not.toBe('idle'));
     await whenChatIdle();
     // and the background synchronisation of the new session, whose requests would meet the
     // token the next test step expires

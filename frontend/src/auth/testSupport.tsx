@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import { afterAll, beforeAll, vi } from 'vitest';
 import { initializeDataClient, resetDataClientForTests } from '@/api/dataClient';
 import { resetRuntimeConfigForTests } from '@/api/runtimeConfig';
-import { resetChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
 import { bootstrapApp } from '@/app/bootstrap';
 import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
@@ -56,7 +56,7 @@ export function restartPage(): void {
   resetSessionDataLayerForTests();
   resetDataClientForTests();
   resetRuntimeConfigForTests();
-  resetChatStore();
+  resetChatStores();
   resetAuthInstallForTests();
   resetSessionHooksForTests();
   setAuthRepositoryForTests(null);

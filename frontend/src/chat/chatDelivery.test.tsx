@@ -1,142 +1,35 @@
-// Envelopes through real-time delivery into the account database (the fake shell's sql.js).
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { registerSessionAccess } from '@/api/sessionAccess';
-import { getDbClient, setActiveAccountDb } from '@/db/dbLayer';
-import type { DbClient, DbStatement } from '@/db/dbTypes';
-import { freshDataLayer } from '@/db/testSupport';
+// The chat delivery of message Creates and raw chat messages: what is stored, acknowledged,
+// delivered and announced, alone and in runs.
+import { describe, expect, it } from 'vitest';
 import { SOCKET_MESSAGE } from '@/realtime/socketClient';
-import type { SocketAck, SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { useAuthStore } from '@/auth/authStore';
-import type { FakeShell } from '@/test/fakeShell';
-import {
-  ChatDelivery,
-  ROOM_SNAPSHOTS_EVENT,
-  onSessionNotices,
-  type DeliveryChannel,
-  type SessionNotice,
-} from './chatDelivery';
+import { ChatDelivery } from './chatDelivery';
+import { ROOM_SNAPSHOTS_EVENT } from './delivery/deliveryBase';
+import { onSessionNotices } from './delivery/sessionNotices';
 import { ChatRepository } from './chatRepository';
 import type { ChatMessage } from './chatTypes';
 import { useStorageFailure } from './storageFailure';
 import { StorageFailureBanner } from './ui/StorageFailureBanner';
 import { renderWithProviders } from '@/test/render';
 import { screen, waitFor } from '@testing-library/react';
+import {
+  channel,
+  create,
+  delivery,
+  handlers,
+  installDeliveryTestbed,
+  push,
+  pushTogether,
+  settled,
+  sql,
+  textCreate,
+  writingThrough,
+} from './delivery/deliveryTestbed';
 
-let shell: FakeShell;
-let delivery: ChatDelivery;
-const handlers = new Map<string, Set<(...args: unknown[]) => void>>();
-const emitted: Array<[string, unknown]> = [];
-const channel: DeliveryChannel = {
-  onEveryPush: (handler) => {
-    channel.on(SOCKET_MESSAGE, handler as (...args: unknown[]) => void);
-    return () => channel.off(SOCKET_MESSAGE, handler as (...args: unknown[]) => void);
-  },
-  on: (event, handler) => handlers.set(event, (handlers.get(event) ?? new Set()).add(handler)),
-  off: (event, handler) => handlers.get(event)?.delete(handler),
-  emit: (event, payload) => emitted.push([event, payload]),
-};
-const sql = (text: string) => shell.database!.raw(text);
+installDeliveryTestbed();
 
-/** Pushes an envelope to every listener; answers the acknowledgements it got. */
-async function push(envelope: Omit<SocketEnvelope, 'callback'>): Promise<SocketAck[]> {
-  const acks: SocketAck[] = [];
-  for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
-    handler({ ...envelope, callback: (ack: SocketAck) => acks.push(ack) });
-  await settled();
-  return acks;
-}
-
-/**
- * Envelopes are handled in arrival order: a notice naming no room, handled after everything
- * pushed before it, marks the moment they are all done.
- */
-async function settled(): Promise<void> {
-  await delivery.handleEnvelope({
-    name: 'Lumo.Notice',
-    code: 'Message',
-    event: 'Received',
-    content: {},
-  });
-  await new Promise((resolve) => setTimeout(resolve, 30));
-}
-
-/** Pushes the envelopes in one go (one task), as a socket read hands over a burst. */
-async function pushTogether(envelopes: Array<Omit<SocketEnvelope, 'callback'>>): Promise<void> {
-  for (const envelope of envelopes)
-    for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
-      handler({ ...envelope, callback: () => undefined });
-  await settled();
-}
-
-beforeEach(async () => {
-  ({ shell } = await freshDataLayer());
-  await setActiveAccountDb('acc-1');
-  handlers.clear();
-  emitted.length = 0;
-  useTenantStore.setState({
-    context: {
-      accountId: 'acc-1',
-      tenants: [],
-      currentTenantId: 't1',
-      currentTenantInfo: null,
-      currentEmployee: null,
-    },
-  });
-  const repository = new ChatRepository();
-  delivery = new ChatDelivery({
-    channel: () => channel,
-    repository: () => repository,
-    now: () => 5000,
-  });
-  sql(
-    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id, unread_count) VALUES ('svc', 'Ann', 'serving', 'SERVICES', 't1', 2)",
-  );
-  sql(
-    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id, sponsor_id, is_transfer, transfer_reason) VALUES ('hand', 'Bo', 'serving', 'SERVICES', 't1', 'e-9', 1, 'too_busy')",
-  );
-  sql(
-    "INSERT INTO chat_rooms (id, name, status, room_type, tenant_id) VALUES ('grp', 'G', 'serving', 'LINE_GROUP', 't1')",
-  );
-});
-afterEach(() => {
-  registerSessionAccess(null);
-  useTenantStore.setState({ context: null });
-});
-
-const create = (message: Record<string, unknown>, tenantId = 't1') => ({
-  name: 'Lumo.Message',
-  code: 'Message',
-  event: 'Create',
-  tenantId,
-  content: { message },
-});
-
-/** A customer's text Create of the room, its sequence also its time after 4000. */
-const textCreate = (id: string, sequence: number, roomId = 'svc', words = id) =>
-  create({
-    id,
-    roomId,
-    type: 'Text',
-    sequence,
-    sendTime: 4000 + sequence,
-    content: { text: words },
-  });
-
-/** A delivery of its own whose batches of writes go through `write` to the database. */
-async function writingThrough(
-  write: (statements: readonly DbStatement[], real: DbClient) => Promise<void>,
-): Promise<ChatDelivery> {
-  const real = await getDbClient();
-  return new ChatDelivery({
-    channel: () => channel,
-    repository: () => new ChatRepository(),
-    now: () => 5000,
-    db: async () => ({ ...real, executeBatch: (statements) => write(statements, real) }),
-  });
-}
-
-describe('envelopes', { timeout: 30000 }, () => {
+describe('message envelopes', { timeout: 30000 }, () => {
   it("acknowledges another tenant's Create and stores nothing", async () => {
     delivery.subscribeAllRoomMessages(() => undefined);
     const acks = await push(
@@ -171,83 +64,6 @@ describe('envelopes', { timeout: 30000 }, () => {
       { unread_count: 3, update_time: new Date(4000).toISOString() },
     ]);
     expect(announced).toHaveLength(1);
-  });
-
-  it('clears the sponsor, transfer flag and reason on a TransferCancel notice', async () => {
-    delivery.subscribeAllRoomMessages(() => undefined);
-    await push({
-      name: 'Lumo.Notice',
-      code: 'Session',
-      event: 'TransferCancel',
-      tenantId: 't1',
-      content: { roomId: 'hand' },
-    });
-    expect(
-      sql("SELECT sponsor_id, is_transfer, transfer_reason FROM chat_rooms WHERE id = 'hand'"),
-    ).toEqual([{ sponsor_id: null, is_transfer: 0, transfer_reason: null }]);
-  });
-
-  it('stores one dismissal and marks the group left with two subscriptions open', async () => {
-    const all: ChatMessage[] = [];
-    const room: ChatMessage[] = [];
-    delivery.subscribeAllRoomMessages((m) => all.push(m));
-    delivery.subscribeRoomMessages('grp', (messages) => room.push(...messages));
-    expect(emitted).toEqual([['chat:room:join', { roomId: 'grp' }]]);
-    await push({
-      name: 'Lumo.Notice',
-      code: 'Room',
-      event: 'Dismiss',
-      tenantId: 't1',
-      content: { roomId: 'grp' },
-    });
-    expect(sql("SELECT id, content FROM messages WHERE room_id = 'grp'")).toEqual([
-      { id: 'room-dismiss-grp-5000', content: '群組已解散' },
-    ]);
-    expect(sql("SELECT status, unread_count FROM chat_rooms WHERE id = 'grp'")).toEqual([
-      { status: 'Delete', unread_count: 1 },
-    ]);
-    expect([all.length, room.length]).toEqual([1, 1]);
-  });
-
-  it('marks read on a Read notice but leaves a failed send', async () => {
-    delivery.subscribeAllRoomMessages(() => undefined);
-    sql(
-      "INSERT INTO messages (id, room_id, content_type, send_time, status) VALUES ('ok', 'svc', 'text', 1, 'delivered'), ('bad', 'svc', 'text', 2, 'failed')",
-    );
-    await push({
-      name: 'Lumo.Notice',
-      code: 'Message',
-      event: 'Read',
-      tenantId: 't1',
-      content: { roomId: 'svc' },
-    });
-    expect(sql("SELECT id, status FROM messages WHERE room_id = 'svc' ORDER BY id")).toEqual([
-      { id: 'bad', status: 'failed' },
-      { id: 'ok', status: 'read' },
-    ]);
-    expect(sql("SELECT unread_count, is_read FROM chat_rooms WHERE id = 'svc'")).toEqual([
-      { unread_count: 0, is_read: 1 },
-    ]);
-  });
-
-  it('drops unreadable and unknown envelopes without throwing', async () => {
-    delivery.subscribeAllRoomMessages(() => undefined);
-    await push({
-      name: 'Lumo.Message',
-      code: 'Message',
-      event: 'Create',
-      tenantId: 't1',
-      content: 'not json',
-    });
-    await push({
-      name: 'Lumo.Notice',
-      code: 'Session',
-      event: 'Whatever',
-      tenantId: 't1',
-      content: { roomId: 'svc', status: 'Bogus' },
-    });
-    expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
-    expect(sql("SELECT status FROM chat_rooms WHERE id = 'svc'")).toEqual([{ status: 'serving' }]);
   });
 
   it('maps a raw chat:message and stores acknowledged statuses', async () => {
@@ -374,110 +190,6 @@ describe('envelopes', { timeout: 30000 }, () => {
     expect(sql("SELECT unread_count, last_message FROM chat_rooms WHERE id = 'svc'")).toEqual([
       { unread_count: 5, last_message: '{"text":"three"}' },
     ]);
-  });
-
-  it('stores Session notices that arrive together in order, announced and told once a run', async () => {
-    delivery.subscribeAllRoomMessages(() => undefined);
-    sql(
-      "INSERT INTO tenant_employees (id, tenant_id, account_id, name) VALUES ('e-1', 't1', 'acc-e1', 'Eve'), ('e-2', 't1', 'acc-e2', '')",
-    );
-    sql(
-      "CREATE TRIGGER refuse_grp BEFORE UPDATE ON chat_rooms WHEN NEW.id = 'grp' BEGIN SELECT RAISE(ABORT, 'refused'); END",
-    );
-    const session = (event: string, content: Record<string, unknown>) => ({
-      name: 'Lumo.Notice',
-      code: 'Session',
-      event,
-      tenantId: 't1',
-      eventTime: 4200,
-      content,
-    });
-    const told: Array<readonly SessionNotice[]> = [];
-    const stop = onSessionNotices((notices) => told.push(notices));
-    const announced: string[][] = [];
-    const listen = (event: Event) =>
-      announced.push(
-        (event as CustomEvent<{ rooms: Array<{ id: string }> }>).detail.rooms.map((r) => r.id),
-      );
-    window.addEventListener(ROOM_SNAPSHOTS_EVENT, listen);
-    try {
-      await pushTogether([
-        session('AgentActive', { roomId: 'svc', status: 'AgentActive', agentId: 'e-9' }),
-        session('Any', { status: 'AgentActive' }),
-        session('Any', {
-          fromId: 'hand',
-          status: 'AgentStart',
-          agentId: 'acc-e1',
-          sessionId: 's2',
-        }),
-        session('Any', { roomId: 'grp', status: 'AgentStop' }),
-        session('TransferCancel', { customerRoomId: 'hand', status: 'AgentActive' }),
-        session('Any', { roomId: 'svc', status: 'Bogus' }),
-        session('Any', { roomId: 'svc', status: 'DistributeActive', sessionId: 's3' }),
-        session('Any', { roomId: 'svc', status: 'SessionTransfer', acceptorId: 'e-2' }),
-      ]);
-    } finally {
-      stop();
-      window.removeEventListener(ROOM_SNAPSHOTS_EVENT, listen);
-    }
-    expect(
-      sql(
-        "SELECT id, status, session_status, session_id, agent_id, agent_name, service_started_at, sponsor_id, is_transfer FROM chat_rooms WHERE id IN ('svc', 'hand', 'grp') ORDER BY id",
-      ),
-    ).toEqual([
-      {
-        id: 'grp',
-        status: 'serving',
-        session_status: null,
-        session_id: null,
-        agent_id: null,
-        agent_name: null,
-        service_started_at: null,
-        sponsor_id: null,
-        is_transfer: 0,
-      },
-      {
-        id: 'hand',
-        status: 'serving',
-        session_status: 'AgentActive',
-        session_id: 's2',
-        agent_id: 'acc-e1',
-        agent_name: 'Eve',
-        service_started_at: 4200,
-        sponsor_id: null,
-        is_transfer: 0,
-      },
-      {
-        id: 'svc',
-        status: 'serving',
-        session_status: 'AgentActive',
-        session_id: null,
-        agent_id: 'e-2',
-        agent_name: null,
-        service_started_at: 4200,
-        sponsor_id: null,
-        is_transfer: 0,
-      },
-    ]);
-    // the notices that came in together are one run, the first included; the notice whose row
-    // is refused, the one naming no room and the unknown status are left out
-    expect(told.map((notices) => notices.map(({ roomId, event }) => `${roomId}:${event}`))).toEqual(
-      [
-        [
-          'svc:AgentActive',
-          'hand:AgentStart',
-          'hand:TransferCancel',
-          'svc:DistributeActive',
-          'svc:SessionTransfer',
-        ],
-      ],
-    );
-    expect(told[0]![2]!.changes).toEqual({
-      sponsorId: null,
-      isTransfer: false,
-      transferReason: null,
-    });
-    expect(announced.map((ids) => [...ids].sort())).toEqual([['hand', 'svc']]);
   });
 
   it("hands a room's subscriber the room's messages of a burst in one call, in order", async () => {

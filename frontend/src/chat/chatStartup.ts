@@ -15,9 +15,9 @@ import { registerSearchMessageOpener } from '@/search/searchNavigation';
 import { openRoomAtMessage } from './windows/openAtMessage';
 import {
   reinitializeForScopeChange,
-  resetChatStore,
+  resetChatStores,
   setTenantSwitchReinitializeSuppressed,
-} from './chatStore';
+} from './roomList/scopeReset';
 import { installIncomingPipeline } from './incoming';
 import { installAccountBadge } from './incoming/accountBadge';
 import { resetWindowPanels } from './windows/panelStore';
@@ -59,7 +59,7 @@ export function installChat(): void {
   });
   registerSessionResetListener((reason) => {
     if (reason !== 'reset') return;
-    resetChatStore();
+    resetChatStores();
     forgetWindows();
   });
 }

@@ -2,7 +2,8 @@
 // flag changes only once it agreed. Offered only while the `crm` namespace can do all four writes.
 import { dataClient } from '@/api/dataClient';
 import { createLogger } from '@/lib/logger';
-import { knownRoom, updateRoom } from './chatStore';
+import { knownRoom } from './stores/roomListStore';
+import { updateRoom } from './roomList/roomUpdates';
 import type { ChatRoom } from './chatTypes';
 import { isCustomerRoomOf } from './messages/displayModel';
 

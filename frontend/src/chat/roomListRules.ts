@@ -11,7 +11,7 @@ import {
   type ChatRoom,
   type RoomScope,
 } from './chatTypes';
-import type { ProcessingScope, ScopeSnapshot } from './chatStore';
+import type { ProcessingScope, ScopeSnapshot } from './stores/roomListStore';
 import { roomTimeOf } from './roomMerge';
 
 export type RoomTab = 'robot' | 'processing' | 'done' | 'lineGroup';

@@ -16,7 +16,8 @@ import type { FakeShell } from '@/test/fakeShell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { installChat, resetChatInstallForTests } from './chatStartup';
 import { resetChatRepositoryForTests } from './chatRepository';
-import { resetChatStore, whenChatIdle } from './chatStore';
+import { resetChatStores } from './roomList/scopeReset';
+import { whenChatIdle } from './roomList/chatBackground';
 
 const realFetch = globalThis.fetch;
 export const SECRETARY_DB = 'lumo-acc-demo-agent';
@@ -65,7 +66,7 @@ export function setTestTenant(id: string | null): void {
 /** The demo secretary signed in on a fresh page with the chat installed and its first load done. */
 export async function signedInWithChat(platform: DevPlatform): Promise<FakeShell> {
   const shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   await whenChatIdle();

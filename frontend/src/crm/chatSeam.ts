@@ -1,6 +1,8 @@
 // Where the customer directory meets the chat: finding a customer's room and opening its chat
 // window in the messages view.
-import { refreshRoom, setActiveRoom, useChatStore } from '@/chat/chatStore';
+import { refreshRoom } from '@/chat/roomList/roomUpdates';
+import { setActiveRoom } from '@/chat/stores/windowStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { openWindow } from '@/chat/windows/windowActions';
 import { createLogger } from '@/lib/logger';
@@ -38,7 +40,7 @@ export interface FindRoomInput {
 
 /** A room of the local list first; else each candidate, looked up or fetched with refresh. */
 export async function findCustomerRoom(input: FindRoomInput): Promise<ChatRoom | null> {
-  const state = useChatStore.getState();
+  const state = useRoomListStore.getState();
   const local = [...state.rooms, ...Object.values(state.roomSnapshotsById)].find((room) =>
     belongsTo(room, input.customerId),
   );
@@ -50,7 +52,7 @@ export async function findCustomerRoom(input: FindRoomInput): Promise<ChatRoom |
     detail = null;
   }
   for (const id of candidateRoomIds(input.chatRoomId, detail)) {
-    const known = useChatStore.getState().roomSnapshotsById[id];
+    const known = useRoomListStore.getState().roomSnapshotsById[id];
     const room = belongsTo(known, input.customerId)
       ? known
       : await refreshRoom(id, { silent: true });

@@ -2,7 +2,7 @@
 // the data mode, and the "task" navigation unread the sidebar shows.
 import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { appEnvironment } from '@/api/environment';
-import { SIDEBAR_UNREAD_EVENT } from '@/chat/chatDelivery';
+import { SIDEBAR_UNREAD_EVENT } from '@/chat/delivery/deliveryBase';
 import { currentServiceNumberId, currentTenantId, ownIds } from '@/chat/chatScope';
 import { useTenantStore } from '@/tenant/tenantStore';
 

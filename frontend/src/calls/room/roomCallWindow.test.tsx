@@ -2,7 +2,7 @@
 // closes, and leading back to its room.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, onTestFinished } from 'vitest';
-import { useChatStore } from '@/chat/chatStore';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import { control, requestsOf } from '@/test/devPlatformShell';
 import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { syncTenantCallConfig } from '@/tenant/callConfigSync';
@@ -50,7 +50,7 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
     const callId = await startTeamCall(frame);
     const leavesBefore = shell.commandCalls('native_call_leave').length;
     closeChatWindow(frame);
-    await waitFor(() => expect(useChatStore.getState().openWindows).not.toContain(TEAM_ROOM));
+    await waitFor(() => expect(useWindowStore.getState().openWindows).not.toContain(TEAM_ROOM));
     expect(
       screen.queryAllByTestId('chat-window').filter((shown) => shown.dataset.roomId === TEAM_ROOM),
     ).toEqual([]);
@@ -81,7 +81,7 @@ describe('the call window beyond the chat window', { timeout: 40000 }, () => {
       return shown!;
     });
     fireEvent.click(within(bar).getByRole('button', { name: '返回聊天室' }));
-    await waitFor(() => expect(useChatStore.getState().openWindows).toContain(CUSTOMER_ROOM));
+    await waitFor(() => expect(useWindowStore.getState().openWindows).toContain(CUSTOMER_ROOM));
     const reopened = await waitFor(() => windowOf(CUSTOMER_ROOM));
     // the same call control, now in its window again
     await waitFor(() => expect(callWindowShown(reopened)).toBe(true));

@@ -7,7 +7,8 @@ import { toast, Toaster } from 'sonner';
 import { afterEach, beforeEach, expect, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
-import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { installRealtime } from '@/sync/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
@@ -117,7 +118,7 @@ export async function openRoom(roomId: string): Promise<HTMLElement> {
     </>,
     { route: `/messages?chatRoomId=${roomId}` },
   );
-  await waitFor(() => expect(useChatStore.getState().openWindows).toContain(roomId), {
+  await waitFor(() => expect(useWindowStore.getState().openWindows).toContain(roomId), {
     timeout: 10000,
   });
   return waitFor(() => windowOf(roomId));
@@ -175,7 +176,7 @@ export function setUpRoomCallHarness(): void {
     });
     scriptCallCommands();
     recordPageAudio();
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
     resetCallStoreForTests();

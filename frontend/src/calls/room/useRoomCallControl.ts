@@ -4,13 +4,18 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { chatRepository } from '@/chat/chatRepository';
-import { useChatStore } from '@/chat/chatStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
 import type { RoomMember } from '@/chat/chatTypes';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { callsEnabled } from '../callConfig';
-import type { CallCreateNotice, CallNotice, CallSession, RoomCall } from '../callTypes';
-import { CALL_DISCONNECT_REASON } from '../callTypes';
+import {
+  type CallCreateNotice,
+  type CallNotice,
+  type CallSession,
+  type RoomCall,
+  CALL_DISCONNECT_REASON,
+} from '../callTypes';
 import { CallEngine } from '../engine/callEngine';
 import { useCallEngineState } from '../engine/useCallEngineState';
 import { displayIdentity, isSamePerson } from '../notices/callIdentity';
@@ -105,7 +110,7 @@ function without(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
 }
 
 export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
-  const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const room = useRoomListStore((state) => state.roomSnapshotsById[roomId]);
   const roomType = room?.roomType;
   const roomCall = room?.call;
   const customerRoom = isCustomerRoom(roomType);
@@ -365,7 +370,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
         ]);
         if (generation === refreshGeneration.current && fresh?.call?.callSessionId === callId)
           refreshed.current = { id: fresh.id, call: fresh.call, members: fresh.members };
-        const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
+        const known = useRoomListStore.getState().roomSnapshotsById[roomId]?.call;
         const offer = noticesRef.current.pending;
         const invitationId = [
           offer?.callSessionId === callId ? offer.invitationId : undefined,
@@ -535,7 +540,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
         fresh = await chatRepository().getRoomById(roomId, { refresh: true });
       } catch (error) {
         log.warn('error checking call devices before global answer', { error: String(error) });
-        const known = useChatStore.getState().roomSnapshotsById[roomId]?.call;
+        const known = useRoomListStore.getState().roomSnapshotsById[roomId]?.call;
         if (known?.callSessionId === callId) offer(callId, known);
         setJoinDialogCallId(callId);
         toast.error('無法確認其他設備的通話狀態，請選擇是否繼續加入');

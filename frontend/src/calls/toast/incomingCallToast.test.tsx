@@ -7,7 +7,8 @@ import { Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
-import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import { followMainWindowState, mainWindowState } from '@/chat/incoming/mainWindowState';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { openWindow } from '@/chat/windows/windowActions';
@@ -80,7 +81,7 @@ beforeEach(async () => {
     installRealtime();
     registerCallNamespace();
   });
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   resetIncomingCallAnswersForTests();
@@ -181,7 +182,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
       await shownCall();
       fireEvent.click(screen.getByRole('button', { name: '立即加入' }));
       expect(toastEl()).toBeNull();
-      await waitFor(() => expect(useChatStore.getState().openWindows).toContain(TEAM_ROOM), {
+      await waitFor(() => expect(useWindowStore.getState().openWindows).toContain(TEAM_ROOM), {
         timeout: 10000,
       });
       await waitFor(
@@ -258,7 +259,7 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
 
   it('rings for a room open in a window while another screen is shown', async () => {
     await openWindow(TEAM_ROOM);
-    expect(useChatStore.getState().openWindows).toContain(TEAM_ROOM);
+    expect(useWindowStore.getState().openWindows).toContain(TEAM_ROOM);
     expect(screen.getByTestId('elsewhere')).toBeTruthy();
     await start({ roomId: TEAM_ROOM });
     await shownCall();

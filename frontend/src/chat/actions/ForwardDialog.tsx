@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useAuthStore } from '@/auth/authStore';
 import { useTaskStore } from '@/tasks/taskStore';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import { currentEmployeeId, currentServiceNumberId, currentTenantId } from '../chatScope';
 import { tenantRoleOf } from '../roomListRules';
 import type { ChatRoom } from '../chatTypes';
@@ -121,7 +121,7 @@ export function ForwardDialog() {
   const attachments = useForwardDialogStore((state) => state.attachments);
   // what the dialog is open for: a message, or the filter panel's attachments
   const subject = message ?? attachments;
-  const rooms = useChatStore((state) => state.rooms);
+  const rooms = useRoomListStore((state) => state.rooms);
   const tasks = useTaskStore((state) => state.tasks);
   const [tab, setTab] = useState<ForwardTab>('chatroom');
   const [keyword, setKeyword] = useState('');

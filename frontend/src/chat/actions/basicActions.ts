@@ -4,11 +4,11 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import { chatRepository } from '../chatRepository';
-import { updateRoom } from '../chatStore';
+import { updateRoom } from '../roomList/roomUpdates';
 import type { ChatMessage } from '../chatTypes';
 import { setReplyTarget } from '../composer/composerStore';
 import { RECALLED_TEXT } from '../messageStore';
-import { dropRoomMessage, putRoomMessage, roomMessagesOf } from '../sending/roomMessages';
+import { dropRoomMessage, putRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
 import { removeUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('MessageActions');

@@ -2,20 +2,17 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf } from '@/test/devPlatformShell';
 import { chatRepository } from '../chatRepository';
-import {
-  knownRoom,
-  loadRooms,
-  refreshRoom,
-  resetChatStore,
-  useChatStore,
-  whenChatIdle,
-} from '../chatStore';
+import { knownRoom, useRoomListStore } from '../stores/roomListStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { refreshRoom } from '../roomList/roomUpdates';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { installServiceFlow } from '../service/installService';
 import { resetIdentities } from '../service/identityStore';
 import { sendMessage } from '../sending/sendMessage';
 import type { ChatMessage } from '../chatTypes';
 import { setRoomOpener } from '../sending/roomOpener';
-import { findRoomMessage, putRoomMessage } from '../sending/roomMessages';
+import { findRoomMessage, putRoomMessage } from '../stores/roomMessagesStore';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { deleteFailedMessage, recallChatMessage } from './basicActions';
 import { readForwardHistory } from './forwardHistory';
@@ -30,7 +27,7 @@ describe('forwarding and recalling through the chat facade', () => {
 
   beforeEach(async () => {
     shell = await signedInSecretary(getPlatform());
-    resetChatStore();
+    resetChatStores();
     await loadRooms();
     await whenChatIdle();
     opened = [];
@@ -164,7 +161,7 @@ describe('forwarding and recalling through the chat facade', () => {
 
   it("shows 已收回 in the list when the recalled message was the room's last", async () => {
     const sent = (await sendMessage({ roomId: ROOMS[1]!, type: 'text', text: 'last one' }))!;
-    const preview = () => useChatStore.getState().roomSnapshotsById[ROOMS[1]!]?.lastMessage;
+    const preview = () => useRoomListStore.getState().roomSnapshotsById[ROOMS[1]!]?.lastMessage;
     expect(preview()).toContain('last one');
     expect(await recallChatMessage(sent)).toBe(true);
     expect(preview()).toBe('已收回');

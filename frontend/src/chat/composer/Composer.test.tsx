@@ -2,15 +2,18 @@
 // an Enter that cannot send yet,
 // mentions in the team room, and emoji.
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { renderWithProviders } from '@/test/render';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { loadRooms, resetChatStore, updateRoom, useChatStore, whenChatIdle } from '../chatStore';
-import { putRoomMessage, roomMessagesOf } from '../sending/roomMessages';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { updateRoom } from '../roomList/roomUpdates';
+import { useRoomListStore } from '../stores/roomListStore';
+import { whenChatIdle } from '../roomList/chatBackground';
+import { putRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
 import { replyToMessage } from '../actions/basicActions';
 import type { ChatMessage } from '../chatTypes';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
@@ -18,6 +21,7 @@ import { Composer } from './Composer';
 import { resetComposerStore } from './composerStore';
 import { forgetStickerImages } from './stickers/stickerImages';
 import { resetStickerPackages } from './stickers/stickerPackages';
+import userEvent from '@testing-library/user-event';
 
 const devPlatform = withDevPlatform();
 const TEAM = 'room-demo-members';
@@ -37,7 +41,7 @@ const draftRow = (roomId: string) =>
 beforeEach(async () => {
   platform = devPlatform();
   shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetComposerStore();
   resetStickerPackages();
   forgetStickerImages();
@@ -54,7 +58,7 @@ describe('the composer', { timeout: 30000 }, () => {
     expect(field().value).toBe('from elsewhere');
     await userEvent.type(field(), '!');
     await waitFor(() => expect(draftRow(SERVICE)).toBe('from elsewhere!'));
-    expect(useChatStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
+    expect(useRoomListStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
       hasDraft: true,
       draftText: 'from elsewhere!',
     });
@@ -62,7 +66,7 @@ describe('the composer', { timeout: 30000 }, () => {
     expect(field().value).toBe('from elsewhere!');
     await userEvent.clear(field());
     await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
-    expect(useChatStore.getState().roomSnapshotsById[SERVICE]?.hasDraft).toBe(false);
+    expect(useRoomListStore.getState().roomSnapshotsById[SERVICE]?.hasDraft).toBe(false);
   });
 
   it('sends once for a double Enter, clears the draft, and keeps line breaks for Shift, Ctrl and input methods', async () => {
@@ -96,7 +100,7 @@ describe('the composer', { timeout: 30000 }, () => {
     await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('failed'));
     expect(roomMessagesOf(SERVICE)[0]?.text).toBe('只送一次');
     await waitFor(() => expect(draftRow(SERVICE) ?? null).toBeNull());
-    expect(useChatStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
+    expect(useRoomListStore.getState().roomSnapshotsById[SERVICE]).toMatchObject({
       hasDraft: false,
       hasFailed: true,
       lastMessage: '發送失敗',

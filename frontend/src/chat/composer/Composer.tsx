@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import { isServiceRoom, type RoomMember } from '../chatTypes';
 import { sendMessage } from '../sending/sendMessage';
 import {
@@ -129,7 +129,7 @@ export function Composer({
   windowMenu,
 }: ComposerProps) {
   const { t } = useTranslation('chat');
-  const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const room = useRoomListStore((state) => state.roomSnapshotsById[roomId]);
   const draftText = room?.draftText;
   const { text, caret, replyTo } = useComposerStore((state) => state.byRoom[roomId] ?? EMPTY_TEXT);
   const field = useRef<HTMLTextAreaElement>(null);
@@ -142,7 +142,7 @@ export function Composer({
   useEffect(() => () => cancelVoice(roomId), [roomId]);
 
   useEffect(() => {
-    enterComposerRoom(roomId, useChatStore.getState().roomSnapshotsById[roomId]?.draftText);
+    enterComposerRoom(roomId, useRoomListStore.getState().roomSnapshotsById[roomId]?.draftText);
     setPanel(null);
   }, [roomId]);
   useEffect(() => offerLaterDraft(roomId, draftText), [roomId, draftText]);

@@ -3,7 +3,10 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useRoomListStore } from '../stores/roomListStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import type { ChatRoom } from '../chatTypes';
 import { signedInSecretary } from '../testSupport';
 import {
@@ -102,14 +105,14 @@ describe('offering the card', { timeout: 30000 }, () => {
     flexDataOf: async () => null,
   });
   const serviceRoom = (channel?: string): ChatRoom => ({
-    ...useChatStore.getState().roomSnapshotsById[ROOM]!,
+    ...useRoomListStore.getState().roomSnapshotsById[ROOM]!,
     serviceRoomCheckData: channel ? { lastSession: { appointChannel: channel } } : undefined,
   });
 
   beforeEach(async () => {
     platform = devPlatform();
     await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     await loadRooms();
     await whenChatIdle();
   }, 30000);

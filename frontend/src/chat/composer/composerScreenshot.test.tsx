@@ -9,7 +9,7 @@ import { handleScreenshotShortcut } from '@/app/screenshotShortcut';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { useChatStore } from '../chatStore';
+import { useWindowStore } from '../stores/windowStore';
 import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-support';
 import { pendingMediaOf } from '../uploads/pendingMedia';
 import { uploadDeps } from '../uploads/sendMedia';
@@ -122,12 +122,12 @@ describe('a screenshot from a chat window', { timeout: 40000 }, () => {
   it('the shortcut captures into the active room’s composer, else copies only', async () => {
     answerCapture('preview');
     await renderRoomWindow(ROOM);
-    act(() => useChatStore.setState({ activeRoomId: ROOM }));
+    act(() => useWindowStore.setState({ activeRoomId: ROOM }));
     await act(() => handleScreenshotShortcut());
     await waitFor(() => expect(pendingMediaOf(ROOM)).toHaveLength(1));
     expect(overlayCalls()).toEqual([true]);
     // no chat window shows the active room: the global capture, which only copies
-    act(() => useChatStore.setState({ activeRoomId: 'room-not-open' }));
+    act(() => useWindowStore.setState({ activeRoomId: 'room-not-open' }));
     await act(() => handleScreenshotShortcut());
     await waitFor(() => expect(overlayCalls()).toEqual([true, false]));
     expect(pendingMediaOf(ROOM)).toHaveLength(1);

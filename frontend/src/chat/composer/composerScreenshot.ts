@@ -10,7 +10,7 @@ import {
   type ScreenshotComposer,
 } from '@/shell';
 import { setChatWindowScreenshotRoute } from '@/host/screenshotRoute';
-import { useChatStore } from '../chatStore';
+import { useWindowStore } from '../stores/windowStore';
 import {
   addPendingMedia,
   clearPendingMedia,
@@ -133,7 +133,7 @@ export async function captureIntoComposer(
 /** The shortcut while the messages view shows its active room in a chat window; true when taken. */
 export function routeScreenshotShortcut(): boolean {
   if (typeof location !== 'undefined' && !location.hash.startsWith('#/messages')) return false;
-  const roomId = useChatStore.getState().activeRoomId;
+  const roomId = useWindowStore.getState().activeRoomId;
   const target = roomId ? mounted.get(roomId) : undefined;
   if (!target) return false;
   void captureIntoComposer(target, { clipboardOnly: target.readOnly, allowSend: !target.readOnly });

@@ -2,7 +2,8 @@
 // reply target, and whether the user typed since the room was entered (a later draft then waits).
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
-import { clearRoomDraft, knownRoom, setRoomDraft } from '../chatStore';
+import { clearRoomDraft, setRoomDraft } from '../roomList/roomUpdates';
+import { knownRoom } from '../stores/roomListStore';
 import type { ChatMessage, Mention } from '../chatTypes';
 import { mentionsStillIn } from './mentions';
 

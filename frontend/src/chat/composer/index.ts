@@ -7,7 +7,7 @@ export { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 export { registerSendOwnershipCheck } from '../sending/sendOwnership';
 export { registerTakeoverPrompt } from '../sending/takeoverPrompt';
 export { setRoomOpener } from '../sending/roomOpener';
-export { putRoomMessage, replaceRoomMessage, roomMessagesOf } from '../sending/roomMessages';
+export { putRoomMessage, replaceRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
 export { setReplyTarget, useComposerStore } from './composerStore';
 export { Composer, isSendingEnter } from './Composer';
 export type { ComposerProps } from './Composer';

@@ -3,8 +3,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { loadRooms, resetChatStore, updateRoom, useChatStore, whenChatIdle } from '../chatStore';
-import { roomMessagesOf } from '../sending/roomMessages';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { updateRoom } from '../roomList/roomUpdates';
+import { useWindowStore } from '../stores/windowStore';
+import { whenChatIdle } from '../roomList/chatBackground';
+import { roomMessagesOf } from '../stores/roomMessagesStore';
 import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerTakeoverPrompt } from '../sending/takeoverPrompt';
@@ -33,7 +37,7 @@ const sentRequests = async () =>
 beforeEach(async () => {
   platform = devPlatform();
   await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetComposerStore();
   await loadRooms();
   await whenChatIdle();
@@ -125,11 +129,11 @@ describe('sendToRoom', { timeout: 30000 }, () => {
     });
     changeComposerText(ROOM, 'too late', 8);
     expect(await sendToRoom(ROOM)).toBe('merged');
-    expect(useChatStore.getState().activeRoomId).toBe(TARGET);
+    expect(useWindowStore.getState().activeRoomId).toBe(TARGET);
     expect(composerStateOf(ROOM).text).toBe('too late');
     expect(roomMessagesOf(ROOM)[0]!.status).toBe('failed');
-    useChatStore.setState({ activeRoomId: null });
+    useWindowStore.setState({ activeRoomId: null });
     expect(await sendToRoom(ROOM, { readOnly: true })).toBe('read-only');
-    expect(useChatStore.getState().activeRoomId).toBe(TARGET);
+    expect(useWindowStore.getState().activeRoomId).toBe(TARGET);
   });
 });

@@ -5,7 +5,8 @@ import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import type { SendInput } from '../chatMappers';
-import { updateRoom, useChatStore } from '../chatStore';
+import { updateRoom } from '../roomList/roomUpdates';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { ChatMessage, Mention } from '../chatTypes';
 import { roomOpener } from '../sending/roomOpener';
 import {
@@ -60,7 +61,7 @@ function guardKey(input: SendInput): string {
 
 /** Opens the room a merged room was merged into. */
 export function openMergeTarget(roomId: string, target?: string): void {
-  const known = target ?? useChatStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId;
+  const known = target ?? useRoomListStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId;
   const open = roomOpener();
   if (!known || !open) {
     toast.error(translate('chat:composer.mergeTargetUnavailable'));
@@ -73,7 +74,8 @@ export function openMergeTarget(roomId: string, target?: string): void {
 
 function onRoomMerged(roomId: string, error: unknown): void {
   const target =
-    mergeTargetOf(error) ?? useChatStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId;
+    mergeTargetOf(error) ??
+    useRoomListStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId;
   if (target) updateRoom(roomId, { mergeTargetRoomId: target });
   toast.info(translate('chat:composer.roomMerged'));
   openMergeTarget(roomId, target);
@@ -85,7 +87,7 @@ export async function sendToRoom(
   options: SendToRoomOptions = {},
 ): Promise<SendToRoomOutcome> {
   if (options.readOnly) {
-    if (useChatStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId)
+    if (useRoomListStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId)
       openMergeTarget(roomId);
     return 'read-only';
   }

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { RoomMember } from '../chatTypes';
 import { buildMentionCandidates, type MentionCandidate } from './mentions';
 
@@ -27,7 +27,7 @@ export function useMentionCandidates(
     try {
       let members: readonly RoomMember[] | undefined = taskMembers;
       if (!members) {
-        const known = useChatStore.getState().roomSnapshotsById[roomId]?.members;
+        const known = useRoomListStore.getState().roomSnapshotsById[roomId]?.members;
         members = known?.length
           ? known
           : (await chatRepository().getRoomById(roomId, { refresh: true }))?.members;

@@ -3,9 +3,9 @@
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { setHighlightedMessage } from '../incoming';
+import { setHighlightedMessage } from '../stores/windowStore';
 import { loadMessagesAroundSequence } from '../list/messageLoaders';
-import { useChatStore } from '../chatStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
 import { enqueueDownload, waitForDownload } from '../media/downloadQueue';
 import { downloadKeyOfMessage, toastSaved } from '../media/messageMediaLayer';
 import { downloadAttachment } from '../media/saveAttachment';
@@ -103,7 +103,7 @@ export async function viewInChat(roomId: string, item: FilterItem): Promise<bool
   } catch (error) {
     log.warn('messages around the item not loaded', String(error));
   }
-  const loaded = (useChatStore.getState().messagesByRoom[roomId] ?? []).some(
+  const loaded = (useRoomMessagesStore.getState().messagesByRoom[roomId] ?? []).some(
     (message) => message.id === messageId,
   );
   if (!loaded) {

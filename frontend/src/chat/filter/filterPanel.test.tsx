@@ -6,7 +6,8 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useWindowStore } from '../stores/windowStore';
 import { setDownloadScope } from '../media/downloadQueue';
 import { signedInSecretary } from '../testSupport';
 import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-support';
@@ -54,7 +55,7 @@ async function openPanel() {
 beforeEach(async () => {
   platform = devPlatform();
   shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   setDownloadScope('acc-filter', `tenant-${Math.random()}`);
@@ -166,6 +167,6 @@ describe('the room filter panel', { timeout: 40000 }, () => {
     const row = [...items()].find((item) => item.textContent?.includes('plan.txt'))!;
     fireEvent.click(within(row).getByRole('button', { name: '在聊天室中查看' }));
     await waitFor(() => expect(within(windowOf()).queryByTestId('filter-panel')).toBeNull());
-    expect(useChatStore.getState().highlightedMessageByRoom[ROOM]).toBe('m-file-2');
+    expect(useWindowStore.getState().highlightedMessageByRoom[ROOM]).toBe('m-file-2');
   });
 });

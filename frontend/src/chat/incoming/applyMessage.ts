@@ -3,11 +3,11 @@
 import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import { ownIds } from '../chatScope';
-import { replaceRoom, useChatStore, type ChatStoreState } from '../chatStore';
+import { replaceRoom } from '../roomList/roomUpdates';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { nonBlank } from '../messageContent';
 import { isOwnSender, replacesPreview, roomPatchOfEvent } from './eventPatch';
-import { openRoomIdsOf } from './windowView';
 
 const log = createLogger('ChatStore');
 
@@ -21,10 +21,12 @@ const lists = (room: ChatRoom, roomId: string) =>
   taskIdOf(room) === roomId;
 
 /** The room a message is filed under: open rooms first, then the known ones. */
-export function resolveRoomId(message: ChatMessage, state: ChatStoreState): string {
-  const open = openRoomIdsOf(state);
+export function resolveRoomId(
+  message: ChatMessage,
+  open: readonly string[],
+  known: Readonly<Record<string, ChatRoom>>,
+): string {
   if (open.includes(message.roomId)) return message.roomId;
-  const known = state.roomSnapshotsById;
   for (const id of open) {
     const room = known[id];
     if (room && lists(room, message.roomId)) return id;
@@ -62,7 +64,7 @@ export function roomAfterMessage(room: ChatRoom, message: ChatMessage): ChatRoom
 
 /** Applies the message to the room lists; unknown rooms are left alone. */
 export function applyToLists(message: ChatMessage, roomId: string): void {
-  const room = useChatStore.getState().roomSnapshotsById[roomId];
+  const room = useRoomListStore.getState().roomSnapshotsById[roomId];
   if (!room) {
     log.info('[ChatListCounts][message-skip-unknown-room]', { roomId, messageId: message.id });
     return;
@@ -79,7 +81,7 @@ export function applyToLists(message: ChatMessage, roomId: string): void {
 
 /** Only the service and call state of an event, for a room whose window adds the message. */
 export function applyEventPatch(message: ChatMessage, roomId: string): void {
-  const room = useChatStore.getState().roomSnapshotsById[roomId];
+  const room = useRoomListStore.getState().roomSnapshotsById[roomId];
   const patch = roomPatchOfEvent(message, ownIds());
   if (room && patch) replaceRoom({ ...room, ...patch });
 }

@@ -10,7 +10,9 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import { control, requestsOf } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { chatRepository } from '../chatRepository';
-import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import type { ChatMessage } from '../chatTypes';
 import {
   createNotificationSoundService,
@@ -24,6 +26,9 @@ import {
   markRoomAsRead,
   uninstallIncomingPipeline,
 } from './index';
+import { useWindowStore } from '../stores/windowStore';
+import { useRoomListStore } from '../stores/roomListStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
 
 const platform = withDevPlatform();
 const ROOM = 'room-svc-active-05';
@@ -71,7 +76,8 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 150));
 const reads = async () => (await requestsOf(platform(), 'ReadMessage')).length;
 const notifications = () =>
   shell.commandCalls('show_message_notification').map((call) => call.args?.payload);
-const unreadOf = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId]?.unreadCount;
+const unreadOf = (roomId: string) =>
+  useRoomListStore.getState().roomSnapshotsById[roomId]?.unreadCount;
 
 type Hidden = boolean | 'unanswered';
 
@@ -81,7 +87,7 @@ async function start(hidden: Hidden = false): Promise<void> {
     hidden === 'unanswered' ? new Promise(() => undefined) : { hidden },
   );
   shell.on('show_message_notification', () => null);
-  resetChatStore();
+  resetChatStores();
   installIncomingPipeline();
   await loadRooms();
   await whenChatIdle();
@@ -106,12 +112,12 @@ beforeEach(() => {
 
 afterEach(() => {
   uninstallIncomingPipeline();
-  resetChatStore();
+  resetChatStores();
   setNotificationSoundServiceForTests(null);
 });
 
 const lookAt = (roomId: string | null, open: string[] = roomId ? [roomId] : []) =>
-  useChatStore.setState({ openRoomIds: open, activeRoomId: roomId });
+  useWindowStore.setState({ openRoomIds: open, activeRoomId: roomId });
 
 interface Row {
   name: string;
@@ -230,20 +236,19 @@ describe('the incoming pipeline', { timeout: 60000 }, () => {
     await until(async () => (await reads()) === 2, 5000);
     await settle();
     expect(await reads()).toBe(2);
-    expect(useChatStore.getState().roomSnapshotsById[ROOM]?.lastReadMessageId).toBe(newer.id);
+    expect(useRoomListStore.getState().roomSnapshotsById[ROOM]?.lastReadMessageId).toBe(newer.id);
   });
 
   it('files a task room its business room messages', async () => {
     await start(true);
-    const task = useChatStore.getState().roomSnapshotsById[OTHER]!;
-    useChatStore.setState({
+    const task = useRoomListStore.getState().roomSnapshotsById[OTHER]!;
+    useRoomListStore.setState({
       roomSnapshotsById: {
-        ...useChatStore.getState().roomSnapshotsById,
+        ...useRoomListStore.getState().roomSnapshotsById,
         'room-task-1': { ...task, id: 'room-task-1', roomType: 'BUSINESS', businessId: 'biz-1' },
       },
-      openRoomIds: ['room-task-1'],
-      activeRoomId: 'room-task-1',
     });
+    useWindowStore.setState({ openRoomIds: ['room-task-1'], activeRoomId: 'room-task-1' });
     await push(text({ roomId: 'biz-1' }));
     await settle();
     expect(notifications()).toMatchObject([{ roomId: 'room-task-1' }]);
@@ -321,7 +326,7 @@ describe('reading a room', { timeout: 60000 }, () => {
     ['an unknown boundary', 'mx', null],
     ['no boundary', undefined, null],
   ])('first unread message: %s', async (_name, lastRead, expected) => {
-    const state = useChatStore.getState();
+    const state = useRoomListStore.getState();
     const message = (id: string, at: number): ChatMessage => ({
       id,
       roomId: ROOM,
@@ -331,11 +336,13 @@ describe('reading a room', { timeout: 60000 }, () => {
       createdAt: at,
       status: 'sent',
     });
-    useChatStore.setState({
+    useRoomListStore.setState({
       roomSnapshotsById: {
         ...state.roomSnapshotsById,
         [ROOM]: { id: ROOM, roomType: 'SERVICES', status: 'serving', lastReadMessageId: lastRead },
       },
+    });
+    useRoomMessagesStore.setState({
       messagesByRoom: { [ROOM]: [message('m1', 1), message('m2', 2), message('m3', 3)] },
     });
     expect(getFirstUnreadMessageId(ROOM)).toBe(expected);
@@ -354,11 +361,13 @@ describe('a notification click', { timeout: 60000 }, () => {
       messageId: 'msg-9',
     });
     await until(async () => (await reads()) === 1, 5000);
-    const state = useChatStore.getState();
-    expect(state.openRoomIds).toEqual(['room-svc-active-04']);
-    expect(state.activeRoomId).toBe('room-svc-active-04');
-    expect(state.highlightedMessageByRoom['room-svc-active-04']).toBe('msg-9');
-    expect(state.messagesByRoom['room-svc-active-04']?.length).toBeGreaterThan(0);
+    const windows = useWindowStore.getState();
+    expect(windows.openRoomIds).toEqual(['room-svc-active-04']);
+    expect(windows.activeRoomId).toBe('room-svc-active-04');
+    expect(windows.highlightedMessageByRoom['room-svc-active-04']).toBe('msg-9');
+    expect(
+      useRoomMessagesStore.getState().messagesByRoom['room-svc-active-04']?.length,
+    ).toBeGreaterThan(0);
     expect(location.hash).toBe('#/messages');
   });
 });
@@ -366,7 +375,7 @@ describe('a notification click', { timeout: 60000 }, () => {
 describe('what an event leaves on its room', { timeout: 60000 }, () => {
   it('a handover the user sent keeps the preview; a stop moves the room to the processed list', async () => {
     await start();
-    const before = useChatStore.getState().roomSnapshotsById[ROOM]!;
+    const before = useRoomListStore.getState().roomSnapshotsById[ROOM]!;
     await push(
       text({
         type: 'Event',
@@ -375,13 +384,13 @@ describe('what an event leaves on its room', { timeout: 60000 }, () => {
       }),
     );
     await settle();
-    const after = useChatStore.getState().roomSnapshotsById[ROOM]!;
+    const after = useRoomListStore.getState().roomSnapshotsById[ROOM]!;
     expect(after.lastMessage).toBe(before.lastMessage);
     expect(after).toMatchObject({ isTransfer: true, sponsorId: 'emp-demo-agent' });
 
     await push(text({ type: 'Event', content: { eventName: 'AgentStop' } }));
     await settle();
-    const state = useChatStore.getState();
+    const state = useRoomListStore.getState();
     expect(state.roomSnapshotsById[ROOM]).toMatchObject({
       status: 'completed',
       sessionStatus: 'AgentStop',

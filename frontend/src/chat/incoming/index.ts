@@ -7,5 +7,4 @@ export {
 } from './pipeline';
 export { applyToLists as applyMessageToRoomLists } from './applyMessage';
 export { getFirstUnreadMessageId, markRoomAsRead } from './readState';
-export { setHighlightedMessage } from './windowView';
-export { startRealtimeSync, stopRealtimeSync } from '../chatStore';
+export { startRealtimeSync, stopRealtimeSync } from './realtimeSync';

@@ -12,7 +12,15 @@ import {
   subscribeShellEvent,
 } from '@/shell';
 import { currentTenantId } from '../chatScope';
-import { refreshRoom, setRealtimeHooks, useChatStore } from '../chatStore';
+import {
+  activeRoomIdOf,
+  openRoomIdsOf,
+  setHighlightedMessage,
+  useWindowStore,
+} from '../stores/windowStore';
+import { refreshRoom } from '../roomList/roomUpdates';
+import { setRealtimeHooks } from './realtimeSync';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { ChatMessage } from '../chatTypes';
 import { notificationSoundService } from '../sound/notificationSoundService';
 import { applyEventPatch, applyToLists, needsRefresh, resolveRoomId } from './applyMessage';
@@ -30,14 +38,7 @@ import {
   releaseWaitingAutoReads,
   resetReadState,
 } from './readState';
-import {
-  activeRoomIdOf,
-  mergeWindowMessage,
-  openRoomIdsOf,
-  openRoomWindow,
-  setHighlightedMessage,
-  showMessagesView,
-} from './windowView';
+import { mergeWindowMessage, openRoomWindow, showMessagesView } from './windowView';
 
 const log = createLogger('ChatStore');
 
@@ -58,15 +59,16 @@ async function notifyDesktop(message: ChatMessage, roomId: string): Promise<void
 
 /** One message of the all-rooms subscription, in arrival order. */
 export function handleIncomingMessage(message: ChatMessage): void {
-  const state = useChatStore.getState();
-  const roomId = resolveRoomId(message, state);
-  const known = state.roomSnapshotsById[roomId];
+  const windows = useWindowStore.getState();
+  const snapshots = useRoomListStore.getState().roomSnapshotsById;
+  const roomId = resolveRoomId(message, openRoomIdsOf(windows), snapshots);
+  const known = snapshots[roomId];
   countIncoming(roomId);
 
   const sound = readNotificationSettings(currentTenantId());
   const announcement = announcementOf(message, roomId, {
     mainWindow: mainWindowState(),
-    activeRoomId: activeRoomIdOf(state),
+    activeRoomId: activeRoomIdOf(windows),
     messageSoundEnabled: sound.messageSoundEnabled,
     systemNotificationEnabled:
       useDesktopSettingsStore.getState().settings.systemNotificationEnabled,
@@ -74,11 +76,11 @@ export function handleIncomingMessage(message: ChatMessage): void {
   if (announcement.sound) void notificationSoundService().playMessageSound(sound.messageSoundId);
   if (announcement.desktop) void notifyDesktop(message, roomId);
 
-  if (openRoomIdsOf(state).includes(message.roomId)) {
+  if (openRoomIdsOf(windows).includes(message.roomId)) {
     applyEventPatch(message, message.roomId);
   } else {
     applyToLists(message, roomId);
-    if (openRoomIdsOf(state).includes(roomId)) mergeWindowMessage(roomId, message);
+    if (openRoomIdsOf(windows).includes(roomId)) mergeWindowMessage(roomId, message);
   }
 
   autoRead(message, roomId);

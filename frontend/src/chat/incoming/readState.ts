@@ -6,12 +6,14 @@ import { createLogger } from '@/lib/logger';
 import { projectAccountUnread, setTenantUnread } from '@/tenant/tenantUnread';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId, currentTenantId } from '../chatScope';
-import { SIDEBAR_UNREAD_EVENT } from '../chatDelivery';
-import { updateRoom, useChatStore } from '../chatStore';
+import { SIDEBAR_UNREAD_EVENT } from '../delivery/deliveryBase';
+import { activeRoomIdOf, openRoomIdsOf } from '../stores/windowStore';
+import { loadedMessagesOf } from '../stores/roomMessagesStore';
+import { updateRoom } from '../roomList/roomUpdates';
+import { roomSnapshotOf } from '../stores/roomListStore';
 import type { ChatMessage } from '../chatTypes';
 import { isOwnSender } from './eventPatch';
 import { mainWindowState } from './mainWindowState';
-import { activeRoomIdOf, loadedMessagesOf, openRoomIdsOf } from './windowView';
 
 const log = createLogger('ChatStore');
 
@@ -91,11 +93,10 @@ export function autoRead(
 }
 
 function skipReason(message: ChatMessage, roomId: string, own: boolean): AutoReadSkip | null {
-  const state = useChatStore.getState();
   if (own) return 'outgoing-message';
-  if (activeRoomIdOf(state) !== roomId) return 'inactive-room';
-  if (!openRoomIdsOf(state).includes(roomId)) return 'room-not-open';
-  const room = state.roomSnapshotsById[roomId];
+  if (activeRoomIdOf() !== roomId) return 'inactive-room';
+  if (!openRoomIdsOf().includes(roomId)) return 'room-not-open';
+  const room = roomSnapshotOf(roomId);
   if (!room) return 'room-snapshot-missing';
   if (room.roomType === 'BUSINESS') return 'task-room';
   const windowState = mainWindowState();
@@ -141,7 +142,7 @@ function publishMessagesUnread(): Promise<void> {
 export function markRoomAsRead(roomId: string): Promise<void> {
   const running = requests.get(roomId);
   if (running) return running;
-  const loaded = loadedMessagesOf(useChatStore.getState(), roomId);
+  const loaded = loadedMessagesOf(roomId);
   const boundary = boundaries.get(roomId) ?? loaded[loaded.length - 1]?.id;
   const counter = counters.get(roomId) ?? 0;
   const run = (async () => {
@@ -172,10 +173,9 @@ export function markRoomAsRead(roomId: string): Promise<void> {
 
 /** The first message after the room's read boundary in its loaded list, else null. */
 export function getFirstUnreadMessageId(roomId: string): string | null {
-  const state = useChatStore.getState();
-  const lastRead = state.roomSnapshotsById[roomId]?.lastReadMessageId;
+  const lastRead = roomSnapshotOf(roomId)?.lastReadMessageId;
   if (!lastRead) return null;
-  const loaded = loadedMessagesOf(state, roomId);
+  const loaded = loadedMessagesOf(roomId);
   const index = loaded.findIndex((message) => message.id === lastRead);
   if (index < 0 || index === loaded.length - 1) return null;
   return loaded[index + 1]!.id;

@@ -1,35 +1,16 @@
-// What the incoming pipeline reads and writes of the chat windows: which rooms are open, which is
-// active, their loaded messages and highlights. The window actions own opening and loading;
-// this file is the one place the pipeline touches that state.
+// What the incoming pipeline does to the chat windows: a message into an open room's list, a
+// room's window opened for the user, the messages view brought to the front. The window actions
+// own opening and loading.
 import { activeViewFromPath, VIEW_PATHS } from '@/host/views';
-import { useChatStore, type ChatStoreState } from '../chatStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
+import { roomSnapshotOf } from '../stores/roomListStore';
+import { setRoomMessage } from '../stores/roomMessagesStore';
+import { openRoomIdsOf } from '../stores/windowStore';
 import { openWindow } from '../windows/windowActions';
-
-export const openRoomIdsOf = (state: ChatStoreState): readonly string[] => state.openRoomIds;
-export const activeRoomIdOf = (state: ChatStoreState): string | null => state.activeRoomId;
-export const loadedMessagesOf = (state: ChatStoreState, roomId: string): readonly ChatMessage[] =>
-  state.messagesByRoom[roomId] ?? [];
-
-const byTime = (a: ChatMessage, b: ChatMessage) => a.createdAt - b.createdAt;
 
 /** Adds or replaces one message in an open room's loaded list, kept in time order. */
 export function mergeWindowMessage(roomId: string, message: ChatMessage): void {
-  const state = useChatStore.getState();
-  if (!openRoomIdsOf(state).includes(roomId)) return;
-  const list = loadedMessagesOf(state, roomId).filter((entry) => entry.id !== message.id);
-  list.push({ ...message, roomId });
-  useChatStore.setState({
-    messagesByRoom: { ...state.messagesByRoom, [roomId]: list.sort(byTime) },
-  });
-}
-
-/** The message the room's list highlights; null clears it. */
-export function setHighlightedMessage(roomId: string, messageId: string | null): void {
-  const next = { ...useChatStore.getState().highlightedMessageByRoom };
-  if (messageId) next[roomId] = messageId;
-  else delete next[roomId];
-  useChatStore.setState({ highlightedMessageByRoom: next });
+  if (openRoomIdsOf().includes(roomId)) setRoomMessage(roomId, message);
 }
 
 /**
@@ -38,7 +19,7 @@ export function setHighlightedMessage(roomId: string, messageId: string | null):
  */
 export async function openRoomWindow(roomId: string): Promise<ChatRoom | null> {
   await openWindow(roomId, { forceReloadMessages: true });
-  return useChatStore.getState().roomSnapshotsById[roomId] ?? null;
+  return roomSnapshotOf(roomId) ?? null;
 }
 
 /**

@@ -16,7 +16,7 @@ import {
   type ReactNode,
 } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { MessageLoadStatus } from '../chatStore';
+import type { MessageLoadStatus } from '../stores/roomMessagesStore';
 import { ownIds } from '../chatScope';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import {

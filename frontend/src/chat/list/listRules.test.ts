@@ -11,7 +11,7 @@ import {
   regroupedKeys,
   type ListItemCache,
 } from './listItems';
-import { mergeMessage } from './messageLoaders';
+import { mergeMessage } from '../stores/roomMessagesStore';
 import { replyPreviewOf } from './replyPreview';
 import { applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
 

@@ -2,14 +2,14 @@
 import { useMemo } from 'react';
 import { useAuthStore } from '@/auth/authStore';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import { ownIds } from '../chatScope';
 import type { Viewer } from './displayModel';
 
 export function useViewer(): Viewer {
   const context = useTenantStore((state) => state.context);
   const user = useAuthStore((state) => state.user);
-  const names = useChatStore((state) => state.employeeNames);
+  const names = useRoomListStore((state) => state.employeeNames);
   return useMemo(() => {
     const employee = context?.currentEmployee ?? context?.currentTenantInfo?.employeeInfo;
     const boss = context?.currentTenantInfo?.bossServiceNumber;

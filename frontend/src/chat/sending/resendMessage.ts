@@ -4,7 +4,7 @@ import { createLogger } from '@/lib/logger';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
-import { dropRoomMessage } from './roomMessages';
+import { dropRoomMessage } from '../stores/roomMessagesStore';
 import { errorMessageOf } from './sendErrors';
 import { lateAnswerOf, sendMessage, settleWithDeliveredCopy } from './sendMessage';
 import { retryUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';

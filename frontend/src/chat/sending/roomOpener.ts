@@ -1,6 +1,6 @@
 // Opening another room from a send (a merged room's target). The chat store's window opening is
 // used once it exists; the list selection stands in for it until then.
-import { setActiveRoom } from '../chatStore';
+import { setActiveRoom } from '../stores/windowStore';
 
 export type RoomOpener = (roomId: string) => void | Promise<unknown>;
 

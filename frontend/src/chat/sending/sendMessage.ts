@@ -4,11 +4,12 @@ import { createLogger } from '@/lib/logger';
 import { previewOf } from '../chatLocal';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
-import { clearRoomDraft, knownRoom, updateRoom, useChatStore } from '../chatStore';
+import { clearRoomDraft, updateRoom } from '../roomList/roomUpdates';
+import { knownRoom, useRoomListStore } from '../stores/roomListStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { isRecord, templateOf } from '../messageContent';
 import { deliveredCopyOf, markDelivered } from './deliveredMatch';
-import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from './roomMessages';
+import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
 import { SEND_MESSAGE_TIMEOUT, errorMessageOf, isRoomMergedError } from './sendErrors';
 import { runSendOwnershipCheck } from './sendOwnership';
 
@@ -102,7 +103,8 @@ function answeredMessage(local: ChatMessage, sent: ChatMessage): ChatMessage {
   return message;
 }
 
-const draftOf = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId]?.draftText;
+const draftOf = (roomId: string) =>
+  useRoomListStore.getState().roomSnapshotsById[roomId]?.draftText;
 const hasDraft = (roomId: string) => {
   const room = knownRoom(roomId);
   return Boolean(room?.hasDraft || room?.draftText !== undefined);

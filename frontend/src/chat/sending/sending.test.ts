@@ -7,11 +7,14 @@ import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSu
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { chatRepository } from '../chatRepository';
-import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useRoomListStore } from '../stores/roomListStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import type { ChatMessage } from '../chatTypes';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resendMessage } from './resendMessage';
-import { putRoomMessage, roomMessagesOf } from './roomMessages';
+import { putRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
 import { ROOM_MERGED } from './sendErrors';
 import { lateAnswerOf, sendLimits, sendMessage } from './sendMessage';
 
@@ -22,7 +25,7 @@ let shell: FakeShell;
 let stopWindow: () => void = () => undefined;
 let disconnect: () => void = () => undefined;
 
-const roomState = () => useChatStore.getState().roomSnapshotsById[ROOM]!;
+const roomState = () => useRoomListStore.getState().roomSnapshotsById[ROOM]!;
 const stored = (id: string) =>
   shell.database!.raw(`SELECT id, status FROM messages WHERE id = ?`, [id], SECRETARY_DB);
 const sends = async () => (await requestsOf(platform, 'SendMessage')).length;
@@ -38,7 +41,7 @@ const slowSend = (delayMs: number, answerLate = false) =>
 beforeEach(async () => {
   platform = devPlatform();
   shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   const client = testSocketClient(platform);
   useSocketClientForTests(client);
   disconnect = () => client.disconnect();

@@ -10,7 +10,7 @@ import type { LineGroupContact } from '@/crm/crmTypes';
 import { createLogger } from '@/lib/logger';
 import { memberOperations, type ServerRoomMember } from '@/tenant/memberOperations';
 import { SmallDialog } from '@/ui/SmallDialog';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import { currentServiceNumberId } from '../chatScope';
 import { errorMessageOf } from '../sending/sendErrors';
 import { customerData } from './endFacts';
@@ -48,7 +48,7 @@ export function LineGroupMembers({
 }) {
   const { t } = useTranslation('chat');
   const serviceNumberId =
-    useChatStore((state) => state.roomSnapshotsById[roomId]?.serviceNumberId) ??
+    useRoomListStore((state) => state.roomSnapshotsById[roomId]?.serviceNumberId) ??
     currentServiceNumberId();
   const [members, setMembers] = useState<ServerRoomMember[]>([]);
   const [memberError, setMemberError] = useState<string | null>(null);

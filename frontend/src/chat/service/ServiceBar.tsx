@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { ChatRoom } from '../chatTypes';
 import { EndServiceDialog, type EndServiceFacts } from './EndServiceDialog';
 import { HandoverAction } from './HandoverAction';
@@ -50,7 +50,7 @@ export function ServiceBar({
 }: ServiceBarProps) {
   const { t } = useTranslation('chat');
   const barCase = serviceBarCase(room, me);
-  const teamRoom = useChatStore((state) =>
+  const teamRoom = useRoomListStore((state) =>
     state.rooms.find((entry) => entry.roomType === 'SERVICE_MEMBER'),
   );
   const identities = useIdentityStore(

@@ -8,7 +8,7 @@ import { useMarkToggles, useProfileClient } from '@/crm/ui/customerMarks';
 import { useProfilePexoTabs } from '@/pexo/chat/profileTabs';
 import { CustomerTaskList } from '@/tasks/ui/CustomerTasks';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import type { ChatRoom } from '../chatTypes';
 import { focusRoomComposer } from '../windows/composerFocus';
 import { useWindowPanelStore } from '../windows/panelStore';
@@ -17,7 +17,7 @@ import { customerData, customerIdOf } from './endFacts';
 
 export function ServiceRoomProfile({ roomId }: { roomId: string }) {
   const { t } = useTranslation('chat');
-  const room = useChatStore((state) => state.roomSnapshotsById[roomId]);
+  const room = useRoomListStore((state) => state.roomSnapshotsById[roomId]);
   const customerId = room ? customerIdOf(room) : null;
   const crm = customerId ? customerData() : null;
   if (!room || !crm || !customerId)

@@ -4,7 +4,8 @@
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { knownRoom, refreshRoom } from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
+import { refreshRoom } from '../roomList/roomUpdates';
 import type { ChatRoom } from '../chatTypes';
 import {
   closeTransferPanel,

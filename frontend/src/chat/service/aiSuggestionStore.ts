@@ -9,8 +9,8 @@ import { callOperation } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onServiceAiNotice } from '../chatDelivery';
-import { isConsultOpen } from './consultStore';
+import { onServiceAiNotice } from '../delivery/serviceAiNotices';
+import { isConsultOpen, useConsultStore } from './consultStore';
 import { errorMessageOf } from '../sending/sendErrors';
 import {
   aiListMessageOf,
@@ -128,6 +128,15 @@ export function watchAiSuggestionNotices(): () => void {
       items: withSuggestion(rooms[roomId]!.items, message),
       ...(isConsultOpen(roomId) ? {} : { panel: 'expanded' }),
     });
+  });
+}
+
+/** A room's suggestion panel closes when its consult opens (the two share the window's side). */
+export function watchConsultOpening(): () => void {
+  return useConsultStore.subscribe((state, previous) => {
+    for (const [roomId, consult] of Object.entries(state.byRoom)) {
+      if (consult.open && !previous.byRoom[roomId]?.open) setSuggestionPanel(roomId, 'closed');
+    }
   });
 }
 

@@ -9,12 +9,11 @@ import { callOperation } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onServiceAiNotice } from '../chatDelivery';
-import { knownRoom } from '../chatStore';
+import { onServiceAiNotice } from '../delivery/serviceAiNotices';
+import { knownRoom } from '../stores/roomListStore';
 import { isRecord } from '../messageContent';
 import { errorMessageOf } from '../sending/sendErrors';
 import { withSuggestion, type AiMessage } from './aiRules';
-import { setSuggestionPanel } from './aiSuggestionStore';
 import { consultMessageOf, consultNoticeMessageOf } from './consultRules';
 import { consultRefusal } from './serviceRules';
 import { currentMe } from './serviceScope';
@@ -61,7 +60,10 @@ async function consultIdOf(roomId: string): Promise<string> {
   return id;
 }
 
-/** Opens the consult after its checks; the suggestion panel closes and the composer is focused. */
+/**
+ * Opens the consult after its checks and focuses the composer; the suggestion panel closes as it
+ * opens (the suggestions watch it).
+ */
 export async function openConsult(roomId: string): Promise<void> {
   const refusal = consultRefusal(knownRoom(roomId) ?? null, currentMe());
   if (refusal) {
@@ -71,7 +73,6 @@ export async function openConsult(roomId: string): Promise<void> {
   try {
     const consultId = await consultIdOf(roomId);
     patch(roomId, { open: true });
-    setSuggestionPanel(roomId, 'closed');
     document.querySelector<HTMLTextAreaElement>(`[data-room-id="${roomId}"] textarea`)?.focus();
     const data = await callOperation<unknown>(
       ops.consultRobotMessages,

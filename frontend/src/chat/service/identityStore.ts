@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
 import { memberOperations } from '@/tenant/memberOperations';
-import { knownRoom } from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
 import { isServiceRoom } from '../chatTypes';
 import {
   chooseIdentity,

@@ -5,8 +5,10 @@ import { toast } from 'sonner';
 import { registerSessionResetListener } from '@/auth/sessionReset';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { onSessionNotices } from '../chatDelivery';
-import { applyServiceChanges, useChatStore } from '../chatStore';
+import { onSessionNotices } from '../delivery/sessionNotices';
+import { applyServiceChanges } from '../roomList/roomUpdates';
+import { useRoomListStore } from '../stores/roomListStore';
+import { useWindowStore } from '../stores/windowStore';
 import type { RoomStateChanges } from '../chatLocal';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
@@ -18,7 +20,11 @@ import { IDLE_HANDOVER } from './serviceRules';
 import { ensureSendOwnership } from './sendOwnership';
 import { promptTakeover, watchRoomChanges } from './takeoverStore';
 import { resetTransferReminders, watchTransferNotices } from './transferStore';
-import { resetAiSuggestions, watchAiSuggestionNotices } from './aiSuggestionStore';
+import {
+  resetAiSuggestions,
+  watchAiSuggestionNotices,
+  watchConsultOpening,
+} from './aiSuggestionStore';
 import { consultRedirect, resetConsults, watchConsultNotices } from './consultStore';
 import { registerComposerRedirect } from '../sending/composerRedirect';
 
@@ -38,13 +44,15 @@ export function claimOnActivate(roomId: string): Promise<void> {
 }
 
 function watchDistributedSnapshots(): () => void {
-  return useChatStore.subscribe((state, previous) => {
-    const roomId = state.activeRoomId;
-    if (!roomId || !state.openRoomIds.includes(roomId)) return;
+  // the snapshot changes while the room stays active: a room that was already being
+  // distributed when it became active was claimed by its activation
+  return useRoomListStore.subscribe((state, previous) => {
+    const { activeRoomId: roomId, openRoomIds } = useWindowStore.getState();
+    if (!roomId || !openRoomIds.includes(roomId)) return;
     const now = state.roomSnapshotsById[roomId];
     const before = previous.roomSnapshotsById[roomId];
     if (now === before || now?.sessionStatus !== 'DistributeActive') return;
-    if (before?.sessionStatus === 'DistributeActive' && previous.activeRoomId === roomId) return;
+    if (before?.sessionStatus === 'DistributeActive') return;
     void claimOnActivate(roomId);
   });
 }
@@ -62,6 +70,7 @@ export function installServiceFlow(): () => void {
     watchDistributedSnapshots(),
     watchTransferNotices(),
     watchAiSuggestionNotices(),
+    watchConsultOpening(),
     watchConsultNotices(),
     // the lists kept in page memory belong to the session that loaded them
     registerSessionResetListener(() => {

@@ -6,7 +6,8 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { useChatStore, whenChatIdle } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { signedInWithChat } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { whenWindowsSettled } from '../windows/windowActions';
@@ -74,7 +75,7 @@ describe('an Enter right after opening a waiting room', { timeout: 60000 }, () =
     await act(() => whenWindowsSettled());
     await act(() => whenChatIdle());
     expect(await requestsOf(platform, 'AgentStart')).toHaveLength(1);
-    expect(useChatStore.getState().roomSnapshotsById[WAITING]).toMatchObject({
+    expect(useRoomListStore.getState().roomSnapshotsById[WAITING]).toMatchObject({
       sessionStatus: 'AgentActive',
       agentId: 'emp-demo-agent',
     });

@@ -1,6 +1,6 @@
 // The check before every send to a service room: the service state is asked for when it may be
 // stale, then the room is claimed, taken over silently, or the user is asked to take it over.
-import { knownRoom } from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
 import { isServiceRoom } from '../chatTypes';
 import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { translate } from '@/i18n';

@@ -2,9 +2,9 @@
 // appointed channel. Each asks the server first; the room changes only after it agreed.
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
-import { applyServiceChange, knownRoom } from '../chatStore';
-import type { ChatRoom } from '../chatTypes';
-import { isServiceRoom } from '../chatTypes';
+import { applyServiceChange } from '../roomList/roomUpdates';
+import { knownRoom } from '../stores/roomListStore';
+import { type ChatRoom, isServiceRoom } from '../chatTypes';
 import {
   IDLE_HANDOVER,
   handoverReasonText,

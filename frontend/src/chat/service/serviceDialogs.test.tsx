@@ -4,12 +4,15 @@
 // short path, and the takeover dialog delivering the kept input once.
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
-import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
-import { knownRoom, loadRooms, refreshRoom, resetChatStore, whenChatIdle } from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { refreshRoom } from '../roomList/roomUpdates';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import type { ChatRoom } from '../chatTypes';
 import { sendToRoom } from '../composer/sendToRoom';
 import { signedInSecretary } from '../testSupport';
@@ -21,6 +24,7 @@ import { installServiceFlow } from './installService';
 import { currentMe } from './serviceScope';
 import { TakeoverDialog } from './TakeoverDialog';
 import { cancelTakeover } from './takeoverStore';
+import userEvent from '@testing-library/user-event';
 
 const devPlatform = withDevPlatform();
 const MINE = 'room-svc-active-01';
@@ -50,7 +54,7 @@ const facts = (patch: Partial<EndServiceFacts> = {}): EndServiceFacts => ({
 beforeEach(async () => {
   platform = devPlatform();
   await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   await loadRooms();
   await whenChatIdle();
   uninstall = installServiceFlow();

@@ -7,17 +7,13 @@ import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSe
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import {
-  knownRoom,
-  loadRooms,
-  refreshRoom,
-  resetChatStore,
-  startRealtimeSync,
-  stopRealtimeSync,
-  upsertRoomSnapshot,
-  useChatStore,
-  whenChatIdle,
-} from '../chatStore';
+import { knownRoom } from '../stores/roomListStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { refreshRoom, upsertRoomSnapshot } from '../roomList/roomUpdates';
+import { resetChatStores } from '../roomList/scopeReset';
+import { startRealtimeSync, stopRealtimeSync } from '../incoming/realtimeSync';
+import { useWindowStore } from '../stores/windowStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import type { ChatRoom } from '../chatTypes';
 import { sendToRoom } from '../composer/sendToRoom';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
@@ -84,7 +80,7 @@ async function signInWithSocket(): Promise<void> {
 
 async function signIn(mobile?: string, beforeLoad?: () => void): Promise<void> {
   shell = await signedInSecretary(platform, mobile);
-  resetChatStore();
+  resetChatStores();
   beforeLoad?.();
   await loadRooms();
   await whenChatIdle();
@@ -148,7 +144,7 @@ describe('claiming and taking over', { timeout: 30000 }, () => {
   it('claims the open active room once when snapshots say it is distributed again', async () => {
     await signIn();
     const opened = (await refreshRoom(DISTRIBUTING))!;
-    useChatStore.setState({ openRoomIds: [DISTRIBUTING], activeRoomId: DISTRIBUTING });
+    useWindowStore.setState({ openRoomIds: [DISTRIBUTING], activeRoomId: DISTRIBUTING });
     upsertRoomSnapshot({ ...opened, sessionStatus: 'RobotActive' });
     upsertRoomSnapshot({ ...opened, sessionStatus: 'DistributeActive', agentId: undefined });
     upsertRoomSnapshot({ ...opened, sessionStatus: 'DistributeActive', name: '改名' });

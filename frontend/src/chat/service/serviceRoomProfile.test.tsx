@@ -9,7 +9,8 @@ import { refreshCrm } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, whenChatIdle } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { openWindow } from '../windows/windowActions';
@@ -40,7 +41,7 @@ beforeEach(async () => {
   platform = devPlatform();
   await control(platform, 'crm/reseed', 'POST');
   shell = await signedInSecretary(platform, undefined, installAicard);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   await whenChatIdle();

@@ -5,7 +5,6 @@
 // times out or that the customer leaves, LINE-group sending turned off, a dismissed group, and a
 // handover card pushed only after its answer.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
@@ -14,13 +13,10 @@ import { refreshCrm, syncLabelStreams } from '@/sync/crmJobs';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import {
-  resetChatStore,
-  startRealtimeSync,
-  stopRealtimeSync,
-  useChatStore,
-  whenChatIdle,
-} from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { startRealtimeSync, stopRealtimeSync } from '../incoming/realtimeSync';
+import { useWindowStore } from '../stores/windowStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { openWindow } from '../windows/windowActions';
@@ -29,6 +25,7 @@ import { chatRepository } from '../chatRepository';
 import { resetServiceCalls, setRoomCallConnected } from './callState';
 import { runServiceCardAction } from './cardActions';
 import { resetIdentities } from './identityStore';
+import userEvent from '@testing-library/user-event';
 
 const devPlatform = withDevPlatform();
 const OWNER_ACCOUNT = 'acc-demo-owner';
@@ -63,7 +60,7 @@ beforeEach(async () => {
   platform = devPlatform();
   await control(platform, 'crm/reseed', 'POST');
   shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   await whenChatIdle();
@@ -441,7 +438,7 @@ describe('the service flow in the chat window', { timeout: 40000 }, () => {
     await control(platform, 'service/room', 'POST', { roomId: MINE, useAssistAI: true });
     await connectSocket();
     await renderScreen();
-    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    act(() => useWindowStore.setState({ maxVisibleWindows: 3 }));
     for (const roomId of [OWNERS, TEAM, MINE]) {
       await act(() => openWindow(roomId));
       await waitFor(() => expect(windowOf(roomId)).not.toBeNull());

@@ -2,7 +2,7 @@
 // over. Only one is open; a newer ask, a changed room or a cancel answers the open one false.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
-import { useChatStore } from '../chatStore';
+import { useWindowStore } from '../stores/windowStore';
 import type { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { takeoverRoom } from './serviceActions';
 import { currentMe } from './serviceScope';
@@ -72,7 +72,7 @@ export const cancelTakeover = () => close(false);
 
 /** Drops the kept input when the user moves to another room. */
 export function watchRoomChanges(): () => void {
-  return useChatStore.subscribe((state, previous) => {
+  return useWindowStore.subscribe((state, previous) => {
     const request = useTakeoverStore.getState().request;
     if (
       request &&

@@ -7,8 +7,9 @@ import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId } from '../chatScope';
-import { onSessionNotices } from '../chatDelivery';
-import { useChatStore } from '../chatStore';
+import { onSessionNotices } from '../delivery/sessionNotices';
+import { roomSnapshotOf, useRoomListStore } from '../stores/roomListStore';
+import { useWindowStore } from '../stores/windowStore';
 import type { ChatRoom } from '../chatTypes';
 import { loadRoomMessages } from '../list/messageLoaders';
 import { errorMessageOf } from '../sending/sendErrors';
@@ -63,7 +64,7 @@ export function teamRoomServiceNumber(room: Pick<ChatRoom, 'serviceNumberId'>): 
     roomServiceNumberId: room.serviceNumberId,
     currentServiceNumberId: currentServiceNumberId(),
     signInInitializing: useAuthStore.getState().isLoginInitializing,
-    tenantSwitchSuppressed: useChatStore.getState().tenantSwitchReinitializeSuppressed,
+    tenantSwitchSuppressed: useRoomListStore.getState().tenantSwitchReinitializeSuppressed,
   });
 }
 
@@ -117,9 +118,9 @@ export function toggleTransferPanelFromDock(serviceNumberId: string): Promise<vo
 export function watchTransferNotices(): () => void {
   return onSessionNotices((notices) => {
     if (!notices.some(({ event }) => TRANSFER_NOTICE_EVENTS.has(event))) return;
-    const chat = useChatStore.getState();
-    const teamRooms = chat.openWindows
-      .map((id) => chat.roomSnapshotsById[id])
+    const teamRooms = useWindowStore
+      .getState()
+      .openWindows.map((id) => roomSnapshotOf(id))
       .filter((room): room is ChatRoom => room?.roomType === 'SERVICE_MEMBER');
     const numbers = new Set<string>();
     for (const room of teamRooms) {

@@ -13,24 +13,20 @@ import { useTenantStore } from '@/tenant/tenantStore';
 import { ownIds as currentOwnIds } from '../chatScope';
 import {
   loadMoreDoneRooms,
-  loadMoreLineGroupRooms,
   loadMoreProcessingRooms,
   loadMoreRobotRooms,
-  loadRooms,
-  refreshEmployeeDirectory,
-  refreshProcessingFromServer,
-  reloadLineGroupRoomsFromDb,
-  reinitializeForScopeChange,
-  startRoomSnapshotListener,
-  togglePinned,
-  toggleFavorite,
-  toggleVip,
-  useChatStore,
-  whenRoomsLoaded,
-  type ProcessingScope,
-} from '../chatStore';
+} from '../roomList/roomPaging';
+import { loadMoreLineGroupRooms, reloadLineGroupRoomsFromDb } from '../roomList/lineGroupRooms';
+import { loadRooms, refreshProcessingFromServer, whenRoomsLoaded } from '../roomList/roomLoading';
+import { refreshEmployeeDirectory } from '../roomList/employeeDirectory';
+import { reinitializeForScopeChange } from '../roomList/scopeReset';
+import { startRoomSnapshotListener } from '../roomList/roomSnapshotListener';
+import { togglePinned } from '../roomList/roomUpdates';
+import { useRoomListStore, type ProcessingScope } from '../stores/roomListStore';
+import { useWindowStore } from '../stores/windowStore';
 import type { ChatRoom } from '../chatTypes';
-import { markRoomAsRead } from '../incoming';
+import { toggleFavorite, toggleVip, customerMarkWrites } from '../customerMarks';
+import { markRoomAsRead } from '../incoming/readState';
 import {
   ROOM_TABS,
   orderTabRooms,
@@ -40,7 +36,6 @@ import {
   type ListContext,
   type RoomTab,
 } from '../roomListRules';
-import { customerMarkWrites } from '../customerMarks';
 import type { RoomMenuAction } from './RoomMenu';
 import { RoomRow, type RoomRowProps } from './RoomRow';
 import { StorageFailureBanner } from './StorageFailureBanner';
@@ -150,16 +145,17 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
   const [chosenScope, setChosenScope] = useState<ProcessingScope | null>(null);
   const scope: ProcessingScope =
     facts.role === 'owner' ? 'all' : (chosenScope ?? (facts.employeeId ? 'mine' : 'all'));
-  const rooms = useChatStore((state) => state.rooms);
-  const robotRooms = useChatStore((state) => state.robotRooms);
-  const lineGroupRooms = useChatStore((state) => state.lineGroupRooms);
-  const snapshot = useChatStore((state) => state.processingScopeSnapshots);
-  const status = useChatStore((state) => state.status);
-  const robotTotal = useChatStore((state) => state.robotTotalCount);
-  const robotKey = useChatStore((state) => state.robotScopeKey);
-  const activeRoomId = useChatStore((state) => state.activeRoomId);
-  const suppressed = useChatStore((state) => state.tenantSwitchReinitializeSuppressed);
-  const names = useChatStore((state) => state.employeeNames);
+  const rooms = useRoomListStore((state) => state.rooms);
+  const robotRooms = useRoomListStore((state) => state.robotRooms);
+  const lineGroupRooms = useRoomListStore((state) => state.lineGroupRooms);
+  const snapshot = useRoomListStore((state) => state.processingSnapshots);
+  const status = useRoomListStore((state) => state.status);
+  const robotKey = `robot:${facts.tenantId || 'no-tenant'}:${facts.serviceNumberId || 'no-service-number'}`;
+  // the robot total of the scope shown once the robot list was loaded for it
+  const robotTotal = useRoomListStore((state) => state.paging.robot[robotKey]?.total);
+  const activeRoomId = useWindowStore((state) => state.activeRoomId);
+  const suppressed = useRoomListStore((state) => state.tenantSwitchReinitializeSuppressed);
+  const names = useRoomListStore((state) => state.employeeNames);
   const signature = `${facts.tenantId ?? ''}:${facts.serviceNumberId ?? ''}`;
   const lastSignature = useRef<string | null>(null);
   const listRef = useRef<HTMLUListElement>(null);
@@ -325,15 +321,11 @@ function RoomListPane({ width, onSelect }: { width: number; onSelect: SelectRoom
 
   const onScroll = () => {
     const list = listRef.current;
-    if (!list || useChatStore.getState().status !== 'success') return;
+    if (!list || useRoomListStore.getState().status !== 'success') return;
     if (list.scrollTop + list.clientHeight >= list.scrollHeight * 0.8) void LOAD_MORE[tab]();
   };
 
-  const robotCount =
-    robotKey ===
-    `robot:${facts.tenantId || 'no-tenant'}:${facts.serviceNumberId || 'no-service-number'}`
-      ? robotTotal
-      : byTab.robot.length;
+  const robotCount = robotTotal ?? byTab.robot.length;
 
   return (
     <section

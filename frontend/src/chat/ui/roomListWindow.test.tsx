@@ -10,7 +10,9 @@ import { withDevPlatform } from '@/auth/testSupport';
 import { DATA_SYNC_COMPLETE_EVENT } from '@/db/dataSyncEvent';
 import type { FakeShell } from '@/test/fakeShell';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useWindowStore } from '../stores/windowStore';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { renderMessagesScreen } from '../windows/windowTestSupport';
 import { whenWindowsSettled } from '../windows/windowActions';
@@ -79,7 +81,7 @@ describe('the long room list', { timeout: 40000 }, () => {
       return new DOMRect(0, 0, 300, height);
     };
     shell = await signedInSecretary(devPlatform());
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
   }, 30000);
@@ -170,7 +172,7 @@ describe('the long room list', { timeout: 40000 }, () => {
       ).not.toBeNull(),
     );
     await act(() => whenWindowsSettled());
-    expect(useChatStore.getState().activeRoomId).toBe(farId);
+    expect(useWindowStore.getState().activeRoomId).toBe(farId);
   });
 
   it('loads the next pages while its rows do not fill it', async () => {

@@ -11,7 +11,10 @@ import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { loadRooms, resetChatStore, useChatStore } from '../chatStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useRoomListStore } from '../stores/roomListStore';
+import { useWindowStore } from '../stores/windowStore';
 import type { ChatRoom } from '../chatTypes';
 import { signedInSecretary, SECRETARY_DB } from '../testSupport';
 import { useWindowPanelStore } from '../windows/panelStore';
@@ -29,7 +32,7 @@ const rowOf = (roomId: string) =>
   document.querySelector<HTMLElement>(`[data-testid="room-list"] [data-room-id="${roomId}"]`);
 // the toasts follow a server round trip, slow while other suites run beside this one
 const LONG = { timeout: 10000 };
-const storeRoom = (roomId: string) => useChatStore.getState().roomSnapshotsById[roomId];
+const storeRoom = (roomId: string) => useRoomListStore.getState().roomSnapshotsById[roomId];
 
 async function renderScreen() {
   renderWithProviders(
@@ -77,7 +80,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
     platform = devPlatform();
     await control(platform, 'crm/reseed', 'POST');
     shell = await signedInSecretary(platform, undefined, registerCrmNamespace);
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
   }, 30000);
@@ -147,7 +150,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
 
   it('offers the marks on customer rooms only, and the menu closes on Escape', async () => {
     await renderScreen();
-    const personal = useChatStore
+    const personal = useRoomListStore
       .getState()
       .rooms.find((room) => room.roomType === 'PERSON' || room.roomType === 'ACCOUNT_PERSON');
     expect(personal).toBeDefined();
@@ -164,7 +167,7 @@ describe('favourite and VIP marks from the room list', { timeout: 40000 }, () =>
     fireEvent.click(within(rowOf(ROOM)!).getByTestId('room-avatar'));
     await waitFor(() => expect(useWindowPanelStore.getState().panelRoomId).toBe(ROOM), LONG);
     await act(() => whenWindowsSettled());
-    const state = useChatStore.getState();
+    const state = useWindowStore.getState();
     expect([state.openWindows, state.layoutMode]).toEqual([[ROOM], 'single']);
   });
 });

@@ -4,18 +4,20 @@
 // returning customer's new waiting session is in service again, for the secretary's "mine" and
 // "all" alike. After every step the room is in exactly one tab.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { refreshFromServer, startRealtimeSync, stopRealtimeSync, whenChatIdle } from '../chatStore';
+import { refreshFromServer } from '../roomList/roomLoading';
+import { startRealtimeSync, stopRealtimeSync } from '../incoming/realtimeSync';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { signedInWithChat } from '../testSupport';
 import { resetWindowPanels } from '../windows/panelStore';
 import { clickRoomRow, renderMessagesScreen, roomRowOf } from '../windows/windowTestSupport';
 import { resetServiceCalls } from '../service/callState';
 import { resetIdentities } from '../service/identityStore';
+import userEvent from '@testing-library/user-event';
 
 const devPlatform = withDevPlatform();
 const ROBOT = 'room-svc-robot-01';

@@ -5,7 +5,7 @@ import { uploadMessageFile, type UploadedFileDescription } from '@/api/rest/mess
 import { translate } from '@/i18n';
 import type { SendInput } from '../chatMappers';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
-import { dropRoomMessage } from '../sending/roomMessages';
+import { dropRoomMessage } from '../stores/roomMessagesStore';
 import { TakeoverConfirmationRequiredError } from '../sending/sendErrors';
 import { sendTagOf } from '../sending/sendTag';
 import { askForTakeover } from '../sending/takeoverPrompt';

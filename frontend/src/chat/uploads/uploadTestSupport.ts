@@ -5,7 +5,7 @@ import type { DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { FetchXhr } from '@/test/fetchXhr';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
 import { signedInSecretary } from '../testSupport';
 import { usePendingMediaStore } from './pendingMedia';
 import { resetUploadTaskStore } from './uploadTasks';
@@ -14,7 +14,7 @@ let objectUrls = 0;
 
 export async function signedInForUploads(platform: DevPlatform): Promise<FakeShell> {
   const shell = await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   resetUploadTaskStore();
   usePendingMediaStore.setState({ byRoom: {}, readingByRoom: {} });

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
-import { roomMessagesOf } from '../sending/roomMessages';
+import { roomMessagesOf } from '../stores/roomMessagesStore';
 import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-support';
 import { intakeDeps } from './pickMedia';
 import { uploadDeps } from './sendMedia';

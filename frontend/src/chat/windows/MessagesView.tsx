@@ -13,28 +13,27 @@ import { TeamHomeHost } from '@/tenant/ui/TeamHomeHost';
 import { VIEW_PATHS } from '@/host/views';
 import { ensureMainWindowSize } from '@/shell';
 import { createLogger } from '@/lib/logger';
-import { useChatStore } from '../chatStore';
 import type { ChatRoom } from '../chatTypes';
 import { ChatWindowManager } from './ChatWindowManager';
 import { TakeoverDialog } from '../service/TakeoverDialog';
 import { openRightPanel, useWindowPanelStore } from './panelStore';
 import { reportRoomOpened } from './roomOpenedReport';
 import { keepMessagesViewState, takeMessagesViewState } from './viewState';
-import {
-  activateWindow,
-  closeWindow,
-  openWindow,
-  replaceWindows,
-  setActiveWindow,
-  setLayoutMode,
-  setMaxVisibleWindows,
-} from './windowActions';
+import { activateWindow, openWindow, replaceWindows } from './windowActions';
 import {
   layoutForWidth,
   minimumMainWindowSize,
   shownWindowIds,
   ROOM_LIST_WIDTH,
 } from './windowRules';
+import {
+  closeWindow,
+  setActiveWindow,
+  setLayoutMode,
+  setMaxVisibleWindows,
+  useWindowStore,
+} from '../stores/windowStore';
+import { useRoomListStore, roomSnapshotOf } from '../stores/roomListStore';
 
 const log = createLogger('MessagesView');
 
@@ -52,12 +51,12 @@ export interface MessagesViewProps {
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function MessagesView({ renderRoomList }: MessagesViewProps) {
-  const open = useChatStore((state) => state.openWindows);
-  const locked = useChatStore((state) => state.lockedWindowIds);
-  const active = useChatStore((state) => state.activeWindowId);
-  const layout = useChatStore((state) => state.layoutMode);
-  const maxVisible = useChatStore((state) => state.maxVisibleWindows);
-  const rooms = useChatStore((state) => state.roomSnapshotsById);
+  const open = useWindowStore((state) => state.openWindows);
+  const locked = useWindowStore((state) => state.lockedWindowIds);
+  const active = useWindowStore((state) => state.activeWindowId);
+  const layout = useWindowStore((state) => state.layoutMode);
+  const maxVisible = useWindowStore((state) => state.maxVisibleWindows);
+  const rooms = useRoomListStore((state) => state.roomSnapshotsById);
   const panelRoomId = useWindowPanelStore((state) => state.panelRoomId);
   const hostRef = useRef<HTMLDivElement>(null);
   const [listWidth, setListWidth] = useState(ROOM_LIST_WIDTH);
@@ -67,17 +66,15 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
   // the state the route left: handed back when the store has no windows of its own
   useEffect(() => {
     const kept = takeMessagesViewState();
-    const state = useChatStore.getState();
+    const state = useWindowStore.getState();
     if (kept && state.openWindows.length === 0 && kept.openRoomIds.length > 0) {
       setLayoutMode(kept.layoutMode);
       void replaceWindows(kept.openRoomIds).then(() => setActiveWindow(kept.activeRoomId));
     }
     return () => {
-      const now = useChatStore.getState();
+      const now = useWindowStore.getState();
       keepMessagesViewState({
-        openRoomIds: now.openWindows.filter(
-          (id) => now.roomSnapshotsById[id]?.roomType !== 'BUSINESS',
-        ),
+        openRoomIds: now.openWindows.filter((id) => roomSnapshotOf(id)?.roomType !== 'BUSINESS'),
         activeRoomId: now.activeWindowId,
         layoutMode: now.layoutMode,
       });
@@ -89,7 +86,7 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
     const host = hostRef.current;
     if (!host || typeof ResizeObserver === 'undefined') return;
     const measure = () => {
-      const state = useChatStore.getState();
+      const state = useWindowStore.getState();
       const result = layoutForWidth({
         windowWidth: window.innerWidth,
         hostWidth: host.clientWidth,
@@ -142,13 +139,14 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
     }
     if (routeRoomId === handledRouteRoom.current && navigationType !== 'PUSH') return;
     handledRouteRoom.current = routeRoomId;
-    const state = useChatStore.getState();
+    const state = useWindowStore.getState();
     const opening = state.openWindows.includes(routeRoomId)
       ? activateWindow(routeRoomId)
       : openWindow(routeRoomId);
     opening
       .then(() => {
-        if (!mounted.current || !useChatStore.getState().openWindows.includes(routeRoomId)) return;
+        if (!mounted.current || !useWindowStore.getState().openWindows.includes(routeRoomId))
+          return;
         reportRoomOpened(routeRoomId);
         if (routeExpandsPanel) return openRightPanel(routeRoomId);
       })
@@ -168,7 +166,7 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
-      const current = useChatStore.getState().activeWindowId;
+      const current = useWindowStore.getState().activeWindowId;
       if (current) closeWindow(current);
     };
     window.addEventListener('keydown', onKey);
@@ -177,7 +175,7 @@ export function MessagesView({ renderRoomList }: MessagesViewProps) {
 
   const select = useCallback<SelectRoom>((room, options = {}) => {
     const turn = ++interaction.current;
-    const state = useChatStore.getState();
+    const state = useWindowStore.getState();
     if (state.openWindows.includes(room.id) && !options.expandRightPanel) {
       void activateWindow(room.id);
       return;

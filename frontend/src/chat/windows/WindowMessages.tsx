@@ -3,9 +3,9 @@
 // the window (header, panels, composer).
 import { memo, useCallback, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useChatStore } from '../chatStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
+import { useWindowStore, setHighlightedMessage } from '../stores/windowStore';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
-import { setHighlightedMessage } from '../incoming';
 import { MessageList, type MessageRowItem } from '../list/MessageList';
 import { loadOlderRoomMessages } from '../list/messageLoaders';
 import { useWindowMessages } from '../uploads/windowMessages';
@@ -24,19 +24,19 @@ export const WindowMessages = memo(function WindowMessages({
 }: WindowMessagesProps) {
   const { t } = useTranslation('chat');
   const roomId = room.id;
-  const storedMessages = useChatStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
+  const storedMessages = useRoomMessagesStore((state) => state.messagesByRoom[roomId] ?? EMPTY);
   const messages = useWindowMessages(room, storedMessages);
-  const loadStatus = useChatStore((state) => state.messageLoadStatusByRoom[roomId]);
-  const loadError = useChatStore((state) => state.messageErrorByRoom[roomId]);
-  const olderStatus = useChatStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
-  const olderError = useChatStore((state) => state.olderMessageErrorByRoom[roomId]);
-  const hasOlder = useChatStore((state) => state.messageHasOlderByRoom[roomId] !== false);
-  const highlighted = useChatStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
-  const openStatus = useChatStore((state) => state.roomOpenStatusById[roomId]);
+  const loadStatus = useRoomMessagesStore((state) => state.messageLoadStatusByRoom[roomId]);
+  const loadError = useRoomMessagesStore((state) => state.messageErrorByRoom[roomId]);
+  const olderStatus = useRoomMessagesStore((state) => state.olderMessageLoadStatusByRoom[roomId]);
+  const olderError = useRoomMessagesStore((state) => state.olderMessageErrorByRoom[roomId]);
+  const hasOlder = useRoomMessagesStore((state) => state.messageHasOlderByRoom[roomId] !== false);
+  const highlighted = useWindowStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
+  const openStatus = useWindowStore((state) => state.roomOpenStatusById[roomId]);
   const loadOlder = useCallback(() => void loadOlderRoomMessages(roomId), [roomId]);
   const clearHighlight = useCallback(
     (messageId: string) => {
-      if (useChatStore.getState().highlightedMessageByRoom[roomId] === messageId)
+      if (useWindowStore.getState().highlightedMessageByRoom[roomId] === messageId)
         setHighlightedMessage(roomId, null);
     },
     [roomId],

@@ -7,28 +7,32 @@ import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSe
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { control, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
-import { loadRooms, resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { loadRooms } from '../roomList/roomLoading';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { signedInSecretary } from '../testSupport';
 import { WindowMessages } from './WindowMessages';
 import { openWindow } from './windowActions';
+import { useWindowStore } from '../stores/windowStore';
+import { useRoomListStore } from '../stores/roomListStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-svc-active-07';
 let platform: DevPlatform;
 let disconnect: () => void = () => undefined;
 
-const state = () => useChatStore.getState();
 const fail = (operationName: string) =>
   control(platform, 'failures', 'POST', { kind: 'refusal', operationName, times: 1 });
 const openFailing = async () => {
   await openWindow(ROOM).catch(() => undefined);
-  expect(state().roomOpenStatusById[ROOM]).toBe('failed');
+  expect(useWindowStore.getState().roomOpenStatusById[ROOM]).toBe('failed');
 };
 
 beforeEach(async () => {
   platform = devPlatform();
   await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   const client = testSocketClient(platform);
   useSocketClientForTests(client);
   disconnect = () => client.disconnect();
@@ -46,17 +50,22 @@ describe('a window whose open failed', { timeout: 30000 }, () => {
     await fail('getLessThanSquenceMessages');
     await openFailing();
     renderWithProviders(
-      <WindowMessages room={state().roomSnapshotsById[ROOM]!} renderMessage={() => null} />,
+      <WindowMessages
+        room={useRoomListStore.getState().roomSnapshotsById[ROOM]!}
+        renderMessage={() => null}
+      />,
     );
     const failure = await screen.findByTestId('window-open-failed');
     expect(failure.textContent).toContain('聊天室開啟失敗');
     fireEvent.click(screen.getByRole('button', { name: '重試' }));
-    await waitFor(() => expect(state().roomOpenStatusById[ROOM]).toBe('ready'));
+    await waitFor(() => expect(useWindowStore.getState().roomOpenStatusById[ROOM]).toBe('ready'));
     const { message } = (await control(platform, 'chat/incoming', 'POST', {
       roomId: ROOM,
       message: { content: { text: '還在嗎？' } },
     })) as { message: { id: string } };
-    await until(() => (state().messagesByRoom[ROOM] ?? []).some((m) => m.id === message.id));
+    await until(() =>
+      (useRoomMessagesStore.getState().messagesByRoom[ROOM] ?? []).some((m) => m.id === message.id),
+    );
   });
 
   it('takes the messages that arrive after the failure and reopens when the network is back', async () => {
@@ -66,8 +75,10 @@ describe('a window whose open failed', { timeout: 30000 }, () => {
       roomId: ROOM,
       message: { content: { text: '有人嗎？' } },
     })) as { message: { id: string } };
-    await until(() => (state().messagesByRoom[ROOM] ?? []).some((m) => m.id === message.id));
+    await until(() =>
+      (useRoomMessagesStore.getState().messagesByRoom[ROOM] ?? []).some((m) => m.id === message.id),
+    );
     act(() => void window.dispatchEvent(new Event('online')));
-    await until(() => state().roomOpenStatusById[ROOM] === 'ready');
+    await until(() => useWindowStore.getState().roomOpenStatusById[ROOM] === 'ready');
   });
 });

@@ -8,11 +8,13 @@ import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
 import { installMessageEntries, uninstallMessageEntries } from '@/tasks/messageEntries';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore, whenChatIdle } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { whenChatIdle } from '../roomList/chatBackground';
 import { signedInSecretary } from '../testSupport';
 import { useWindowPanelStore } from './panelStore';
 import { openWindow, whenWindowsSettled } from './windowActions';
 import { chatWindowOf, clickRoomRow, renderMessagesScreen } from './windowTestSupport';
+import { useWindowStore } from '../stores/windowStore';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
@@ -26,7 +28,7 @@ describe('the messages view', { timeout: 40000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
     await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
   }, 30000);
@@ -77,7 +79,7 @@ describe('the messages view', { timeout: 40000 }, () => {
 
   it('refuses a lock past the limit and closes the active window on Escape', async () => {
     await renderScreen();
-    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    act(() => useWindowStore.setState({ maxVisibleWindows: 3 }));
     for (const id of ['room-svc-active-01', 'room-svc-active-03', HISTORY]) await clickRoom(id);
     const lock = (roomId: string) => {
       fireEvent.click(within(windowOf(roomId)!).getByTestId('window-more'));
@@ -87,7 +89,7 @@ describe('the messages view', { timeout: 40000 }, () => {
     lock('room-svc-active-03');
     lock(HISTORY);
     expect(await screen.findByText('已達到鎖定上限，請先解鎖其他聊天室。')).toBeInTheDocument();
-    expect(useChatStore.getState().lockedWindowIds).toEqual([
+    expect(useWindowStore.getState().lockedWindowIds).toEqual([
       'room-svc-active-01',
       'room-svc-active-03',
     ]);
@@ -97,12 +99,12 @@ describe('the messages view', { timeout: 40000 }, () => {
     // the active window is the one opened last
     fireEvent.keyDown(window, { key: 'Escape' });
     await waitFor(() => expect(windowOf(HISTORY)).toBeNull());
-    expect(useChatStore.getState().activeWindowId).toBe('room-svc-active-03');
+    expect(useWindowStore.getState().activeWindowId).toBe('room-svc-active-03');
   });
 
   it("opens a window's customer panel beside the other windows and closes it again", async () => {
     await renderScreen();
-    act(() => useChatStore.setState({ maxVisibleWindows: 3 }));
+    act(() => useWindowStore.setState({ maxVisibleWindows: 3 }));
     const ids = ['room-svc-active-01', 'room-svc-active-03', HISTORY];
     for (const id of ids) await clickRoom(id);
     const toggle = () => within(windowOf('room-svc-active-03')!).getByTestId('panel-toggle');
@@ -210,11 +212,11 @@ describe('the messages view', { timeout: 40000 }, () => {
     await signedInSecretary(platform, '912345678');
     await act(() => openWindow('room-svc-active-01'));
     await act(() => whenWindowsSettled());
-    useChatStore.setState({ layoutMode: 'single' });
+    useWindowStore.setState({ layoutMode: 'single' });
     useWindowPanelStore.setState({ panelRoomId: 'room-svc-active-01' });
     expect(await switchTenantFromUi('tenant-partner')).toBe(true);
     await whenChatIdle();
-    expect(useChatStore.getState()).toMatchObject({
+    expect(useWindowStore.getState()).toMatchObject({
       openWindows: [],
       layoutMode: 'multi',
       activeWindowId: null,

@@ -11,11 +11,13 @@ import type { FakeShell } from '@/test/fakeShell';
 import { renderWithProviders } from '@/test/render';
 import { chatRepository } from '../chatRepository';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
 import { MESSAGE_PAGE_SIZE } from '../list/messageLoaders';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { MessagesScreen } from '../ui/MessagesScreen';
 import { whenWindowsSettled } from './windowActions';
+import { useWindowStore } from '../stores/windowStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
@@ -27,7 +29,7 @@ describe('a message search result', { timeout: 40000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
     shell = await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
   }, 30000);
@@ -72,9 +74,8 @@ describe('a message search result', { timeout: 40000 }, () => {
       { timeout: 10000 },
     );
     await act(() => whenWindowsSettled());
-    const state = useChatStore.getState();
-    expect(state.activeWindowId).toBe(HISTORY);
-    const loaded = state.messagesByRoom[HISTORY]!.map((m) => m.sequence);
+    expect(useWindowStore.getState().activeWindowId).toBe(HISTORY);
+    const loaded = useRoomMessagesStore.getState().messagesByRoom[HISTORY]!.map((m) => m.sequence);
     // the latest page alone would end far above the result
     expect(Math.min(...(loaded as number[]))).toBeLessThan(120 - MESSAGE_PAGE_SIZE);
     expect(loaded).toContain(30);

@@ -1,7 +1,8 @@
 // Opens a room at one of its messages (a search result): the room's window, the messages around
 // the message's sequence, then the highlight, which scrolls the list to it once it is loaded.
 import { createLogger } from '@/lib/logger';
-import { setHighlightedMessage, useChatStore } from '../chatStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
+import { setHighlightedMessage } from '../stores/windowStore';
 import { loadMessagesAroundSequence, loadRoomMessageById } from '../list/messageLoaders';
 import { openWindow } from './windowActions';
 
@@ -14,7 +15,7 @@ export interface MessagePlace {
 }
 
 const loaded = (roomId: string, messageId: string) =>
-  (useChatStore.getState().messagesByRoom[roomId] ?? []).some((m) => m.id === messageId);
+  (useRoomMessagesStore.getState().messagesByRoom[roomId] ?? []).some((m) => m.id === messageId);
 
 export async function openRoomAtMessage(place: MessagePlace): Promise<void> {
   const { roomId, messageId, sequence } = place;

@@ -1,9 +1,9 @@
 // The right panel of the chat windows: which room's panel is open (one at a time, the single
 // focus) and its share of the window per room.
 import { create } from 'zustand';
-import { useChatStore } from '../chatStore';
+import { useRoomListStore } from '../stores/roomListStore';
 import { TEAM_ROOM_TYPES } from '../chatTypes';
-import { setActiveWindow } from './windowActions';
+import { setActiveWindow } from '../stores/windowStore';
 
 export const PANEL_SHARE_MIN = 0.3;
 export const PANEL_SHARE_MAX = 0.7;
@@ -32,7 +32,7 @@ export const clampShare = (share: number) =>
 export function panelShareOf(roomId: string): number {
   const dragged = useWindowPanelStore.getState().shareByRoom[roomId];
   if (dragged !== undefined) return dragged;
-  const room = useChatStore.getState().roomSnapshotsById[roomId];
+  const room = useRoomListStore.getState().roomSnapshotsById[roomId];
   return room && TEAM_ROOM_TYPES.has(room.roomType) ? PANEL_SHARE_TEAM : PANEL_SHARE_DEFAULT;
 }
 

@@ -6,11 +6,12 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { renderWithProviders } from '@/test/render';
 import { installChat, resetChatInstallForTests } from '../chatStartup';
-import { resetChatStore, useChatStore } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
+import { useWindowStore, closeWindow } from '../stores/windowStore';
 import { signedInSecretary } from '../testSupport';
 import { MessagesScreen } from '../ui/MessagesScreen';
 import { onRoomOpened } from './roomOpenedReport';
-import { closeWindow, whenWindowsSettled } from './windowActions';
+import { whenWindowsSettled } from './windowActions';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-svc-active-07';
@@ -32,12 +33,12 @@ function Navigator() {
   );
 }
 
-const isOpen = () => useChatStore.getState().openWindows.includes(ROOM);
+const isOpen = () => useWindowStore.getState().openWindows.includes(ROOM);
 
 describe('the route room', { timeout: 40000 }, () => {
   beforeEach(async () => {
     await signedInSecretary(devPlatform());
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
   }, 30000);

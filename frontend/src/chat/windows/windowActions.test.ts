@@ -3,7 +3,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
-import { resetChatStore, useChatStore } from '../chatStore';
+import { resetChatStores } from '../roomList/scopeReset';
 import { signedInSecretary } from '../testSupport';
 import {
   closeRightPanel,
@@ -12,19 +12,20 @@ import {
   useWindowPanelStore,
 } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
+import { openWindow, whenWindowsSettled } from './windowActions';
+import { chooseOpenSet, layoutForWidth, shownWindowIds } from './windowRules';
 import {
   closeWindow,
-  openWindow,
   setMaxVisibleWindows,
   toggleWindowLock,
-  whenWindowsSettled,
-} from './windowActions';
-import { chooseOpenSet, layoutForWidth, shownWindowIds } from './windowRules';
+  useWindowStore,
+} from '../stores/windowStore';
+import { useRoomListStore } from '../stores/roomListStore';
+import { useRoomMessagesStore } from '../stores/roomMessagesStore';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
 const room = (i: number) => `room-svc-active-${String(i).padStart(2, '0')}`;
-const state = () => useChatStore.getState();
 
 describe('the open set', () => {
   it.each<[string, string[], string, number, string[], string[] | 'blocked']>([
@@ -69,7 +70,7 @@ describe('windows in the store', { timeout: 30000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
     await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     resetWindowPanels();
   }, 30000);
 
@@ -86,10 +87,10 @@ describe('windows in the store', { timeout: 30000 }, () => {
     // at most max - 1 locks
     expect(toggleWindowLock(room(3))).toBe(false);
     await openAll([room(4)]);
-    expect(state().openWindows).toEqual([room(4), room(2), room(1)]);
-    expect(state().lockedWindowIds).toEqual([room(1), room(2)]);
-    expect(state().activeWindowId).toBe(room(4));
-    expect(state().roomOpenStatusById[room(3)]).toBeUndefined();
+    expect(useWindowStore.getState().openWindows).toEqual([room(4), room(2), room(1)]);
+    expect(useWindowStore.getState().lockedWindowIds).toEqual([room(1), room(2)]);
+    expect(useWindowStore.getState().activeWindowId).toBe(room(4));
+    expect(useWindowStore.getState().roomOpenStatusById[room(3)]).toBeUndefined();
   });
 
   it('narrowing from four to two closes the two least recently used unlocked windows', async () => {
@@ -104,8 +105,8 @@ describe('windows in the store', { timeout: 30000 }, () => {
       panelOpen: false,
     });
     setMaxVisibleWindows(visible);
-    expect(state().openWindows.sort()).toEqual([room(1), room(2)].sort());
-    expect(state().activeWindowId).toBe(room(2));
+    expect(useWindowStore.getState().openWindows.sort()).toEqual([room(1), room(2)].sort());
+    expect(useWindowStore.getState().activeWindowId).toBe(room(2));
   });
 
   it('the right panel opens beside the other windows, which stay open with their locks', async () => {
@@ -117,19 +118,19 @@ describe('windows in the store', { timeout: 30000 }, () => {
       layoutMode: 'multi',
       lockedWindowIds: [room(3)],
     };
-    expect(state()).toMatchObject({ ...beside, activeWindowId: room(2) });
+    expect(useWindowStore.getState()).toMatchObject({ ...beside, activeWindowId: room(2) });
     expect(
       shownWindowIds({
-        open: state().openWindows,
-        locked: state().lockedWindowIds,
-        active: state().activeWindowId,
-        layout: state().layoutMode,
+        open: useWindowStore.getState().openWindows,
+        locked: useWindowStore.getState().lockedWindowIds,
+        active: useWindowStore.getState().activeWindowId,
+        layout: useWindowStore.getState().layoutMode,
         visible: 3,
       }),
     ).toHaveLength(3);
     expect(useWindowPanelStore.getState().panelRoomId).toBe(room(2));
     closeRightPanel();
-    expect(state()).toMatchObject({ ...beside, activeWindowId: room(2) });
+    expect(useWindowStore.getState()).toMatchObject({ ...beside, activeWindowId: room(2) });
     expect(useWindowPanelStore.getState().panelRoomId).toBeNull();
   });
 
@@ -147,26 +148,28 @@ describe('windows in the store', { timeout: 30000 }, () => {
       },
     });
     await openAll(['room-svc-done-02', 'room-svc-history']);
-    expect(state().roomOpenStatusById).toMatchObject({
+    expect(useWindowStore.getState().roomOpenStatusById).toMatchObject({
       'room-svc-done-02': 'ready',
       'room-svc-history': 'ready',
     });
-    expect(state().messagesByRoom['room-svc-history']?.map((m) => m.sequence)).toEqual(
-      Array.from({ length: 50 }, (_, i) => 71 + i),
-    );
-    expect(state().messageHasOlderByRoom['room-svc-history']).toBe(true);
+    expect(
+      useRoomMessagesStore.getState().messagesByRoom['room-svc-history']?.map((m) => m.sequence),
+    ).toEqual(Array.from({ length: 50 }, (_, i) => 71 + i));
+    expect(useRoomMessagesStore.getState().messageHasOlderByRoom['room-svc-history']).toBe(true);
     expect(await requestsOf(platform, 'ServiceRoomCheck')).toHaveLength(2);
-    const done = state().roomSnapshotsById['room-svc-done-02']!;
+    const done = useRoomListStore.getState().roomSnapshotsById['room-svc-done-02']!;
     expect(readOnlyNoticeOf(done)).toBe('facebookExpired');
-    expect(readOnlyNoticeOf(state().roomSnapshotsById['room-svc-history']!)).toBeNull();
+    expect(
+      readOnlyNoticeOf(useRoomListStore.getState().roomSnapshotsById['room-svc-history']!),
+    ).toBeNull();
     closeWindow('room-svc-done-02');
-    expect(state().openWindows).toEqual(['room-svc-history']);
-    expect(state().activeWindowId).toBe('room-svc-history');
+    expect(useWindowStore.getState().openWindows).toEqual(['room-svc-history']);
+    expect(useWindowStore.getState().activeWindowId).toBe('room-svc-history');
   });
 
   it('marks a room with unread messages read when it opens', async () => {
     await openAll([room(4)]);
     expect(await requestsOf(platform, 'ReadMessage')).toHaveLength(1);
-    expect(state().roomSnapshotsById[room(4)]?.unreadCount).toBe(0);
+    expect(useRoomListStore.getState().roomSnapshotsById[room(4)]?.unreadCount).toBe(0);
   });
 });

@@ -7,7 +7,8 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { signInWithOtp, withDevPlatform } from '@/auth/testSupport';
-import { useChatStore } from '@/chat/chatStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import type { ChatRoom } from '@/chat/chatTypes';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { getDbClient } from '@/db/dbLayer';
@@ -221,7 +222,7 @@ describe('finding the customer’s chat room', () => {
   });
 
   it('opens the detail’s service room when the client has none', async () => {
-    useChatStore.setState({
+    useRoomListStore.setState({
       roomSnapshotsById: { 'room-svc-active-11': room('room-svc-active-11', 'cust-room-detail') },
     });
     mount();
@@ -230,8 +231,8 @@ describe('finding the customer’s chat room', () => {
     expect(await screen.findByTestId('location')).toHaveTextContent(
       '/messages?chatRoomId=room-svc-active-11',
     );
-    expect(useChatStore.getState().activeRoomId).toBe('room-svc-active-11');
-    expect(useChatStore.getState().openWindows).toContain('room-svc-active-11');
+    expect(useWindowStore.getState().activeRoomId).toBe('room-svc-active-11');
+    expect(useWindowStore.getState().openWindows).toContain('room-svc-active-11');
   });
 
   it('toasts when no candidate room belongs to the customer', async () => {

@@ -7,7 +7,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { dataClient } from '@/api/dataClient';
 import { withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
-import { resetChatStore, whenChatIdle } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
+import { whenChatIdle } from '@/chat/roomList/chatBackground';
 import { signedInSecretary } from '@/chat/testSupport';
 import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { resetWindowPanels, useWindowPanelStore } from '@/chat/windows/panelStore';
@@ -26,7 +27,7 @@ beforeEach(async () => {
   const platform = devPlatform();
   await control(platform, 'crm/reseed', 'POST');
   await signedInSecretary(platform);
-  resetChatStore();
+  resetChatStores();
   resetChatInstallForTests();
   installChat();
   await whenChatIdle();

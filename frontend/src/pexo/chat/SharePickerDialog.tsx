@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { RoomOption, SelectionFooter, targetScope } from '@/chat/actions/ForwardDialog';
 import { forwardTargetsOf } from '@/chat/actions/forwardTargets';
-import { useChatStore } from '@/chat/chatStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
 import type { Converted } from '../room/messageConversion';
 import { useSharePickerStore } from '../room/shareTargetPicker';
 
@@ -28,7 +28,7 @@ export function SharePickerDialog({ roomId }: { roomId: string }) {
   const request = useSharePickerStore((state) =>
     state.request?.roomId === roomId ? state.request : null,
   );
-  const rooms = useChatStore((state) => state.rooms);
+  const rooms = useRoomListStore((state) => state.rooms);
   const [keyword, setKeyword] = useState('');
   const [chosen, setChosen] = useState<string[]>([]);
   if (!request) return null;

@@ -5,7 +5,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
-import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
 import { senderKindOf, type ChatMessage } from '@/chat/chatTypes';
 import { signedInSecretary } from '@/chat/testSupport';
 import { renderRoomWindow, roomWindowOf } from '@/chat/windows/roomWindow.test-support';
@@ -16,6 +16,8 @@ import { pexoSource, usePexoStore } from '../pexoStore';
 import { openCardPexo } from './openPexo';
 import { embedPanelHeight } from './PexoEmbedPanel';
 import { useRoomPexoStore } from './roomPexoStore';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
+import { useRoomMessagesStore } from '@/chat/stores/roomMessagesStore';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
@@ -88,7 +90,7 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
     shell = await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     installChat();
     usePexoStore.getState().reset();
@@ -159,7 +161,7 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     const answer = await shared;
     expect(answer).toMatchObject({ code: 'Pexo.OK', data: { messageType: 'text' } });
     const sharedRoom = (answer.data as { roomId: string }).roomId;
-    expect(useChatStore.getState().roomSnapshotsById[sharedRoom]?.name).toBe(targetName);
+    expect(useRoomListStore.getState().roomSnapshotsById[sharedRoom]?.name).toBe(targetName);
     await waitFor(async () => {
       const sent = await requestsOf(platform, 'SendMessage');
       expect(JSON.stringify(sent.at(-1)?.variables)).toContain('分享給大家');
@@ -224,7 +226,7 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
       },
     });
     act(() =>
-      useChatStore.setState((state) => ({
+      useRoomMessagesStore.setState((state) => ({
         messagesByRoom: {
           ...state.messagesByRoom,
           [SERVICE_ROOM]: [
@@ -278,7 +280,7 @@ describe('mini-apps in a chat window', { timeout: 60000 }, () => {
     });
 
     const message = { id: 'card-1', type: 'template', text: 'card' } as ChatMessage;
-    const roomNow = useChatStore.getState().roomSnapshotsById[SERVICE_ROOM]!;
+    const roomNow = useRoomListStore.getState().roomSnapshotsById[SERVICE_ROOM]!;
     act(() =>
       openCardPexo(roomNow, message, {
         id: 'template-pexo:card-1:a1',

@@ -2,7 +2,8 @@
 // window and sending to it. The chat store's by default.
 import type { SendInput } from '@/chat/chatMappers';
 import { chatRepository } from '@/chat/chatRepository';
-import { knownRoom, useChatStore } from '@/chat/chatStore';
+import { knownRoom, useRoomListStore } from '@/chat/stores/roomListStore';
+import { useWindowStore } from '@/chat/stores/windowStore';
 import type { ChatMessage, ChatRoom } from '@/chat/chatTypes';
 import { sendMessage } from '@/chat/sending/sendMessage';
 import { activateWindow, openWindow } from '@/chat/windows/windowActions';
@@ -23,14 +24,14 @@ export interface PexoRoomAccess {
 /** The chat store's rooms; `roomId` is the host's own room when it has one. */
 export function chatRoomAccess(roomId?: () => string | null | undefined): PexoRoomAccess {
   const activeRoom = () => {
-    const state = useChatStore.getState();
-    const id = roomId?.() ?? state.activeWindowId ?? state.activeRoomId;
-    return id ? (knownRoom(id, state) ?? null) : null;
+    const windows = useWindowStore.getState();
+    const id = roomId?.() ?? windows.activeWindowId ?? windows.activeRoomId;
+    return id ? (knownRoom(id) ?? null) : null;
   };
   return {
     activeRoom,
     rooms() {
-      const state = useChatStore.getState();
+      const state = useRoomListStore.getState();
       const byId = new Map<string, ChatRoom>();
       const active = activeRoom();
       if (active) byId.set(active.id, active);

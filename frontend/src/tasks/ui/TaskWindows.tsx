@@ -5,12 +5,11 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { createLogger } from '@/lib/logger';
-import { useChatStore } from '@/chat/chatStore';
+import { useWindowStore, setMaxVisibleWindows } from '@/chat/stores/windowStore';
 import type { RoomSendHandler } from '@/chat/composer/sendToRoom';
 import { sendMessage } from '@/chat/sending/sendMessage';
 import { ChatWindowManager } from '@/chat/windows/ChatWindowManager';
 import type { TaskRoomView } from '@/chat/windows/taskRoomView';
-import { setMaxVisibleWindows } from '@/chat/windows/windowActions';
 import { MIN_WINDOW_WIDTH, shownWindowIds } from '@/chat/windows/windowRules';
 import { taskRepository } from '../taskNamespace';
 import { useTaskStore, type RemoteSyncNotice } from '../taskStore';
@@ -67,11 +66,11 @@ export interface TaskWindowsProps {
 
 export function TaskWindows({ tasksByRoom, onOpenRoom }: TaskWindowsProps) {
   const { t } = useTranslation('tasks');
-  const open = useChatStore((state) => state.openWindows);
-  const locked = useChatStore((state) => state.lockedWindowIds);
-  const active = useChatStore((state) => state.activeWindowId);
-  const layout = useChatStore((state) => state.layoutMode);
-  const visible = useChatStore((state) => state.maxVisibleWindows);
+  const open = useWindowStore((state) => state.openWindows);
+  const locked = useWindowStore((state) => state.lockedWindowIds);
+  const active = useWindowStore((state) => state.activeWindowId);
+  const layout = useWindowStore((state) => state.layoutMode);
+  const visible = useWindowStore((state) => state.maxVisibleWindows);
   const live = useTaskStore((state) => state.tasks);
   const notices = useTaskStore((state) => state.remoteSyncNotices);
   const hostRef = useRef<HTMLDivElement>(null);

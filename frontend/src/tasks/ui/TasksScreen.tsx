@@ -5,14 +5,9 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { createLogger } from '@/lib/logger';
 import { ownIds } from '@/chat/chatScope';
-import { useChatStore } from '@/chat/chatStore';
-import {
-  activateWindow,
-  closeWindow,
-  openWindow,
-  replaceWindows,
-  setLayoutMode,
-} from '@/chat/windows/windowActions';
+import { roomSnapshotOf } from '@/chat/stores/roomListStore';
+import { useWindowStore, closeWindow, setLayoutMode } from '@/chat/stores/windowStore';
+import { activateWindow, openWindow, replaceWindows } from '@/chat/windows/windowActions';
 import { keepTaskRoomIds, takeTaskRoomIds } from '@/chat/windows/viewState';
 import { SearchPanel } from '@/search/ui/SearchPanel';
 import { useSearchPanel } from '@/search/ui/searchPanelState';
@@ -28,7 +23,7 @@ const log = createLogger('Tasks');
 
 /** Opens a task room's window, or brings it to the front when it is open. */
 function openTaskRoom(roomId: string): Promise<void> {
-  if (useChatStore.getState().openWindows.includes(roomId)) return activateWindow(roomId);
+  if (useWindowStore.getState().openWindows.includes(roomId)) return activateWindow(roomId);
   setLayoutMode('multi');
   return openWindow(roomId);
 }
@@ -37,7 +32,7 @@ export function TasksScreen() {
   const [params, setParams] = useSearchParams();
   const taskId = params.get('taskId');
   const tasks = useTaskStore((s) => s.tasks);
-  const active = useChatStore((s) => s.activeWindowId);
+  const active = useWindowStore((s) => s.activeWindowId);
   const [editing, setEditing] = useState<TaskRecord | null | 'new'>(null);
   const me = currentEmployee()?.id ?? null;
   const identities = useMemo(() => ownIds(), []);
@@ -65,10 +60,9 @@ export function TasksScreen() {
       log.warn('task rooms did not reopen', { error: String(error) }),
     );
     return () => {
-      const state = useChatStore.getState();
-      const taskRooms = state.openWindows.filter(
-        (id) => state.roomSnapshotsById[id]?.roomType === 'BUSINESS',
-      );
+      const taskRooms = useWindowStore
+        .getState()
+        .openWindows.filter((id) => roomSnapshotOf(id)?.roomType === 'BUSINESS');
       keepTaskRoomIds(taskRooms);
       for (const id of taskRooms) closeWindow(id);
     };

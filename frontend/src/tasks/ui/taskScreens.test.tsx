@@ -11,7 +11,8 @@ import { renderWithProviders } from '@/test/render';
 import { resetTodoRepositoryForTests } from '@/todos/todoNamespace';
 import { useTodoStore } from '@/todos/todoStore';
 import { TodosScreen } from '@/todos/ui/TodosScreen';
-import { resetChatStore, useChatStore } from '@/chat/chatStore';
+import { resetChatStores } from '@/chat/roomList/scopeReset';
+import { useRoomMessagesStore } from '@/chat/stores/roomMessagesStore';
 import { installChat, resetChatInstallForTests } from '@/chat/chatStartup';
 import { clearMessagesViewState } from '@/chat/windows/viewState';
 import { whenWindowsSettled } from '@/chat/windows/windowActions';
@@ -28,7 +29,7 @@ beforeEach(async () => {
   useTodoStore.getState().resetForScopeChange();
   resetTodoRepositoryForTests();
   await signedInOwnerWithTasks(platform);
-  resetChatStore();
+  resetChatStores();
   clearMessagesViewState();
   resetChatInstallForTests();
   installChat();
@@ -102,7 +103,7 @@ describe('the tasks route', { timeout: 30000 }, () => {
     expect(within(details()).getByText('安排出貨')).toBeTruthy();
     // the room's own messages come from the server into its window
     await waitFor(() =>
-      expect(useChatStore.getState().messagesByRoom['task-room-1001']?.at(-1)?.text).toBe(
+      expect(useRoomMessagesStore.getState().messagesByRoom['task-room-1001']?.at(-1)?.text).toBe(
         '確認報價單 第 120 則',
       ),
     );

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { installChat, resetChatInstallForTests } from '../../chatStartup';
-import { resetChatStore } from '../../chatStore';
+import { resetChatStores } from '../../roomList/scopeReset';
 import { signedInSecretary } from '../../testSupport';
 import { renderRoomWindow, roomWindowOf } from '../../windows/roomWindow.test-support';
 import {
@@ -152,7 +152,7 @@ describe('voice messages from a chat window', { timeout: 40000 }, () => {
   beforeEach(async () => {
     platform = devPlatform();
     await signedInSecretary(platform);
-    resetChatStore();
+    resetChatStores();
     resetChatInstallForTests();
     resetVoiceForTests();
     installChat();

@@ -1,7 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { resetChatStore, useChatStore } from '../chatStore';
 import type { ChatMessage } from '../chatTypes';
-import { mergeMessages, mergeRoomMessages } from './messageLoaders';
+import {
+  mergeMessages,
+  mergeRoomMessages,
+  resetRoomMessages,
+  useRoomMessagesStore,
+} from './roomMessagesStore';
 
 const message = (id: string, overrides: Partial<ChatMessage> = {}): ChatMessage => ({
   id,
@@ -18,16 +22,16 @@ const message = (id: string, overrides: Partial<ChatMessage> = {}): ChatMessage 
 });
 
 const page = () => [message('m1'), message('m2'), message('m3')];
-const roomList = () => useChatStore.getState().messagesByRoom.r;
+const roomList = () => useRoomMessagesStore.getState().messagesByRoom.r;
 
 describe('mergeRoomMessages', () => {
-  beforeEach(() => resetChatStore());
+  beforeEach(() => resetRoomMessages());
 
   it('leaves the store alone when a page brings nothing new (a fresh copy of the same rows)', () => {
     mergeRoomMessages('r', page());
-    const before = useChatStore.getState();
+    const before = useRoomMessagesStore.getState();
     mergeRoomMessages('r', page());
-    expect(useChatStore.getState()).toBe(before);
+    expect(useRoomMessagesStore.getState()).toBe(before);
     expect(roomList()?.map((m) => m.id)).toEqual(['m1', 'm2', 'm3']);
   });
 

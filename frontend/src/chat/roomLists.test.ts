@@ -1,21 +1,19 @@
-// The chat store: the merge rules, and its lists against the in-process dev platform signed in as
+// The room lists: the merge rules, and the lists against the in-process dev platform signed in as
 // the demo secretary.
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { useTenantStore } from '@/tenant/tenantStore';
+import { loadRooms, refreshFromServer, refreshProcessingFromServer } from './roomList/roomLoading';
+import { loadMoreProcessingRooms } from './roomList/roomPaging';
+import { whenChatIdle } from './roomList/chatBackground';
+import { resetChatStores } from './roomList/scopeReset';
 import {
-  loadRooms,
-  refreshFromServer,
-  whenChatIdle,
-  refreshProcessingFromServer,
-  resetChatStore,
   applyServiceChange,
   applyServiceChanges,
   upsertRoomSnapshot,
   upsertRoomSnapshots,
-  useChatStore,
-} from './chatStore';
+} from './roomList/roomUpdates';
 import { roomBucket, type ChatRoom } from './chatTypes';
 import { mergeRoom, splitProcessingAndDone } from './roomMerge';
 import { SECRETARY_DB, signedInSecretary } from './testSupport';
@@ -26,6 +24,16 @@ import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSe
 import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
 import { orderedTabRooms, type ListContext } from './roomListRules';
 import { ownIds } from './chatScope';
+import {
+  currentProcessingSnapshot,
+  currentTotal,
+  familyScopeKey,
+  pagingOf,
+  pagingWith,
+  processingScopeKey,
+  useRoomListStore,
+  type RoomFamily,
+} from './stores/roomListStore';
 
 const room = (overrides: Partial<ChatRoom> = {}): ChatRoom => ({
   id: 'r',
@@ -131,40 +139,59 @@ describe('merging a snapshot into the store copy', () => {
   });
 });
 
+/** Known totals of the scopes listed now, as a server refresh leaves them. */
+function setTotals(totals: Partial<Record<Exclude<RoomFamily, 'lineGroup'>, number>>): void {
+  const state = useRoomListStore.getState();
+  const pKey = state.processingScopeKey ?? processingScopeKey('all');
+  let paging = state.paging;
+  for (const [family, total] of Object.entries(totals) as Array<[RoomFamily, number]>) {
+    const key = family === 'processing' ? pKey : familyScopeKey(family as 'robot' | 'done');
+    paging = pagingWith(paging, family, key, { total });
+  }
+  useRoomListStore.setState({ paging, processingScopeKey: pKey });
+}
+
+const totals = () => {
+  const state = useRoomListStore.getState();
+  return {
+    processing: currentTotal(state, 'processing'),
+    robot: currentTotal(state, 'robot'),
+    done: currentTotal(state, 'done'),
+  };
+};
+
 describe('counts between refreshes', () => {
-  beforeEach(() => resetChatStore());
+  beforeEach(() => resetChatStores());
   it('never go below zero however many transitions arrive', () => {
-    useChatStore.setState({ robotTotalCount: 0, doneTotalCount: 0 });
+    setTotals({ robot: 0, done: 0 });
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'AgentStop' }));
-    useChatStore.setState({ doneTotalCount: 0 });
+    setTotals({ done: 0 });
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive' }));
     upsertRoomSnapshot(room({ id: 'x', sessionStatus: 'RobotActive', status: 'Delete' }));
-    expect(useChatStore.getState()).toMatchObject({ doneTotalCount: 0, robotTotalCount: 0 });
-    expect(useChatStore.getState().rooms).toEqual([]);
+    expect(totals()).toMatchObject({ done: 0, robot: 0 });
+    expect(useRoomListStore.getState().rooms).toEqual([]);
   });
 });
 
 describe('changes that arrive together', () => {
-  beforeEach(() => resetChatStore());
+  beforeEach(() => resetChatStores());
   const lists = () => {
-    const state = useChatStore.getState();
+    const state = useRoomListStore.getState();
     const ids = (rooms: ChatRoom[]) => rooms.map((r) => r.id);
     return {
       rooms: ids(state.rooms),
       robotRooms: ids(state.robotRooms),
       lineGroupRooms: ids(state.lineGroupRooms),
       snapshots: state.roomSnapshotsById,
-      robotTotalCount: state.robotTotalCount,
-      doneTotalCount: state.doneTotalCount,
-      processingTotalCount: state.processingTotalCount,
+      totals: totals(),
     };
   };
   const start = () => {
-    resetChatStore();
-    useChatStore.setState({ robotTotalCount: 1, doneTotalCount: 1, processingTotalCount: 2 });
+    resetChatStores();
+    setTotals({ robot: 1, done: 1, processing: 2 });
     upsertRoomSnapshot(room({ id: 'a', sessionStatus: 'AgentActive', updateTime: '1' }));
     upsertRoomSnapshot(room({ id: 'b', sessionStatus: 'RobotActive', updateTime: '2' }));
     upsertRoomSnapshot(room({ id: 'c', sessionStatus: 'AgentStop', updateTime: '3' }));
@@ -187,7 +214,7 @@ describe('changes that arrive together', () => {
     const oneByOne = lists();
     start();
     let updates = 0;
-    const stop = useChatStore.subscribe(() => (updates += 1));
+    const stop = useRoomListStore.subscribe(() => (updates += 1));
     const placed = applyServiceChanges(changes);
     stop();
     expect(lists()).toEqual(oneByOne);
@@ -231,15 +258,37 @@ describe('lists from the server', { timeout: 30000 }, () => {
 
   it('shows the shared session under processed only, one fewer in service', async () => {
     await refreshFromServer();
-    const state = useChatStore.getState();
+    const state = useRoomListStore.getState();
     const both = state.rooms.find((r) => r.id === 'room-svc-both');
     expect(both?.sessionStatus).toBe('AgentStop');
-    expect(state.processingScopeSnapshot?.roomIds).not.toContain('room-svc-both');
-    expect(state.processingTotalCount).toBe(19);
+    expect(currentProcessingSnapshot(state)?.roomIds).not.toContain('room-svc-both');
+    expect(currentTotal(state, 'processing')).toBe(19);
     expect(state.status).toBe('success');
     // the team room's members name the owner, whose rooms the tags then name
     await whenChatIdle();
-    expect(useChatStore.getState().employeeNames['emp-demo-owner']).toBe('示範擁有者');
+    expect(useRoomListStore.getState().employeeNames['emp-demo-owner']).toBe('示範擁有者');
+  });
+
+  it('pages the in-service rooms from the cursor its scope remembers, until the server has no more', async () => {
+    await refreshFromServer();
+    const key = useRoomListStore.getState().processingScopeKey!;
+    const first = pagingOf(useRoomListStore.getState(), 'processing', key)!;
+    expect(first).toMatchObject({ hasMore: true, total: 19 });
+    const firstIds = currentProcessingSnapshot(useRoomListStore.getState())!.roomIds;
+    await control(platform, 'requests', 'DELETE');
+    await loadMoreProcessingRooms();
+    const asked = await requestsOf(platform, 'WeightSyncRoomList');
+    const weights = asked.map((entry) => (entry.variables?.request as { weight?: number }).weight);
+    expect(weights).toEqual([first.cursor]);
+    const second = pagingOf(useRoomListStore.getState(), 'processing', key)!;
+    expect(second.hasMore).toBe(false);
+    expect(second.cursor).toBeGreaterThan(first.cursor);
+    const ids = currentProcessingSnapshot(useRoomListStore.getState())!.roomIds;
+    expect(ids.length).toBeGreaterThan(firstIds.length);
+    expect(ids).toEqual(expect.arrayContaining(firstIds));
+    // the scope has no more: no further request
+    await loadMoreProcessingRooms();
+    expect(await requestsOf(platform, 'WeightSyncRoomList')).toHaveLength(1);
   });
 
   it('drops the answer of a superseded in-service refresh', async () => {
@@ -254,9 +303,9 @@ describe('lists from the server', { timeout: 30000 }, () => {
     await until(async () => (await requestsOf(platform, 'WeightSyncRoomList')).length > 0);
     await refreshProcessingFromServer({ scope: 'mine', memberId: 'emp-demo-agent' });
     await slow;
-    const snapshot = useChatStore.getState().processingScopeSnapshot;
+    const snapshot = currentProcessingSnapshot(useRoomListStore.getState());
     expect(snapshot?.scope).toBe('mine');
-    expect(useChatStore.getState().processingScopeKey).toMatch(/:mine:emp-demo-agent$/);
+    expect(useRoomListStore.getState().processingScopeKey).toMatch(/:mine:emp-demo-agent$/);
   });
 
   it('asks for "mine" only once the member id is known', async () => {
@@ -296,7 +345,7 @@ describe('lists from the server', { timeout: 30000 }, () => {
       ownIds: ownIds(),
     });
     const order = () =>
-      orderedTabRooms('processing', useChatStore.getState(), context()).map((r) => r.id);
+      orderedTabRooms('processing', useRoomListStore.getState(), context()).map((r) => r.id);
     const target = 'room-svc-active-02';
     const before = order().indexOf(target);
     const sendTime = Date.now();
@@ -320,8 +369,8 @@ describe('lists from the server', { timeout: 30000 }, () => {
         },
       },
     });
-    await until(() => useChatStore.getState().roomSnapshotsById[target]?.unreadCount === 1);
-    const room = useChatStore.getState().roomSnapshotsById[target]!;
+    await until(() => useRoomListStore.getState().roomSnapshotsById[target]?.unreadCount === 1);
+    const room = useRoomListStore.getState().roomSnapshotsById[target]!;
     expect(JSON.parse(room.lastMessage!)).toEqual({ text: '新訊息' });
     expect(room.updateTime).toBe(new Date(sendTime).toISOString());
     expect(
@@ -350,7 +399,7 @@ describe('lists from the server', { timeout: 30000 }, () => {
     await loadRooms();
     await whenChatIdle();
     const flags: boolean[] = [];
-    const stop = useChatStore.subscribe((state, previous) => {
+    const stop = useRoomListStore.subscribe((state, previous) => {
       if (
         state.tenantSwitchReinitializeSuppressed !== previous.tenantSwitchReinitializeSuppressed
       ) {
@@ -359,17 +408,17 @@ describe('lists from the server', { timeout: 30000 }, () => {
     });
     expect(await switchTenantFromUi('tenant-partner')).toBe(true);
     await until(() =>
-      Boolean(useChatStore.getState().processingScopeKey?.includes('tenant-partner')),
+      Boolean(useRoomListStore.getState().processingScopeKey?.includes('tenant-partner')),
     );
     await whenChatIdle();
     stop();
     expect(flags).toEqual([true, false]);
     // the local lists keep the account's rooms of every tenant; none counts under the new one
     const partner = { tenantId: 'tenant-partner', serviceNumberId: 'sn-partner-boss' };
-    expect(useChatStore.getState().rooms.filter((r) => roomBucket(r, partner) !== 'none')).toEqual(
-      [],
-    );
-    expect(useChatStore.getState().processingScopeKey).toBe(
+    expect(
+      useRoomListStore.getState().rooms.filter((r) => roomBucket(r, partner) !== 'none'),
+    ).toEqual([]);
+    expect(useRoomListStore.getState().processingScopeKey).toBe(
       'processing:tenant-partner:sn-partner-boss:all:all',
     );
   });
