@@ -9,6 +9,7 @@
 #include <array>
 #include <future>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,33 +18,30 @@
 namespace lumo::platform::shortcuts {
 namespace {
 
-// Runs fn on the thread of the default main context and waits for it. When no loop runs it (start
-// and end of the process, tests), the caller takes the context and runs fn itself.
+// Runs fn on `main_thread` and answers its result: at once when called there, else queued on the
+// default main context (which that thread runs) while the caller waits. Xlib's display and GDK
+// belong to that thread alone, so fn never runs anywhere else, even in a gap between two main
+// loop iterations where another thread could take the context.
 template <class F>
-auto on_main_context(F&& fn) -> std::invoke_result_t<F> {
+auto on_main_thread(std::thread::id main_thread, F&& fn) -> std::invoke_result_t<F> {
   using R = std::invoke_result_t<F>;
-  GMainContext* context = g_main_context_default();
-  if (g_main_context_acquire(context)) {
-    if constexpr (std::is_void_v<R>) {
-      fn();
-      g_main_context_release(context);
-    } else {
-      R result = fn();
-      g_main_context_release(context);
-      return result;
-    }
-  } else {
-    auto task = new std::packaged_task<R()>(std::forward<F>(fn));
-    auto answer = task->get_future();
-    g_main_context_invoke_full(
-        context, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::packaged_task<R()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        task, [](gpointer data) { delete static_cast<std::packaged_task<R()>*>(data); });
-    return answer.get();
-  }
+  if (std::this_thread::get_id() == main_thread)
+    return fn();
+  using Task = std::packaged_task<R()>;
+  auto* task = new Task(std::forward<F>(fn));
+  auto answer = task->get_future();
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      task, [](gpointer data) { delete static_cast<Task*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  return answer.get();
 }
 
 // The modifier bit (ShiftMask ... Mod5Mask) of the first modifier holding one of the keys.
@@ -79,6 +77,8 @@ struct X11GlobalShortcuts::State {
     bool down = false;
   };
 
+  // The thread that made the facility and runs the default main context.
+  std::thread::id main_thread;
   Display* display = nullptr;
   GdkDisplay* gdk_display = nullptr;
   GdkWindow* root = nullptr;
@@ -173,6 +173,7 @@ Result<std::unique_ptr<X11GlobalShortcuts>> X11GlobalShortcuts::create() {
   if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display))
     return fail(std::string("global shortcuts need an X11 display"));
   auto state = std::make_unique<State>();
+  state->main_thread = std::this_thread::get_id();
   state->gdk_display = gdk_display;
   state->display = GDK_DISPLAY_XDISPLAY(gdk_display);
   state->root = gdk_get_default_root_window();
@@ -201,7 +202,7 @@ Result<Combination> X11GlobalShortcuts::resolve(std::string_view text) {
   auto accelerator = parse_accelerator(text);
   if (!accelerator)
     return fail(std::move(accelerator.error()));
-  return on_main_context([&]() -> Result<Combination> {
+  return on_main_thread(m_state->main_thread, [&]() -> Result<Combination> {
     Display* display = m_state->display;
     const KeySym keysym = accelerator->keyval;
     const KeyCode keycode = XKeysymToKeycode(display, keysym);
@@ -229,7 +230,7 @@ Result<Combination> X11GlobalShortcuts::resolve(std::string_view text) {
 }
 
 std::optional<ShortcutOwner> X11GlobalShortcuts::owner(const Combination& combination) {
-  return on_main_context([&]() -> std::optional<ShortcutOwner> {
+  return on_main_thread(m_state->main_thread, [&]() -> std::optional<ShortcutOwner> {
     const auto found = m_state->grabs.find(combination);
     if (found == m_state->grabs.end())
       return std::nullopt;
@@ -240,7 +241,7 @@ std::optional<ShortcutOwner> X11GlobalShortcuts::owner(const Combination& combin
 Result<void> X11GlobalShortcuts::register_shortcut(const Combination& combination,
                                                    std::string_view text, ShortcutOwner owner,
                                                    ShortcutHandler handler) {
-  return on_main_context([&]() -> Result<void> {
+  return on_main_thread(m_state->main_thread, [&]() -> Result<void> {
     if (m_state->grabs.contains(combination))
       return fail(fmt::format("shortcut `{}` is already registered", text));
     const int error = m_state->set_grabs(combination, true);
@@ -258,7 +259,7 @@ Result<void> X11GlobalShortcuts::register_shortcut(const Combination& combinatio
 
 Result<void> X11GlobalShortcuts::hand_over(const Combination& combination, ShortcutOwner owner,
                                            ShortcutHandler handler) {
-  return on_main_context([&]() -> Result<void> {
+  return on_main_thread(m_state->main_thread, [&]() -> Result<void> {
     const auto found = m_state->grabs.find(combination);
     if (found == m_state->grabs.end())
       return fail(std::string("shortcut is not registered"));
@@ -269,7 +270,7 @@ Result<void> X11GlobalShortcuts::hand_over(const Combination& combination, Short
 }
 
 Result<void> X11GlobalShortcuts::unregister(const Combination& combination, ShortcutOwner owner) {
-  return on_main_context([&]() -> Result<void> {
+  return on_main_thread(m_state->main_thread, [&]() -> Result<void> {
     const auto found = m_state->grabs.find(combination);
     if (found == m_state->grabs.end() || found->second.owner != owner)
       return fail(std::string("shortcut is not registered"));

@@ -27,7 +27,8 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
   X11GlobalShortcuts(const X11GlobalShortcuts&) = delete;
   X11GlobalShortcuts& operator=(const X11GlobalShortcuts&) = delete;
 
-  // These may be called from any thread: they run on the main thread, and the caller waits.
+  // These may be called from any thread: they run on the main thread (the one that called
+  // create()), and a caller on another thread waits until that thread's main loop has run them.
   Result<Combination> resolve(std::string_view text) override;
   std::optional<ShortcutOwner> owner(const Combination& combination) override;
   Result<void> register_shortcut(const Combination& combination, std::string_view text,

@@ -5,9 +5,12 @@
 
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/shortcuts/x11_global_shortcuts.h"
@@ -139,6 +142,64 @@ TEST_F(X11ShortcutsTest, AnotherClientsGrabIsRefusedAndReleasedOnesAreFreeForIt)
   ASSERT_TRUE(shortcuts->unregister(held, 0));
   EXPECT_EQ(grab_as_other_client(other, held), 0);
   XCloseDisplay(other);
+}
+
+// The threads that sent requests on GDK's display, as Xlib reports them after each request.
+std::thread::id g_display_thread;
+std::atomic<int> g_requests_elsewhere{0};
+std::atomic<int> g_requests{0};
+int note_request_thread(Display*) {
+  g_requests += 1;
+  if (std::this_thread::get_id() != g_display_thread)
+    g_requests_elsewhere += 1;
+  return 0;
+}
+
+TEST_F(X11ShortcutsTest, AnotherThreadsCallsTalkToTheServerOnTheMainThreadOnly) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  g_display_thread = std::this_thread::get_id();
+  g_requests = 0;
+  g_requests_elsewhere = 0;
+  auto* previous = XSetAfterFunction(display, note_request_thread);
+
+  // The main thread serves the default context the way a loop that iterates it by hand does:
+  // the context is free between iterations, for any thread to take.
+  std::atomic<bool> finished{false};
+  std::vector<std::string> failures;
+  std::thread worker([&] {
+    for (int round = 0; round < 300; ++round) {
+      auto combination = shortcuts->resolve(round % 2 ? "Ctrl+Alt+S" : "Ctrl+Shift+F8");
+      if (!combination) {
+        failures.push_back(combination.error());
+        break;
+      }
+      if (auto done = shortcuts->register_shortcut(*combination, "shortcut", 3, recorder("s"));
+          !done)
+        failures.push_back(done.error());
+      if (shortcuts->owner(*combination) != 3u)
+        failures.push_back("not held after registering");
+      if (auto done = shortcuts->unregister(*combination, 3); !done)
+        failures.push_back(done.error());
+    }
+    finished = true;
+  });
+  while (!finished) {
+    while (!finished && !g_main_context_pending(nullptr))
+      std::this_thread::yield();
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  worker.join();
+  XSetAfterFunction(display, previous);
+
+  EXPECT_EQ(failures, Strings{});
+  EXPECT_GT(g_requests.load(), 0);
+  EXPECT_EQ(g_requests_elsewhere.load(), 0);
+  // The grabs were really made and released: the combination fires only once held again.
+  xdotool("key ctrl+alt+s");
+  EXPECT_EQ(events, Strings{});
+  add("Ctrl+Alt+S", "again");
+  xdotool("key ctrl+alt+s");
+  EXPECT_EQ(events, (Strings{"again:pressed", "again:released"}));
 }
 
 TEST_F(X11ShortcutsTest, KeysOutsideTheKeyboardAreRefused) {

@@ -472,7 +472,20 @@ const ACTIONS = [
   ['join and leave a call', joinAndLeaveCall, 1],
   ['image viewer and video', viewImageAndVideo, 1],
 ];
-const WEIGHTED = ACTIONS.flatMap(([name, run, weight]) => Array.from({ length: weight }, () => [name, run]));
+// LUMO_SOAK_ACTIONS (names, comma-separated) narrows the run to those actions, so that a fault
+// in one of them comes up sooner; every action runs when it is unset.
+function chosenActions(text) {
+  if (!text?.trim()) return ACTIONS;
+  const names = text.split(',').map((name) => name.trim()).filter(Boolean);
+  const unknown = names.filter((name) => !ACTIONS.some(([known]) => known === name));
+  if (unknown.length) {
+    console.error(`soak: unknown action(s) in LUMO_SOAK_ACTIONS: ${unknown.join(', ')}; known: ${ACTIONS.map(([name]) => name).join(', ')}`);
+    process.exit(2);
+  }
+  return ACTIONS.filter(([name]) => names.includes(name));
+}
+const CHOSEN = chosenActions(process.env.LUMO_SOAK_ACTIONS);
+const WEIGHTED = CHOSEN.flatMap(([name, run, weight]) => Array.from({ length: weight }, () => [name, run]));
 
 // ---- the run ---------------------------------------------------------------------------------
 
@@ -512,6 +525,28 @@ async function step(name, run) {
   }
 }
 
+// Stacks of every thread of every process of the hung application (its own, and the web,
+// network and other helper processes WebKit started), each also written to a file of its own.
+function hungStacks() {
+  const at = Math.round((Date.now() - started) / 1000);
+  return processTree(appPids(appBinary, home.home)).map(({ pid, name }) => {
+    let stack;
+    try {
+      stack = execFileSync('gdb', ['-q', '-batch', '-p', String(pid), '-ex', 'thread apply all bt 40'], {
+        encoding: 'utf8',
+        maxBuffer: 64 * 1024 * 1024,
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+    } catch (failure) {
+      stack = `gdb failed: ${failure.message}`;
+    }
+    const file = path.join(outDir, `hang-${at}s-${name}-${pid}.txt`);
+    writeFileSync(file, stack);
+    note(`hang: stacks of ${name}[${pid}] in ${file}`);
+    return { pid, name, file, stack };
+  });
+}
+
 // Starts the application again after a crash; a start that fails is a crash too.
 async function restart() {
   for (let attempt = 1; attempt <= 3 && Date.now() < deadline; attempt += 1) {
@@ -533,7 +568,7 @@ try {
   await startApp();
   sample('start');
   // Every kind of action once first, then at random.
-  const queue = ACTIONS.map(([name, run]) => [name, run]);
+  const queue = CHOSEN.map(([name, run]) => [name, run]);
   while (Date.now() < deadline) {
     const [name, run] = queue.shift() ?? pick(WEIGHTED);
     try {
@@ -542,14 +577,7 @@ try {
     } catch (error) {
       if (error.during === undefined) throw error;
       if (error.hung) {
-        // Stacks of every thread of the hung process, then it is ended.
-        const stacks = appPids(appBinary, home.home).map((pid) => {
-          try {
-            return execFileSync('gdb', ['-q', '-batch', '-p', String(pid), '-ex', 'thread apply all bt 30'], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
-          } catch (failure) {
-            return `gdb failed: ${failure.message}`;
-          }
-        });
+        const stacks = hungStacks();
         for (const pid of appPids(appBinary, home.home)) process.kill(pid, 'SIGKILL');
         await app.stop().catch(() => {});
         await recordCrash('hang', error.during);

@@ -12,7 +12,9 @@ using platform::shortcuts::KeyState;
 using platform::shortcuts::ShortcutHandler;
 
 // What a press of each kind does. The handlers run on the main thread and must not block; they
-// hold the application weakly, as the facility lives in its state.
+// hold the application weakly, as the facility lives in its state. The toggle is queued on the
+// main thread, out of the key event's handling: its window calls are then that thread's own, so
+// each toggle runs in one go and the next press toggles only after it, never side by side.
 ShortcutHandler handler_for(ShortcutKind kind, const framework::AppHandle& app) {
   return [kind, weak = app.downgrade()](KeyState state) {
     if (state != KeyState::Pressed)
@@ -23,7 +25,7 @@ ShortcutHandler handler_for(ShortcutKind kind, const framework::AppHandle& app) 
     const framework::AppHandle handle = std::move(*alive);
     switch (kind) {
       case ShortcutKind::ToggleMainWindow:
-        handle.spawn([handle] { window::toggle_main_window(handle); });
+        handle.run_on_main_thread([handle] { window::toggle_main_window(handle); });
         break;
       case ShortcutKind::Screenshot:
         (void)handle.emit("capture-screenshot-shortcut", nullptr);

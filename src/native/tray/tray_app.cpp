@@ -71,9 +71,13 @@ Result<void> setup_tray(const AppHandle& app) {
   return setup_tray(host, std::make_shared<FrameworkTrayApp>(app), kBuildEnvironment);
 }
 
+// The whole update runs on the main thread, where the tray's calls are made: a caller on another
+// thread then holds no lock of the update while it waits for that thread, and the main thread
+// (a window operation there reapplies the count) never waits for such a caller.
 Result<void> update_tray_unread_count(const AppHandle& app, std::uint32_t count) {
   const std::shared_ptr<TrayBackend> tray = find_tray(app, kTrayId);
-  return update_tray_unread_count(tray.get(), count);
+  return app.run_on_main_thread_sync(
+      [tray, count] { return update_tray_unread_count(tray.get(), count); });
 }
 
 UnreadProjectionHook::UnreadProjectionHook(const framework::App& app) {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 
 #include "logging/logging.h"
 #include "native/window/launcher_entry.h"
@@ -21,12 +20,48 @@ namespace {
 using framework::AppHandle;
 using framework::Window;
 
-// The application's task-bar presence: what each window had before it was taken out.
+// The application's task-bar presence: what each window had before it was taken out. Read and
+// changed on the main thread only.
 struct TaskbarPresence {
-  std::mutex mutex;
   bool hidden = false;
   std::map<std::string, bool> skip_before;
 };
+
+// Takes the application's windows out of the task bar (or puts them back as they were). Main
+// thread: the presence and the windows' hints change in one go, and no lock is held while a
+// window call waits for that thread.
+Result<void> apply_app_taskbar_visible(const AppHandle& app, bool visible) {
+  TaskbarPresence& presence = *app.manage<TaskbarPresence>();
+  if (!visible) {
+    if (presence.hidden)
+      return {};
+    for (const std::string& label : app.window_labels()) {
+      auto window = app.get_window(label);
+      if (!window)
+        continue;
+      auto skip = window->is_skip_taskbar();
+      if (!skip)
+        return fail(skip.error());
+      presence.skip_before.emplace(label, *skip);
+      if (auto done = window->set_skip_taskbar(true); !done)
+        return done;
+    }
+    presence.hidden = true;
+    return {};
+  }
+  if (!presence.hidden)
+    return {};
+  for (const auto& [label, skip] : presence.skip_before) {
+    auto window = app.get_window(label);
+    if (!window)
+      continue;
+    if (auto done = window->set_skip_taskbar(skip); !done)
+      return done;
+  }
+  presence.skip_before.clear();
+  presence.hidden = false;
+  return {};
+}
 
 // A failed launcher badge is logged once per outage: again only after one went through.
 void report_launcher_badge_outcome(const Result<void>& outcome) {
@@ -76,37 +111,8 @@ class FrameworkAppPort final : public AppPort {
   }
 
   Result<void> set_app_taskbar_visible(bool visible) override {
-    TaskbarPresence& presence = *m_app.manage<TaskbarPresence>();
-    std::lock_guard lock(presence.mutex);
-    if (!visible) {
-      if (presence.hidden)
-        return {};
-      for (const std::string& label : m_app.window_labels()) {
-        auto window = m_app.get_window(label);
-        if (!window)
-          continue;
-        auto skip = window->is_skip_taskbar();
-        if (!skip)
-          return fail(skip.error());
-        presence.skip_before.emplace(label, *skip);
-        if (auto done = window->set_skip_taskbar(true); !done)
-          return done;
-      }
-      presence.hidden = true;
-      return {};
-    }
-    if (!presence.hidden)
-      return {};
-    for (const auto& [label, skip] : presence.skip_before) {
-      auto window = m_app.get_window(label);
-      if (!window)
-        continue;
-      if (auto done = window->set_skip_taskbar(skip); !done)
-        return done;
-    }
-    presence.skip_before.clear();
-    presence.hidden = false;
-    return {};
+    return m_app.run_on_main_thread_sync(
+        [app = m_app, visible] { return apply_app_taskbar_visible(app, visible); });
   }
 
   // The window lookup is the request; the D-Bus signal after it is best effort: a desktop
