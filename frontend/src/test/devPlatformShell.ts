@@ -26,6 +26,17 @@ export interface LoggedRequest {
   variables?: Record<string, unknown>;
 }
 
+/**
+ * `url` with the default dev origin swapped for the test's platform. Only that exact origin is
+ * swapped: the platform's own address may begin with the same digits (port 41803 starts with
+ * 4180), and a plain prefix swap would then turn it into another port.
+ */
+export function toPlatform(url: string, platform: DevPlatform): string {
+  if (!url.startsWith(DEV_PLATFORM_ORIGIN)) return url;
+  const rest = url.slice(DEV_PLATFORM_ORIGIN.length);
+  return rest === '' || '/?#'.includes(rest[0]!) ? platform.url + rest : url;
+}
+
 export async function startPlatform(): Promise<DevPlatform> {
   return (await startDevPlatform({ port: 0 })) as unknown as DevPlatform;
 }
@@ -95,7 +106,7 @@ export function platformFetch(
   nodeFetch: typeof fetch = fetch,
 ): typeof fetch {
   return (async (input: RequestInfo | URL, init: RequestInit = {}) => {
-    const url = String(input).replace(DEV_PLATFORM_ORIGIN, platform.url);
+    const url = toPlatform(String(input), platform);
     if (!(init.body instanceof FormData)) return nodeFetch(url, init);
     const { body, type } = await encodeForm(init.body);
     const headers = { ...(init.headers as Record<string, string>), 'content-type': type };
@@ -107,7 +118,7 @@ export async function installPlatformShell(platform: DevPlatform): Promise<FakeS
   const shell = await installFakeShell({ database: true });
   shell.on('http_request', async (args) => {
     const request = (args as { request: RelayRequest }).request;
-    const url = request.url.replace(DEV_PLATFORM_ORIGIN, platform.url);
+    const url = toPlatform(request.url, platform);
     const response = await fetch(url, {
       method: request.method,
       headers: request.headers,
