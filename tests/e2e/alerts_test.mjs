@@ -138,6 +138,9 @@ for (const { name, gaps } of [
     try {
       await recording.started();
       const recordingStart = performance.now();
+      // The sound of a push of the case before may still be playing on a busy machine: the pushes
+      // start once the sink has been quiet for half a second, and only what follows is counted.
+      const quietFrom = await waitFor(() => recording.quietAfter(500), 'the sink quiet', 600);
       const since = Date.now();
       const times = await pushPaced(gaps, name);
       // The throttle sees the pushes when the page takes them, which on a busy machine is not
@@ -154,7 +157,7 @@ for (const { name, gaps } of [
       const lastPush = times.at(-1) - recordingStart;
       // what was heard once the recording holds 2 silent seconds after the last push and sound
       const heard = await waitFor(() => {
-        const sounds = recording.sounds();
+        const sounds = recording.sounds().filter((sound) => sound.start >= quietFrom);
         return recording.length() >= Math.max(lastPush, sounds.at(-1)?.end ?? 0) + 2000 ? sounds : null;
       }, 'two silent seconds after the last push', 600);
       assert.equal(

@@ -395,6 +395,12 @@ export function recordNullSink(pulse) {
   return {
     started: () => waitFor(() => frames.length > 0, 'samples from the sound server'),
     sounds,
+    /** The recording's length once it ends in `ms` of silence (an earlier sound over), or null. */
+    quietAfter: (ms) => {
+      const length = frames.length * 20;
+      const last = sounds().at(-1);
+      return length >= ms && (!last || length - last.end >= ms) ? length : null;
+    },
     length: () => frames.length * 20,
     stop: () => child.kill('SIGTERM'),
   };
