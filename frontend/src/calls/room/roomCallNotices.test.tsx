@@ -3,6 +3,7 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { control, requestsOf } from '@/test/devPlatformShell';
+import { pagePushes } from '@/realtime/pagePushes';
 import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { useCallStore } from '../store/callStore';
 import { JOIN_CUE, LEAVE_CUE, RING_TONES } from '../toast/callTones';
@@ -110,13 +111,20 @@ describe('the call control following the room', { timeout: 40000 }, () => {
       { accountId: SECRETARY, sourceOsType: 'ios', targetOsType: 'pc' },
     ])
       await control(platform, 'calls/device-switch', 'POST', { callSessionId: callId, ...body });
-    // a pushed member notice goes after them on the same channel
+    // a pushed member notice goes after them on the same channel: once the page has taken it,
+    // it has taken the switches too
+    const memberNoticeTaken = new Promise<void>((resolve) => {
+      const stop = pagePushes.on('callMemberLeave', () => {
+        stop();
+        resolve();
+      });
+    });
     await control(platform, 'calls/member', 'POST', {
       callSessionId: callId,
       accountId: 'acc-demo-owner',
       event: 'Leave',
     });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    await act(() => memberNoticeTaken);
     expect(useCallStore.getState().activeCall?.callId).toBe(callId);
     expect(screen.queryByText(/通話已切換至/)).toBeNull();
   });
