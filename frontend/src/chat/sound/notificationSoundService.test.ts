@@ -9,6 +9,7 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
   const plays: string[] = [];
   const made: string[] = [];
   const elements: HTMLAudioElement[] = [];
+  const paused: HTMLAudioElement[] = [];
   const timers = new Set<() => void>();
   const service = createNotificationSoundService({
     now: () => clock,
@@ -24,7 +25,7 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
       audio.setAttribute('src', src);
       elements.push(audio);
       audio.load = () => undefined;
-      audio.pause = () => undefined;
+      audio.pause = () => void paused.push(audio);
       audio.play = async () => {
         if (options.failing?.delete(src)) throw new DOMException('not allowed', 'NotAllowedError');
         // a stalled element never answers; only the first element of the sound stalls
@@ -38,7 +39,8 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
     for (const run of [...timers]) run();
     timers.clear();
   };
-  return { service, plays, made, elements, advance: (ms: number) => (clock += ms), elapse, timers };
+  const advance = (ms: number) => (clock += ms);
+  return { service, plays, made, elements, paused, advance, elapse, timers };
 }
 
 /** jsdom has no object URLs: this one records the blobs it is given. */
@@ -107,7 +109,7 @@ describe('the sound player', () => {
 
   it('a play that never starts is logged once its limit passes, and the next play uses a fresh element', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const { service, plays, made, elapse, timers } = player({
+    const { service, plays, made, elements, paused, elapse, timers } = player({
       stalling: new Set(['sound:system-2']),
     });
     const stalled = service.previewSound('system-2');
@@ -118,6 +120,13 @@ describe('the sound player', () => {
     expect(await service.previewSound('system-2')).toBe(true);
     expect(made).toEqual(['sound:system-2', 'sound:system-2']);
     expect(plays).toEqual(['sound:system-2#2']);
+    // the stalled element is not torn down while it may still be starting, and stays quiet if
+    // it starts late
+    const [late] = elements;
+    expect(late!.getAttribute('src')).toBe('sound:system-2');
+    expect(paused).toEqual([]);
+    late!.dispatchEvent(new Event('playing'));
+    expect(paused).toEqual([late]);
   });
 
   it('plays "system-1" for an unknown id', async () => {

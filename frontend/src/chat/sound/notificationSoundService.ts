@@ -4,7 +4,10 @@
 // ended: WebKitGTK's media player, rewound and played again, now and then answers the play and
 // sends nothing to the sound server, after which the element stays silent for good. A play that
 // fails, or does not start within `PLAY_START_LIMIT_MS` (a media pipeline that stalls answers
-// neither way), is logged.
+// neither way), is logged. Such an element is not stopped there and then: WebKitGTK's media
+// player, torn down while its pipeline is still starting, can deadlock the page (the pipeline's
+// streaming thread waits on the page's thread, which waits on the stream). It is paused if it
+// starts after all, freed once it has ended, and otherwise left to the garbage collector.
 import { createLogger } from '@/lib/logger';
 import { playableUrl, soundById } from './notificationSounds';
 
@@ -47,7 +50,7 @@ function within<T>(
   });
 }
 
-/** Stops an element that is let go, so its media pipeline ends. */
+/** Frees the media pipeline of an element whose sound has ended. */
 function release(audio: HTMLAudioElement): void {
   try {
     audio.pause();
@@ -56,6 +59,11 @@ function release(audio: HTMLAudioElement): void {
   } catch {
     // an element that cannot be stopped is left to the page
   }
+}
+
+/** A play given up on stays quiet: paused should it start late (its pipeline has started by then). */
+function silenceIfItStarts(audio: HTMLAudioElement): void {
+  audio.addEventListener('playing', () => audio.pause(), { once: true });
 }
 
 function pageAudio(src: string): HTMLAudioElement {
@@ -102,7 +110,7 @@ export function createNotificationSoundService(options: SoundServiceOptions = {}
       return true;
     } catch (error) {
       log.warn('播放前景鈴聲失敗', { id: sound, error: String(error) });
-      void current.then(release, () => undefined);
+      void current.then(silenceIfItStarts, () => undefined);
       return false;
     }
   }

@@ -10,6 +10,7 @@ export const TEMPLATE_IMAGE_MAX_SIDE = 10000;
 export const VIP_PLACEHOLDER_ID = '__fixed_vip_tag__';
 export const VIP_COLOUR = '#f59e0b';
 export const PRESET_CHANNEL = 'Preset';
+const MINUTE = 60_000;
 
 export type MessageType = 'text' | 'image' | 'file' | 'template';
 
@@ -299,7 +300,10 @@ export function submitProblemOf(form: BroadcastForm, now: number): SubmitProblem
 /** Scheduled sending keeps a time that is not past, else starts a minute from now. */
 export function scheduledTimeFor(current: string, now: number): string {
   const at = parseLocalInput(current);
-  return at !== null && at >= now ? current : localInputText(now + 60_000);
+  if (at !== null && at >= now) return current;
+  // The field holds whole minutes: the minute after now + 60 s, so that the time offered is still
+  // ahead when the form is sent a minute later.
+  return localInputText(Math.ceil((now + MINUTE) / MINUTE) * MINUTE);
 }
 
 export function broadcastRequestOf(form: BroadcastForm, serviceNumberId: string) {

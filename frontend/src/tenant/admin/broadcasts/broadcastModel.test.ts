@@ -276,8 +276,9 @@ describe('submitting', () => {
     ['a past time', localInputText(NOW - 3_600_000), localInputText(NOW + 60_000)],
     ['no time', '', localInputText(NOW + 60_000)],
     ['a later time', localInputText(NOW + 3_600_000), localInputText(NOW + 3_600_000)],
-  ])('switching to scheduled with %s', (_case, current, expected) => {
-    expect(scheduledTimeFor(current, NOW)).toBe(expected);
+    ['no time, late in a minute', '', localInputText(NOW + 120_000), NOW + 59_500],
+  ])('switching to scheduled with %s', (_case, current, expected, now = NOW) => {
+    expect(scheduledTimeFor(current, now)).toBe(expected);
   });
 });
 
