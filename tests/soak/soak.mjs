@@ -111,12 +111,14 @@ const control = platform.control;
 const media = await control('media/room', 'POST', {});
 
 const home = freshHome();
-// The sanitizer writes its report beside the run's other files; WebKit's own allocator gives way
-// to the system one, so that the sanitizer sees every allocation of WebKit too.
+// The sanitizer writes its report beside the run's other files. Under the sanitizer WebKit's own
+// allocator gives way to the system one, so that the sanitizer sees every allocation of WebKit
+// too; the Release build keeps WebKit's allocator, whose memory is what a user's machine holds.
+const sanitized = (process.env.LUMO_SOAK_VARIANT ?? 'asan') === 'asan';
 const appEnv = {
   PULSE_SERVER: pulse.server,
   LUMO_CALL_TEST_CAMERA: 'pattern',
-  Malloc: '1',
+  ...(sanitized ? { Malloc: '1' } : {}),
   ASAN_OPTIONS: `log_path=${path.join(outDir, 'asan')}:detect_leaks=0`,
   UBSAN_OPTIONS: `log_path=${path.join(outDir, 'asan')}:print_stacktrace=1`,
 };

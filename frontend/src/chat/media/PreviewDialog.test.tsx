@@ -48,6 +48,19 @@ describe('preview dialog', () => {
     vi.unstubAllGlobals();
   });
 
+  it.each(['video', 'audio'] as const)(
+    'empties the %s player once the preview closes, so its media pipeline ends',
+    (type) => {
+      renderWithProviders(<PreviewDialog />);
+      act(() => openPreview({ id: 'm', type, fullUrl: `${PLATFORM}/clip.${type}` }));
+      const player = screen.getByTestId(`preview-${type}`);
+      expect(player).toHaveAttribute('src', `${PLATFORM}/clip.${type}`);
+      act(() => closePreview());
+      expect(player.isConnected).toBe(false);
+      expect(player.hasAttribute('src')).toBe(false);
+    },
+  );
+
   it('keeps the first 500 lines and calls blank text empty', () => {
     const many = Array.from({ length: 600 }, (_, i) => `l${i}`).join('\r\n');
     expect(previewLines(many)).toHaveLength(500);

@@ -13,6 +13,7 @@ import { SheetPreview } from './SheetPreview';
 import { DocumentPreview } from './DocumentPreview';
 import { usePreviewFile } from './usePreviewFile';
 import { useResolvedMediaUrl } from './useResolvedMediaUrl';
+import { useReleasedOnUnmount } from './useReleasedOnUnmount';
 
 export const ZOOM = { min: 0.5, max: 3, step: 0.25 };
 export const TEXT_PREVIEW_LINES = 500;
@@ -74,6 +75,7 @@ function ImagePreview({
 function MediaPlayer({ item }: { item: PreviewItem }) {
   const { t } = useTranslation('chat');
   const [failed, setFailed] = useState(false);
+  const player = useReleasedOnUnmount<HTMLVideoElement & HTMLAudioElement>();
   const url = fetchableMediaUrl(item.fullUrl) ?? fetchableMediaUrl(item.previewUrl);
   const outside = outsideMediaLink(item.fullUrl) ?? outsideMediaLink(item.previewUrl);
   if (!url && outside) return <OutsideMediaLink href={outside} label={item.name} />;
@@ -85,6 +87,7 @@ function MediaPlayer({ item }: { item: PreviewItem }) {
     );
   return item.type === 'video' ? (
     <video
+      ref={player}
       data-testid="preview-video"
       src={url}
       controls
@@ -94,6 +97,7 @@ function MediaPlayer({ item }: { item: PreviewItem }) {
     />
   ) : (
     <audio
+      ref={player}
       data-testid="preview-audio"
       src={url}
       controls

@@ -26,6 +26,11 @@ function player(options: { failing?: Set<string>; stalling?: Set<string> } = {})
       elements.push(audio);
       audio.load = () => undefined;
       audio.pause = () => void paused.push(audio);
+      // a stalled element is still starting: no data yet, its source loading
+      if (options.stalling?.has(src) && element === 1) {
+        Object.defineProperty(audio, 'readyState', { value: HTMLMediaElement.HAVE_NOTHING });
+        Object.defineProperty(audio, 'networkState', { value: HTMLMediaElement.NETWORK_LOADING });
+      }
       audio.play = async () => {
         if (options.failing?.delete(src)) throw new DOMException('not allowed', 'NotAllowedError');
         // a stalled element never answers; only the first element of the sound stalls
@@ -120,12 +125,11 @@ describe('the sound player', () => {
     expect(await service.previewSound('system-2')).toBe(true);
     expect(made).toEqual(['sound:system-2', 'sound:system-2']);
     expect(plays).toEqual(['sound:system-2#2']);
-    // the stalled element is not torn down while it may still be starting, and stays quiet if
-    // it starts late
+    // the stalled element is not torn down while it is still starting; it is once it has data
     const [late] = elements;
     expect(late!.getAttribute('src')).toBe('sound:system-2');
-    expect(paused).toEqual([]);
-    late!.dispatchEvent(new Event('playing'));
+    late!.dispatchEvent(new Event('loadeddata'));
+    expect(late!.hasAttribute('src')).toBe(false);
     expect(paused).toEqual([late]);
   });
 

@@ -4,11 +4,10 @@
 // ended: WebKitGTK's media player, rewound and played again, now and then answers the play and
 // sends nothing to the sound server, after which the element stays silent for good. A play that
 // fails, or does not start within `PLAY_START_LIMIT_MS` (a media pipeline that stalls answers
-// neither way), is logged. Such an element is not stopped there and then: WebKitGTK's media
-// player, torn down while its pipeline is still starting, can deadlock the page (the pipeline's
-// streaming thread waits on the page's thread, which waits on the stream). It is paused if it
-// starts after all, freed once it has ended, and otherwise left to the garbage collector.
+// neither way), is logged; its element is let go as every other one is (`releaseMediaElement`:
+// at once when that is safe, else once it has started or failed).
 import { createLogger } from '@/lib/logger';
+import { releaseMediaElement } from '@/lib/mediaElements';
 import { playableUrl, soundById } from './notificationSounds';
 
 const log = createLogger('NotificationSoundService');
@@ -50,22 +49,6 @@ function within<T>(
   });
 }
 
-/** Frees the media pipeline of an element whose sound has ended. */
-function release(audio: HTMLAudioElement): void {
-  try {
-    audio.pause();
-    audio.removeAttribute('src');
-    audio.load();
-  } catch {
-    // an element that cannot be stopped is left to the page
-  }
-}
-
-/** A play given up on stays quiet: paused should it start late (its pipeline has started by then). */
-function silenceIfItStarts(audio: HTMLAudioElement): void {
-  audio.addEventListener('playing', () => audio.pause(), { once: true });
-}
-
 function pageAudio(src: string): HTMLAudioElement {
   const audio = new Audio();
   audio.preload = 'auto';
@@ -90,7 +73,7 @@ export function createNotificationSoundService(options: SoundServiceOptions = {}
     }
     const audio = createAudio(src);
     audio.addEventListener('error', () => log.warn('預載前景鈴聲失敗', { id }));
-    audio.addEventListener('ended', () => release(audio), { once: true });
+    audio.addEventListener('ended', () => releaseMediaElement(audio), { once: true });
     audio.load();
     return audio;
   }
@@ -110,7 +93,7 @@ export function createNotificationSoundService(options: SoundServiceOptions = {}
       return true;
     } catch (error) {
       log.warn('播放前景鈴聲失敗', { id: sound, error: String(error) });
-      void current.then(silenceIfItStarts, () => undefined);
+      void current.then(releaseMediaElement, () => undefined);
       return false;
     }
   }

@@ -1,6 +1,7 @@
 // A video's poster frame: up to five candidate times are looked at, the first frame that is not
 // blank wins, else the best-scoring one when the candidates or the time run out.
 import { createLogger } from '@/lib/logger';
+import { releaseMediaElement } from '@/lib/mediaElements';
 
 const log = createLogger('VideoPoster');
 
@@ -131,8 +132,7 @@ export async function videoPosterOf(
     log.warn('no poster', String(error));
     return undefined;
   } finally {
-    video.removeAttribute('src');
-    video.load();
+    releaseMediaElement(video);
     if (typeof source !== 'string') URL.revokeObjectURL(url);
     canvas.width = 0;
   }

@@ -9,6 +9,7 @@ import { fetchableMediaUrl, openMessageLink, outsideMediaLink, safeImageUrl } fr
 import { OutsideMediaLink } from './OutsideMediaLink';
 import { UploadOverlay } from './UploadOverlay';
 import { useMediaUrl, useTransferState } from './useMedia';
+import { useReleasedOnUnmount } from '../../media/useReleasedOnUnmount';
 
 const INDETERMINATE_PERCENT = 38;
 
@@ -18,6 +19,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
   const poster = useMediaUrl(message, 'thumbnail');
   const { download, uploadPercent } = useTransferState(message);
   const media = messageMedia();
+  const firstFrame = useReleasedOnUnmount<HTMLVideoElement>();
   const fileId = attachmentFileId(attachment);
   // A video the page may load itself; one elsewhere is only linked to.
   const remote = fetchableMediaUrl(safeImageUrl(attachment.fileUrl));
@@ -62,6 +64,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
           remote && (
             // Without a poster the remote video's first frame stands in.
             <video
+              ref={firstFrame}
               data-testid="video-first-frame"
               src={remote}
               preload="metadata"
