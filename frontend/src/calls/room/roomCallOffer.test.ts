@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RoomCall, RoomCallMember } from '../callTypes';
+import type { RoomCall } from '../callTypes';
 import {
   activeBannerOf,
   addressedTo,
@@ -8,37 +8,14 @@ import {
   offeredCallOf,
   recordingShown,
 } from './roomCallOffer';
+import { roomCall, roomMember } from './roomCallRecords.test-support';
 
-const member = (memberId: string, status: string | null, leftTime: number | null = null) =>
-  ({
-    callSessionId: 'c1',
-    roomId: 'r1',
-    memberId,
-    role: null,
-    status,
-    joinTime: null,
-    leftTime,
-    updateTime: null,
-    osType: null,
-  }) satisfies RoomCallMember;
-
-const call = (patch: Partial<RoomCall> = {}): RoomCall => ({
-  callSessionId: 'c1',
-  invitationId: null,
-  roomId: 'r1',
-  activeTime: null,
-  enableRecording: null,
-  status: 'active',
-  version: 1,
-  endedTime: null,
-  endReason: null,
-  providerCode: null,
-  inviteLink: null,
-  callerId: null,
-  calleeId: null,
-  members: null,
-  ...patch,
+const member = (memberId: string, status: string | null, leftTime: number | null = null) => ({
+  ...roomMember(memberId, status),
+  leftTime,
 });
+const call = (fields: Partial<RoomCall> = {}) =>
+  roomCall({ status: 'active', members: null, ...fields });
 
 describe('addressedTo', () => {
   const mine = new Set(['u1', 'u1-alias']);
