@@ -1,6 +1,7 @@
 // A chat window's call control: starts its room's call, follows the room's call notices, offers
-// and rings a running call in the banner, joins it (also when answered from the incoming-call
-// toast), moves it to this device, and hangs up, driving one engine.
+// and rings a running call in the banner, joins it and moves it to this device
+// (./useRoomCallJoin.ts), also when answered from the incoming-call toast
+// (./useIncomingCallAnswer.ts), and hangs up, driving one engine.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
 import { useRoomListStore } from '@/chat/stores/roomListStore';
