@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "lumo/gerror_text.h"
 #include "platform/tray/tray_internal.h"
 
 namespace lumo::platform::tray {
@@ -63,10 +64,6 @@ GDBusInterfaceInfo* item_interface_info() {
 // Items made by this process so far: the n of the bus name.
 std::atomic<int> g_items_made{0};
 
-std::string message_of(const GError* error) {
-  return error != nullptr && error->message != nullptr ? error->message : "unknown error";
-}
-
 GVariant* pixmaps_variant(const std::vector<IconPixmap>& icon) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
@@ -114,7 +111,7 @@ class GdbusItem final : public StatusNotifierItem {
         g_dbus_connection_register_object(m_bus, std::string(kItemPath).c_str(),
                                           item_interface_info(), &vtable, this, nullptr, &error);
     if (m_registration == 0)
-      return fail("the tray item cannot be exported: " + message_of(error));
+      return fail("the tray item cannot be exported: " + gerror_text(error));
     m_owner = g_bus_own_name_on_connection(
         m_bus, m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         +[](GDBusConnection*, const gchar*, gpointer data) {
@@ -187,7 +184,7 @@ class GdbusItem final : public StatusNotifierItem {
                 reply != nullptr,
                 reply != nullptr
                     ? std::string()
-                    : "the StatusNotifierWatcher refused the item: " + message_of(error));
+                    : "the StatusNotifierWatcher refused the item: " + gerror_text(error));
           }
         },
         this);
@@ -204,7 +201,7 @@ class GdbusItem final : public StatusNotifierItem {
       return;
     }
     if (!m_send_failing && m_callbacks.on_send_failed)
-      m_callbacks.on_send_failed(std::string(signal) + ": " + message_of(error));
+      m_callbacks.on_send_failed(std::string(signal) + ": " + gerror_text(error));
     m_send_failing = true;
   }
 

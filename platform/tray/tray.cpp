@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <set>
 
+#include "lumo/gerror_text.h"
 #include "platform/tray/tray_internal.h"
 
 namespace lumo::platform::tray {
 namespace {
-
-std::string tray_error_text(const GError* error) {
-  return error != nullptr && error->message != nullptr ? error->message : "unknown error";
-}
 
 Result<void> check_menu(const std::vector<MenuRow>& rows) {
   std::set<std::string> ids;
@@ -62,7 +59,7 @@ class LinuxTray final : public Tray {
     m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (m_bus == nullptr) {
       show_status_icon();
-      report_host_unavailable("no session bus: " + tray_error_text(error));
+      report_host_unavailable("no session bus: " + gerror_text(error));
       return {};
     }
     m_menu = DbusMenu::create(m_options.menu, [this](const std::string& id) { menu_item(id); });

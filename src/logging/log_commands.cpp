@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "lumo/errno_text.h"
 #include "lumo/text.h"
 #include "lumo/unique_fd.h"
 
@@ -17,10 +18,6 @@ namespace lumo::logging {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
-
-std::string log_command_errno_text(int code) {
-  return std::generic_category().message(code);
-}
 
 // Checks UTF-8 across chunk boundaries (the same rules as a whole-text check: no overlong
 // forms, no surrogates, nothing above U+10FFFF, no sequence cut off at the end).
@@ -89,7 +86,7 @@ Result<void> read_range(int fd, std::uintmax_t offset, std::size_t length, std::
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return fail(log_command_errno_text(errno));
+      return fail(errno_text(errno));
     }
     if (n == 0)
       break;  // the file shrank while we read it: keep what is there
@@ -151,13 +148,13 @@ std::string normalise_lines(std::string_view text) {
 Result<std::string> read_tail_of(const std::filesystem::path& path, std::uint64_t count) {
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0)
-    return fail(log_command_errno_text(errno));
+    return fail(errno_text(errno));
   UniqueFd file(raw);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0)
-    return fail(log_command_errno_text(errno));
+    return fail(errno_text(errno));
   if (S_ISDIR(info.st_mode))
-    return fail(log_command_errno_text(EISDIR));
+    return fail(errno_text(EISDIR));
   const auto size = static_cast<std::uintmax_t>(info.st_size);
 
   // The answer depends on the whole file being UTF-8, so the whole file is checked, a chunk

@@ -1,5 +1,6 @@
 #include "logging/logging.h"
 
+#include "lumo/errno_text.h"
 #include "lumo/url_redaction.h"
 
 #include <fcntl.h>
@@ -11,17 +12,12 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 namespace lumo::logging {
 namespace {
 
 std::atomic<std::shared_ptr<Logger>> g_logger;
-
-std::string errno_text(int code) {
-  return std::generic_category().message(code);
-}
 
 // Writes all of `bytes`; a short write continues where it stopped. Errors are dropped: a log
 // line that cannot be written must not fail the code that logs it.

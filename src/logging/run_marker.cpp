@@ -7,16 +7,12 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <system_error>
 
+#include "lumo/errno_text.h"
 #include "lumo/unique_fd.h"
 
 namespace lumo::logging {
 namespace {
-
-std::string run_marker_errno_text(int code) {
-  return std::generic_category().message(code);
-}
 
 std::string utc_text(std::chrono::system_clock::time_point time) {
   const std::time_t seconds =
@@ -39,8 +35,7 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
   temporary += ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)
-    return fail(
-        fmt::format("cannot write {}: {}", temporary.string(), run_marker_errno_text(errno)));
+    return fail(fmt::format("cannot write {}: {}", temporary.string(), errno_text(errno)));
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t written = ::write(fd, rest.data(), rest.size());
@@ -50,8 +45,7 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
       const int code = errno;
       ::close(fd);
       ::unlink(temporary.c_str());
-      return fail(
-          fmt::format("cannot write {}: {}", temporary.string(), run_marker_errno_text(code)));
+      return fail(fmt::format("cannot write {}: {}", temporary.string(), errno_text(code)));
     }
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -59,7 +53,7 @@ Result<void> write_whole(const std::filesystem::path& file, const std::string& t
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary.c_str());
-    return fail(fmt::format("cannot write {}: {}", file.string(), run_marker_errno_text(code)));
+    return fail(fmt::format("cannot write {}: {}", file.string(), errno_text(code)));
   }
   return {};
 }
@@ -95,7 +89,7 @@ Result<RunMarker> RunMarker::start(const std::filesystem::path& log_dir,
 
 Result<void> RunMarker::end() const {
   if (::unlink(m_file.c_str()) != 0 && errno != ENOENT)
-    return fail(fmt::format("cannot remove {}: {}", m_file.string(), run_marker_errno_text(errno)));
+    return fail(fmt::format("cannot remove {}: {}", m_file.string(), errno_text(errno)));
   return {};
 }
 

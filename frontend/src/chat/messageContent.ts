@@ -1,5 +1,6 @@
 // The reader of structured message content: events with their texts, postbacks, handover process
 // cards, templates and plain text, in that order.
+import { parseObject } from '@/lib/objectText';
 import { HANDOVER_EVENTS } from '@/realtime/pushCatalogue';
 import { isCustomerSourceType, type MessageEvent, type MessageTemplate } from './chatTypes';
 
@@ -11,17 +12,8 @@ export const isRecord = (value: unknown): value is Raw =>
 export const nonBlank = (value: unknown): string | undefined =>
   typeof value === 'string' && value.trim() !== '' ? value : undefined;
 
-/** An object, or a JSON text of one; anything else reads as null. */
-export function parseObject(value: unknown): Raw | null {
-  if (isRecord(value)) return value;
-  if (typeof value !== 'string' || !value.trim().startsWith('{')) return null;
-  try {
-    const parsed: unknown = JSON.parse(value);
-    return isRecord(parsed) ? parsed : null;
-  } catch {
-    return null;
-  }
-}
+/** The chat modules read nested records through here. */
+export { parseObject };
 
 const PLACEHOLDER_NAMES = new Set(['系統', '系统', '客服', '未知用戶', '未知用户', 'Lumo小助手']);
 

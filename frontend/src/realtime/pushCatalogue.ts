@@ -1,6 +1,7 @@
 // Every push the client acts on, each stated once: the envelope codes and events it comes under,
 // the envelope names it may carry, and how its content is read. Features subscribe to a push by
 // its key here (./pushDispatcher.ts) and get its content read.
+import { parseObject } from '@/lib/objectText';
 import { MESSAGE_NAME, NOTICE_NAME, type SocketEnvelope } from './socketEnvelope';
 
 type Raw = Record<string, unknown>;
@@ -11,18 +12,6 @@ const isRaw = (value: unknown): value is Raw =>
 /** The content when it is an object; anything else is malformed. */
 function objectContent(value: unknown): Raw | null {
   return isRaw(value) ? value : null;
-}
-
-/** An object, or text holding one (message content comes either way); anything else is malformed. */
-function objectOrObjectText(value: unknown): Raw | null {
-  if (isRaw(value)) return value;
-  if (typeof value !== 'string' || !value.trim().startsWith('{')) return null;
-  try {
-    const parsed: unknown = JSON.parse(value);
-    return isRaw(parsed) ? parsed : null;
-  } catch {
-    return null;
-  }
 }
 
 /** An object, anything else read as an empty one: the envelope's own fields may say enough. */
@@ -84,7 +73,7 @@ function notice<Content>(
 }
 
 function message(event: string, names: readonly string[]): PushDefinition<MessageContent> {
-  return { codes: ['Message'], events: [event], names, content: objectOrObjectText };
+  return { codes: ['Message'], events: [event], names, content: parseObject };
 }
 
 const CALL_CODES = ['Call', 'CallMember', 'CallRecording', 'DeviceSwitch'];
@@ -109,11 +98,11 @@ export const PUSHES = {
   messageRead: message('Read', NOTICE_ONLY),
   messageReceived: message('Received', NOTICE_ONLY),
   /** A room's service state; its event is the new state (or a handover event). */
-  session: notice('Session', null, objectOrObjectText),
-  roomDismiss: notice('Room', 'Dismiss', objectOrObjectText),
-  contactMerge: notice('Contact', 'Merge', objectOrObjectText),
-  aiAssistMessage: notice('AIAssist', 'AIMessage', objectOrObjectText),
-  consultRobotMessage: notice('Consult', 'RobotMessage', objectOrObjectText),
+  session: notice('Session', null, parseObject),
+  roomDismiss: notice('Room', 'Dismiss', parseObject),
+  contactMerge: notice('Contact', 'Merge', parseObject),
+  aiAssistMessage: notice('AIAssist', 'AIMessage', parseObject),
+  consultRobotMessage: notice('Consult', 'RobotMessage', parseObject),
   favoriteAdd: notice<FavoriteContent>('Favorite', 'Add', objectContent),
   favoriteRemove: notice<FavoriteContent>('Favorite', 'Remove', objectContent),
   /** A label bound to or unbound from a customer, under any event. */
@@ -122,11 +111,7 @@ export const PUSHES = {
   todoUpdate: notice<TodoContent>('ToDo', 'Update', objectContent),
   todoComplete: notice<TodoContent>('ToDo', 'Complete', objectContent),
   todoDelete: notice<TodoContent>('ToDo', 'Delete', objectContent),
-  roomOwnerTransfer: notice<OwnerTransferContent>(
-    'RoomMember',
-    'OwnerTransfer',
-    objectOrObjectText,
-  ),
+  roomOwnerTransfer: notice<OwnerTransferContent>('RoomMember', 'OwnerTransfer', parseObject),
   employeeJoin: notice<TenantNoticeContent>('Employee', 'Join', objectOrEmpty),
   employeeDelete: notice<TenantNoticeContent>('Employee', 'Delete', objectOrEmpty),
   serviceMemberAdd: notice<TenantNoticeContent>('ServiceMember', 'Add', objectOrEmpty),

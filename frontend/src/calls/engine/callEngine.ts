@@ -18,14 +18,10 @@ import { detectCallEngineKind } from './engineKind';
 import { identitiesMatch } from './identity';
 import { isDevPlatformBuild, loggableUrl } from '../service/mediaServerUrl';
 import { CallMediaUrlError, isAllowedMediaUrl, withoutToken } from './mediaUrl';
-import {
-  applyNativeEvent,
-  applyNativeFrames,
-  emptyNativeModel,
-  type NativeMediaModel,
-} from './nativeModel';
+import { audioDevicesOf, emptyNativeModel, type NativeMediaModel } from './nativeModel';
 import { shellCallCommands, type NativeCallCommands } from './nativeCommands';
-import { upsertParticipant } from './participants';
+import { NativeEventPoller } from './nativePolling';
+import { localParticipantEntry, upsertParticipant, type MediaFlag } from './participants';
 
 const log = createLogger('[LiveKitMeeting]');
 
@@ -51,10 +47,6 @@ function pageCanSelectAudioOutput(): boolean {
   return typeof HTMLMediaElement !== 'undefined' && 'setSinkId' in HTMLMediaElement.prototype;
 }
 
-function pollIntervalOf(kind: CallEngineKind): number {
-  return kind === 'native-windows' ? 200 : 1000;
-}
-
 const LOCAL_USER = 'local-user';
 
 export class CallEngine {
@@ -74,9 +66,7 @@ export class CallEngine {
   private nativeJoin: Promise<unknown> | null = null;
   private nativeLeave: Promise<void> | null = null;
   private screenShareChange: Promise<void> | null = null;
-  private pollTimer: ReturnType<typeof setInterval> | null = null;
-  private pollRun = 0;
-  private ticking = false;
+  private readonly poller: NativeEventPoller;
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private discarded = false;
 
@@ -86,6 +76,12 @@ export class CallEngine {
     this.detectKind = dependencies.detectKind ?? (() => detectCallEngineKind());
     this.allowSimulated = dependencies.allowSimulatedMedia ?? isDevPlatformBuild();
     this.canSelectOutput = dependencies.pageCanSelectAudioOutput ?? pageCanSelectAudioOutput;
+    this.poller = new NativeEventPoller(this.commands, {
+      kind: () => this.kind,
+      workingModel: () => this.workingModel(),
+      publish: (model) => this.publishNative(model),
+      connectionEvent: (event) => this.applyConnectionEvent(event),
+    });
     this.store = createStore<CallEngineState>(() => ({
       connectionState: 'idle',
       activeCallEngineKind: 'web',
@@ -258,14 +254,7 @@ export class CallEngine {
     this.patch({
       activeCallEngineKind: kind,
       participants: [
-        {
-          identity: local.identity,
-          ...(local.displayName ? { displayName: local.displayName } : {}),
-          state: 'joined',
-          microphoneEnabled,
-          cameraEnabled,
-          screenShareEnabled: false,
-        },
+        localParticipantEntry(local.identity, local.displayName, microphoneEnabled, cameraEnabled),
       ],
       connectionState: 'connected',
     });
@@ -281,24 +270,7 @@ export class CallEngine {
     try {
       const devices = await this.commands.listAudioDevices();
       if (generation !== this.deviceGeneration || !isNativeKind(this.kind)) return;
-      const selected: CallEngineState['selectedAudioDeviceIds'] = {};
-      if (devices.selectedInputDeviceId) selected.audioinput = devices.selectedInputDeviceId;
-      if (devices.selectedOutputDeviceId) selected.audiooutput = devices.selectedOutputDeviceId;
-      this.patch({
-        audioDevices: [
-          ...devices.inputDevices.map((d) => ({
-            kind: 'audioinput' as const,
-            deviceId: d.id,
-            label: d.label,
-          })),
-          ...devices.outputDevices.map((d) => ({
-            kind: 'audiooutput' as const,
-            deviceId: d.id,
-            label: d.label,
-          })),
-        ],
-        selectedAudioDeviceIds: selected,
-      });
+      this.patch(audioDevicesOf(devices));
     } catch (error) {
       log.warn('native call audio device discovery failed', { error: String(error) });
     }
@@ -346,14 +318,7 @@ export class CallEngine {
       const cameraEnabled = options.cameraEnabled ?? false;
       this.patch({
         participants: [
-          {
-            identity,
-            ...(displayName ? { displayName } : {}),
-            state: 'joined',
-            microphoneEnabled,
-            cameraEnabled,
-            screenShareEnabled: false,
-          },
+          localParticipantEntry(identity, displayName, microphoneEnabled, cameraEnabled),
           ...[...room.remoteParticipants.values()].map(web.participantFromRoom),
         ],
       });
@@ -398,10 +363,7 @@ export class CallEngine {
     await room.disconnect().catch(() => undefined);
   }
 
-  private setLocalFlag(
-    flag: 'microphoneEnabled' | 'cameraEnabled' | 'screenShareEnabled',
-    value: boolean,
-  ): void {
+  private setLocalFlag(flag: MediaFlag, value: boolean): void {
     const local = this.localIdentity;
     if (!local) return;
     this.patch({
@@ -541,58 +503,11 @@ export class CallEngine {
 
   private updatePolling(): void {
     const { connectionState } = this.state;
-    const wanted =
+    this.poller.update(
       !this.discarded &&
-      isNativeKind(this.kind) &&
-      (connectionState === 'connected' || connectionState === 'reconnecting');
-    if (wanted && this.pollTimer === null) {
-      this.pollRun += 1;
-      this.pollTimer = setInterval(() => void this.tick(), pollIntervalOf(this.kind));
-      void this.tick();
-    } else if (!wanted && this.pollTimer !== null) {
-      clearInterval(this.pollTimer);
-      this.pollTimer = null;
-      this.pollRun += 1;
-    }
-  }
-
-  private async tick(): Promise<void> {
-    if (this.ticking) return;
-    this.ticking = true;
-    const run = this.pollRun;
-    try {
-      const events = await this.commands.drainEvents();
-      const frames = await this.commands.drainVideoFrames();
-      if (run !== this.pollRun || this.pollTimer === null) return;
-      if (events.length > 0) log.debug('native call event received', { count: events.length });
-      let model = this.workingModel();
-      let changed = false;
-      for (const event of events) {
-        if (
-          event.type === 'reconnecting' ||
-          event.type === 'reconnected' ||
-          event.type === 'disconnected'
-        ) {
-          if (changed) this.publishNative(model);
-          changed = false;
-          this.applyConnectionEvent(event);
-          if (run !== this.pollRun) return;
-          model = this.workingModel();
-          continue;
-        }
-        applyNativeEvent(model, event, this.kind);
-        changed = true;
-      }
-      if (frames.length > 0) {
-        applyNativeFrames(model, frames);
-        changed = true;
-      }
-      if (changed) this.publishNative(model);
-    } catch (error) {
-      log.warn('native call drain events failed', { error: String(error) });
-    } finally {
-      this.ticking = false;
-    }
+        isNativeKind(this.kind) &&
+        (connectionState === 'connected' || connectionState === 'reconnecting'),
+    );
   }
 
   /** The native bookkeeping with the lists as they stand now (local changes included). */

@@ -1,6 +1,8 @@
-// How the shell's call events and still frames change what the page knows of a native call.
-import type { NativeCallEvent, NativeCallVideoFrame } from '@/shell';
+// How the shell's call events, still frames and audio device list change what the page knows of
+// a native call.
+import type { NativeCallAudioDevices, NativeCallEvent, NativeCallVideoFrame } from '@/shell';
 import type {
+  CallEngineState,
   CallEngineKind,
   CallParticipant,
   CallVideoTrack,
@@ -241,4 +243,28 @@ export function applyNativeFrames(
     }
   }
   model.videoTracks = tracks;
+}
+
+/** The shell's audio devices, inputs then outputs, with the ones it has selected. */
+export function audioDevicesOf(
+  devices: NativeCallAudioDevices,
+): Pick<CallEngineState, 'audioDevices' | 'selectedAudioDeviceIds'> {
+  const selected: CallEngineState['selectedAudioDeviceIds'] = {};
+  if (devices.selectedInputDeviceId) selected.audioinput = devices.selectedInputDeviceId;
+  if (devices.selectedOutputDeviceId) selected.audiooutput = devices.selectedOutputDeviceId;
+  return {
+    audioDevices: [
+      ...devices.inputDevices.map((d) => ({
+        kind: 'audioinput' as const,
+        deviceId: d.id,
+        label: d.label,
+      })),
+      ...devices.outputDevices.map((d) => ({
+        kind: 'audiooutput' as const,
+        deviceId: d.id,
+        label: d.label,
+      })),
+    ],
+    selectedAudioDeviceIds: selected,
+  };
 }

@@ -15,6 +15,23 @@ export function upsertParticipant(
   return next;
 }
 
+/** The local participant as a call begins: joined, sharing nothing yet. */
+export function localParticipantEntry(
+  identity: string,
+  displayName: string | undefined,
+  microphoneEnabled: boolean,
+  cameraEnabled: boolean,
+): CallParticipant {
+  return {
+    identity,
+    ...(displayName ? { displayName } : {}),
+    state: 'joined',
+    microphoneEnabled,
+    cameraEnabled,
+    screenShareEnabled: false,
+  };
+}
+
 export const LEFT_PATCH: ParticipantPatch = {
   state: 'left',
   microphoneEnabled: false,

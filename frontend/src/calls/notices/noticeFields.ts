@@ -1,4 +1,6 @@
 // Reading the loosely typed fields of call notices and messages.
+import { parseObject } from '@/lib/objectText';
+
 export type Raw = Record<string, unknown>;
 
 export const isRecord = (value: unknown): value is Raw =>
@@ -29,16 +31,9 @@ export function compact<T extends object>(record: T): T {
   return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
 }
 
-/** A record given as an object, or as JSON text starting with "{". */
+/** A record given as an object, or as JSON text of one. */
 export function recordOf(value: unknown): Raw | undefined {
-  if (isRecord(value)) return value;
-  if (typeof value !== 'string' || !value.trimStart().startsWith('{')) return undefined;
-  try {
-    const parsed: unknown = JSON.parse(value);
-    return isRecord(parsed) ? parsed : undefined;
-  } catch {
-    return undefined;
-  }
+  return parseObject(value) ?? undefined;
 }
 
 /** The names a notice may give its caller, in the order they count. */

@@ -1,6 +1,6 @@
 // The offer and records a chat window keeps from its room's call record and notices.
 import { describe, expect, it } from 'vitest';
-import type { CallMemberNotice, RoomCall } from '../callTypes';
+import type { CallMemberNotice } from '../callTypes';
 import {
   EMPTY_NOTICE_STATE,
   withCreate,
@@ -10,24 +10,8 @@ import {
   withRoomCall,
   type RoomCallNoticeState,
 } from './roomCallNoticeState';
+import { roomCall } from './roomCallRecords.test-support';
 
-const roomCall = (fields: Partial<RoomCall>): RoomCall => ({
-  callSessionId: 'c1',
-  invitationId: null,
-  roomId: 'r1',
-  activeTime: 1000,
-  enableRecording: null,
-  status: 'Running',
-  version: 1,
-  endedTime: null,
-  endReason: null,
-  providerCode: null,
-  inviteLink: null,
-  callerId: null,
-  calleeId: null,
-  members: [],
-  ...fields,
-});
 const context = (customerRoom = false, mine = false) => ({
   roomId: 'r1',
   customerRoom,

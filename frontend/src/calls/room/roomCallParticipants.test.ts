@@ -1,8 +1,9 @@
 // One entry per person in the call window, from the engine, the notices and the room's records.
 import { describe, expect, it } from 'vitest';
-import type { CallMemberNotice, RoomCallMember } from '../callTypes';
+import type { CallMemberNotice } from '../callTypes';
 import type { CallParticipant } from '../engine/callEngineTypes';
 import { mergeCallParticipants, type CallParticipantsInput } from './roomCallParticipants';
+import { roomMember } from './roomCallRecords.test-support';
 
 const id = (member: string, device = 'pc') => `tenant_t_participant_c1_${member}-${device}`;
 const record = (memberId: string, fields: Partial<CallMemberNotice> = {}): CallMemberNotice => ({
@@ -12,17 +13,6 @@ const record = (memberId: string, fields: Partial<CallMemberNotice> = {}): CallM
   memberId,
   state: 'joined',
   ...fields,
-});
-const roomMember = (memberId: string, status: string): RoomCallMember => ({
-  callSessionId: 'c1',
-  roomId: 'r1',
-  memberId,
-  role: null,
-  status,
-  joinTime: null,
-  leftTime: null,
-  updateTime: null,
-  osType: null,
 });
 
 function merge(fields: Partial<CallParticipantsInput>) {

@@ -1,40 +1,32 @@
 // A chat window's call control: starts its room's call, follows the room's call notices, offers
-// and rings a running call in the banner, joins it (also when answered from the incoming-call
-// toast), moves it to this device, and hangs up, driving one engine.
+// and rings a running call in the banner, joins it and moves it to this device
+// (./useRoomCallJoin.ts), also when answered from the incoming-call toast
+// (./useIncomingCallAnswer.ts), and hangs up, driving one engine.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'sonner';
-import { chatRepository } from '@/chat/chatRepository';
 import { useRoomListStore } from '@/chat/stores/roomListStore';
-import type { RoomMember } from '@/chat/chatTypes';
 import { createLogger } from '@/lib/logger';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { callsEnabled } from '../callConfig';
 import {
   type CallCreateNotice,
   type CallNotice,
-  type CallSession,
   type RoomCall,
   CALL_DISCONNECT_REASON,
 } from '../callTypes';
 import { CallEngine } from '../engine/callEngine';
 import { useCallEngineState } from '../engine/useCallEngineState';
 import { displayIdentity, isSamePerson } from '../notices/callIdentity';
-import { isRoomCallMemberPresent, isRoomCallRunning } from '../roomCall';
 import { callNamespace } from '../service/callNamespace';
 import { useCallStore } from '../store/callStore';
 import { callTones } from '../toast/callTones';
 import { holdRing, releaseRing } from '../toast/ringHolds';
-import {
-  INCOMING_CALL_ANSWER_EVENT,
-  isIncomingCallAnswer,
-  takePendingIncomingCallAnswer,
-} from '../toast/incomingCallAnswer';
 import { onCallEventClick } from './callEventClicks';
+import { added, without } from './callIdSets';
 import { isOwnCallNotice, myCallIdentity, nonBlank, readDeviceType } from './myCallIdentity';
 import {
   EMPTY_NOTICE_STATE,
   membersOf,
-  roomCallInitiatorName,
   withCreate,
   withMember,
   withMembersOf,
@@ -52,62 +44,26 @@ import {
   isHeaderCallRoom,
   switchedAwayText,
 } from './roomCallRules';
-import type { MemberProfile } from './roomCallParticipants';
+import {
+  activeBannerOf,
+  addressedTo,
+  callRecordOf,
+  memberProfilesOf,
+  offeredCallOf,
+  recordingShown,
+  type OfferedCall,
+  type RoomCallBannerRecord,
+} from './roomCallOffer';
+import { useIncomingCallAnswer } from './useIncomingCallAnswer';
+import { useRoomCallJoin, type RefreshedRoom } from './useRoomCallJoin';
 import { useRoomCallNotices } from './useRoomCallNotices';
 
 const log = createLogger('[ChatWindow]');
-
-/** The running call the banner offers. */
-export interface OfferedCall {
-  callId: string;
-  invitationId: string | null;
-  initiatorName: string;
-  joinedCount: number;
-}
-
-/** What the banner shows: the call this room holds (`active`), else the offered call. */
-export interface RoomCallBannerRecord {
-  callId: string;
-  initiatorName: string;
-  joinedCount: number;
-  active: boolean;
-}
 
 const REASONS_ANSWERED_ELSEWHERE = new Set<number>([
   CALL_DISCONNECT_REASON.duplicateIdentity,
   CALL_DISCONNECT_REASON.participantRemoved,
 ]);
-
-function joinedCountOf(call: RoomCall): number {
-  return (call.members ?? []).filter((member) => {
-    const status = (member.status ?? '').trim().toLowerCase();
-    return status === 'joined' || status === 'active';
-  }).length;
-}
-
-/**
- * A room call rings its callee, else the members present in it; a call without members is
- * addressed only when `emptyCounts`.
- */
-function addressedTo(call: RoomCall, myIds: ReadonlySet<string>, emptyCounts: boolean): boolean {
-  const callee = call.calleeId?.trim();
-  if (callee) return myIds.has(callee);
-  const members = call.members ?? [];
-  if (members.length === 0) return emptyCounts;
-  return members.some(
-    (member) => isRoomCallMemberPresent(member) && myIds.has(member.memberId.trim()),
-  );
-}
-
-const added = (set: ReadonlySet<string>, id: string): ReadonlySet<string> =>
-  set.has(id) ? set : new Set(set).add(id);
-
-function without(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
-  if (!set.has(id)) return set;
-  const next = new Set(set);
-  next.delete(id);
-  return next;
-}
 
 export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   const room = useRoomListStore((state) => state.roomSnapshotsById[roomId]);
@@ -142,14 +98,8 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   const switchedAway = useRef(new Set<string>());
   const reasonsHandled = useRef(new Set<string>());
   const starting = useRef(false);
-  const joining = useRef(new Set<string>());
   const answered = useRef(new Set<string>());
-  const refreshGeneration = useRef(0);
-  const refreshed = useRef<{
-    id: string;
-    call: RoomCall | null;
-    members?: readonly RoomMember[];
-  } | null>(null);
+  const refreshed = useRef<RefreshedRoom | null>(null);
   const noticesRef = useRef(notices);
   noticesRef.current = notices;
   const hiddenRef = useRef(hiddenCallMode);
@@ -268,28 +218,6 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     void endHere();
   }, [activeIdHere, connection, disconnectReason, endHere]);
 
-  const connectSession = useCallback(
-    async (session: CallSession, narrow: boolean): Promise<void> => {
-      const identity = myCallIdentity(null).memberId ?? session.participant.identity;
-      await engine.connect(session.livekitUrl, session.token.token, {
-        microphoneEnabled: microphone,
-        cameraEnabled: camera,
-        localParticipant: { identity, displayName: session.participant.displayName },
-      });
-      const capabilities = narrow
-        ? { ...session.capabilities, canPublishVideo: false, canShareScreen: false }
-        : session.capabilities;
-      setLeftByMe((known) => without(known, session.callId));
-      useCallStore.getState().setActiveCall({
-        ...session,
-        roomId,
-        participant: { ...session.participant, identity },
-        capabilities,
-      });
-    },
-    [engine, microphone, camera, roomId],
-  );
-
   const me = myCallIdentity(activeCall);
   const pending = notices.pending;
   const roomCallKnown = roomCall !== null && roomCall !== undefined;
@@ -301,14 +229,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     !holdsActive &&
     !dismissed.has(pending.callSessionId) &&
     addressed(false)
-      ? {
-          callId: pending.callSessionId,
-          invitationId: pending.invitationId?.trim() || null,
-          initiatorName: customerName ?? pending.initiatorName?.trim() ?? '',
-          joinedCount:
-            pending.joinedCount ??
-            (roomCall?.callSessionId === pending.callSessionId ? joinedCountOf(roomCall) : 0),
-        }
+      ? offeredCallOf(pending, customerName, roomCall)
       : null;
   const offeredId = offered?.callId ?? null;
 
@@ -327,7 +248,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     conflictWith(
       offered.callId,
       deviceType,
-      refreshed.current?.call?.callSessionId === offered.callId ? refreshed.current.call : roomCall,
+      callRecordOf(offered.callId, [refreshed.current?.call, roomCall]),
     );
 
   // the banner's call rings while nothing else is going on
@@ -344,85 +265,20 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     return () => releaseRing(callTones, ringHolder);
   }, [ringing, ringHolder]);
 
-  const join = useCallback(
-    async (callId: string): Promise<void> => {
-      const store = useCallStore.getState();
-      if (store.activeCall) throw new Error('目前已有進行中的通話，請先離開目前通話');
-      if (joining.current.has(callId)) return;
-      const tenantId = useTenantStore.getState().context?.currentTenantId;
-      if (!tenantId) throw new Error('無法加入通話：缺少租戶資訊');
-      joining.current.add(callId);
-      const generation = ++refreshGeneration.current;
-      try {
-        const [fresh, session] = await Promise.all([
-          chatRepository()
-            .getRoomById(roomId, { refresh: true })
-            .catch((error: unknown) => {
-              log.warn('error refresh room before joining call', { error: String(error) });
-              return null;
-            }),
-          store.joinExistingCall(callNamespace().joinExistingCall, {
-            callSessionId: callId,
-            roomId,
-            tenantId,
-            displayName: myCallIdentity(null).displayName,
-          }),
-        ]);
-        if (generation === refreshGeneration.current && fresh?.call?.callSessionId === callId)
-          refreshed.current = { id: fresh.id, call: fresh.call, members: fresh.members };
-        const known = useRoomListStore.getState().roomSnapshotsById[roomId]?.call;
-        const offer = noticesRef.current.pending;
-        const invitationId = [
-          offer?.callSessionId === callId ? offer.invitationId : undefined,
-          known?.callSessionId === callId ? known.invitationId : undefined,
-          refreshed.current?.call?.callSessionId === callId
-            ? refreshed.current.call.invitationId
-            : undefined,
-        ].find(nonBlank);
-        try {
-          await connectSession(session, isCustomerRoom(roomType) && invitationId !== undefined);
-        } catch (error) {
-          await engine.disconnect();
-          useCallStore.getState().endLocalCall();
-          throw error;
-        }
-      } finally {
-        joining.current.delete(callId);
-      }
-    },
-    [roomId, roomType, engine, connectSession],
-  );
-
-  const joinWithToast = useCallback(
-    (callId: string) =>
-      join(callId).then(
-        () => setJoinDialogCallId(null),
-        (error: unknown) => {
-          answered.current.delete(callId);
-          toast.error(callErrorText(error, '加入通話失敗'));
-        },
-      ),
-    [join],
-  );
-
-  /** Moves the call to this device: the other device of my account drops out of it. */
-  const switchDevice = useCallback(
-    async (callId: string): Promise<void> => {
-      try {
-        if (useCallStore.getState().activeCall?.roomId === roomId) await endHere();
-        const session = await callNamespace().switchCallDevice({ callSessionId: callId });
-        await connectSession(session, false);
-        setJoinDialogCallId(null);
-        setNotices((state) => ({ ...state, pending: null }));
-      } catch (error) {
-        await engine.disconnect();
-        if (useCallStore.getState().activeCall?.roomId === roomId)
-          useCallStore.getState().endLocalCall();
-        toast.error(callErrorText(error, '切換通話設備失敗'));
-      }
-    },
-    [roomId, engine, endHere, connectSession],
-  );
+  const { connectSession, joinWithToast, switchDevice } = useRoomCallJoin({
+    roomId,
+    roomType,
+    engine,
+    microphone,
+    camera,
+    endHere,
+    refreshed,
+    notices: noticesRef,
+    answered,
+    setLeftByMe,
+    setJoinDialogCallId,
+    setNotices,
+  });
 
   const start = useCallback(async () => {
     if (holdsActive) {
@@ -519,66 +375,16 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     await endHere();
   }, [roomId, roomType, engine, endHere, terminalCleanup]);
 
-  /** The room record's call as the call the banner and the join dialog offer. */
-  const offer = useCallback(
-    (callId: string, call: RoomCall) => {
-      const initiatorName = roomCallInitiatorName(call);
-      const notice: CallCreateNotice = { type: 'create', callSessionId: callId, roomId };
-      if (initiatorName) notice.initiatorName = initiatorName;
-      setNotices((state) => ({ ...state, pending: notice }));
-    },
-    [roomId],
-  );
-
-  // an answer from the incoming-call toast joins here, once per call
-  const answer = useCallback(
-    async (callId: string) => {
-      if (answered.current.has(callId)) return;
-      answered.current.add(callId);
-      let fresh;
-      try {
-        fresh = await chatRepository().getRoomById(roomId, { refresh: true });
-      } catch (error) {
-        log.warn('error checking call devices before global answer', { error: String(error) });
-        const known = useRoomListStore.getState().roomSnapshotsById[roomId]?.call;
-        if (known?.callSessionId === callId) offer(callId, known);
-        setJoinDialogCallId(callId);
-        toast.error('無法確認其他設備的通話狀態，請選擇是否繼續加入');
-        return;
-      }
-      const call = fresh?.call;
-      if (fresh?.id !== roomId || call?.callSessionId !== callId || !isRoomCallRunning(call)) {
-        answered.current.delete(callId);
-        toast.error('此通話已結束或狀態已更新');
-        return;
-      }
-      refreshed.current = { id: fresh.id, call, members: fresh.members };
-      const device = await readDeviceType('error resolving current device before global answer');
-      setDeviceType(device);
-      const memberId = myCallIdentity(null).memberId;
-      if (!memberId || !device || conflictWith(callId, device, call)) {
-        if (!memberId || !device) toast.error('無法確認目前設備資訊，請選擇是否繼續加入');
-        offer(callId, call);
-        setJoinDialogCallId(callId);
-        return;
-      }
-      await joinWithToast(callId);
-    },
-    [roomId, joinWithToast, conflictWith, offer],
-  );
-
-  useEffect(() => {
-    const stored = takePendingIncomingCallAnswer(roomId);
-    if (stored) void answer(stored.callSessionId);
-    const listener = (event: Event) => {
-      const detail = (event as CustomEvent<unknown>).detail;
-      if (!isIncomingCallAnswer(detail) || detail.roomId !== roomId) return;
-      takePendingIncomingCallAnswer(roomId);
-      void answer(detail.callSessionId);
-    };
-    window.addEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
-    return () => window.removeEventListener(INCOMING_CALL_ANSWER_EVENT, listener);
-  }, [roomId, answer]);
+  useIncomingCallAnswer({
+    roomId,
+    answered,
+    refreshed,
+    conflictWith,
+    joinWithToast,
+    setDeviceType,
+    setJoinDialogCallId,
+    setNotices,
+  });
 
   // the call's start: the first sound start time the records give, else now; the join cue once
   const [startedAtMs, setStartedAtMs] = useState<number | undefined>(undefined);
@@ -612,16 +418,14 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
   // the banner names the call this room holds, unless closed; else the offered call
   const activeBanner: RoomCallBannerRecord | null =
     noticesApply && activeIdHere !== null && !dismissed.has(activeIdHere)
-      ? {
+      ? activeBannerOf({
           callId: activeIdHere,
-          initiatorName: createdByMe.current.has(activeIdHere)
-            ? (customerName ?? me.displayName)
-            : customerName ||
-              notices.initiators[activeIdHere]?.initiatorName?.trim() ||
-              me.displayName,
+          createdByMe: createdByMe.current.has(activeIdHere),
+          customerName,
+          initiator: notices.initiators[activeIdHere],
+          myName: me.displayName,
           joinedCount,
-          active: true,
-        }
+        })
       : null;
   const bannerRecord = activeBanner ?? (offered ? { ...offered, active: false } : null);
   // with a call here, only the header-call rooms keep the banner
@@ -632,7 +436,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
       ? conflictWith(
           banner.callId,
           deviceType,
-          [refreshed.current?.call, roomCall].find((call) => call?.callSessionId === banner.callId),
+          callRecordOf(banner.callId, [refreshed.current?.call, roomCall]),
         )
       : conflict);
   const status = holdsActive ? businessStatus : 'idle';
@@ -649,24 +453,17 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
         }
       : null;
 
-  // recording shows as the notices say; before any, as the call's record says
-  const recordingState = activeIdHere !== null ? notices.recording[activeIdHere] : undefined;
-  const recordOfCall = [refreshed.current?.call, roomCall].find(
-    (call) => activeIdHere !== null && call?.callSessionId === activeIdHere,
+  const recordOfCall = callRecordOf(activeIdHere, [refreshed.current?.call, roomCall]);
+  const recordingActive = recordingShown(
+    activeIdHere !== null ? notices.recording[activeIdHere] : undefined,
+    recordOfCall,
   );
-  const recordingActive =
-    recordingState !== undefined
-      ? recordingState === 'active'
-      : recordOfCall?.enableRecording === true;
 
   // who is who in the call: the room's member profiles, the refreshed ones first
-  const profiles = new Map<string, MemberProfile>();
-  for (const member of [...(room?.members ?? []), ...(refreshed.current?.members ?? [])]) {
-    const memberId = member.memberId?.trim();
-    if (!memberId) continue;
-    const name = member.userInfo?.name?.trim() || memberId;
-    profiles.set(memberId, { name, avatarId: member.userInfo?.avatarId });
-  }
+  const profiles = memberProfilesOf([
+    ...(room?.members ?? []),
+    ...(refreshed.current?.members ?? []),
+  ]);
   const roster =
     activeIdHere === null
       ? null
@@ -683,9 +480,7 @@ export function useRoomCallControl(roomId: string, hiddenCallMode = false) {
     conflictWith(
       joinDialogCallId,
       deviceType,
-      refreshed.current?.call?.callSessionId === joinDialogCallId
-        ? refreshed.current.call
-        : roomCall,
+      callRecordOf(joinDialogCallId, [refreshed.current?.call, roomCall]),
     );
 
   return {

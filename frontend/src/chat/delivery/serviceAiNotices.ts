@@ -1,5 +1,6 @@
 // Notices for the service AI (assist suggestions, consult): handed to their listeners as they
 // come, nothing stored.
+import { PUSHES } from '@/realtime/pushCatalogue';
 import { NOTICE_NAME, type SocketEnvelope } from '@/realtime/socketEnvelope';
 import type { Raw } from './deliveryBase';
 
@@ -10,7 +11,10 @@ export type ServiceAiNoticeListener = (notice: {
 }) => void;
 
 const serviceAiListeners = new Set<ServiceAiNoticeListener>();
-const SERVICE_AI_CODES = new Set(['AIAssist', 'Consult']);
+const SERVICE_AI_CODES: ReadonlySet<string> = new Set([
+  ...PUSHES.aiAssistMessage.codes,
+  ...PUSHES.consultRobotMessage.codes,
+]);
 
 export function onServiceAiNotice(listener: ServiceAiNoticeListener): () => void {
   serviceAiListeners.add(listener);

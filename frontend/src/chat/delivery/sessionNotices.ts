@@ -2,6 +2,7 @@
 // distribution, transfer, robot, stop), with the agents' names from the directory, and the
 // notices that came together stored as one write per room and told to their listeners once.
 import { createLogger } from '@/lib/logger';
+import { HANDOVER_EVENTS, HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { roomStateStatements, type RoomStateChanges } from '../chatLocal';
 import { nonBlank } from '../messageContent';
@@ -20,7 +21,7 @@ const AGENT_EVENTS = new Set([
   'AgentStart',
   'SessionMakeTransfer',
   'SessionTransfer',
-  'TransferComplete',
+  HANDOVER_EVENTS.complete,
   'AgentActive',
 ]);
 const STOP_EVENTS = new Set([
@@ -125,7 +126,7 @@ function stateWithNames(
       serviceStartedAt: null,
     };
   }
-  if (event === 'TransferStart') {
+  if (event === HANDOVER_EVENTS.start) {
     return {
       sessionStatus: 'AgentActive',
       agentId: nonBlank(content.agentId) ?? null,
@@ -134,7 +135,7 @@ function stateWithNames(
       transferReason: nonBlank(content.reason) ?? null,
     };
   }
-  if (event === 'TransferCancel')
+  if (event === HANDOVER_EVENTS.cancel)
     return { sponsorId: null, isTransfer: false, transferReason: null };
   if (event === 'RobotActive')
     return {
@@ -167,7 +168,7 @@ export async function storeSessions(
   for (const entry of entries) {
     if (entry.work.kind !== 'session') continue;
     const { envelope, content } = entry.work;
-    const event = ['TransferStart', 'TransferCancel', 'TransferComplete'].includes(envelope.event)
+    const event = HANDOVER_EVENT_NAMES.has(envelope.event)
       ? envelope.event
       : (nonBlank(content.status) ?? envelope.event);
     const roomId =
