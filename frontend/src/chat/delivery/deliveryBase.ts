@@ -43,6 +43,8 @@ export interface Queued {
   work: QueuedWork;
   resolve(): void;
   reject(error: unknown): void;
+  /** True while the account that received it is still signed in. */
+  stillCurrent(): boolean;
 }
 
 /** A message ready to store, with what it changes on its room. */
