@@ -3,7 +3,7 @@
 // notices that came together stored as one write per room and told to their listeners once.
 import { createLogger } from '@/lib/logger';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
-import { roomStateStatements, type RoomStateChanges } from '../chatLocal';
+import { roomStateStatements, type RoomStateChanges } from '../local/roomStatements';
 import { nonBlank } from '../messageContent';
 import {
   announce,

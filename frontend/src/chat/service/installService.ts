@@ -9,7 +9,7 @@ import { onSessionNotices } from '../delivery/sessionNotices';
 import { applyServiceChanges } from '../roomList/roomUpdates';
 import { useRoomListStore } from '../stores/roomListStore';
 import { useWindowStore } from '../stores/windowStore';
-import type { RoomStateChanges } from '../chatLocal';
+import type { RoomStateChanges } from '../local/roomStatements';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerSendTag } from '../sending/sendTag';
