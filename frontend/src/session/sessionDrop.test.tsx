@@ -13,6 +13,7 @@ import { setRoomCallConnected, useServiceCallStore } from '@/chat/service/callSt
 import { changeComposerText, useComposerStore } from '@/chat/composer/composerStore';
 import { reportStorageFailure, useStorageFailure } from '@/chat/storageFailure';
 import { useRoomListStore } from '@/chat/stores/roomListStore';
+import { addPendingMedia, usePendingMediaStore } from '@/chat/uploads/pendingMedia';
 import { useRoomMessagesStore } from '@/chat/stores/roomMessagesStore';
 import { useWindowStore } from '@/chat/stores/windowStore';
 import { signedInSecretary } from '@/chat/testSupport';
@@ -84,6 +85,15 @@ const HELD: HeldCase[] = [
     name: 'composer drafts',
     fill: () => changeComposerText(ROOM, `draft ${MARK}`, 3, { readOnly: true }),
     held: () => count(useComposerStore.getState().byRoom),
+    tenant: false,
+  },
+  {
+    name: 'pending media',
+    fill: () =>
+      void addPendingMedia(ROOM, [
+        { id: MARK, name: `${MARK}.png`, url: `data:,${MARK}`, type: 'image', source: 'upload' },
+      ]),
+    held: () => count(usePendingMediaStore.getState().byRoom),
     tenant: false,
   },
   {
@@ -221,6 +231,7 @@ describe('a sign-out', { timeout: 60000 }, () => {
       useStorageFailure,
       useServiceCallStore,
       useRoomPexoStore,
+      usePendingMediaStore,
       useMemberStore,
       useQuotaStore,
       useTaskStore,
