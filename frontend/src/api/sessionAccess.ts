@@ -54,4 +54,3 @@ export function sessionOwnTenantId(): string | null {
 export async function logoutSession(): Promise<void> {
   await access?.logout();
 }
-

@@ -1,6 +1,6 @@
 // Wires the chat feature into the application: the `chat` namespace, the messages screen, the
 // account badge, the tenant switch, and its part of the account's session.
-import { registerSessionPart, SCOPE_ENDS } from '@/session/accountSession';
+import { registerSessionPart, SCOPE_ENDS, type SessionEnd } from '@/session/accountSession';
 import { registerViewScreen } from '@/host/screens';
 import { lazyScreen } from '@/ui/lazyScreen';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
@@ -31,7 +31,7 @@ function forgetWindows(): void {
 }
 
 /** Nothing of the previous account or tenant stays in the lists, windows and messages. */
-function dropChat(end: string): void {
+function dropChat(end: SessionEnd): void {
   if (end === 'sign-out') resetChatStores();
   else dropChatScope();
   forgetWindows();
