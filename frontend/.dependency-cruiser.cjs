@@ -7,7 +7,7 @@
 // and no import cycle among the modules that run (type-only imports are left out of the cycles).
 // Tests and their support modules may reach anything.
 
-const BASE = ['api', 'db', 'graphql', 'host', 'i18n', 'lib', 'realtime', 'shell', 'ui'];
+const BASE = ['api', 'db', 'graphql', 'host', 'i18n', 'lib', 'realtime', 'session', 'shell', 'ui'];
 const FEATURES = [
   'aicard',
   'auth',

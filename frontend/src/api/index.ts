@@ -2,7 +2,7 @@ export * from './environment';
 export * from './versionInfo';
 export * from './deviceData';
 export { getCommonHeaders, newTraceId } from './commonHeaders';
-export { registerSessionAccess, registerRealtimeTeardown, type SessionAccess } from './sessionAccess';
+export { registerSessionAccess, type SessionAccess } from './sessionAccess';
 export { ApiClient, apiClient, type ApiRequestInit } from './apiClient';
 export { parseJsonTolerant } from './jsonTolerant';
 export { ServerError, HttpStatusError, SESSION_INVALID, SESSION_NOT_READY } from './errors';

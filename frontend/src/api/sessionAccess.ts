@@ -16,18 +16,10 @@ export interface SessionAccess {
   logout(): void | Promise<void>;
 }
 
-/** Resets the socket recovery coordinator and disconnects the real-time channel. */
-export type RealtimeTeardown = () => void | Promise<void>;
-
 let access: SessionAccess | null = null;
-let realtimeTeardown: RealtimeTeardown | null = null;
 
 export function registerSessionAccess(next: SessionAccess | null): void {
   access = next;
-}
-
-export function registerRealtimeTeardown(next: RealtimeTeardown | null): void {
-  realtimeTeardown = next;
 }
 
 export function sessionToken(): string | null {
@@ -61,8 +53,4 @@ export function sessionOwnTenantId(): string | null {
 
 export async function logoutSession(): Promise<void> {
   await access?.logout();
-}
-
-export async function teardownRealtime(): Promise<void> {
-  await realtimeTeardown?.();
 }

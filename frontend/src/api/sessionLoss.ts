@@ -1,5 +1,5 @@
 import { ServerError, SESSION_INVALID } from './errors';
-import { logoutSession, teardownRealtime } from './sessionAccess';
+import { logoutSession } from './sessionAccess';
 import { answersEarlierSession, carrySentToken } from './sentSession';
 
 export const FORCE_OFFLINE_REASON_KEY = 'lumo_force_offline_reason';
@@ -60,7 +60,7 @@ function messageOf(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
 
-/** Logs out, tears the real-time channel down and goes to the login route. */
+/** Logs out (the session's drop tears the real-time channel down) and goes to the login route. */
 export async function forceLogout(reason?: string): Promise<void> {
   const trimmed = reason?.trim() ?? '';
   if (trimmed) {
@@ -71,7 +71,6 @@ export async function forceLogout(reason?: string): Promise<void> {
     }
   }
   await logoutSession();
-  await teardownRealtime();
   if (typeof location === 'undefined') return;
   if (trimmed) location.hash = '/login?mode=scan';
   else if (!location.hash.startsWith('#/login')) location.hash = '/login';

@@ -4,10 +4,10 @@ import type { AuthSession } from './authTypes';
 import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { createLogger } from '@/lib/logger';
 import { startTenantCallConfigRefresher, syncTenantCallConfig } from '@/tenant/callConfigSync';
-import { useAuthStore } from './authStore';
+import { renewSession } from '@/session/accountSession';
+import { sessionScopeOf, useAuthStore } from './authStore';
 import { createAuthRepository, type AuthRepository } from './authRepository';
 import { completeSession } from './sessionRecord';
-import { runSessionResetListeners } from './sessionReset';
 import { sessionHooks } from './sessionHooks';
 
 export const IDENTITY_PROJECTIONS_EVENT = 'lumo:identity-projections-updated';
@@ -49,7 +49,7 @@ export async function commitAuthSession(input: AuthSession): Promise<void> {
   const store = useAuthStore.getState();
   store.setLoginInitializing(true);
   try {
-    runSessionResetListeners('commit');
+    renewSession(sessionScopeOf(session));
     await authRepository().persistSession(session);
     useAuthStore.getState().setSession(session);
     window.dispatchEvent(new CustomEvent(IDENTITY_PROJECTIONS_EVENT));

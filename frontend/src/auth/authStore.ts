@@ -4,13 +4,18 @@ import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { bindAuthStatus } from '@/host/authStatus';
+import {
+  enterSession,
+  endSession,
+  registerSessionPart,
+  type SessionScope,
+} from '@/session/accountSession';
 import { projectUnreadCount } from '@/shell';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { TenantContext } from '@/tenant/tenantTypes';
 import { AUTH_STORAGE_KEY, createAuthPersistStorage } from './authStorage';
 import type { AuthContext, AuthSession, SessionUser } from './authTypes';
 import { completeSession, lastAccountFromSession, type LastAccount } from './sessionRecord';
-import { runSessionResetListeners } from './sessionReset';
 
 export type AuthStep = 'welcome' | 'phone_otp' | 'name_input' | 'company_input' | 'completed';
 export type AuthMethod = 'phone' | 'line' | null;
@@ -123,11 +128,30 @@ export function migrateAuthState(stored: unknown): Persisted {
   return kept;
 }
 
+// Registered first, so dropped last: the account's tenant context and badge go once every
+// other part of the session is gone.
+registerSessionPart({
+  name: 'account badge',
+  ends: ['sign-out'],
+  drop: () => void projectUnreadCount(0, { force: true }),
+});
+registerSessionPart({
+  name: 'tenant context',
+  ends: ['sign-out'],
+  drop: () => useTenantStore.getState().clearTenantContext(),
+});
+
 function resetAll(set: (data: AuthData) => void): void {
-  runSessionResetListeners('reset');
-  useTenantStore.getState().clearTenantContext();
-  void projectUnreadCount(0, { force: true });
+  endSession('sign-out');
   set({ ...INITIAL_AUTH_DATA });
+}
+
+/** The account and tenant a session belongs to. */
+export function sessionScopeOf(session: AuthSession): SessionScope {
+  return {
+    accountId: session.auth?.account.id || session.user.id,
+    tenantId: session.tenant?.currentTenantId ?? null,
+  };
 }
 
 function sessionData(
@@ -154,6 +178,8 @@ export const useAuthStore = create<AuthState>()(
       setLoginInitializing: (value) => set({ isLoginInitializing: value }),
       setSession: (session) => {
         const data = sessionData(session);
+        // another tenant or account drops what the current session holds before its data lands
+        enterSession(sessionScopeOf(session));
         useTenantStore.getState().setTenantContext(data.tenantContext);
         set({ ...data, ...TEMPORARIES, isAuthenticated: true, authStep: 'completed' });
       },

@@ -9,6 +9,7 @@ import { resetChatStores } from '@/chat/roomList/scopeReset';
 import { bootstrapApp } from '@/app/bootstrap';
 import { initDatabase, resetDbLayerForTests } from '@/db/dbLayer';
 import { resetSessionDataLayerForTests } from '@/db/sessionDataLayer';
+import { resetAccountSessionForTests } from '@/session/accountSession';
 import {
   control,
   installPlatformShell,
@@ -57,6 +58,7 @@ export function restartPage(): void {
   resetDataClientForTests();
   resetRuntimeConfigForTests();
   resetChatStores();
+  resetAccountSessionForTests();
   resetAuthInstallForTests();
   resetSessionHooksForTests();
   setAuthRepositoryForTests(null);

@@ -12,6 +12,8 @@ import type { ChatMessage } from './chatTypes';
 import { useStorageFailure } from './storageFailure';
 import { StorageFailureBanner } from './ui/StorageFailureBanner';
 import { renderWithProviders } from '@/test/render';
+import { endSession } from '@/session/accountSession';
+import type { SocketAck } from '@/realtime/socketEnvelope';
 import { screen, waitFor } from '@testing-library/react';
 import {
   channel,
@@ -37,6 +39,24 @@ describe('message envelopes', { timeout: 30000 }, () => {
     );
     expect(acks).toEqual([{ name: 'Lumo.Message', ack: true, action: 'received' }]);
     expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
+  });
+
+  it('stores, delivers and acknowledges nothing that came in before the account signed out', async () => {
+    const got: ChatMessage[] = [];
+    delivery.subscribeAllRoomMessages((m) => got.push(m));
+    const acks: SocketAck[] = [];
+    for (const handler of handlers.get(SOCKET_MESSAGE) ?? [])
+      handler({
+        ...textCreate('before-sign-out', 1),
+        callback: (ack: SocketAck) => acks.push(ack),
+      });
+    endSession('sign-out');
+    await settled();
+    expect(sql("SELECT COUNT(*) AS n FROM messages WHERE id = 'before-sign-out'")).toEqual([
+      { n: 0 },
+    ]);
+    expect(got).toEqual([]);
+    expect(acks).toEqual([]);
   });
 
   it('stores a Create with its tenant, delivers it and moves the preview', async () => {

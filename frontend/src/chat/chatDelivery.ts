@@ -13,6 +13,7 @@ import {
   type SocketEnvelope,
 } from '@/realtime/socketEnvelope';
 import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
+import { sessionGuard } from '@/session/accountSession';
 import type { ChatRepository } from './chatRepository';
 import { currentTenantId } from './chatScope';
 import { MESSAGE_STATUSES, type ChatMessage, type MessageStatus } from './chatTypes';
@@ -256,8 +257,10 @@ export class ChatDelivery {
 
   /** Queues the work behind the envelopes that came before it; answers once it is done. */
   private enqueue(work: QueuedWork): Promise<void> {
+    // the envelopes of an account are stored only while it is signed in
+    const stillCurrent = sessionGuard(['sign-out']);
     return new Promise<void>((resolve, reject) => {
-      this.queue.push({ work, resolve, reject });
+      this.queue.push({ work, resolve, reject, stillCurrent });
       if (!this.draining) this.drainOnceSettled();
     });
   }
@@ -282,13 +285,28 @@ export class ChatDelivery {
     setTimeout(settle, 0);
   }
 
+  /**
+   * Takes what was queued for the signed-in account, in arrival order. What an account that has
+   * signed out left is let go unstored and unacknowledged: the server keeps it for that account.
+   */
+  private takeQueued(): Queued[] {
+    const taken = this.queue;
+    this.queue = [];
+    const current = taken.filter((entry) => entry.stillCurrent());
+    if (current.length === taken.length) return taken;
+    for (const entry of taken) if (!entry.stillCurrent()) entry.resolve();
+    log.info('envelopes of a signed-out account dropped', {
+      dropped: taken.length - current.length,
+    });
+    return current;
+  }
+
   /** Takes everything queued while the previous turn ran, in arrival order. */
   private async drain(): Promise<void> {
     this.draining = true;
     try {
       while (this.queue.length > 0) {
-        const taken = this.queue;
-        this.queue = [];
+        const taken = this.takeQueued();
         let together: Queued[] = [];
         for (const entry of taken) {
           const first = together[0];
@@ -344,6 +362,7 @@ export class ChatDelivery {
     }
     // The platform takes an acknowledged envelope as kept: what this repository stores is
     // acknowledged once it is stored; an envelope whose storing failed stays unacknowledged.
+    const stillCurrent = sessionGuard(['sign-out']);
     const handled = this.handlingOf(envelope);
     if (!handled) {
       acknowledgeEnvelope(envelope);
@@ -364,6 +383,8 @@ export class ChatDelivery {
       }
       throw error;
     }
+    // dropped with the account's session: neither stored nor acknowledged
+    if (!stillCurrent()) return;
     const refused = clearStorageFailure();
     acknowledgeEnvelope(envelope);
     if (Object.keys(refused).length > 0) void this.repairRefused(refused);

@@ -1,23 +1,23 @@
 // The local side of the chat repository: room lists, LINE-group keyset pages, CRM flags, room
 // state, drafts, previews, tenant unread snapshots and room snapshots in the account database.
+// The rows it reads are turned into records in `local/roomRows.ts`; the statements it runs come
+// from `local/roomStatements.ts` and `local/snapshotStatements.ts`.
 import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readFlag, readNumber, readText } from '@/db/rowReaders';
 import { createLogger } from '@/lib/logger';
-import {
-  BASIC_ROOM_TYPES,
-  normalizeRoomStatus,
-  normalizeRoomType,
-  normalizeSessionStatus,
-  senderKindOf,
-  type ChatMessage,
-  type ChatRoom,
-  type RoomMember,
-  type SenderKind,
-} from './chatTypes';
+import { BASIC_ROOM_TYPES, type ChatMessage, type ChatRoom, type RoomMember } from './chatTypes';
 import { currentServiceNumberId, currentTenantId } from './chatScope';
-import { parseObject } from './messageContent';
-import { roomPreviewOf } from './messages/previews';
+import { memberFromRow, roomFromRow } from './local/roomRows';
+import {
+  incomingRoomPreviewStatement,
+  isoOf,
+  previewOf,
+  roomStateStatements,
+  tenantUnreadStatements,
+  type RoomStateChanges,
+} from './local/roomStatements';
+import { roomSnapshotStatementsWith } from './local/snapshotStatements';
 import { draftFromRow, roomSnapshotBatch } from './roomSnapshot';
 
 const log = createLogger('SqliteChatRepository');
@@ -44,255 +44,12 @@ function lineGroupFilter(): { sql: string; params: unknown[] } {
   };
 }
 
-const SENDER_KINDS = new Set<SenderKind>(['customer', 'secretary', 'system', 'ai', 'me']);
-
-/** A `chat_rooms` row as a room. */
-export function roomFromRow(row: DbRow): ChatRoom {
-  const source = readText(row.message_source);
-  const room: ChatRoom = {
-    id: String(row.id),
-    name: readText(row.name) ?? '',
-    roomType: normalizeRoomType(row.room_type),
-    status: normalizeRoomStatus(row.status),
-    unreadCount: Math.max(0, readNumber(row.unread_count) ?? 0),
-    isRead: readFlag(row.is_read ?? 1),
-    isPinned: readFlag(row.is_pinned),
-    isFavorite: readFlag(row.is_favorite),
-    isMuted: readFlag(row.is_muted),
-    isVip: readFlag(row.is_vip),
-    hasDraft: readFlag(row.has_draft),
-    hasFailed: readFlag(row.has_failed),
-    hiddenToSecretary: readFlag(row.hidden_to_secretary),
-    isTransfer: readFlag(row.is_transfer),
-    messageSource:
-      source && SENDER_KINDS.has(source as SenderKind)
-        ? (source as SenderKind)
-        : senderKindOf(source),
-  };
-  const optional: Partial<ChatRoom> = {
-    bffType: readText(row.room_type),
-    sessionStatus: normalizeSessionStatus(row.session_status),
-    sessionId: readText(row.session_id),
-    tenantId: readText(row.tenant_id),
-    serviceNumberId: readText(row.service_number_id),
-    customerId: readText(row.customer_id),
-    contactId: readText(row.customer_id),
-    ownerId: readText(row.owner_id),
-    contactType: readText(row.contact_type),
-    avatar: readText(row.avatar),
-    avatarBg: readText(row.avatar_bg),
-    avatarText: readText(row.avatar_text),
-    lastMessage: readText(row.last_message),
-    time: readText(row.time),
-    updateTime: readText(row.update_time),
-    draftText: readText(row.draft_text),
-    draftUpdatedAt: readNumber(row.draft_updated_at),
-    secretaryName: readText(row.secretary_name),
-    memberCount: readNumber(row.member_count),
-    agentId: readText(row.agent_id),
-    agentName: readText(row.agent_name),
-    serviceStartedAt: readNumber(row.service_started_at),
-    sponsorId: readText(row.sponsor_id),
-    transferReason: readText(row.transfer_reason),
-    businessId: readText(row.business_id),
-    parentRoomId: readText(row.parent_room_id),
-    mergeTargetRoomId: readText(row.merge_target_room_id),
-    taskInfo: parseObject(row.task_info) ?? undefined,
-  };
-  for (const [key, value] of Object.entries(optional)) {
-    if (value !== undefined) (room as unknown as Record<string, unknown>)[key] = value;
-  }
-  return room;
-}
-
-function memberFromRow(row: DbRow): RoomMember {
-  const member: RoomMember = { id: readText(row.id), memberId: readText(row.member_id) ?? '' };
-  const optional: Partial<RoomMember> = {
-    type: readText(row.type),
-    status: readText(row.status),
-    privilege: readText(row.privilege),
-    lastReadSequence: readNumber(row.last_read_sequence),
-    lastReceivedSequence: readNumber(row.last_received_sequence),
-    firstSequence: readNumber(row.first_sequence),
-  };
-  for (const [key, value] of Object.entries(optional)) {
-    if (value !== undefined) (member as unknown as Record<string, unknown>)[key] = value;
-  }
-  const userInfo = {
-    id: readText(row.user_info_id),
-    openId: readText(row.user_info_open_id),
-    name: readText(row.user_info_name),
-    avatarId: readText(row.user_info_avatar_id),
-  };
-  if (Object.values(userInfo).some((value) => value !== undefined)) member.userInfo = userInfo;
-  return member;
-}
-
 export interface LineGroupCursor {
   updateTime?: string;
   time?: string;
   id: string;
   status?: string;
 }
-
-export interface RoomStateChanges {
-  status?: string;
-  sessionStatus?: string | null;
-  sessionId?: string | null;
-  sponsorId?: string | null;
-  agentId?: string | null;
-  agentName?: string | null;
-  customerId?: string | null;
-  serviceStartedAt?: number | null;
-  isTransfer?: boolean;
-  transferReason?: string | null;
-}
-
-const CHAT_ROOM_STATE_COLUMNS: Array<[keyof RoomStateChanges, string]> = [
-  ['status', 'status'],
-  ['sessionStatus', 'session_status'],
-  ['sessionId', 'session_id'],
-  ['sponsorId', 'sponsor_id'],
-  ['agentId', 'agent_id'],
-  ['agentName', 'agent_name'],
-  ['customerId', 'customer_id'],
-  ['serviceStartedAt', 'service_started_at'],
-  ['isTransfer', 'is_transfer'],
-  ['transferReason', 'transfer_reason'],
-];
-const ROOMS_STATE_COLUMNS: Array<[keyof RoomStateChanges, string]> = [
-  ['status', 'status'],
-  ['sessionStatus', 'session_status'],
-  ['sessionId', 'session_id'],
-  ['agentId', 'agent_id'],
-  ['customerId', 'contact_id'],
-  ['isTransfer', 'is_transfer'],
-  ['transferReason', 'transfer_reason'],
-];
-
-function updateOf(
-  table: string,
-  columns: Array<[keyof RoomStateChanges, string]>,
-  roomId: string,
-  changes: RoomStateChanges,
-): DbStatement | null {
-  const present = columns.filter(([key]) => key in changes);
-  if (present.length === 0) return null;
-  return {
-    sql: `UPDATE ${table} SET ${present.map(([, column]) => `${column} = ?`).join(', ')} WHERE id = ?`,
-    params: [
-      ...present.map(([key]) => {
-        const value = changes[key];
-        if (key === 'isTransfer') return value ? 1 : 0;
-        return value ?? null;
-      }),
-      roomId,
-    ],
-  };
-}
-
-const isoOf = (ms: number) => new Date(Number.isFinite(ms) ? ms : Date.now()).toISOString();
-
-/** The updates of a room's service state, `chat_rooms` first, then `rooms`. */
-export function roomStateStatements(roomId: string, changes: RoomStateChanges): DbStatement[] {
-  return [
-    updateOf('chat_rooms', CHAT_ROOM_STATE_COLUMNS, roomId, changes),
-    updateOf('rooms', ROOMS_STATE_COLUMNS, roomId, changes),
-  ].filter((statement): statement is DbStatement => statement !== null);
-}
-
-/** The unread count a message leaves on its room: none for our own side, else the given one, else one more. */
-function incomingUnreadOf(message: ChatMessage, unread?: number) {
-  const own = message.sender === 'me';
-  const agent = message.sender === 'agent' || message.sender === 'secretary';
-  const given =
-    typeof unread === 'number' && Number.isFinite(unread) ? Math.max(0, Math.floor(unread)) : null;
-  // counted on from the stored count: the one case that depends on what was there before
-  const countsOn = !own && !agent && given === null;
-  const unreadSql = own || agent ? '0' : countsOn ? 'COALESCE(unread_count, 0) + 1' : '?';
-  return { own, given, countsOn, unreadSql };
-}
-
-/**
- * Whether the room row statement of the message sets every column that any such statement sets
- * (the preview, its time and source, an unread count not counted on from the stored one, the
- * read flag): the statements of earlier messages of the room then leave nothing behind it.
- */
-export function setsWholeRoomPreview(
-  message: ChatMessage,
-  unread?: number,
-  keepPreview = false,
-): boolean {
-  return !keepPreview && !incomingUnreadOf(message, unread).countsOn;
-}
-
-/**
- * A message's room row after it arrived: unread state, and unless `keepPreview` (events that
- * leave the preview as it was) the preview, its time and source.
- */
-export function incomingRoomPreviewStatement(
-  message: ChatMessage,
-  unread?: number,
-  keepPreview = false,
-): DbStatement {
-  const { own, given, unreadSql } = incomingUnreadOf(message, unread);
-  const isRead = own ? 1 : given !== null ? (given > 0 ? 0 : 1) : 0;
-  const time = isoOf(message.createdAt);
-  const unreadParams = unreadSql === '?' ? [given] : [];
-  if (keepPreview) {
-    return {
-      sql: `UPDATE chat_rooms SET unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-      params: [...unreadParams, isRead, message.roomId],
-    };
-  }
-  return {
-    sql: `UPDATE chat_rooms SET last_message = ?, update_time = ?, time = ?, message_source = ?, unread_count = ${unreadSql}, is_read = ? WHERE id = ?`,
-    params: [
-      previewOf(message),
-      time,
-      time,
-      message.sender,
-      ...unreadParams,
-      isRead,
-      message.roomId,
-    ],
-  };
-}
-
-/** The tenant's unread count in `tenant_relations` and, for the current tenant, in the stored session. */
-export function tenantUnreadStatements(
-  accountId: string,
-  tenantId: string,
-  unreadCount: number,
-  currentTenantInfo?: Record<string, unknown> | null,
-): DbStatement[] {
-  const statements: DbStatement[] = [
-    {
-      sql: 'UPDATE tenant_relations SET unread_count = ? WHERE account_id = ? AND id = ?',
-      params: [unreadCount, accountId, tenantId],
-    },
-  ];
-  if (currentTenantInfo && tenantId === currentTenantId()) {
-    statements.push({
-      sql: 'UPDATE auth_sessions SET current_tenant_info = ? WHERE account_id = ?',
-      params: [JSON.stringify({ ...currentTenantInfo, unreadCount }), accountId],
-    });
-  }
-  return statements;
-}
-const msOf = (value: unknown): number | null => {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim()) {
-    const numeric = Number(value);
-    if (Number.isFinite(numeric)) return numeric;
-    const parsed = Date.parse(value);
-    return Number.isNaN(parsed) ? null : parsed;
-  }
-  return null;
-};
-
-/** The preview stored with the room for a message. */
-export const previewOf = (message: ChatMessage): string => roomPreviewOf(message);
 
 export class SqliteChatRepository {
   constructor(private readonly db: () => Promise<DbClient> = () => getDbClient()) {}
@@ -531,121 +288,7 @@ export class SqliteChatRepository {
 
   /** The statements that store a room snapshot; a stored draft is kept. */
   async roomSnapshotStatements(room: ChatRoom): Promise<DbStatement[]> {
-    return this.snapshotStatementsWith(room, (await this.storedDrafts([room.id])).get(room.id));
-  }
-
-  private snapshotStatementsWith(room: ChatRoom, stored: DbRow | undefined): DbStatement[] {
-    const draftText = readText(stored?.draft_text) ?? room.draftText ?? null;
-    const draftAt = readNumber(stored?.draft_updated_at) ?? room.draftUpdatedAt ?? null;
-    const now = Date.now();
-    const customer = room.contactId || room.customerId || null;
-    const chatRoom: Record<string, unknown> = {
-      id: room.id,
-      name: room.name ?? '',
-      contact_type: room.contactType ?? null,
-      avatar: room.avatar ?? null,
-      avatar_bg: room.avatarBg ?? null,
-      avatar_text: room.avatarText ?? null,
-      customer_id: customer,
-      owner_id: room.ownerId ?? null,
-      tenant_id: room.tenantId ?? null,
-      service_number_id: room.serviceNumberId ?? null,
-      last_message: room.lastMessage ?? null,
-      last_message_id: null,
-      time: room.time ?? null,
-      update_time: room.updateTime ?? null,
-      status: room.status,
-      session_status: room.sessionStatus ?? null,
-      session_id: room.sessionId ?? null,
-      sponsor_id: room.sponsorId ?? null,
-      is_transfer: room.isTransfer ? 1 : 0,
-      transfer_reason: room.transferReason ?? null,
-      room_type: room.roomType,
-      unread_count: Math.max(0, room.unreadCount ?? 0),
-      is_pinned: room.isPinned ? 1 : 0,
-      is_favorite: room.isFavorite ? 1 : 0,
-      is_muted: room.isMuted ? 1 : 0,
-      is_read: room.isRead === false ? 0 : 1,
-      has_draft: draftText ? 1 : 0,
-      draft_text: draftText,
-      draft_updated_at: draftText ? draftAt : null,
-      has_failed: room.hasFailed ? 1 : 0,
-      is_vip: room.isVip ? 1 : 0,
-      message_source: room.messageSource ?? 'customer',
-      secretary_name: room.secretaryName ?? null,
-      member_count: room.memberCount ?? null,
-      hidden_to_secretary: room.hiddenToSecretary ? 1 : 0,
-      agent_id: room.agentId ?? null,
-      agent_name: room.agentName ?? null,
-      service_started_at: room.serviceStartedAt ?? null,
-      business_id: room.businessId ?? null,
-      parent_room_id: room.parentRoomId ?? null,
-      merge_target_room_id: room.mergeTargetRoomId ?? null,
-      task_info: room.taskInfo ? JSON.stringify(room.taskInfo) : null,
-      updated_at: now,
-      synced_at: now,
-    };
-    const task = room.taskInfo ?? {};
-    const roomsRow: Record<string, unknown> = {
-      id: room.id,
-      update_time: msOf(room.updateTime),
-      unread_count: Math.max(0, room.unreadCount ?? 0),
-      name: room.name ?? null,
-      type: room.bffType ?? room.roomType,
-      tenant_id: room.tenantId ?? null,
-      owner_id: room.ownerId ?? null,
-      avatar_id: room.avatar ?? null,
-      status: room.status,
-      last_message: room.lastMessage ?? null,
-      is_mute: room.isMuted ? 1 : 0,
-      service_number_id: room.serviceNumberId ?? null,
-      is_transfer: room.isTransfer ? 1 : 0,
-      transfer_reason: room.transferReason ?? null,
-      session_status: room.sessionStatus ?? null,
-      session_id: room.sessionId ?? null,
-      agent_id: room.agentId ?? null,
-      business_id: room.businessId ?? null,
-      business_name: readText(task.name) ?? null,
-      business_status: readText(task.status) ?? null,
-      business_description: readText(task.description) ?? null,
-      member_count: room.memberCount ?? null,
-      contact_id: customer,
-      updated_at: now,
-      synced_at: now,
-    };
-    const insert = (table: string, row: Record<string, unknown>): DbStatement => ({
-      sql: `INSERT OR REPLACE INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${marks(Object.keys(row).length)})`,
-      params: Object.values(row),
-    });
-    const statements = [insert('chat_rooms', chatRoom), insert('rooms', roomsRow)];
-    if (room.members && room.members.length > 0) {
-      statements.push({ sql: 'DELETE FROM room_members WHERE room_id = ?', params: [room.id] });
-      for (const member of room.members) {
-        statements.push(
-          insert('room_members', {
-            id: member.id || `${room.id}:${member.memberId}`,
-            update_time: now,
-            member_id: member.memberId,
-            open_id: member.userInfo?.openId ?? null,
-            type: member.type ?? null,
-            room_id: room.id,
-            room_type: room.roomType,
-            tenant_id: room.tenantId ?? null,
-            status: member.status ?? null,
-            privilege: member.privilege ?? null,
-            last_received_sequence: member.lastReceivedSequence ?? null,
-            last_read_sequence: member.lastReadSequence ?? null,
-            first_sequence: member.firstSequence ?? null,
-            service_number_id: room.serviceNumberId ?? null,
-            user_info_id: member.userInfo?.id ?? null,
-            user_info_open_id: member.userInfo?.openId ?? null,
-            user_info_name: member.userInfo?.name ?? null,
-            user_info_avatar_id: member.userInfo?.avatarId ?? null,
-          }),
-        );
-      }
-    }
-    return statements;
+    return roomSnapshotStatementsWith(room, (await this.storedDrafts([room.id])).get(room.id));
   }
 
   async persistRoomSnapshot(room: ChatRoom): Promise<void> {
@@ -657,7 +300,7 @@ export class SqliteChatRepository {
     if (rooms.length === 0) return;
     const drafts = await this.storedDrafts(rooms.map((room) => room.id));
     const statements = rooms.flatMap((room) =>
-      this.snapshotStatementsWith(room, drafts.get(room.id)),
+      roomSnapshotStatementsWith(room, drafts.get(room.id)),
     );
     await (await this.db()).executeBatch(statements);
   }

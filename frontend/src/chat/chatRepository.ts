@@ -6,7 +6,8 @@ import { registerDataClientNamespace } from '@/api/dataClient';
 import { sendDataSyncComplete } from '@/db/dataSyncEvent';
 import { createLogger } from '@/lib/logger';
 import { cardPatchOf, keepPendingPatch } from './service/processCardPatch';
-import { SqliteChatRepository, type LineGroupCursor, type RoomStateChanges } from './chatLocal';
+import { SqliteChatRepository, type LineGroupCursor } from './chatLocal';
+import type { RoomStateChanges } from './local/roomStatements';
 import {
   messageFromServer,
   roomFromServer,

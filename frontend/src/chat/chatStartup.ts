@@ -1,6 +1,6 @@
 // Wires the chat feature into the application: the `chat` namespace, the messages screen, the
-// account badge, the tenant switch and the reset at logout.
-import { registerSessionResetListener } from '@/auth/sessionReset';
+// account badge, the tenant switch, and its part of the account's session.
+import { registerSessionPart, SCOPE_ENDS, type SessionEnd } from '@/session/accountSession';
 import { registerViewScreen } from '@/host/screens';
 import { lazyScreen } from '@/ui/lazyScreen';
 import { registerSwitchParticipants } from '@/tenant/tenantSwitch';
@@ -14,6 +14,7 @@ import { openWindow } from './windows/windowActions';
 import { registerSearchMessageOpener } from '@/search/searchNavigation';
 import { openRoomAtMessage } from './windows/openAtMessage';
 import {
+  dropChatScope,
   reinitializeForScopeChange,
   resetChatStores,
   setTenantSwitchReinitializeSuppressed,
@@ -29,7 +30,15 @@ function forgetWindows(): void {
   clearMessagesViewState();
 }
 
+/** Nothing of the previous account or tenant stays in the lists, windows and messages. */
+function dropChat(end: SessionEnd): void {
+  if (end === 'sign-out') resetChatStores();
+  else dropChatScope();
+  forgetWindows();
+}
+
 let installed = false;
+let dropPart: (() => void) | null = null;
 
 export function installChat(): void {
   if (installed) return;
@@ -49,21 +58,19 @@ export function installChat(): void {
   );
   registerSwitchParticipants({
     suppressChatReinit: (suppressed) => setTenantSwitchReinitializeSuppressed(suppressed),
+    // the session's drop has emptied the lists: the new tenant's are loaded
     reinitializeChat: () => {
-      forgetWindows();
       void reinitializeForScopeChange({
         preserveOpenWindows: false,
         source: 'sidebar-tenant-switch',
       });
     },
   });
-  registerSessionResetListener((reason) => {
-    if (reason !== 'reset') return;
-    resetChatStores();
-    forgetWindows();
-  });
+  dropPart = registerSessionPart({ name: 'chat', ends: SCOPE_ENDS, drop: dropChat });
 }
 
 export function resetChatInstallForTests(): void {
   installed = false;
+  dropPart?.();
+  dropPart = null;
 }

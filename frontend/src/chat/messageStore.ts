@@ -1,5 +1,6 @@
 // The local message store: messages and their attachments in the account database, the stored
-// tenant of each message, the process-card rule and the reading of rows back into messages.
+// tenant of each message and the process-card rule. A message's row is read and written through
+// `local/messageRows.ts` and `local/messageWrites.ts`.
 import { currentDb } from '@/db/dbLayer';
 import type { DbClient, DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
@@ -11,100 +12,37 @@ import {
   pendingPatchOf,
   type CardPatch,
 } from './service/processCardPatch';
-import {
-  MESSAGE_STATUSES,
-  MESSAGE_TYPES,
-  PERSONAL_ROOM_TYPES,
-  SYSTEM_ROOM_TYPES,
-  normalizeRoomType,
-  type ChatMessage,
-  type MessageAttachment,
-  type MessageStatus,
-  type MessageType,
-} from './chatTypes';
-import { mentionsOf } from './chatMappers';
+import { type ChatMessage, type MessageAttachment, type MessageStatus } from './chatTypes';
 import { currentTenantId } from './chatScope';
 import { SenderDirectory } from './senderDirectory';
 import { readRoomFilterItems, type FilterItem, type FilterQuery } from './roomFilterItems';
+import { cardStatusOf, parseObject } from './messageContent';
 import {
-  cardStatusOf,
-  isRecord,
-  parseObject,
-  processCardOf,
-  readStructuredContent,
-} from './messageContent';
+  ATTACHMENT_COLUMN,
+  WITH_ATTACHMENT,
+  attachmentOf,
+  extraOf,
+  messageFromRow,
+} from './local/messageRows';
+import {
+  UPSERT_MESSAGE,
+  attachmentStatements,
+  blankToNull,
+  incomingContent,
+  mergeProcessCard,
+  tenantRule,
+} from './local/messageWrites';
 
 const log = createLogger('SqliteMessageStore');
 
 export const LATEST_SEQUENCE = 2147483647;
 export const RECALLED_TEXT = '已收回';
-const FINAL_CARD = new Set(['Complete', 'Cancel']);
-const KEPT_CARD_FIELDS = [
-  'status',
-  'displayStatus',
-  'processCardId',
-  'actionTime',
-  'acceptorId',
-] as const;
 /** Statuses a read notice leaves alone: the message never reached the peer. */
 const UNSENT = ['sending', 'failed', 'cancelled'];
-const EXTRA_KEYS = [
-  'template',
-  'event',
-  'location',
-  'senderAvatar',
-  'channel',
-  'appointChannel',
-  'readSequence',
-  'structuredContent',
-  'senderIdentityContent',
-] as const;
 
 export interface MessagePageQuery {
   pageSize?: number;
   sequence?: number;
-}
-
-const MESSAGE_COLUMNS = [
-  'id',
-  'room_id',
-  'tenant_id',
-  'sender_id',
-  'sender_name',
-  'content',
-  'content_type',
-  'sequence',
-  'send_time',
-  'status',
-  'source',
-  'source_type',
-  'reply_to_id',
-  'flags',
-  'created_at',
-  'extra',
-];
-const INSERT_COLUMNS = MESSAGE_COLUMNS.join(', ');
-const INSERT_MARKS = MESSAGE_COLUMNS.map(() => '?').join(', ');
-// Updating in place keeps the local columns (deleted for me, counts) of a replayed message.
-const UPSERT_MESSAGE = `INSERT INTO messages (${INSERT_COLUMNS}) VALUES (${INSERT_MARKS}) ON CONFLICT(id) DO UPDATE SET ${MESSAGE_COLUMNS.slice(
-  1,
-)
-  .map((column) => `${column} = excluded.${column}`)
-  .join(', ')}`;
-
-const blankToNull = (value: unknown): string | null =>
-  typeof value === 'string' && value.trim() !== '' ? value : null;
-
-/** The stored tenant: none for personal and system rooms, else the message's, the room's, ours. */
-function tenantRule(
-  room: DbRow | undefined,
-  tenantId: string | null | undefined,
-  current: string | null,
-): string | null {
-  if (!room) return blankToNull(tenantId) ?? current;
-  const type = normalizeRoomType(room.room_type);
-  if (PERSONAL_ROOM_TYPES.has(type) || SYSTEM_ROOM_TYPES.has(type)) return null;
-  return blankToNull(tenantId) ?? blankToNull(room.tenant_id) ?? current;
 }
 
 const storedKey = (id: string, roomId: string) => `${roomId}\u0000${id}`;
@@ -116,162 +54,6 @@ function chunks<T>(values: readonly T[]): T[][] {
   for (let i = 0; i < values.length; i += IN_LIST_SIZE)
     parts.push(values.slice(i, i + IN_LIST_SIZE));
   return parts;
-}
-
-/** The extra column: NULL, the template alone, or the object of the present keys. */
-export function extraOf(message: ChatMessage): string | null {
-  const present = EXTRA_KEYS.filter((key) => message[key] !== undefined && message[key] !== null);
-  if (present.length === 0) return null;
-  if (present.length === 1 && present[0] === 'template') return JSON.stringify(message.template);
-  return JSON.stringify(Object.fromEntries(present.map((key) => [key, message[key]])));
-}
-
-function incomingContent(message: ChatMessage): string {
-  if (message.type === 'system' || message.type === 'recall') return message.text;
-  const structured = message.structuredContent as unknown;
-  if (typeof structured === 'string' && structured !== '') return structured;
-  if (isRecord(structured)) return JSON.stringify(structured);
-  return message.text;
-}
-
-/** Merges a stored process card into a replayed one: a final card is not reopened by "Start". */
-function mergeProcessCard(
-  stored: string | null,
-  incoming: string,
-): { content: string; status?: string } {
-  const next = processCardOf(incoming);
-  if (!next) return { content: incoming };
-  const nextStatus = cardStatusOf(next.card.status);
-  const previous = stored ? processCardOf(stored) : null;
-  if (previous && FINAL_CARD.has(cardStatusOf(previous.card.status)) && nextStatus === 'Start') {
-    const card = { ...next.card };
-    for (const key of KEPT_CARD_FIELDS) {
-      if (previous.card[key] !== undefined) card[key] = previous.card[key];
-    }
-    const kept = cardStatusOf(previous.card.status);
-    card.status = kept;
-    return {
-      content: JSON.stringify({ ...next.content, text: JSON.stringify(card) }),
-      status: kept,
-    };
-  }
-  return { content: incoming, status: nextStatus };
-}
-
-function attachmentStatements(messageId: string, attachment: MessageAttachment): DbStatement[] {
-  // the storage key and bucket travel with the file id: a forward sends all three
-  const extra = {
-    fileId: attachment.fileId,
-    fileKey: attachment.fileKey,
-    bucketName: attachment.bucketName,
-    stickerId: attachment.stickerId,
-    packageId: attachment.packageId,
-    thumbnailUrl: attachment.thumbnailUrl,
-  };
-  return [
-    { sql: 'DELETE FROM message_attachments WHERE message_id = ?', params: [messageId] },
-    {
-      sql: 'INSERT INTO message_attachments (message_id, media_type, file_name, file_size, file_url, width, height, duration, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
-      params: [
-        messageId,
-        attachment.mimeType || 'application/octet-stream',
-        attachment.fileName ?? null,
-        attachment.fileSize ?? null,
-        attachment.fileUrl ?? null,
-        attachment.width ?? null,
-        attachment.height ?? null,
-        attachment.duration ?? null,
-        JSON.stringify(extra),
-      ],
-    },
-  ];
-}
-
-const ATTACHMENT_COLUMN = 'attachment_row';
-/**
- * The select-list entry of a message's attachment, read in the message's own statement: its
- * newest `message_attachments` row (as `attachmentsOf` keeps) as a JSON object, else NULL.
- */
-const WITH_ATTACHMENT = `(SELECT json_object('media_type', a.media_type, 'file_name', a.file_name, 'file_size', a.file_size, 'file_url', a.file_url, 'width', a.width, 'height', a.height, 'duration', a.duration, 'extra', a.extra) FROM message_attachments a WHERE a.message_id = messages.id ORDER BY a.id DESC LIMIT 1) AS ${ATTACHMENT_COLUMN}`;
-
-function attachmentOf(row: DbRow): MessageAttachment {
-  const extra = parseObject(row.extra) ?? {};
-  const attachment: MessageAttachment = {
-    mimeType: readText(row.media_type),
-    fileName: readText(row.file_name),
-    fileSize: readNumber(row.file_size),
-    fileUrl: readText(row.file_url),
-    width: readNumber(row.width),
-    height: readNumber(row.height),
-    duration: readNumber(row.duration),
-    fileId: readText(extra.fileId),
-    fileKey: readText(extra.fileKey),
-    bucketName: readText(extra.bucketName),
-    stickerId: readText(extra.stickerId),
-    packageId: readText(extra.packageId),
-    thumbnailUrl: readText(extra.thumbnailUrl),
-  };
-  return Object.fromEntries(
-    Object.entries(attachment).filter(([, v]) => v !== undefined),
-  ) as MessageAttachment;
-}
-
-function extraFields(value: unknown): Partial<ChatMessage> {
-  const extra = parseObject(value);
-  if (!extra) return {};
-  if (!EXTRA_KEYS.some((key) => key in extra))
-    return { template: extra as unknown as ChatMessage['template'] };
-  const fields: Record<string, unknown> = {};
-  for (const key of EXTRA_KEYS) if (extra[key] !== undefined) fields[key] = extra[key];
-  return fields as Partial<ChatMessage>;
-}
-
-/** A stored row as a message. */
-export function messageFromRow(row: DbRow, attachment?: MessageAttachment): ChatMessage {
-  const rawType = readText(row.content_type) ?? 'text';
-  const type: MessageType = MESSAGE_TYPES.has(rawType as MessageType)
-    ? (rawType as MessageType)
-    : 'text';
-  const content = readText(row.content) ?? '';
-  const rawStatus = readText(row.status) ?? 'sent';
-  const message: ChatMessage = {
-    id: String(row.id),
-    roomId: String(row.room_id),
-    sender: readText(row.source) ?? 'customer',
-    type,
-    text: content,
-    createdAt: readNumber(row.send_time) ?? 0,
-    status: MESSAGE_STATUSES.has(rawStatus as MessageStatus)
-      ? (rawStatus as MessageStatus)
-      : 'sent',
-  };
-  const optional: Partial<ChatMessage> = {
-    tenantId: readText(row.tenant_id),
-    senderId: readText(row.sender_id),
-    senderName: readText(row.sender_name),
-    sequence: readNumber(row.sequence),
-    sourceType: readText(row.source_type),
-    replyToId: readText(row.reply_to_id),
-    flag: readText(row.flags),
-    attachment,
-    ...extraFields(row.extra),
-  };
-  for (const [key, value] of Object.entries(optional)) {
-    if (value !== undefined) (message as unknown as Record<string, unknown>)[key] = value;
-  }
-  if (type !== 'system' && type !== 'recall') {
-    const read = readStructuredContent(content);
-    if (read) {
-      message.text = message.event?.text ?? read.text;
-      if (!message.structuredContent) message.structuredContent = parseObject(content) ?? undefined;
-    }
-  }
-  if (type === 'at') {
-    // The stored content is the mention segments; the text and mentions are rebuilt from them.
-    const rebuilt = mentionsOf(parseObject(content));
-    if (rebuilt) Object.assign(message, rebuilt);
-  }
-  return message;
 }
 
 /** The statements of incoming messages, one group per message, and the ids whose waiting card patch they apply. */

@@ -2,6 +2,7 @@
 // file it cannot write): the reason while it lasts, shown above the room list, and what it refused
 // by room; both cleared by the next run of messages that is stored.
 import { create } from 'zustand';
+import { registerSessionPart, SCOPE_ENDS } from '@/session/accountSession';
 import type { SequenceGap } from './historyGaps';
 
 interface StorageFailureState {
@@ -17,6 +18,13 @@ export const useStorageFailure = create<StorageFailureState>(() => ({
   reason: null,
   refused: {},
 }));
+
+// the refusals were the account database's, of the rooms of the account and tenant
+registerSessionPart({
+  name: 'storage failure',
+  ends: SCOPE_ENDS,
+  drop: () => useStorageFailure.setState({ reason: null, refused: {} }),
+});
 
 const reasonOf = (error: unknown) =>
   error instanceof Error && error.message ? error.message : String(error);

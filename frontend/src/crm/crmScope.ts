@@ -4,6 +4,7 @@
 // never reads the last one's favourites.
 import { useAuthStore } from '@/auth/authStore';
 import { getDbClient } from '@/db/dbLayer';
+import { sessionGuard } from '@/session/accountSession';
 import { useTenantStore } from '@/tenant/tenantStore';
 import type { TenantContext, TenantRelation } from '@/tenant/tenantTypes';
 
@@ -55,12 +56,15 @@ export async function getCurrentUserId(): Promise<string | null> {
     return fromAuth;
   }
   if (cachedUserId) return cachedUserId;
+  const stillCurrent = sessionGuard();
   const db = await getDbClient();
   const row = await db.queryOne<{ value: unknown }>(
     "SELECT value FROM user_config WHERE key = 'current_user_id'",
   );
-  cachedUserId = trimmed(row?.value) || null;
-  return cachedUserId;
+  const id = trimmed(row?.value) || null;
+  // a read that outlived its session answers its caller but is not kept for the next one
+  if (stillCurrent()) cachedUserId = id;
+  return id;
 }
 
 export function resetCrmScopeCache(): void {

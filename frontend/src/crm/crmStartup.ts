@@ -1,6 +1,6 @@
 // Wires the customer directory into the application: the `crm` namespace, the customers view,
 // the favourite and VIP notices and the reset at every session change.
-import { registerSessionResetListener } from '@/auth/sessionReset';
+import { ALL_ENDS, registerSessionPart } from '@/session/accountSession';
 import { registerViewScreen } from '@/host/screens';
 import { lazyScreen } from '@/ui/lazyScreen';
 import { registerCrmNamespace } from './crmNamespace';
@@ -9,6 +9,7 @@ import { resetCrmScopeCache } from './crmScope';
 import { resetCustomerViewCache } from './ui/customerViewCache';
 
 let installed = false;
+let dropPart: (() => void) | null = null;
 
 export function installCrm(): void {
   if (installed) return;
@@ -21,12 +22,18 @@ export function installCrm(): void {
       import('./ui/CustomersScreen').then((module) => ({ default: module.CustomersScreen })),
     ),
   );
-  registerSessionResetListener(() => {
-    resetCrmScopeCache();
-    resetCustomerViewCache();
+  dropPart = registerSessionPart({
+    name: 'customer caches',
+    ends: ALL_ENDS,
+    drop: () => {
+      resetCrmScopeCache();
+      resetCustomerViewCache();
+    },
   });
 }
 
 export function resetCrmInstallForTests(): void {
   installed = false;
+  dropPart?.();
+  dropPart = null;
 }

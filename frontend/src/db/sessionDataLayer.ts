@@ -4,6 +4,7 @@ import { appEnvironment } from '@/api/environment';
 import { sessionToken } from '@/api/sessionAccess';
 import { handleSessionLoss } from '@/api/sessionLoss';
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart, sessionGuard } from '@/session/accountSession';
 import { sendDataSyncComplete } from './dataSyncEvent';
 import { ensureDataProfile, type DataMode } from './dataProfile';
 import { getAccountDb, getDbClient, setActiveAccountDb } from './dbLayer';
@@ -31,6 +32,15 @@ const runningSyncs = new Map<string, Promise<void>>();
  * once the first screen is up): its synchronisation starts when it arrives.
  */
 let waitingForSync: SessionDataScope | null = null;
+
+// a synchronisation waiting for its installation belongs to the session that asked for it
+registerSessionPart({
+  name: 'data layer',
+  ends: ['sign-out', 'tenant-switch'],
+  drop: () => {
+    waitingForSync = null;
+  },
+});
 
 export function registerUnreadSeeding(next: UnreadSeeding | null): void {
   unreadSeeding = next;
@@ -63,8 +73,13 @@ function startSync(session: SessionDataScope, sync: SessionSync): Promise<void> 
   const key = syncKey(session);
   const running = runningSyncs.get(key);
   if (running) return running;
+  // the screens reload at the completion: only for the session the run was started for
+  const stillCurrent = sessionGuard();
   const run = timed('syncBffToSqlite', () => sync(session))
-    .then(() => sendDataSyncComplete())
+    .then(() => {
+      if (stillCurrent()) sendDataSyncComplete();
+      else log.info('background sync of an ended session finished; not announced');
+    })
     .catch(async (error: unknown) => {
       log.error('登入後背景同步失敗:', error);
       await handleSessionLoss(error);

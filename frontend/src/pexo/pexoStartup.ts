@@ -1,7 +1,7 @@
 // Wires the mini-apps into the application: the `pexo` namespace, the app list and tab screens,
 // and the refresh runtime while a user is signed in.
 import { lazy } from 'react';
-import { registerSessionResetListener } from '@/auth/sessionReset';
+import { ALL_ENDS, registerSessionPart } from '@/session/accountSession';
 import { isAuthenticatedNow, subscribeAuthStatus } from '@/host/authStatus';
 import { registerViewScreen } from '@/host/screens';
 import { installChildWebviewDebug } from './childWebviews';
@@ -34,5 +34,9 @@ export function installPexo(): void {
   );
   subscribeAuthStatus(followAuthStatus);
   followAuthStatus();
-  registerSessionResetListener(() => usePexoStore.getState().reset());
+  registerSessionPart({
+    name: 'mini-apps',
+    ends: ALL_ENDS,
+    drop: () => usePexoStore.getState().reset(),
+  });
 }

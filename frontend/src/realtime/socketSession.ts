@@ -3,7 +3,6 @@
 // page's push dispatcher, where the features subscribe when they start.
 import { getDeviceData } from '@/api/deviceData';
 import {
-  registerRealtimeTeardown,
   sessionAccountId,
   sessionAuthenticated,
   sessionOnlineId,
@@ -13,6 +12,7 @@ import {
 import { forceLogout } from '@/api/sessionLoss';
 import { getDbClient } from '@/db/dbLayer';
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart } from '@/session/accountSession';
 import { cleanOfflineMessages, listOfflineMessages } from './offlineServer';
 import { runIsolated, type SocketHandler } from './handlerSet';
 import { createOfflineReplay } from './offlineReplay';
@@ -151,7 +151,12 @@ export async function teardownRealtime(): Promise<void> {
   client.disconnect();
 }
 
-registerRealtimeTeardown(teardownRealtime);
+// the channel is signed in as the account: it goes with the account's session
+registerSessionPart({
+  name: 'socket session',
+  ends: ['sign-out'],
+  drop: () => void teardownRealtime(),
+});
 
 /** Tests run the session over a client on the in-process platform. */
 export function useSocketClientForTests(next: SocketClient): void {

@@ -1,25 +1,13 @@
 // Wires the tasks into the application: the `tasks` namespace, the tasks route, and a fresh
-// store when the tenant changes or the session ends.
+// store with every session (sign-in, tenant switch, sign-out).
 import { installMessageEntries } from './messageEntries';
 import { lazy } from 'react';
-import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerViewScreen } from '@/host/screens';
-import { useTenantStore } from '@/tenant/tenantStore';
+import { ALL_ENDS, registerSessionPart } from '@/session/accountSession';
 import { registerTaskNamespace } from './taskNamespace';
 import { useTaskStore } from './taskStore';
 
 let installed = false;
-
-/** Calls `reset` whenever the current tenant changes. */
-export function onTenantScopeChange(reset: () => void): () => void {
-  let tenant = useTenantStore.getState().context?.currentTenantId ?? null;
-  return useTenantStore.subscribe((state) => {
-    const next = state.context?.currentTenantId ?? null;
-    if (next === tenant) return;
-    tenant = next;
-    reset();
-  });
-}
 
 export function installTasks(): void {
   if (installed) return;
@@ -30,6 +18,9 @@ export function installTasks(): void {
     'tasks',
     lazy(() => import('./ui/TasksScreen')),
   );
-  onTenantScopeChange(() => useTaskStore.getState().resetForScopeChange());
-  registerSessionResetListener(() => useTaskStore.getState().resetForScopeChange());
+  registerSessionPart({
+    name: 'tasks',
+    ends: ALL_ENDS,
+    drop: () => useTaskStore.getState().resetForScopeChange(),
+  });
 }

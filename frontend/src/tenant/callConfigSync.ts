@@ -6,6 +6,7 @@ import { createLogger } from '@/lib/logger';
 import { normalizeCallConfig } from './tenantContext';
 import { useTenantStore } from './tenantStore';
 import type { CallConfig } from './tenantTypes';
+import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('TenantCallConfigSync');
 export const CALL_CONFIG_REFRESH_MS = 900_000;
@@ -80,7 +81,11 @@ export function startTenantCallConfigRefresher(): () => void {
   return stop;
 }
 
-export function resetCallConfigSyncForTests(): void {
+function forgetCallConfigs(): void {
   lastFetched.clear();
   stopRefresher?.();
 }
+
+registerSessionPart({ name: 'call configuration', ends: ['sign-out'], drop: forgetCallConfigs });
+
+export const resetCallConfigSyncForTests = forgetCallConfigs;

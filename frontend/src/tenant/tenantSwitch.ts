@@ -109,6 +109,7 @@ export async function switchTenantFromUi(tenantId: string): Promise<boolean> {
   try {
     const session = await authRepository().switchTenant(tenantId);
     switchedOnServer = true;
+    // the previous tenant's session is dropped here, before the new tenant's data lands
     useAuthStore.getState().setSession(session);
     useTenantSwitchStore.setState({ selectedTenantId: tenantId });
     participants.resetScopedData(tenantId);
@@ -120,6 +121,7 @@ export async function switchTenantFromUi(tenantId: string): Promise<boolean> {
     if (switchedOnServer && previousId) {
       try {
         useAuthStore.getState().setSession(await authRepository().switchTenant(previousId));
+        participants.reinitializeChat(previousId);
       } catch (rollbackError) {
         log.warn('switching back failed', rollbackError);
       }

@@ -1,9 +1,8 @@
 // Wires the memos into the application: the `todos` namespace, the memos route, the memo
-// notices, and a fresh store when the tenant changes or the session ends.
+// notices, and a fresh store with every session (sign-in, tenant switch, sign-out).
 import { lazy } from 'react';
-import { registerSessionResetListener } from '@/auth/sessionReset';
 import { registerViewScreen } from '@/host/screens';
-import { onTenantScopeChange } from '@/tasks/taskStartup';
+import { ALL_ENDS, registerSessionPart } from '@/session/accountSession';
 import { installMemoPushes } from './memoPushes';
 import { registerTodoNamespace } from './todoNamespace';
 import { useTodoStore } from './todoStore';
@@ -19,6 +18,9 @@ export function installTodos(): void {
     'todos',
     lazy(() => import('./ui/TodosScreen')),
   );
-  onTenantScopeChange(() => useTodoStore.getState().resetForScopeChange());
-  registerSessionResetListener(() => useTodoStore.getState().resetForScopeChange());
+  registerSessionPart({
+    name: 'memos',
+    ends: ALL_ENDS,
+    drop: () => useTodoStore.getState().resetForScopeChange(),
+  });
 }

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { aicardApi } from '../aicardStartup';
 import type { CustomerCardProfile } from '../aicardTypes';
+import { registerSessionPart } from '@/session/accountSession';
 
 interface CachedProfile {
   profile: CustomerCardProfile;
@@ -14,9 +15,13 @@ const cache = new Map<string, CachedProfile>();
 export const customerCardKey = (accountId: string, tenantId: string | null): string =>
   tenantId ? `${tenantId}:${accountId}` : accountId;
 
-export function resetCustomerCardsForTests(): void {
+function forgetCustomerCards(): void {
   cache.clear();
 }
+
+registerSessionPart({ name: 'customer cards', ends: ['sign-out'], drop: forgetCustomerCards });
+
+export const resetCustomerCardsForTests = forgetCustomerCards;
 
 export type CustomerCardsState =
   | { kind: 'loading' }

@@ -2,7 +2,7 @@
 import { toast } from 'sonner';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
-import { previewOf } from '../chatLocal';
+import { previewOf } from '../local/roomStatements';
 import { chatRepository } from '../chatRepository';
 import { updateRoom } from '../roomList/roomUpdates';
 import type { ChatMessage } from '../chatTypes';

@@ -4,7 +4,7 @@
 import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import type { StatementWriter } from '@/realtime/coalescedWriter';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
-import type { RoomStateChanges } from '../chatLocal';
+import type { RoomStateChanges } from '../local/roomStatements';
 import type { ChatRepository } from '../chatRepository';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { nonBlank } from '../messageContent';
@@ -43,6 +43,8 @@ export interface Queued {
   work: QueuedWork;
   resolve(): void;
   reject(error: unknown): void;
+  /** True while the account that received it is still signed in. */
+  stillCurrent(): boolean;
 }
 
 /** A message ready to store, with what it changes on its room. */

@@ -12,7 +12,7 @@ import {
   roomStateStatements,
   setsWholeRoomPreview,
   tenantUnreadStatements,
-} from '../chatLocal';
+} from '../local/roomStatements';
 import { messageFromServer } from '../chatMappers';
 import { bossOwnerId, currentTenantId, ownIds } from '../chatScope';
 import { isServiceRoom, type ChatMessage, type ChatRoom } from '../chatTypes';

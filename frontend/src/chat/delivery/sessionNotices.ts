@@ -4,7 +4,7 @@
 import { createLogger } from '@/lib/logger';
 import { HANDOVER_EVENTS, HANDOVER_EVENT_NAMES } from '@/realtime/pushCatalogue';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
-import { roomStateStatements, type RoomStateChanges } from '../chatLocal';
+import { roomStateStatements, type RoomStateChanges } from '../local/roomStatements';
 import { nonBlank } from '../messageContent';
 import {
   announce,

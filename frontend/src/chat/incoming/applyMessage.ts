@@ -1,7 +1,7 @@
 // Filing an incoming message: which room it belongs to, and what it changes on that room in the
 // lists (unread, read boundary, preview, service and call state).
 import { createLogger } from '@/lib/logger';
-import { previewOf } from '../chatLocal';
+import { previewOf } from '../local/roomStatements';
 import { ownIds } from '../chatScope';
 import { replaceRoom } from '../roomList/roomUpdates';
 import { useRoomListStore } from '../stores/roomListStore';

@@ -1,7 +1,7 @@
 // Wires the media layer into the page: bubbles resolve through it, downloads follow the signed-in
 // account and tenant, and the page's object URLs are released at logout.
 import { useAuthStore } from '@/auth/authStore';
-import { registerSessionResetListener } from '@/auth/sessionReset';
+import { registerSessionPart } from '@/session/accountSession';
 import { useTenantStore } from '@/tenant/tenantStore';
 import { messageMedia, setMessageMedia } from '../messages/mediaSeam';
 import { setDownloadScope } from './downloadQueue';
@@ -24,7 +24,5 @@ export function installMedia(): void {
   followScope();
   useAuthStore.subscribe(followScope);
   useTenantStore.subscribe(followScope);
-  registerSessionResetListener((reason) => {
-    if (reason === 'reset') releaseCachedMediaUrls();
-  });
+  registerSessionPart({ name: 'media URLs', ends: ['sign-out'], drop: releaseCachedMediaUrls });
 }

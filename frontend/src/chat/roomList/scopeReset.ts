@@ -33,12 +33,13 @@ function dropRuns(): number {
   return nextListGeneration();
 }
 
-export async function reinitializeForScopeChange(
-  options: { preserveOpenWindows?: boolean; source?: string; scopeSignature?: string } = {},
-): Promise<void> {
+/**
+ * The lists, windows and messages start over for another scope; the open windows' rooms stay
+ * when asked. A tenant switch under way keeps its suppression of the screen's own reload.
+ */
+function dropScope(keep: boolean): number {
   const generation = dropRuns();
   const state = useRoomListStore.getState();
-  const keep = Boolean(options.preserveOpenWindows);
   const keptIds = keep ? openRoomIdsOf() : [];
   const kept = state.rooms.filter((room) => keptIds.includes(room.id));
   useRoomListStore.setState({
@@ -50,6 +51,18 @@ export async function reinitializeForScopeChange(
   resetWindows({ keep });
   resetRoomMessages({ keep });
   dropRealtime();
+  return generation;
+}
+
+/** The previous tenant's lists, windows and messages are gone; nothing is loaded yet. */
+export function dropChatScope(): void {
+  dropScope(false);
+}
+
+export async function reinitializeForScopeChange(
+  options: { preserveOpenWindows?: boolean; source?: string; scopeSignature?: string } = {},
+): Promise<void> {
+  const generation = dropScope(Boolean(options.preserveOpenWindows));
   log.info('scope reinitialised', { source: options.source, signature: options.scopeSignature });
   await loadRooms({ silent: true, source: options.source }).catch(() => undefined);
   await refreshProcessingFromServer({ scope: 'all', source: options.source }).catch(

@@ -1,7 +1,7 @@
 // The optimistic send: a local bubble at once, the facade's send raced against the time limit,
 // the answer in place of the bubble (also when it comes after the limit), else the failed bubble.
 import { createLogger } from '@/lib/logger';
-import { previewOf } from '../chatLocal';
+import { previewOf } from '../local/roomStatements';
 import type { SendInput } from '../chatMappers';
 import { chatRepository } from '../chatRepository';
 import { clearRoomDraft, updateRoom } from '../roomList/roomUpdates';

@@ -1,6 +1,7 @@
 // Which rooms have a connected call: ending a service and handing it over wait for the call to
 // end. The call service reports each call's start and end here.
 import { create } from 'zustand';
+import { registerSessionPart } from '@/session/accountSession';
 
 interface CallState {
   connectedRoomIds: readonly string[];
@@ -25,3 +26,5 @@ export const useCallConnected = (roomId: string): boolean =>
 export function resetServiceCalls(): void {
   useServiceCallStore.setState({ connectedRoomIds: [] });
 }
+
+registerSessionPart({ name: 'service calls', ends: ['sign-out'], drop: resetServiceCalls });

@@ -2,6 +2,7 @@
 // per service number, chosen per room, and turned into the tag of every message to the customer.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart, SCOPE_ENDS, sessionGuard } from '@/session/accountSession';
 import { memberOperations } from '@/tenant/memberOperations';
 import { knownRoom } from '../stores/roomListStore';
 import { isServiceRoom } from '../chatTypes';
@@ -45,10 +46,12 @@ function identityOf(raw: {
 
 /** Loads the service number's identities; a failure keeps what was known. */
 export async function loadIdentities(serviceNumberId: string): Promise<ServiceIdentity[]> {
+  const stillCurrent = sessionGuard();
   try {
     const list = (await memberOperations.listIdentities(serviceNumberId))
       .map(identityOf)
       .filter((identity): identity is ServiceIdentity => identity !== null);
+    if (!stillCurrent()) return list;
     useIdentityStore.setState((state) => ({
       byServiceNumber: { ...state.byServiceNumber, [serviceNumberId]: list },
     }));
@@ -102,3 +105,5 @@ export function identityTagFor(roomId: string): Record<string, unknown> | null {
 export function resetIdentities(): void {
   useIdentityStore.setState({ byServiceNumber: {}, modeByRoom: {}, selectedByRoom: {} });
 }
+
+registerSessionPart({ name: 'send identities', ends: SCOPE_ENDS, drop: resetIdentities });

@@ -2,14 +2,14 @@
 // and the claim when the open room's snapshot says it is being distributed again.
 import { HANDOVER_EVENTS } from '@/realtime/pushCatalogue';
 import { toast } from 'sonner';
-import { registerSessionResetListener } from '@/auth/sessionReset';
+import { ALL_ENDS, registerSessionPart } from '@/session/accountSession';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { onSessionNotices } from '../delivery/sessionNotices';
 import { applyServiceChanges } from '../roomList/roomUpdates';
 import { useRoomListStore } from '../stores/roomListStore';
 import { useWindowStore } from '../stores/windowStore';
-import type { RoomStateChanges } from '../chatLocal';
+import type { RoomStateChanges } from '../local/roomStatements';
 import type { ChatRoom } from '../chatTypes';
 import { registerSendOwnershipCheck } from '../sending/sendOwnership';
 import { registerSendTag } from '../sending/sendTag';
@@ -73,10 +73,14 @@ export function installServiceFlow(): () => void {
     watchConsultOpening(),
     watchConsultNotices(),
     // the lists kept in page memory belong to the session that loaded them
-    registerSessionResetListener(() => {
-      resetTransferReminders();
-      resetAiSuggestions();
-      resetConsults();
+    registerSessionPart({
+      name: 'service lists',
+      ends: ALL_ENDS,
+      drop: () => {
+        resetTransferReminders();
+        resetAiSuggestions();
+        resetConsults();
+      },
     }),
     // the notice's service state is the room's newest: shown as it is, not merged like a list
     // snapshot (which keeps an agent's session over a distributing one); the notices that came

@@ -2,6 +2,7 @@
 // reading files counting against the limit. Page-local URLs are released when an attachment is
 // removed or dropped, and handed on (not released) when it is sent.
 import { create } from 'zustand';
+import { registerSessionPart } from '@/session/accountSession';
 import { MAX_PENDING_MEDIA, type MediaKind } from './mediaIntake';
 
 export interface PendingAttachment {
@@ -97,3 +98,13 @@ export function clearPendingMedia(roomId: string, options: { release: boolean })
   if (options.release) list.forEach(release);
   write(roomId, []);
 }
+
+registerSessionPart({
+  name: 'pending media',
+  ends: ['sign-out'],
+  drop: () => {
+    for (const roomId of Object.keys(usePendingMediaStore.getState().byRoom))
+      clearPendingMedia(roomId, { release: true });
+    usePendingMediaStore.setState({ byRoom: {}, readingByRoom: {} });
+  },
+});

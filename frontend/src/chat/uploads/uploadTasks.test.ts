@@ -149,6 +149,19 @@ describe('the upload task store', () => {
     expect(store.snapshot().tasks.map((task) => task.key)).toEqual(['b']);
   });
 
+  it('lets every task go at once: the running one aborted, none started after, previews released', async () => {
+    store.enqueue(request('a', { previewUrl: 'blob:http://x/1' }));
+    store.enqueue(request('b', { previewUrl: 'blob:http://x/2' }));
+    const signal = lastRun('a').context.signal;
+    store.clear();
+    expect(signal.aborted).toBe(true);
+    expect(store.snapshot().tasks).toEqual([]);
+    expect(released).toEqual(['blob:http://x/1', 'blob:http://x/2']);
+    await settle();
+    expect(gates.has('b')).toBe(false);
+    expect(store.snapshot().tasks).toEqual([]);
+  });
+
   it('tells listeners of each change with a new revision', () => {
     const revisions: number[] = [];
     const stop = store.subscribe(() => revisions.push(store.snapshot().revision));

@@ -2,6 +2,7 @@
 // are queued or uploading together. Each start of a task takes a new run number; progress,
 // dimension and "sending" updates name their run and are ignored once it is stale.
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('UploadTasks');
 
@@ -308,6 +309,21 @@ export class UploadTaskStore {
     this.pump();
   }
 
+  /** Lets every task go: the running ones are aborted and every page-local preview released. */
+  clear(): void {
+    const entries = [...this.entries.values()];
+    if (entries.length === 0) return;
+    this.entries.clear();
+    for (const entry of entries) {
+      const controller = entry.controller;
+      entry.controller = undefined;
+      entry.run = 0;
+      this.releaseUrls(entry.task);
+      controller?.abort();
+    }
+    this.changed();
+  }
+
   /** Starts a failed or cancelled task again, or queues it behind the running one. */
   retry(key: string): boolean {
     const entry = this.entries.get(key);
@@ -347,6 +363,9 @@ export const uploadTaskStore = () => store;
 export function resetUploadTaskStore(next: UploadTaskStore = new UploadTaskStore()): void {
   store = next;
 }
+
+// the uploads go to the account's rooms: none goes on once it has signed out
+registerSessionPart({ name: 'uploads', ends: ['sign-out'], drop: () => store.clear() });
 
 export const enqueueUploadTask = (request: UploadTaskRequest) => store.enqueue(request);
 export const cancelUploadTask = (key: string) => store.cancel(key);

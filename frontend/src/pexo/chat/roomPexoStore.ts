@@ -1,6 +1,7 @@
 // The mini-apps open in each chat window: the right-panel tabs, the embedded panel and what the
 // pages changed (titles, unread numbers, badges).
 import { create } from 'zustand';
+import { registerSessionPart, SCOPE_ENDS } from '@/session/accountSession';
 import type { PexoItem } from '../pexoItem';
 
 export type TabLocation = 'Toolbar' | 'Extend' | 'MessageMenu' | 'CustomerProfile' | 'ContactIndex';
@@ -47,6 +48,12 @@ const EMPTY: RoomPexoState = {
 export const useRoomPexoStore = create<{ byRoom: Record<string, RoomPexoState> }>(() => ({
   byRoom: {},
 }));
+
+registerSessionPart({
+  name: 'room mini-apps',
+  ends: SCOPE_ENDS,
+  drop: () => useRoomPexoStore.setState({ byRoom: {} }),
+});
 
 export const roomPexoOf = (roomId: string): RoomPexoState =>
   useRoomPexoStore.getState().byRoom[roomId] ?? EMPTY;

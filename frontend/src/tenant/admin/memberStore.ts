@@ -1,5 +1,6 @@
 // The service number's members per service number: loaded on demand, one load at a time each.
 import { create } from 'zustand';
+import { registerSessionPart, SCOPE_ENDS, sessionGuard } from '@/session/accountSession';
 import { tenantAdminApi } from './tenantNamespace';
 import type { ServerServiceNumberMember } from '../memberOperations';
 
@@ -31,15 +32,33 @@ export const useMemberStore = create<MemberState>()((set) => {
       const current = running.get(serviceNumberId);
       if (current) return current;
       patch(serviceNumberId, { loading: true });
+      // the answer of a load of an ended session is not kept
+      const stillCurrent = sessionGuard();
       const request = tenantAdminApi()
         .listServiceNumberMembers(serviceNumberId)
-        .then((raw) => patch(serviceNumberId, { rows: raw, loading: false, error: null }))
-        .catch(() => patch(serviceNumberId, { loading: false, error: MEMBERS_LOAD_FAILED }))
-        .finally(() => running.delete(serviceNumberId));
+        .then((raw) => {
+          if (stillCurrent()) patch(serviceNumberId, { rows: raw, loading: false, error: null });
+        })
+        .catch(() => {
+          if (stillCurrent())
+            patch(serviceNumberId, { loading: false, error: MEMBERS_LOAD_FAILED });
+        })
+        .finally(() => {
+          if (running.get(serviceNumberId) === request) running.delete(serviceNumberId);
+        });
       running.set(serviceNumberId, request);
       return request;
     },
   };
+});
+
+registerSessionPart({
+  name: 'service number members',
+  ends: SCOPE_ENDS,
+  drop: () => {
+    running.clear();
+    useMemberStore.setState({ entries: {} });
+  },
 });
 
 export const memberEntryOf = (entries: Record<string, MemberEntry>, id: string): MemberEntry =>

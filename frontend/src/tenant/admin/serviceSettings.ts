@@ -1,6 +1,7 @@
 // The service settings of a service number: its configuration and robot settings, each read over
 // its defaults, kept per service number (one load at a time each) and saved together.
 import { tenantAdminApi } from './tenantNamespace';
+import { registerSessionPart } from '@/session/accountSession';
 
 export const SERVICE_SETTINGS_TEXTS = {
   missingServiceNumber: '缺少服务号 ID',
@@ -220,7 +221,11 @@ export function rememberRobotSettings(serviceNumberId: string, robot: RobotSetti
   if (cached) cache.set(serviceNumberId, { ...cached, robot: { ...robot, serviceNumberId } });
 }
 
-export function resetServiceSettingsForTests(): void {
+function forgetServiceSettings(): void {
   cache.clear();
   loading.clear();
 }
+
+registerSessionPart({ name: 'service settings', ends: ['sign-out'], drop: forgetServiceSettings });
+
+export const resetServiceSettingsForTests = forgetServiceSettings;

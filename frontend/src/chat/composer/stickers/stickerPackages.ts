@@ -6,6 +6,7 @@ import { throwEnvelopeError } from '@/api/sessionLoss';
 import type { DirectOperationName } from '@/graphql/directOperations';
 import { translate } from '@/i18n';
 import { createLogger } from '@/lib/logger';
+import { sessionGuard } from '@/session/accountSession';
 import { isRecord, nonBlank } from '../../messageContent';
 import { directEntry } from '../../remoteChat';
 
@@ -66,15 +67,18 @@ async function fetchList(): Promise<StickerPackageSummary[]> {
 export function loadStickerPackageList(): Promise<StickerPackageSummary[]> {
   if (packages.length > 0) return Promise.resolve(packages);
   if (listFlight) return listFlight;
-  listFlight = fetchList()
+  // the list of an account that has signed out is not kept for the next one
+  const stillCurrent = sessionGuard(['sign-out']);
+  const flight = fetchList()
     .then((list) => {
-      packages = list;
+      if (stillCurrent()) packages = list;
       return list;
     })
     .finally(() => {
-      listFlight = null;
+      if (listFlight === flight) listFlight = null;
     });
-  return listFlight;
+  listFlight = flight;
+  return flight;
 }
 
 async function fetchDetails(id: string): Promise<StickerPackageDetails> {
@@ -105,12 +109,15 @@ export function loadStickerPackageDetails(packageId: string): Promise<StickerPac
   if (known) return Promise.resolve(known);
   const running = detailFlights.get(id);
   if (running) return running;
+  const stillCurrent = sessionGuard(['sign-out']);
   const run = fetchDetails(id)
     .then((loaded) => {
-      details.set(id, loaded);
+      if (stillCurrent()) details.set(id, loaded);
       return loaded;
     })
-    .finally(() => detailFlights.delete(id));
+    .finally(() => {
+      if (detailFlights.get(id) === run) detailFlights.delete(id);
+    });
   detailFlights.set(id, run);
   return run;
 }

@@ -3,6 +3,7 @@
 import { toast } from 'sonner';
 import { create } from 'zustand';
 import { translate } from '@/i18n';
+import { registerSessionPart } from '@/session/accountSession';
 import type { MediaSender } from '../sendMedia';
 import {
   VoiceRecorder,
@@ -141,9 +142,13 @@ export async function sendRecordedVoice(roomId: string, send: MediaSender): Prom
   return false;
 }
 
-export function resetVoiceForTests(): void {
+function forgetVoice(): void {
   for (const roomId of [...recorders.keys()]) cancelVoice(roomId);
   errorTimers.forEach((timer) => clearTimeout(timer));
   errorTimers.clear();
   useVoiceStore.setState({ byRoom: {}, errorByRoom: {} });
 }
+
+registerSessionPart({ name: 'voice messages', ends: ['sign-out'], drop: forgetVoice });
+
+export const resetVoiceForTests = forgetVoice;

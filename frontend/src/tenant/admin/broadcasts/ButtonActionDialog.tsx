@@ -15,6 +15,7 @@ import {
 } from '../entryReasons/entryReasonModel';
 import { tenantAdminApi } from '../tenantNamespace';
 import type { ButtonAction } from './broadcastForm';
+import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('Broadcasts');
 
@@ -34,9 +35,13 @@ function loadReasons(): Promise<EntryReason[]> {
   return reasonsLoad;
 }
 
-export function resetButtonReasonsForTests(): void {
+function forgetButtonReasons(): void {
   reasonsLoad = null;
 }
+
+registerSessionPart({ name: 'button reasons', ends: ['sign-out'], drop: forgetButtonReasons });
+
+export const resetButtonReasonsForTests = forgetButtonReasons;
 
 function InlineReasonForm(props: {
   serviceNumberId: string;

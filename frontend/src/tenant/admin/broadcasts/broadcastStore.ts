@@ -15,6 +15,7 @@ import {
   type FormMessage,
 } from './broadcastForm';
 import { broadcastOf, type BroadcastRecord } from './broadcastRecord';
+import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('Broadcasts');
 
@@ -39,9 +40,13 @@ export const broadcastCacheKey = (tenantId: string, serviceNumberId: string) =>
 
 export const cachedBroadcasts = (key: string) => cache.get(key);
 
-export function resetBroadcastsForTests(): void {
+function forgetBroadcasts(): void {
   cache.clear();
 }
+
+registerSessionPart({ name: 'broadcasts', ends: ['sign-out'], drop: forgetBroadcasts });
+
+export const resetBroadcastsForTests = forgetBroadcasts;
 
 const messageOr = (error: unknown, fallback: string) =>
   error instanceof Error && error.message ? error.message : fallback;

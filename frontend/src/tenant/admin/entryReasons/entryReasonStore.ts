@@ -7,6 +7,7 @@ import {
   type EntryForm,
   type EntryReason,
 } from './entryReasonModel';
+import { registerSessionPart } from '@/session/accountSession';
 
 export const ENTRY_TEXTS = {
   loadFailed: '載入進線原因失敗',
@@ -25,9 +26,13 @@ const cache = new Map<string, EntryReasonList>();
 
 export const cachedEntryReasons = (tenantId: string) => cache.get(tenantId);
 
-export function resetEntryReasonsForTests(): void {
+function forgetEntryReasons(): void {
   cache.clear();
 }
+
+registerSessionPart({ name: 'entry reasons', ends: ['sign-out'], drop: forgetEntryReasons });
+
+export const resetEntryReasonsForTests = forgetEntryReasons;
 
 const messageOr = (error: unknown, fallback: string) =>
   error instanceof Error && error.message ? error.message : fallback;

@@ -3,6 +3,7 @@
 // per tenant stays for the page's life and shows at once; a newer load supersedes older ones.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart, SCOPE_ENDS } from '@/session/accountSession';
 import { tenantAdminApi } from '../tenantNamespace';
 import {
   numericUnpaidOf,
@@ -270,9 +271,13 @@ export const useQuotaStore = create<QuotaState>()((set, get) => {
   };
 });
 
-export function resetQuotaStoreForTests(): void {
+function forgetQuotas(): void {
   cache.clear();
   // a load still running from before is superseded, not written
   loadCounter += 1;
   useQuotaStore.setState({ tenantId: null, data: null, status: 'loading', error: null });
 }
+
+registerSessionPart({ name: 'quotas', ends: SCOPE_ENDS, drop: forgetQuotas });
+
+export const resetQuotaStoreForTests = forgetQuotas;

@@ -2,6 +2,7 @@
 // automatic AI-service opening remembered per service number, and the tenant's robots.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
+import { registerSessionPart, SCOPE_ENDS } from '@/session/accountSession';
 import { tenantAdminApi } from '../tenantNamespace';
 import { loadServiceSettings, rememberRobotSettings } from '../serviceSettings';
 import { textOrNull, type Json } from '../quota/quotaRecords';
@@ -38,7 +39,7 @@ interface RobotState {
 }
 
 const openedOnView = new Set<string>();
-/** Bumped by the test reset: what a load from before finds then is not kept. */
+/** Bumped by the session's drop: what a load from before finds then is not kept. */
 let generation = 0;
 
 async function withActivity(settings: RobotSettings): Promise<RobotSettings> {
@@ -173,8 +174,12 @@ export const useRobotStore = create<RobotState>()((set, get) => {
   };
 });
 
-export function resetRobotStoreForTests(): void {
+function forgetRobots(): void {
   generation += 1;
   openedOnView.clear();
   useRobotStore.setState({ settings: {}, robots: [], trialUsed: false });
 }
+
+registerSessionPart({ name: 'robots', ends: SCOPE_ENDS, drop: forgetRobots });
+
+export const resetRobotStoreForTests = forgetRobots;

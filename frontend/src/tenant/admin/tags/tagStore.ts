@@ -4,6 +4,7 @@
 import { dataClient } from '@/api/dataClient';
 import type { TagCloudTag } from '@/crm/crmTypes';
 import { createProblemOf, editProblemOf, type TagFormProblem } from './tagCloud';
+import { registerSessionPart } from '@/session/accountSession';
 
 export interface TagTabData {
   tags: TagCloudTag[];
@@ -17,9 +18,13 @@ export const cachedTags = (tenantId: string) => cache.get(keyOf(tenantId));
 export const rememberTags = (tenantId: string, data: TagTabData) =>
   cache.set(keyOf(tenantId), data);
 
-export function resetTagsForTests(): void {
+function forgetTags(): void {
   cache.clear();
 }
+
+registerSessionPart({ name: 'tags', ends: ['sign-out'], drop: forgetTags });
+
+export const resetTagsForTests = forgetTags;
 
 const crm = () => dataClient.crm;
 

@@ -12,6 +12,7 @@ import {
   type ThemeConfig,
   type WebchatSettings,
 } from './webchatSettings';
+import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('WebchatSettings');
 
@@ -35,9 +36,13 @@ const cache = new Map<string, WebchatData>();
 
 export const cachedWebchat = (serviceNumberId: string) => cache.get(serviceNumberId);
 
-export function resetWebchatCacheForTests(): void {
+function forgetWebchatSettings(): void {
   cache.clear();
 }
+
+registerSessionPart({ name: 'webchat settings', ends: ['sign-out'], drop: forgetWebchatSettings });
+
+export const resetWebchatCacheForTests = forgetWebchatSettings;
 
 /** The preset themes, with the settings' own source theme first when the list lacks it. */
 export function themeChoicesOf(
