@@ -85,6 +85,10 @@ gtk::SandboxNote create_web_context(AppCore& core) {
   core.web_context = gtk::GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
   g_object_unref(manager);
+  // The pages come from the application's own scheme and from blobs, and there is no history to
+  // go back in: the web browser's cache model would keep up to half a gigabyte of decoded
+  // resources and whole pages in each web process for a visit back that never comes.
+  webkit_web_context_set_cache_model(core.web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   // bubblewrap binds these folders into every web process, which without them could not start
   // at all: such a run goes without the sandbox, and start-up stops on the application's own
   // check of its data folder, with its dialog.
