@@ -98,7 +98,9 @@ class InheritingSpawner {
 TEST(Spawn, RunCompletesWhileOtherThreadsStartInheritingPrograms) {
   const std::set<ino_t> before = pipes_of("self");
   InheritingSpawner spawner;
-  for (int i = 0; i < 30; ++i) {
+  // At least 30 runs, and more until the other thread has started a few programs beside them
+  // (on a busy machine it may be scheduled late); the bound ends a thread that starts none.
+  for (int i = 0; i < 30 || (spawner.count() < 5 && i < 3000); ++i) {
     // The guard: a stream some child keeps open never ends and the run fails at the limit.
     const auto ran =
         lumo::spawn::run({"sh", "-c", "echo out-$0; echo err-$0 >&2", std::to_string(i)}, 30s);

@@ -491,6 +491,15 @@ const WEIGHTED = CHOSEN.flatMap(([name, run, weight]) => Array.from({ length: we
 
 // ---- the run ---------------------------------------------------------------------------------
 
+// Elements of the main page by kind, and the resource timing entries it has kept.
+const PAGE_FIGURES = `return {
+  nodes: document.getElementsByTagName('*').length,
+  images: document.images.length,
+  media: document.querySelectorAll('video, audio').length,
+  frames: document.querySelectorAll('iframe').length,
+  resources: performance.getEntriesByType('resource').length,
+};`;
+
 let lastSample = 0;
 function sample(label) {
   const tree = processTree(appPids(appBinary, home.home));
@@ -592,10 +601,14 @@ try {
     }
     if (Date.now() - lastSample >= SAMPLE_MS && alive()) {
       sample('minute');
+      // What the main page holds beside the resident memory: a count that only climbs names
+      // what is kept.
+      samples.at(-1).page = await page(PAGE_FIGURES).catch(() => null);
       const done = Object.values(actionCounts).reduce((a, b) => a + b, 0);
       const failed = Object.values(actionFailures).reduce((a, b) => a + b, 0);
       const rss = samples.at(-1).processes.reduce((sum, p) => sum + p.rssKb, 0);
-      note(`${done} actions (${failed} not completed), ${crashes.length} crash(es), RSS ${Math.round(rss / 1024)} MiB in ${samples.at(-1).processes.length} processes`);
+      const held = samples.at(-1).page ? ` (page: ${JSON.stringify(samples.at(-1).page)})` : '';
+      note(`${done} actions (${failed} not completed), ${crashes.length} crash(es), RSS ${Math.round(rss / 1024)} MiB in ${samples.at(-1).processes.length} processes${held}`);
     }
     await sleep(200 + Math.floor(Math.random() * 400));
   }
