@@ -1,12 +1,12 @@
 // The memory of the real application at rest: the demo secretary signed in against the dev
 // platform, the room list shown, nothing more asked of it, beside a floor of bare WebKitGTK
 // (lumo_bench_idle_memory_bare) showing the same screen as a static page. In each round the
-// application runs first: once all its processes have been quiet (CPU) for a while, the
-// proportional set size (PSS) and the anonymous memory of each is read; then its main page is
-// taken as a static page (its document with every style sheet's rules inline, pictures as data:
-// URLs, no scripts), and the floor shows it and is read the same way once quiet. Each side ends,
-// with all its processes, before the next starts. Prints per side and round
-//   RESULT <app|floor> round=<n> load=<1-min load average> idle_s=<s until quiet> quiet=<1|0>
+// application runs first: once all its processes have been quiet (CPU) for a while and their
+// memory has stopped falling, the proportional set size (PSS) and the anonymous memory of each
+// is read; then its main page is taken as a static page (its document with every style sheet's
+// rules inline, pictures as data: URLs, no scripts), and the floor shows it and is read the same
+// way. Each side ends, with all its processes, before the next starts. Prints per side and round
+//   RESULT <app|floor> round=<n> load=<1-min load average> idle_s=<s waited> quiet=<1|0>
 //          <role>_pss=<KiB> <role>_anon=<KiB> ... total_pss=<KiB> total_anon=<KiB>
 // (roles: ui, web1 (the first web process started: the main window's), web2, ..., network,
 // sandbox (bubblewrap and the D-Bus proxies beside the web processes), other), then
@@ -26,6 +26,9 @@ const ROUNDS = positiveFromEnv('LUMO_BENCH_ROUNDS', 5);
 const QUIET_SAMPLES = 3;
 const QUIET_TICKS = 2;
 const QUIET_LIMIT_S = 120;
+const SETTLE_STEP_S = 10;
+const SETTLE_KIB = 1024;
+const SETTLE_LIMIT_S = 120;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -46,14 +49,14 @@ function cpuTicks(pids) {
 
 /**
  * Waits until the processes of `tree()` have been quiet for QUIET_SAMPLES seconds, or
- * QUIET_LIMIT_S have passed; answers the seconds waited and whether they were quiet.
+ * QUIET_LIMIT_S have passed; answers whether they were quiet.
  */
 async function quiet(tree) {
   const started = Date.now();
   let before = cpuTicks(tree());
   let quietSeconds = 0;
   while (quietSeconds < QUIET_SAMPLES) {
-    if (Date.now() - started > QUIET_LIMIT_S * 1000) return { seconds: QUIET_LIMIT_S, quiet: false };
+    if (Date.now() - started > QUIET_LIMIT_S * 1000) return false;
     await sleep(1000);
     const now = cpuTicks(tree());
     let used = 0;
@@ -61,7 +64,33 @@ async function quiet(tree) {
     quietSeconds = used <= QUIET_TICKS ? quietSeconds + 1 : 0;
     before = now;
   }
-  return { seconds: (Date.now() - started) / 1000, quiet: true };
+  return true;
+}
+
+/**
+ * Waits, once quiet, until the anonymous memory of the processes of `tree()` has stopped
+ * falling: the script engine collects and the allocators hand freed pages back a while after
+ * the work ends (the main window's web process gives back some 10 MiB in the first 15 s).
+ * Settled: a SETTLE_STEP_S step in which it fell by less than SETTLE_KIB, or SETTLE_LIMIT_S.
+ */
+async function settled(tree) {
+  const started = Date.now();
+  const anonKib = () => tree().reduce((total, pid) => total + (memoryOrNull(pid)?.anon ?? 0), 0);
+  let before = anonKib();
+  while (Date.now() - started < SETTLE_LIMIT_S * 1000) {
+    await sleep(SETTLE_STEP_S * 1000);
+    const now = anonKib();
+    if (before - now < SETTLE_KIB) break;
+    before = now;
+  }
+}
+
+/** Quiet, then settled: answers the seconds waited and whether the processes were quiet. */
+async function atRest(tree) {
+  const started = Date.now();
+  const wasQuiet = await quiet(tree);
+  await settled(tree);
+  return { seconds: Math.round((Date.now() - started) / 1000), quiet: wasQuiet };
 }
 
 /**
@@ -74,6 +103,14 @@ function memoryOf(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const kib = (field) => Number(new RegExp(`^${field}:\\s*(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
   return { pss: kib('Pss'), anon: kib('Anonymous') };
+}
+
+function memoryOrNull(pid) {
+  try {
+    return memoryOf(pid);
+  } catch {
+    return null; // ended meanwhile
+  }
 }
 
 /** Each process of the side by role: `uiPids` and everything below them. */
@@ -101,12 +138,8 @@ function report(side, round, processes, waited) {
   let totalPss = 0;
   let totalAnon = 0;
   for (const { pid, role } of processes) {
-    let memory;
-    try {
-      memory = memoryOf(pid);
-    } catch {
-      continue; // ended meanwhile
-    }
+    const memory = memoryOrNull(pid);
+    if (!memory) continue;
     values[`${role}_pss`] = (values[`${role}_pss`] ?? 0) + memory.pss;
     values[`${role}_anon`] = (values[`${role}_anon`] ?? 0) + memory.anon;
     totalPss += memory.pss;
@@ -166,7 +199,7 @@ async function appSide(round) {
   let tree = [];
   try {
     const uiPids = appPids(session.app.appBinary, session.app.home);
-    const waited = await quiet(() => roles(uiPids).map((entry) => entry.pid));
+    const waited = await atRest(() => roles(uiPids).map((entry) => entry.pid));
     const processes = roles(uiPids);
     tree = processes.map((entry) => entry.pid);
     report('app', round, processes, waited);
@@ -204,7 +237,7 @@ async function floorSide(round, page) {
       });
       ended.then(() => reject(new Error('the bare program ended before its pages loaded')));
     });
-    const waited = await quiet(() => roles([bare.pid]).map((entry) => entry.pid));
+    const waited = await atRest(() => roles([bare.pid]).map((entry) => entry.pid));
     const processes = roles([bare.pid]);
     tree = processes.map((entry) => entry.pid);
     report('floor', round, processes, waited);
