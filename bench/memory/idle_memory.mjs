@@ -134,6 +134,10 @@ const loadAverage = () => Number(readFileSync('/proc/loadavg', 'utf8').split(' '
 
 /** The side's RESULT line: the memory of each role's processes together, and the total. */
 function report(side, round, processes, waited) {
+  // Both windows' pages, each in its own web process: a side short of one holds less than it
+  // should (a web process that could not start, say) and is no measurement.
+  const webProcesses = processes.filter(({ role }) => role.startsWith('web')).length;
+  if (webProcesses < 2) throw new Error(`${side}: ${webProcesses} web processes instead of 2`);
   const values = { round, load: loadAverage(), idle_s: waited.seconds, quiet: waited.quiet ? 1 : 0 };
   let totalPss = 0;
   let totalAnon = 0;

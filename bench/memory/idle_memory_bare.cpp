@@ -5,7 +5,8 @@
 // application's main window as a static page: its document and style sheets, without scripts),
 // and a hidden, undecorated 80 × 80 window whose transparent view shows a floating button page.
 // Pages paint on the CPU when the machine has no GPU render node, as the application chooses.
-// Prints "READY" once both pages have loaded; ends on SIGTERM.
+// Prints "READY" once both pages have loaded; ends on SIGTERM, or with status 1 when a web
+// process ends (a floor without it would hold nothing to compare).
 //   lumo_bench_idle_memory_bare <data folder> <main page file>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -64,9 +65,15 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   std::fflush(stdout);
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  std::fprintf(stderr, "a web process of the floor ended\n");
+  std::exit(1);
+}
+
 GtkWidget* add_view(WebKitWebContext* context, GtkWidget* window, Floor& floor) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &floor);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   return view;
 }
