@@ -117,7 +117,7 @@ bool has_role(const Rounds& rounds, const std::string& role) {
 }
 
 void print_rounds(const Rounds& rounds) {
-  std::printf("Each round, PSS (anonymous) in MiB, read once the side's processes were quiet:\n");
+  std::printf("Each round, PSS (anonymous) in MiB, read once the side's processes were at rest:\n");
   std::string heading = fmt::format("{:<6}{:<6}{:<7}{:<7}", "round", "side", "load", "idle_s");
   for (const auto& role : table_roles()) {
     if (has_role(rounds, role.key))
