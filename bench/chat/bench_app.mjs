@@ -95,27 +95,61 @@ export function customerCreates(roomId, name, tag, count, start) {
 }
 
 /**
- * The application's web processes (children of its processes), the first started first, each
- * with its resident memory and its peak resident memory since it started or since
- * `resetPeakRss` (KiB). The first is the main window's: the application's first window starts
- * the first web process.
+ * The processes below `rootPids` (their children, and theirs, and so on), each with its parent
+ * and name (as the kernel keeps it: at most 15 characters). WebKit starts each sandboxed web
+ * process through bubblewrap, two processes deep, so a web process's parent is not the process
+ * that asked for it.
  */
-export async function webProcessesOf(app, repoRoot) {
-  const { appPids } = await driverOf(repoRoot);
-  const parents = new Set(appPids(app.appBinary, app.home));
-  const found = [];
+export function descendantsOf(rootPids) {
+  const all = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const status = readFileSync(`/proc/${entry}/status`, 'utf8');
-      const name = /^Name:\s*(.*)$/m.exec(status)?.[1] ?? '';
-      const ppid = Number(/^PPid:\s*(\d+)$/m.exec(status)?.[1]);
-      if (!name.startsWith('WebKitWebProces') || !parents.has(ppid)) continue;
-      // field 22 of stat, counted after the parenthesised name: the start time in clock ticks
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const started = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+      all.push({
+        pid: Number(entry),
+        ppid: Number(/^PPid:\s*(\d+)$/m.exec(status)?.[1]),
+        name: /^Name:\s*(.*)$/m.exec(status)?.[1] ?? '',
+      });
+    } catch {
+      // gone
+    }
+  }
+  const inTree = new Set(rootPids);
+  const found = [];
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const process of all) {
+      if (!inTree.has(process.pid) && inTree.has(process.ppid)) {
+        inTree.add(process.pid);
+        found.push(process);
+        grew = true;
+      }
+    }
+  }
+  return found;
+}
+
+/** The start time of process `pid` in clock ticks since boot (field 22 of its stat). */
+export function startTicks(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+}
+
+/**
+ * The application's web processes (below its processes), the first started first, each with its
+ * resident memory and its peak resident memory since it started or since `resetPeakRss` (KiB).
+ * The first is the main window's: the application's first window starts the first web process.
+ */
+export async function webProcessesOf(app, repoRoot) {
+  const { appPids } = await driverOf(repoRoot);
+  const found = [];
+  for (const { pid, name } of descendantsOf(appPids(app.appBinary, app.home))) {
+    if (!name.startsWith('WebKitWebProces')) continue;
+    try {
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       const kib = (field) => Number(new RegExp(`^${field}:\\s*(\\d+)`, 'm').exec(status)?.[1] ?? 0);
-      found.push({ pid: Number(entry), started, rssKib: kib('VmRSS'), peakKib: kib('VmHWM') });
+      found.push({ pid, started: startTicks(pid), rssKib: kib('VmRSS'), peakKib: kib('VmHWM') });
     } catch {
       // gone
     }
