@@ -191,16 +191,24 @@ it('schedules a broadcast to a label with an entry-reason button', async () => {
   assert.ok(await waitFor(() => clickText(`${panel} button`, '新增群發'), 'the create button', 120));
   const form = `${panel} form[aria-label="新增群發"]`;
   await waitFor(() => page(`return !!document.querySelector(arguments[0]);`, [form]), 'the form');
-  assert.ok(await setValue(`${form} label:first-of-type input`, '週年慶通知'));
-  assert.ok(
-    await page(
-      `const label = [...document.querySelectorAll(arguments[0] + ' fieldset label')].find((el) => el.textContent.includes('重要'));
-       label?.querySelector('input').click();
-       return !!label;`,
-      [form],
-    ),
+  // A form's first inputs can come before its scripts take them (the field is then reset to the
+  // form's state): each is given again until it stays.
+  const name = `${form} label:first-of-type input`;
+  await waitFor(async () => {
+    await setValue(name, '週年慶通知');
+    return page(`return document.querySelector(arguments[0])?.value === arguments[1];`, [name, '週年慶通知']);
+  }, 'the name kept');
+  const important = `[...document.querySelectorAll(arguments[0] + ' fieldset label')].find((el) => el.textContent.includes('重要'))?.querySelector('input')`;
+  await waitFor(async () => {
+    await page(`const box = ${important}; if (box && !box.checked) box.click();`, [form]);
+    return page(`return ${important}?.checked === true;`, [form]);
+  }, 'the label 重要 kept');
+  await waitFor(
+    async () =>
+      (await setValue(`${form} select[aria-label="消息類型"]`, 'template')) &&
+      page(`return !!document.querySelector(arguments[0] + ' input[type=file]');`, [form]),
+    'the template type kept',
   );
-  assert.ok(await setValue(`${form} select[aria-label="消息類型"]`, 'template'));
   await waitFor(
     () =>
       page(
