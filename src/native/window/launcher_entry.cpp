@@ -1,15 +1,8 @@
 #include "native/window/launcher_entry.h"
 
-#include <string>
+#include "lumo/gerror_text.h"
 
 namespace lumo::native::window {
-namespace {
-
-std::string message_of(const GError* error) {
-  return error != nullptr && error->message != nullptr ? error->message : "unknown error";
-}
-
-}  // namespace
 
 Result<void> emit_launcher_entry_update(GDBusConnection* connection,
                                         std::optional<std::uint32_t> count) {
@@ -26,10 +19,10 @@ Result<void> emit_launcher_entry_update(GDBusConnection* connection,
   if (!g_dbus_connection_emit_signal(connection, nullptr, std::string(kLauncherEntryPath).c_str(),
                                      std::string(kLauncherEntryInterface).c_str(), "Update",
                                      parameters, &error)) {
-    return fail(message_of(error));
+    return fail(lumo::gerror_text(error));
   }
   if (!g_dbus_connection_flush_sync(connection, nullptr, &error))
-    return fail(message_of(error));
+    return fail(lumo::gerror_text(error));
   return {};
 }
 
@@ -37,7 +30,7 @@ Result<void> emit_launcher_entry_update_on_session_bus(std::optional<std::uint32
   g_autoptr(GError) error = nullptr;
   g_autoptr(GDBusConnection) connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (connection == nullptr)
-    return fail(message_of(error));
+    return fail(lumo::gerror_text(error));
   return emit_launcher_entry_update(connection, count);
 }
 
