@@ -13,6 +13,7 @@ import {
   type SocketEnvelope,
 } from '@/realtime/socketEnvelope';
 import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
+import { isPush } from '@/realtime/pushCatalogue';
 import { sessionGuard } from '@/session/accountSession';
 import type { ChatRepository } from './chatRepository';
 import { currentTenantId } from './chatScope';
@@ -418,8 +419,7 @@ export class ChatDelivery {
       return null;
     }
     if (isMessageCreate(envelope)) return this.enqueue({ kind: 'create', envelope, content });
-    if (envelope.name === NOTICE_NAME && envelope.code === 'Session')
-      return this.enqueue({ kind: 'session', envelope, content });
+    if (isPush('session', envelope)) return this.enqueue({ kind: 'session', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);
     return run ? this.enqueue({ kind: 'alone', run }) : null;
   }
@@ -430,20 +430,13 @@ export class ChatDelivery {
     content: Raw,
     isMessage: boolean,
   ): (() => Promise<void>) | null {
-    if (envelope.name === NOTICE_NAME && envelope.code === 'Room' && envelope.event === 'Dismiss')
-      return () => onDismiss(this.context, content);
-    if (envelope.name === NOTICE_NAME && envelope.code === 'Contact' && envelope.event === 'Merge')
-      return () => onMerge(this.context, content);
+    if (isPush('roomDismiss', envelope)) return () => onDismiss(this.context, content);
+    if (isPush('contactMerge', envelope)) return () => onMerge(this.context, content);
     if (isMessage && envelope.event === 'Retract')
       return () => onRetract(this.context, envelope, content);
-    if (
-      envelope.name === NOTICE_NAME &&
-      envelope.code === 'Message' &&
-      (envelope.event === 'Read' || envelope.event === 'Received')
-    ) {
-      const event = envelope.event;
-      return () => onReadNotice(this.context, event, content);
-    }
+    if (isPush('messageRead', envelope)) return () => onReadNotice(this.context, 'Read', content);
+    if (isPush('messageReceived', envelope))
+      return () => onReadNotice(this.context, 'Received', content);
     return null;
   }
 
