@@ -13,6 +13,7 @@ import { useRoomListStore } from '@/chat/stores/roomListStore';
 import { whenChatIdle } from '@/chat/roomList/chatBackground';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { createAuthStorageCodec } from './authStorage';
+import { arrivedLoginQrAhead } from './loginQr';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
 import userEvent from '@testing-library/user-event';
@@ -188,10 +189,7 @@ describe('the first code, asked during the start', () => {
     const openDatabase = shell.database!.commands.db_init;
     shell.on('db_init', async (args) => {
       // the start waits for the database until the code is here
-      await waitFor(async () =>
-        expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(1),
-      );
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await waitFor(() => expect(arrivedLoginQrAhead()).not.toBeNull());
       return openDatabase(args);
     });
     const fromLoading: string[] = [];
