@@ -3,7 +3,7 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { restartPage, withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
@@ -12,6 +12,7 @@ import { usePanelTabStore } from '../panelTabStore';
 import { resetServiceSettingsForTests } from '../serviceSettings';
 import { settleOnPaymentPage, signInOwner } from '../paymentTestSupport';
 import { paymentOrigin } from '../quota/paymentMessage';
+import { POLL_INTERVAL_MS } from './knowledgeTasks';
 import type { AiServiceStatus } from './robotRecords';
 import { resetRobotStoreForTests, useRobotStore } from './robotStore';
 
@@ -191,16 +192,23 @@ describe('robot tab', () => {
       within(knowledge).getByRole('textbox', { name: '文本內容' }),
       'please reject this',
     );
-    await userEvent.click(within(knowledge).getByRole('button', { name: '新增文本' }));
-    await waitFor(
-      () =>
-        expect(within(knowledge).getByTestId('knowledge-provisional')).toHaveTextContent(
-          '處理失敗',
-        ),
-      { timeout: 8000 },
-    );
-    expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 2500)));
-    expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+    // the polls' pauses on a fake clock that runs on its own: past the failure, any pause still
+    // due is run out at once
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    try {
+      await userEvent.click(within(knowledge).getByRole('button', { name: '新增文本' }));
+      await waitFor(
+        () =>
+          expect(within(knowledge).getByTestId('knowledge-provisional')).toHaveTextContent(
+            '處理失敗',
+          ),
+        { timeout: 8000 },
+      );
+      expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+      await act(() => vi.advanceTimersByTimeAsync(2 * POLL_INTERVAL_MS));
+      expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
   }, 60000);
 });
