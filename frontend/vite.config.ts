@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { loadEnv } from 'vite';
@@ -76,6 +77,12 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Test files run one per core: the runner's own process mostly waits, and a file's tests
+    // spend much of their time waiting on the in-process platform, which a second file's work
+    // fills. (The default, a core fewer, runs one file at a time on a two-core machine.) The
+    // benchmarks keep the default: a file more at a time would share the cores they measure on.
+    maxWorkers: mode === 'benchmark' ? undefined : availableParallelism(),
+    minWorkers: mode === 'benchmark' ? undefined : availableParallelism(),
     // the limits for a loaded machine; a test that needs longer names its own
     testTimeout: 20000,
     hookTimeout: 30000,

@@ -144,7 +144,10 @@ TEST_F(TrayUpdate, AnUpdateArrivingDuringAnotherEndsWithTheLatestCount) {
   std::thread second;
   tray.on_first_tooltip = [&] {
     second = std::thread([&] { (void)update_tray_unread_count(&tray, 1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // the second caller has arrived once its count is in the cell; it then waits for this one
+    for (int i = 0; i < 20000 && stored() != 1u; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(stored(), 1u);
   };
   ASSERT_TRUE(update_tray_unread_count(&tray, 0));
   second.join();

@@ -1,7 +1,7 @@
 // The login page and the start order against the in-process dev platform, the shell's database
 // commands answered by sql.js.
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   installPlatformShell,
   control,
@@ -13,6 +13,8 @@ import { useRoomListStore } from '@/chat/stores/roomListStore';
 import { whenChatIdle } from '@/chat/roomList/chatBackground';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
 import { createAuthStorageCodec } from './authStorage';
+import { arrivedLoginQrAhead } from './loginQr';
+import { LOGIN_POLL_MS } from './useLoginPolling';
 import { useAuthStore } from './authStore';
 import { restartPage, startApp, withDevPlatform } from './testSupport';
 import userEvent from '@testing-library/user-event';
@@ -130,30 +132,42 @@ describe('QR login', () => {
     await waitFor(() => expect(window.location.hash).toBe('#/messages'));
   }, 45000);
 
-  it('shows the rejection and stops polling', async () => {
-    await startApp();
-    const onceToken = await shownQrToken();
-    await control(platform, 'qr', 'POST', {
-      onceToken,
-      accountId: 'acc-demo-owner',
-      status: 'Reject',
+  describe('with the polling tick on a fake clock that runs on its own', () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'], shouldAdvanceTime: true });
     });
-    expect(await screen.findByText('手機端已拒絕登入')).toBeInTheDocument();
-    const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
-    await new Promise((resolve) => setTimeout(resolve, 2500));
-    expect((await requestsOf(platform, 'LoginWithQRcode')).length).toBe(polls);
-  }, 45000);
+    afterEach(() => {
+      vi.useRealTimers();
+    });
 
-  it('does not send a second poll while a slow one runs', async () => {
-    await withFailure(slowOnce('LoginWithQRcode', 5000), async () => {
+    it('shows the rejection and stops polling', async () => {
       await startApp();
-      await shownQrToken();
-      await new Promise((resolve) => setTimeout(resolve, 6500));
-      const polls = await requestsOf(platform, 'LoginWithQRcode');
-      // the first tick at 2 s hangs until 7 s; the ticks at 4 and 6 s are skipped
-      expect(polls.length).toBe(1);
-    });
-  }, 45000);
+      const onceToken = await shownQrToken();
+      await control(platform, 'qr', 'POST', {
+        onceToken,
+        accountId: 'acc-demo-owner',
+        status: 'Reject',
+      });
+      expect(await screen.findByText('手機端已拒絕登入')).toBeInTheDocument();
+      const polls = (await requestsOf(platform, 'LoginWithQRcode')).length;
+      // any tick still due comes at once
+      await act(() => vi.advanceTimersByTimeAsync(2 * LOGIN_POLL_MS));
+      expect((await requestsOf(platform, 'LoginWithQRcode')).length).toBe(polls);
+    }, 45000);
+
+    it('does not send a second poll while a slow one runs', async () => {
+      await withFailure(slowOnce('LoginWithQRcode', 5000), async () => {
+        await startApp();
+        await shownQrToken();
+        // the first tick's poll hangs for 5 s; the next two ticks come at once meanwhile
+        await waitFor(async () =>
+          expect(await requestsOf(platform, 'LoginWithQRcode')).toHaveLength(1),
+        );
+        await act(() => vi.advanceTimersByTimeAsync(2 * LOGIN_POLL_MS));
+        expect(await requestsOf(platform, 'LoginWithQRcode')).toHaveLength(1);
+      });
+    }, 45000);
+  });
 
   it('asks the runtime configuration while the once token is still on its way', async () => {
     const tokenDelayMs = 1500;
@@ -188,10 +202,7 @@ describe('the first code, asked during the start', () => {
     const openDatabase = shell.database!.commands.db_init;
     shell.on('db_init', async (args) => {
       // the start waits for the database until the code is here
-      await waitFor(async () =>
-        expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(1),
-      );
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await waitFor(() => expect(arrivedLoginQrAhead()).not.toBeNull());
       return openDatabase(args);
     });
     const fromLoading: string[] = [];

@@ -14,6 +14,7 @@ import { DeepLinkHandler } from './DeepLinkHandler';
 import { handleDeepLinkUrls, pendingDeepLink, resetDeepLinksForTests } from './deepLinkListener';
 
 const joins: string[] = [];
+const roomLookups: string[] = [];
 let joinAnswer: () => Promise<unknown>;
 
 function Where() {
@@ -25,9 +26,13 @@ beforeEach(async () => {
   resetDeepLinksForTests();
   resetDataClientForTests();
   joins.length = 0;
+  roomLookups.length = 0;
   // Only the reads the handler makes.
   const chat = {
-    getRoomById: (id: string) => Promise.resolve(id === 'room-1' ? { id } : null),
+    getRoomById: (id: string) => {
+      roomLookups.push(id);
+      return Promise.resolve(id === 'room-1' ? { id } : null);
+    },
   };
   const tenant = {
     verifyInvitationCode: (code: string) => {
@@ -66,7 +71,9 @@ describe('deep link handling', () => {
       { route: '/todos' },
     );
     act(() => handleDeepLinkUrls(['lumo://open/chat?room_id=nope']));
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    // the room was looked up and found missing, and what followed has rendered
+    await waitFor(() => expect(roomLookups).toEqual(['nope']));
+    await act(async () => undefined);
     expect(screen.getByTestId('where').textContent).toBe('/todos');
   });
 

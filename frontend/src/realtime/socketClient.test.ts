@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { control } from '@/test/devPlatformShell';
 import { SOCKET_URL_MISSING, SocketClient, type ConnectionStateChange } from './socketClient';
@@ -8,6 +8,7 @@ import {
   demoLogin,
   push,
   recordStates,
+  SHORT_TIMINGS,
   socketAuth,
   socketLog,
   testSocketClient,
@@ -122,22 +123,29 @@ describe('SocketClient against the dev platform', () => {
   });
 
   it('gives up after ten refused attempts and comes back only through manualReconnect', async () => {
-    const { client, states } = await connectedClient();
-    states.length = 0;
-    await control(platform(), 'socket/cut', 'POST', { mode: 'transport' });
-    const attempts = () => states.filter((s) => s.attempt !== undefined).map((s) => s.attempt);
-    await waitFor(() => attempts().length === 10 && client.getConnectionState() === 'error');
-    // the tenth failure is the last: the state stays "error" (announced once) with no new attempt
-    await control(platform(), 'socket/restore', 'POST');
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    expect(attempts()).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
-    expect(client.getConnectionState()).toBe('error');
-    states.length = 0;
-    client.manualReconnect();
-    await waitFor(() => client.getConnectionState() === 'connected');
-    // the old socket was not connected: no "disconnected" in between
-    expect(sequence(states)).toEqual(['reconnecting', 'connected']);
-    expect(states[1].previous).toBe('reconnecting');
+    // the client's timers are fake but run on their own: past the last attempt, any delay it
+    // could still be waiting out is run out at once below
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    try {
+      const { client, states } = await connectedClient();
+      states.length = 0;
+      await control(platform(), 'socket/cut', 'POST', { mode: 'transport' });
+      const attempts = () => states.filter((s) => s.attempt !== undefined).map((s) => s.attempt);
+      await waitFor(() => attempts().length === 10 && client.getConnectionState() === 'error');
+      // the tenth failure is the last: the state stays "error" (announced once) with no new attempt
+      await control(platform(), 'socket/restore', 'POST');
+      await vi.advanceTimersByTimeAsync(10 * SHORT_TIMINGS.reconnectionDelayMax!);
+      expect(attempts()).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+      expect(client.getConnectionState()).toBe('error');
+      states.length = 0;
+      client.manualReconnect();
+      await waitFor(() => client.getConnectionState() === 'connected');
+      // the old socket was not connected: no "disconnected" in between
+      expect(sequence(states)).toEqual(['reconnecting', 'connected']);
+      expect(states[1].previous).toBe('reconnecting');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('answers one acknowledgement when handlers answer twice, and isolates listeners', async () => {

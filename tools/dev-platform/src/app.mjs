@@ -303,7 +303,6 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
   server.keepAliveTimeout = 65_000;
   state.realtime = attachSocket(server, state);
   store.chatHooks.push = chatPushes(store, state.realtime);
-  const { io } = state.realtime;
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, HOST, resolve);
@@ -318,7 +317,7 @@ export async function startDevPlatform({ port = DEFAULT_PORT, store = createStor
     probe,
     ...state,
     async close() {
-      io.close();
+      state.realtime.close();
       await probe.close();
       const closed = new Promise((resolve) => server.close(resolve));
       // A client's request still under way, or its kept-alive connection, does not hold the

@@ -41,8 +41,30 @@ export function attachSocket(httpServer, { store, control }) {
 
   const socketsOf = (accountId) => [...lumo.sockets.values()].filter((s) => s.data.accountId === accountId && s.connected);
 
+  // The time-outs of the acknowledgements still awaited: a closed platform waits for none of them
+  // (the library's own time-out would keep the process up until it fires).
+  const awaitingAcks = new Set();
+  const emitAwaitingAck = (socket, payload, answered) => {
+    let done = false;
+    const finish = (error, ack) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      awaitingAcks.delete(timer);
+      answered(error, ack);
+    };
+    const timer = setTimeout(() => finish(new Error('operation has timed out')), ACK_TIMEOUT_MS);
+    awaitingAcks.add(timer);
+    socket.emit('message', payload, (ack) => finish(null, ack));
+  };
+
   return {
     io,
+    close() {
+      io.close();
+      for (const timer of awaitingAcks) clearTimeout(timer);
+      awaitingAcks.clear();
+    },
     /** Sends a "message" to the account's sockets with an ack request; queues it when none is connected. */
     push(accountId, payload) {
       const sockets = socketsOf(accountId);
@@ -54,7 +76,7 @@ export function attachSocket(httpServer, { store, control }) {
         return { delivered: 0, queued: true };
       }
       for (const socket of sockets) {
-        socket.timeout(ACK_TIMEOUT_MS).emit('message', payload, (error, ack) => {
+        emitAwaitingAck(socket, payload, (error, ack) => {
           control.log({ kind: 'socket', event: 'ack', accountId, ack: ack ?? null, timedOut: Boolean(error) });
         });
       }

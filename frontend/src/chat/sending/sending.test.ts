@@ -113,7 +113,9 @@ describe('the optimistic send', { timeout: 30000 }, () => {
       fileSize: 10,
       mimeType: 'image/png',
     };
-    const result = await sendMessage({ roomId: ROOM, type: 'image', text: '', attachment });
+    const run = sendMessage({ roomId: ROOM, type: 'image', text: '', attachment });
+    const bubble = roomMessagesOf(ROOM).find((m) => m.status === 'sending')!;
+    const result = await run;
     const list = roomMessagesOf(ROOM);
     expect(list).toHaveLength(1);
     expect(result!.id).toBe(list[0]!.id);
@@ -123,7 +125,7 @@ describe('the optimistic send', { timeout: 30000 }, () => {
     expect(roomState().hasFailed).toBe(false);
     // the late answer names the same message: still one copy
     await until(async () => stored(list[0]!.id).length === 1, 5000);
-    await new Promise((resolve) => setTimeout(resolve, 800));
+    await until(() => !lateAnswerOf(bubble.id), 5000);
     expect(roomMessagesOf(ROOM).map((m) => m.id)).toEqual([list[0]!.id]);
   });
 

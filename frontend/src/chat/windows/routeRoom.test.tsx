@@ -1,7 +1,7 @@
 // The room the messages route names: opened and reported open, again when a new navigation names
 // it, but not when the entry is only replaced keeping the room (other parameters changing).
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { useNavigate } from 'react-router-dom';
+import { useLocation, useNavigate } from 'react-router-dom';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { renderWithProviders } from '@/test/render';
@@ -18,8 +18,10 @@ const ROOM = 'room-svc-active-07';
 
 function Navigator() {
   const navigate = useNavigate();
+  const { search } = useLocation();
   return (
     <>
+      <output data-testid="route-search">{search}</output>
       <button type="button" onClick={() => navigate(`/messages?chatRoomId=${ROOM}`)}>
         push
       </button>
@@ -61,7 +63,9 @@ describe('the route room', { timeout: 40000 }, () => {
       act(() => closeWindow(ROOM));
       expect(isOpen()).toBe(false);
       fireEvent.click(screen.getByRole('button', { name: 'replace' }));
-      await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+      // the replaced entry is in place, and whatever it started has run its course
+      expect(screen.getByTestId('route-search')).toHaveTextContent('tenantPanel=1');
+      await act(() => whenWindowsSettled());
       expect(isOpen()).toBe(false);
       expect(reports).toEqual([ROOM]);
 

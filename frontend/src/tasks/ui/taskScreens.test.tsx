@@ -1,8 +1,9 @@
 // The task, memo and search screens against the in-process dev platform, as the demo owner.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { withDevPlatform } from '@/auth/testSupport';
 import { getDbClient } from '@/db/dbLayer';
+import { SEARCH_DEBOUNCE_MS } from '@/search/queryScheduler';
 import { useSearchPanel } from '@/search/ui/searchPanelState';
 import { useSearchStore } from '@/search/searchSources';
 import { refreshTodos } from '@/sync/memoJobs';
@@ -211,10 +212,16 @@ describe('global search', { timeout: 30000 }, () => {
         return original(text);
       },
     });
-    fireEvent.change(box, { target: { value: '報價' } });
-    fireEvent.keyDown(box, { key: 'Enter' });
-    await new Promise((r) => setTimeout(r, 450));
-    expect(searches).toBe(1);
-    useSearchStore.setState({ search: original });
+    // the box's timer is fake (yet runs on its own): its delay is run out at once below
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    try {
+      fireEvent.change(box, { target: { value: '報價' } });
+      fireEvent.keyDown(box, { key: 'Enter' });
+      await act(() => vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS));
+      expect(searches).toBe(1);
+    } finally {
+      vi.useRealTimers();
+      useSearchStore.setState({ search: original });
+    }
   });
 });

@@ -3,7 +3,7 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { restartPage, withDevPlatform } from '@/auth/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import { renderWithProviders } from '@/test/render';
@@ -12,7 +12,9 @@ import { usePanelTabStore } from '../panelTabStore';
 import { resetServiceSettingsForTests } from '../serviceSettings';
 import { settleOnPaymentPage, signInOwner } from '../paymentTestSupport';
 import { paymentOrigin } from '../quota/paymentMessage';
-import { resetRobotStoreForTests } from './robotStore';
+import { POLL_INTERVAL_MS } from './knowledgeTasks';
+import type { AiServiceStatus } from './robotRecords';
+import { resetRobotStoreForTests, useRobotStore } from './robotStore';
 
 const devPlatform = withDevPlatform();
 const SN = 'sn-demo-boss';
@@ -24,6 +26,24 @@ async function signIn(aiServiceStatus?: string): Promise<void> {
     if (aiServiceStatus)
       await control(platform, 'robots', 'POST', { serviceNumberId: SN, aiServiceStatus });
   });
+}
+
+/**
+ * What the tab's opening of the service on view decides: null when it opens nothing, else the
+ * status the platform answered (the opening request then already sent and answered).
+ */
+function openOnViewDecision(): { decided: Promise<AiServiceStatus | null>; restore(): void } {
+  const openOnView = useRobotStore.getState().openOnView;
+  let decide: (answer: Promise<AiServiceStatus | null>) => void = () => undefined;
+  const decided = new Promise<AiServiceStatus | null>((resolve) => (decide = resolve));
+  useRobotStore.setState({
+    openOnView: (serviceNumberId) => {
+      const answer = openOnView(serviceNumberId);
+      decide(answer);
+      return answer;
+    },
+  });
+  return { decided, restore: () => useRobotStore.setState({ openOnView }) };
 }
 
 const renderTab = () =>
@@ -62,12 +82,17 @@ describe('robot tab', () => {
 
   it('leaves an Inactive service alone until "恢復 AI 服務"', async () => {
     await signIn('Inactive');
-    renderTab();
-    await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('已停用'), {
-      timeout: 15000,
-    });
-    expect(screen.getByText('請先開通 AI 服務，再設定服務參數')).toBeInTheDocument();
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
+    const onView = openOnViewDecision();
+    try {
+      renderTab();
+      await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('已停用'), {
+        timeout: 15000,
+      });
+      expect(screen.getByText('請先開通 AI 服務，再設定服務參數')).toBeInTheDocument();
+      expect(await act(() => onView.decided)).toBeNull();
+    } finally {
+      onView.restore();
+    }
     expect(await requestsOf(platform, 'SetServiceNumberAiServiceStatus')).toHaveLength(0);
     await userEvent.click(screen.getByRole('button', { name: '恢復 AI 服務' }));
     await waitFor(() => expect(screen.getByTestId('ai-status')).toHaveTextContent('服務中'), {
@@ -167,16 +192,23 @@ describe('robot tab', () => {
       within(knowledge).getByRole('textbox', { name: '文本內容' }),
       'please reject this',
     );
-    await userEvent.click(within(knowledge).getByRole('button', { name: '新增文本' }));
-    await waitFor(
-      () =>
-        expect(within(knowledge).getByTestId('knowledge-provisional')).toHaveTextContent(
-          '處理失敗',
-        ),
-      { timeout: 8000 },
-    );
-    expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 2500)));
-    expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+    // the polls' pauses on a fake clock that runs on its own: past the failure, any pause still
+    // due is run out at once
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    try {
+      await userEvent.click(within(knowledge).getByRole('button', { name: '新增文本' }));
+      await waitFor(
+        () =>
+          expect(within(knowledge).getByTestId('knowledge-provisional')).toHaveTextContent(
+            '處理失敗',
+          ),
+        { timeout: 8000 },
+      );
+      expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+      await act(() => vi.advanceTimersByTimeAsync(2 * POLL_INTERVAL_MS));
+      expect(await requestsOf(platform, 'RobotServiceAttachmentProgress')).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
   }, 60000);
 });
