@@ -82,7 +82,6 @@ export default defineConfig(({ mode }) => ({
     // fills. (The default, a core fewer, runs one file at a time on a two-core machine.) The
     // benchmarks keep the default: a file more at a time would share the cores they measure on.
     maxWorkers: mode === 'benchmark' ? undefined : availableParallelism(),
-    minWorkers: mode === 'benchmark' ? undefined : availableParallelism(),
     // the limits for a loaded machine; a test that needs longer names its own
     testTimeout: 20000,
     hookTimeout: 30000,

@@ -13,32 +13,30 @@ export function integrationAppsRepository(): Promise<BffIntegrationAppsRepositor
   return repository;
 }
 
+/** What the namespace offers: the repository's operations, without its private parts. */
+export type IntegrationAppsRepository = Pick<
+  BffIntegrationAppsRepository,
+  'list' | 'install' | 'update' | 'rotateSecret' | 'suspend' | 'resume' | 'uninstall'
+>;
+
 /** The namespace's repository lazily: each call goes through the one instance. */
-export function lazyIntegrationAppsRepository(): BffIntegrationAppsRepository {
-  const forward =
-    <K extends keyof BffIntegrationAppsRepository>(name: K) =>
-    async (...args: Parameters<BffIntegrationAppsRepository[K]>) => {
-      const target = await integrationAppsRepository();
-      const method = target[name] as (
-        ...a: typeof args
-      ) => ReturnType<BffIntegrationAppsRepository[K]>;
-      return method.apply(target, args);
-    };
+export function lazyIntegrationAppsRepository(): IntegrationAppsRepository {
+  const target = integrationAppsRepository;
   return {
-    list: forward('list'),
-    install: forward('install'),
-    update: forward('update'),
-    rotateSecret: forward('rotateSecret'),
-    suspend: forward('suspend'),
-    resume: forward('resume'),
-    uninstall: forward('uninstall'),
-  } as unknown as BffIntegrationAppsRepository;
+    list: async (...args) => (await target()).list(...args),
+    install: async (...args) => (await target()).install(...args),
+    update: async (...args) => (await target()).update(...args),
+    rotateSecret: async (...args) => (await target()).rotateSecret(...args),
+    suspend: async (...args) => (await target()).suspend(...args),
+    resume: async (...args) => (await target()).resume(...args),
+    uninstall: async (...args) => (await target()).uninstall(...args),
+  };
 }
 
-export const integrationAppsApi = (): BffIntegrationAppsRepository => dataClient.integrationApps;
+export const integrationAppsApi = (): IntegrationAppsRepository => dataClient.integrationApps;
 
 declare module '@/api/dataClient' {
   interface DataClientNamespaces {
-    integrationApps: BffIntegrationAppsRepository;
+    integrationApps: IntegrationAppsRepository;
   }
 }
