@@ -6,6 +6,8 @@
 // data, or has failed.
 
 const emptied = new WeakSet<HTMLMediaElement>();
+/** The events after which an element that was still starting may be emptied. */
+const SETTLING_EVENTS = ['loadeddata', 'error', 'ended', 'emptied'] as const;
 
 function empty(element: HTMLMediaElement): void {
   if (emptied.has(element)) return;
@@ -42,5 +44,3 @@ export function releaseMediaElement(element: HTMLMediaElement): void {
   };
   for (const type of SETTLING_EVENTS) element.addEventListener(type, later);
 }
-
-const SETTLING_EVENTS = ['loadeddata', 'error', 'ended', 'emptied'] as const;

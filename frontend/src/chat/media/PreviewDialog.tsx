@@ -75,7 +75,7 @@ function ImagePreview({
 function MediaPlayer({ item }: { item: PreviewItem }) {
   const { t } = useTranslation('chat');
   const [failed, setFailed] = useState(false);
-  const player = useReleasedOnUnmount<HTMLVideoElement & HTMLAudioElement>();
+  const player = useReleasedOnUnmount();
   const url = fetchableMediaUrl(item.fullUrl) ?? fetchableMediaUrl(item.previewUrl);
   const outside = outsideMediaLink(item.fullUrl) ?? outsideMediaLink(item.previewUrl);
   if (!url && outside) return <OutsideMediaLink href={outside} label={item.name} />;

@@ -3,9 +3,9 @@
 import { useCallback, useRef } from 'react';
 import { releaseMediaElement } from '@/lib/mediaElements';
 
-export function useReleasedOnUnmount<T extends HTMLMediaElement>(): (element: T | null) => void {
-  const held = useRef<T | null>(null);
-  return useCallback((element: T | null) => {
+export function useReleasedOnUnmount(): (element: HTMLMediaElement | null) => void {
+  const held = useRef<HTMLMediaElement | null>(null);
+  return useCallback((element: HTMLMediaElement | null) => {
     if (element) held.current = element;
     else if (held.current) {
       releaseMediaElement(held.current);

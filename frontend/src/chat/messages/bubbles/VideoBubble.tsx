@@ -19,7 +19,7 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
   const poster = useMediaUrl(message, 'thumbnail');
   const { download, uploadPercent } = useTransferState(message);
   const media = messageMedia();
-  const firstFrame = useReleasedOnUnmount<HTMLVideoElement>();
+  const firstFrame = useReleasedOnUnmount();
   const fileId = attachmentFileId(attachment);
   // A video the page may load itself; one elsewhere is only linked to.
   const remote = fetchableMediaUrl(safeImageUrl(attachment.fileUrl));
