@@ -97,6 +97,20 @@ function mergeCheckData(existing: ChatRoom, incoming: ChatRoom): ChatRoom['servi
   return merged;
 }
 
+const timeOf = (text: string | undefined): number => {
+  const parsed = Date.parse(text ?? '');
+  return Number.isNaN(parsed) ? 0 : parsed;
+};
+
+/**
+ * Whether `copy` shows an older last message than `held`: both times known, the copy's earlier.
+ * A copy without a time says nothing about its age.
+ */
+export function hasOlderLastMessage(copy: ChatRoom, held: ChatRoom): boolean {
+  const copyTime = timeOf(copy.time);
+  return copyTime > 0 && copyTime < timeOf(held.time);
+}
+
 export interface MergeOptions {
   /** The room is open in a chat window: its read state stays the store's. */
   open?: boolean;
@@ -119,6 +133,16 @@ export function mergeRoom(
     merged.time = existing.time;
     merged.updateTime = existing.updateTime;
     merged.messageSource = existing.messageSource;
+  } else if (hasOlderLastMessage(incoming, existing)) {
+    // a copy read before the store's last message arrived: that message and the unread it
+    // brought stay; the room's change time is the later of the two
+    merged.lastMessage = existing.lastMessage;
+    merged.time = existing.time;
+    merged.messageSource = existing.messageSource;
+    merged.unreadCount = existing.unreadCount;
+    merged.isRead = existing.isRead;
+    if (timeOf(existing.updateTime) > timeOf(incoming.updateTime))
+      merged.updateTime = existing.updateTime;
   }
   merged.isFavorite = incoming.isFavorite ?? existing.isFavorite;
   merged.isVip = incoming.isVip ?? existing.isVip;
@@ -205,9 +229,6 @@ export function splitProcessingAndDone(active: ChatRoom[], done: ChatRoom[]): Sp
   };
 }
 
-export const roomTimeOf = (room: ChatRoom): number => {
-  const parsed = Date.parse(room.updateTime ?? room.time ?? '');
-  return Number.isNaN(parsed) ? 0 : parsed;
-};
+export const roomTimeOf = (room: ChatRoom): number => timeOf(room.updateTime ?? room.time);
 
 export const byNewest = (a: ChatRoom, b: ChatRoom) => roomTimeOf(b) - roomTimeOf(a);

@@ -5,6 +5,7 @@ import type { DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import { flag, timeValue } from '@/sync/valueRules';
 import type { ChatRoom } from './chatTypes';
+import { snapshotRoomRowStatement } from './local/snapshotRoomRow';
 
 export interface StoredDraft {
   text: string | null;
@@ -244,9 +245,7 @@ export function roomSnapshotBatch(
 ): DbStatement[] {
   const statements: DbStatement[] = [];
   for (const room of rooms)
-    statements.push(
-      insert('INSERT OR REPLACE', 'chat_rooms', chatRoomRow(room, t, drafts.get(room.id))),
-    );
+    statements.push(snapshotRoomRowStatement(chatRoomRow(room, t, drafts.get(room.id))));
   for (const room of rooms)
     statements.push(insert('INSERT OR REPLACE', 'rooms', roomsRow(room, t)));
   const perContact = latestBy(rooms, contactOf);

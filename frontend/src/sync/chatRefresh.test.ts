@@ -10,6 +10,13 @@ import type { DbClient } from '@/db/dbTypes';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
 import type { FakeShell } from '@/test/fakeShell';
 import { refreshChat } from './chatRefresh';
+import { RemoteChatRepository } from '@/chat/remoteChat';
+import { whenChatIdle } from '@/chat/roomList/chatBackground';
+import { loadRooms } from '@/chat/roomList/roomLoading';
+import { useRoomListStore } from '@/chat/stores/roomListStore';
+import { startSocketSession, useSocketClientForTests } from '@/realtime/socketSession';
+import { socketLog, testSocketClient, waitFor as until } from '@/realtime/testSupport';
+import type { RoomListReads } from './roomLists';
 
 const devPlatform = withDevPlatform();
 let platform: DevPlatform;
@@ -228,6 +235,95 @@ describe('room snapshot rows', { timeout: 30000 }, () => {
     expect(rows("SELECT COUNT(*) AS n FROM customers WHERE id = 'contact-1'")).toEqual([{ n: 1 }]);
   });
 
+  const stored = (time: string) =>
+    roomSnapshotBatch(
+      [
+        room('r-a', {
+          name: 'stored name',
+          lastMessage: 'stored',
+          time,
+          updateTime: time,
+          messageSource: 'customer',
+          unreadCount: 4,
+          isRead: false,
+        }),
+      ],
+      1000,
+    );
+  const snapshot = (time: string | undefined, updateTime = time) =>
+    room('r-a', {
+      name: 'snapshot name',
+      lastMessage: 'snapshot',
+      time,
+      updateTime,
+      messageSource: 'me',
+      unreadCount: 0,
+      isRead: true,
+    });
+  const messageColumns =
+    "SELECT name, last_message, time, update_time, message_source, unread_count, is_read FROM chat_rooms WHERE id = 'r-a'";
+  const T1 = '2026-12-18T03:00:01.000Z';
+  const T2 = '2026-12-18T03:00:02.000Z';
+  const T3 = '2026-12-18T03:00:03.000Z';
+  it.each([
+    [
+      'a stored message newer than the snapshot stays, with its unread',
+      T2,
+      snapshot(T1),
+      {
+        last_message: 'stored',
+        time: T2,
+        update_time: T2,
+        message_source: 'customer',
+        unread_count: 4,
+        is_read: 0,
+      },
+    ],
+    [
+      'a stored message newer than a snapshot changed later keeps the later change time',
+      T2,
+      snapshot(T1, T3),
+      {
+        last_message: 'stored',
+        time: T2,
+        update_time: T3,
+        message_source: 'customer',
+        unread_count: 4,
+        is_read: 0,
+      },
+    ],
+    [
+      'a newer snapshot message replaces the stored one',
+      T1,
+      snapshot(T2),
+      {
+        last_message: 'snapshot',
+        time: T2,
+        update_time: T2,
+        message_source: 'me',
+        unread_count: 0,
+        is_read: 1,
+      },
+    ],
+    [
+      'a snapshot without a time replaces the stored message',
+      T2,
+      snapshot(undefined),
+      {
+        last_message: 'snapshot',
+        time: '',
+        update_time: '',
+        message_source: 'me',
+        unread_count: 0,
+        is_read: 1,
+      },
+    ],
+  ])('over a stored row, %s', async (_case, storedTime, incoming, expected) => {
+    await db.executeBatch(stored(storedTime));
+    await db.executeBatch(roomSnapshotBatch([incoming], 2000));
+    expect(rows(messageColumns)).toEqual([{ name: 'snapshot name', ...expected }]);
+  });
+
   it('links clients of service rooms only; empty counts and missing texts follow the column rules', async () => {
     await db.execute(
       "INSERT INTO clients (id, name, service_number_id, joined_at, last_interaction, is_deleted) VALUES ('contact-1', 'c', 'sn-1', 1, 1, 0)",
@@ -242,5 +338,68 @@ describe('room snapshot rows', { timeout: 30000 }, () => {
         "SELECT member_count, last_message, time, synced_at FROM chat_rooms WHERE id = 'r-group'",
       ),
     ).toEqual([{ member_count: null, last_message: '', time: '', synced_at: 1000 }]);
+  });
+});
+
+describe('a message pushed while a refresh reads the lists', { timeout: 30000 }, () => {
+  const target = 'room-svc-active-05';
+  const text = '讀清單時到的訊息';
+
+  it("stays the room's last message, with its unread, in the database and the room list", async () => {
+    await refreshChat();
+    await loadRooms();
+    await whenChatIdle();
+    const client = testSocketClient(platform);
+    useSocketClientForTests(client);
+    await startSocketSession();
+    await until(() => client.getConnectionState() === 'connected');
+    await until(async () => (await socketLog(platform, 'auth:login')).length > 0);
+    const storedRow = () =>
+      rows(`SELECT last_message, unread_count FROM chat_rooms WHERE id = '${target}'`)[0] as
+        { last_message: string; unread_count: number } | undefined;
+    const listed = () => useRoomListStore.getState().roomSnapshotsById[target];
+    // the server's lists are answered first, then the message comes and is stored: the
+    // snapshot the refresh then writes is older than the stored room
+    const remote = new RemoteChatRepository();
+    const reads: RoomListReads = {
+      robotRoomList: (request) => remote.robotRoomList(request),
+      endRoomList: (request) => remote.endRoomList(request),
+      roomItem: (id) => remote.roomItem(id),
+      weightSyncRoomList: async (request) => {
+        const page = await remote.weightSyncRoomList(request);
+        await control(platform, 'socket/push', 'POST', {
+          accountId: 'acc-demo-agent',
+          payload: {
+            name: 'Lumo.Message',
+            code: 'Message',
+            event: 'Create',
+            tenantId: 'tenant-demo',
+            content: {
+              message: {
+                id: 'pushed-during-refresh',
+                roomId: target,
+                type: 'Text',
+                sourceType: 'Customer',
+                sendTime: Date.now(),
+                content: { text },
+              },
+              unread: { roomUnreadCount: 7 },
+            },
+          },
+        });
+        await until(() => Boolean(storedRow()?.last_message.includes(text)));
+        await until(() => Boolean(listed()?.lastMessage?.includes(text)));
+        return page;
+      },
+    };
+
+    await refreshChat({ remote: reads });
+    // what the page does once the recovery run has ended: the lists read again from the database
+    await loadRooms({ silent: true });
+    await whenChatIdle();
+
+    expect(storedRow()).toEqual({ last_message: JSON.stringify({ text }), unread_count: 7 });
+    expect(listed()).toMatchObject({ lastMessage: JSON.stringify({ text }), unreadCount: 7 });
+    client.disconnect();
   });
 });

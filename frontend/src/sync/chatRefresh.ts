@@ -1,6 +1,7 @@
 // The chat-room refresh of recovery runs: the first pages of the robot, in-service and processed
 // lists and the basic rooms, merged with the local service state of every room and written as one
-// snapshot that replaces every local room except the groups.
+// snapshot that replaces every local room except the groups (a listed room keeps a stored message
+// newer than the snapshot's).
 import { LINE_GROUP_TYPE_CLAUSE } from '@/chat/chatLocal';
 import { basicRoomIds, currentServiceNumberId } from '@/chat/chatScope';
 import type { ChatRoom } from '@/chat/chatTypes';
@@ -9,6 +10,7 @@ import { draftFromRow, roomSnapshotBatch, type StoredDraft } from '@/chat/roomSn
 import { getDbClient } from '@/db/dbLayer';
 import type { DbClient, DbRow } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
+import { placeholders } from '@/db/statements/sqlLists';
 import { createLogger } from '@/lib/logger';
 import { fetchServiceRoomLists, roomsOf, type RoomListReads } from './roomLists';
 import { mergeServiceState, type ServiceState } from './serviceState';
@@ -136,8 +138,14 @@ export async function refreshChat(options: ChatRefreshOptions = {}): Promise<num
         : room;
     return withLocalState(named, local.states.get(room.id));
   });
+  const listed = rooms.map((room) => room.id);
   await db.executeBatch([
-    { sql: `DELETE FROM chat_rooms WHERE NOT (${LINE_GROUP_TYPE_CLAUSE})` },
+    // the listed rooms are written over their stored rows, which keep a message newer than the
+    // snapshot (one that arrived while the lists were read)
+    {
+      sql: `DELETE FROM chat_rooms WHERE NOT (${LINE_GROUP_TYPE_CLAUSE}) AND id NOT IN (${placeholders(listed.length)})`,
+      params: listed,
+    },
     // emptied first: the snapshot's own rows stay as the task lists' last fallback for names
     { sql: 'DELETE FROM rooms' },
     ...roomSnapshotBatch(rooms, (options.now ?? Date.now)(), local.drafts),

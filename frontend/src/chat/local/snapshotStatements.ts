@@ -3,6 +3,7 @@
 import type { DbRow, DbStatement } from '@/db/dbTypes';
 import { readNumber, readText } from '@/db/rowReaders';
 import type { ChatRoom } from '../chatTypes';
+import { snapshotRoomRowStatement } from './snapshotRoomRow';
 
 const marks = (count: number) => Array.from({ length: count }, () => '?').join(', ');
 
@@ -104,7 +105,7 @@ export function roomSnapshotStatementsWith(
     sql: `INSERT OR REPLACE INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${marks(Object.keys(row).length)})`,
     params: Object.values(row),
   });
-  const statements = [insert('chat_rooms', chatRoom), insert('rooms', roomsRow)];
+  const statements = [snapshotRoomRowStatement(chatRoom), insert('rooms', roomsRow)];
   if (room.members && room.members.length > 0) {
     statements.push({ sql: 'DELETE FROM room_members WHERE room_id = ?', params: [room.id] });
     for (const member of room.members) {
