@@ -146,6 +146,22 @@ export class LumoApp {
     );
   }
 
+  // Starts `cmd` in the page without waiting for it; answers a reader of its outcome ({ok, value}
+  // or {ok: false, error}, as invoke's; null until it has come), for calls that wait on the user.
+  async startInvoke(cmd, args) {
+    const id = await this.driver.execute(
+      `const [cmd, args] = arguments;
+       const answers = (window.__lumoE2eAnswers ??= []);
+       const id = answers.push(null) - 1;
+       window.__LUMO__.invoke(cmd, args === null ? undefined : args).then(
+         (value) => (answers[id] = { ok: true, value: value === undefined ? null : value }),
+         (error) => (answers[id] = { ok: false, error: error instanceof Error ? 'Error: ' + error.message : error }));
+       return id;`,
+      [cmd, args ?? null],
+    );
+    return () => this.driver.execute('return window.__lumoE2eAnswers[arguments[0]];', [id]);
+  }
+
   // The JSON text of a command's result as the page holds it (WebDriver does not keep key order).
   async json(cmd, args) {
     const text = await this.driver.executeAsync(
@@ -606,19 +622,45 @@ const activeWindow = () => {
   }
 };
 
-// `open` opens the system file dialog; then `file` is typed into its location field.
+// The top-level window that holds the X input focus (GTK gives it to a child window of its own).
+const focusedTopLevel = () => {
+  try {
+    return execFileSync('xdotool', ['getwindowfocus'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+};
+
+// `open` opens the system file dialog; then `file` is typed into its location field and opened.
+// Answers what `open` answers.
 async function chooseInSystemDialog(open, file) {
   const main = await waitFor(() => activeWindow() || null, 'the focused main window');
   const opened = open();
-  // the modal dialog takes the focus; keys go to the focused window (GTK ignores the synthetic
-  // events xdotool sends to a named one)
-  await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
-  execFileSync('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['type', '--delay', '20', file]);
-  await sleep(300);
-  execFileSync('xdotool', ['key', 'Return']);
-  await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
+  // the modal dialog takes the focus; keys go to the window holding the X input focus (GTK
+  // ignores the synthetic events xdotool sends to a named one), so they wait until the dialog has it
+  const dialog = await waitFor(() => {
+    const active = activeWindow();
+    return active && active !== main ? active : null;
+  }, 'the system file dialog', 300);
+  await waitFor(() => focusedTopLevel() === dialog, 'the input focus on the file dialog', 300);
+  // While the dialog still loads the folder it opens on, the file list takes the focus back from
+  // the location field, and the next key typed there starts the field anew with that key alone;
+  // a completion list the field shows takes a Return for itself (putting the same name in). So,
+  // while the dialog stays open after a Return had its turn, Return goes again, and every other
+  // time the path is typed anew over what the field holds.
+  for (let attempt = 0; activeWindow() !== main; attempt += 1) {
+    assert.ok(attempt < 8, `the file dialog stayed open after ${attempt} tries`);
+    if (attempt % 2 === 0) {
+      execFileSync('xdotool', ['key', attempt === 0 ? 'ctrl+l' : 'ctrl+a']);
+      execFileSync('xdotool', ['type', '--delay', '20', file]);
+    }
+    execFileSync('xdotool', ['key', 'Return']);
+    try {
+      await waitFor(() => activeWindow() === main, 'the dialog closed', 25);
+    } catch {
+      // still open: the next try
+    }
+  }
   return opened;
 }
 
@@ -633,8 +675,11 @@ export async function pickMediaInSystemDialog(app, windowScript, file) {
 }
 
 // The path the page's `plugin:dialog|open` answers once `file` is chosen in the system dialog.
+// The page's call waits on the dialog, as long as the dialog takes: it is not held in a driver
+// script (whose time runs out), its answer is read once it has come.
 export async function pickFileInSystemDialog(app, file) {
-  const answer = await chooseInSystemDialog(() => app.invoke('plugin:dialog|open', {}), file);
+  const answered = await chooseInSystemDialog(() => app.startInvoke('plugin:dialog|open', {}), file);
+  const answer = await waitFor(answered, "the dialog's answer", 300);
   assert.equal(answer.ok, true, JSON.stringify(answer));
   return answer.value;
 }

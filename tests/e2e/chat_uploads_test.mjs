@@ -62,7 +62,47 @@ it('signs the secretary in and opens the team room', async () => {
   await waitFor(() => app.driver.execute(`return !!${WINDOW}?.querySelector('[data-testid="composer"]');`), 'the room window');
 });
 
+// The page's media stack made ready as on a machine that has played a video before: a short clip
+// loaded and sought once in the page. A fresh HOME builds the GStreamer registry and loads the
+// decoders at the first video; on a busy machine that alone takes the time a poster is given at
+// picking, which is the poster's own rule.
+async function mediaStackReady() {
+  const clip = path.join(app.home, 'first-video.mp4');
+  execFileSync('ffmpeg', [
+    '-y', '-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc=s=64x48:r=15:d=1',
+    '-pix_fmt', 'yuv420p', '-c:v', 'libx264', '-movflags', '+faststart', clip,
+  ]);
+  await app.driver.execute(
+    `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+     const video = document.createElement('video');
+     video.muted = true;
+     window.__lumoE2eFirstVideo = 'loading';
+     const end = (state) => {
+       if (window.__lumoE2eFirstVideo !== 'loading') return;
+       window.__lumoE2eFirstVideo = state;
+       URL.revokeObjectURL(video.src);
+       video.removeAttribute('src');
+       video.load();
+     };
+     video.addEventListener('loadeddata', () => (video.currentTime = 0.5), { once: true });
+     video.addEventListener('seeked', () => end('ready'), { once: true });
+     video.addEventListener('error', () => end('error'), { once: true });
+     video.src = URL.createObjectURL(new Blob([bytes], { type: 'video/mp4' }));`,
+    [readFileSync(clip).toString('base64')],
+  );
+  const state = await waitFor(
+    async () => {
+      const now = await app.driver.execute('return window.__lumoE2eFirstVideo;');
+      return now === 'loading' ? null : now;
+    },
+    'the first video in the page',
+    600,
+  );
+  assert.equal(state, 'ready', 'the page played its first video');
+}
+
 it('gives a clip whose first second is black a poster with a picture on it', async () => {
+  await mediaStackReady();
   const clip = path.join(app.home, 'dark-start.mp4');
   execFileSync('ffmpeg', [
     '-y', '-loglevel', 'error',

@@ -15,6 +15,7 @@ import {
 import { createCoalescedWriter, type StatementWriter } from '@/realtime/coalescedWriter';
 import { isPush } from '@/realtime/pushCatalogue';
 import { sessionGuard } from '@/session/accountSession';
+import { unreadReportTicket } from '@/tenant/tenantUnread';
 import type { ChatRepository } from './chatRepository';
 import { currentTenantId } from './chatScope';
 import { MESSAGE_STATUSES, type ChatMessage, type MessageStatus } from './chatTypes';
@@ -418,7 +419,8 @@ export class ChatDelivery {
       tellServiceAi(envelope, content);
       return null;
     }
-    if (isMessageCreate(envelope)) return this.enqueue({ kind: 'create', envelope, content });
+    if (isMessageCreate(envelope))
+      return this.enqueue({ kind: 'create', envelope, content, reported: unreadReportTicket() });
     if (isPush('session', envelope)) return this.enqueue({ kind: 'session', envelope, content });
     const run = this.handlerOf(envelope, content, isMessage);
     return run ? this.enqueue({ kind: 'alone', run }) : null;

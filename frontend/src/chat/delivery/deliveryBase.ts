@@ -34,7 +34,8 @@ export interface DeliveryContext {
  * are stored together, and so are "Session" notices; every other envelope runs alone, in its place.
  */
 export type QueuedWork =
-  | { kind: 'create'; envelope: SocketEnvelope; content: Raw }
+  /** `reported`: its place among the unread reports, taken when it was received. */
+  | { kind: 'create'; envelope: SocketEnvelope; content: Raw; reported: number }
   | { kind: 'raw'; payload: unknown }
   | { kind: 'session'; envelope: SocketEnvelope; content: Raw }
   | { kind: 'alone'; run: () => Promise<void> };

@@ -6,7 +6,7 @@ import type { DbStatement } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
 import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useTenantStore } from '@/tenant/tenantStore';
-import { setTenantUnread } from '@/tenant/tenantUnread';
+import { announceMessagesUnread, reportTenantUnread } from '@/tenant/tenantUnread';
 import {
   incomingRoomPreviewStatement,
   roomStateStatements,
@@ -19,7 +19,6 @@ import { isServiceRoom, type ChatMessage, type ChatRoom } from '../chatTypes';
 import { replacesPreview } from '../incoming/eventPatch';
 import { nonBlank, parseObject, repeatsLocalStop } from '../messageContent';
 import {
-  SIDEBAR_UNREAD_EVENT,
   announce,
   numberOf,
   roomIdOf,
@@ -32,11 +31,12 @@ import { stateOfEvent } from './sessionNotices';
 
 const log = createLogger('ChatRepository');
 
-/** A tenant's unread counts as the last message of a drain carried them. */
+/** A tenant's unread counts as the last message of a drain carried them, and its report's place. */
 interface TenantUnread {
   tenantId: string;
   tenantUnread: number;
   messageTab: number;
+  reported: number;
 }
 
 const unreadOf = (...sources: Array<Raw | null | undefined>): Raw | null => {
@@ -261,7 +261,8 @@ export async function deliverTogether(
           arrival.message.createdAt,
         );
       }
-      const counts = unread ? tenantUnreadOf(unread) : null;
+      const counts =
+        unread && entry.work.kind === 'create' ? tenantUnreadOf(unread, entry.work.reported) : null;
       if (counts) unreadByTenant.set(counts.tenantId, counts);
       pending.push({ entry, arrival });
       announced.add(arrival.message.roomId);
@@ -332,19 +333,19 @@ export function arrivalOfCreate(
 }
 
 /** The tenant and its counts a Create's unread snapshot names, or null without a tenant. */
-function tenantUnreadOf(unread: Raw): TenantUnread | null {
+function tenantUnreadOf(unread: Raw, reported: number): TenantUnread | null {
   const service = numberOf(unread.serviceUnreadCount) ?? 0;
   const group = numberOf(unread.lineGroupUnreadCount) ?? 0;
   const system = numberOf(unread.systemUnreadCount) ?? 0;
   const messageTab = service + group + system;
   const tenantUnread = numberOf(unread.tenantUnreadCount) ?? messageTab;
   const tenantId = nonBlank(unread.tenantId) ?? currentTenantId();
-  return tenantId ? { tenantId, tenantUnread, messageTab } : null;
+  return tenantId ? { tenantId, tenantUnread, messageTab, reported } : null;
 }
 
 /** The tenant's unread count in the tenant context and the signed-in session. */
-function publishTenantUnreadToStores({ tenantId, tenantUnread }: TenantUnread): void {
-  setTenantUnread(tenantId, tenantUnread);
+function publishTenantUnreadToStores({ tenantId, tenantUnread, reported }: TenantUnread): void {
+  reportTenantUnread(reported, tenantId, tenantUnread);
 }
 
 /** The stored copies of the tenant's unread count, for the signed-in account. */
@@ -356,13 +357,8 @@ function tenantUnreadRows({ tenantId, tenantUnread }: TenantUnread): DbStatement
   return tenantUnreadStatements(accountId, tenantId, tenantUnread, info as unknown as Raw | null);
 }
 
-function announceSidebarUnread({ tenantId, messageTab }: TenantUnread): void {
-  if (typeof window === 'undefined') return;
-  window.dispatchEvent(
-    new CustomEvent(SIDEBAR_UNREAD_EVENT, {
-      detail: { tenantId, navId: 'messages', unreadCount: messageTab },
-    }),
-  );
+function announceSidebarUnread({ tenantId, messageTab, reported }: TenantUnread): void {
+  announceMessagesUnread(reported, tenantId, messageTab);
 }
 
 /** A raw chat message as it is stored; null when it is unreadable or of another tenant. */

@@ -1,12 +1,10 @@
 // Read state: the explicit read request per room (one at a time), the automatic read of messages
 // arriving in the room the user is looking at, the first unread message, and the navigation
 // unread the messages screen shows after a read.
-import { tenantApi } from '@/auth/authApi';
 import { createLogger } from '@/lib/logger';
-import { projectAccountUnread, setTenantUnread } from '@/tenant/tenantUnread';
+import { refreshTenantUnread } from '@/tenant/tenantUnread';
 import { chatRepository } from '../chatRepository';
 import { currentServiceNumberId, currentTenantId } from '../chatScope';
-import { SIDEBAR_UNREAD_EVENT } from '../delivery/deliveryBase';
 import { activeRoomIdOf, openRoomIdsOf } from '../stores/windowStore';
 import { loadedMessagesOf } from '../stores/roomMessagesStore';
 import { updateRoom } from '../roomList/roomUpdates';
@@ -122,20 +120,10 @@ function publishMessagesUnread(): Promise<void> {
   const tenantId = currentTenantId();
   const serviceNumberId = currentServiceNumberId();
   if (!tenantId || !serviceNumberId) return Promise.resolve();
-  return tenantApi()
-    .getTenantUnreadSummary({ tenantId, serviceNumberId })
-    .then((summary) => {
-      if (!summary) return;
-      setTenantUnread(tenantId, summary.tenantUnreadCount);
-      void projectAccountUnread();
-      if (typeof window === 'undefined') return;
-      window.dispatchEvent(
-        new CustomEvent(SIDEBAR_UNREAD_EVENT, {
-          detail: { tenantId, navId: 'messages', unreadCount: summary.messageTabUnread },
-        }),
-      );
-    })
-    .catch((error: unknown) => log.warn('tenant unread summary failed', { error: String(error) }));
+  return refreshTenantUnread(tenantId, serviceNumberId).then(
+    () => undefined,
+    (error: unknown) => log.warn('tenant unread summary failed', { error: String(error) }),
+  );
 }
 
 /** Marks the room read on the server and locally; one request per room at a time. */

@@ -3,7 +3,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { tenantApi } from '@/auth/authApi';
 import { useAuthStore } from '@/auth/authStore';
 import { activeViewFromPath, buildViewPath, VIEW_PATHS, type AppView } from '@/host/views';
 import { createLogger } from '@/lib/logger';
@@ -13,6 +12,7 @@ import { SidebarIntegrationEntry } from '@/integrationApps/ui/SidebarIntegration
 import type { TenantUnreadSummary } from '../tenantOperations';
 import { roleOf } from '../tenantContext';
 import { badgeText, tenantDisplayOf } from '../tenantDisplay';
+import { refreshTenantUnread } from '../tenantUnread';
 import {
   registerSidebarSwitcher,
   registerSwitchParticipants,
@@ -51,28 +51,27 @@ export function Sidebar() {
   const bossId =
     context?.currentTenantInfo?.bossServiceNumber?.id ?? current?.bossServiceNumberId ?? null;
 
+  const tenantId = current?.id ?? null;
+
+  // Asked for when the tenant or its boss service number changes; the counts that follow come
+  // with the reports themselves (Creates, the statistics after a read).
   const loadSummary = useCallback(async () => {
-    if (!current || !bossId) {
+    if (!tenantId || !bossId) {
       setSummary(null);
       return;
     }
     try {
       setFailed(false);
-      const next = await tenantApi().getTenantUnreadSummary({
-        tenantId: current.id,
-        serviceNumberId: bossId,
-      });
-      if (paused.current) return;
+      const next = await refreshTenantUnread(tenantId, bossId, () => !paused.current);
+      if (!next) return;
       setSummary(next);
-      if (next) {
-        announced.set(key(current.id, 'messages'), next.messageTabUnread);
-        announced.set(key(current.id, 'task'), next.taskTabUnread);
-      }
+      announced.set(key(tenantId, 'messages'), next.messageTabUnread);
+      announced.set(key(tenantId, 'task'), next.taskTabUnread);
     } catch (error) {
       log.warn('tenantUnreadStatistics error', error);
       setFailed(true);
     }
-  }, [current, bossId]);
+  }, [tenantId, bossId]);
 
   useEffect(() => {
     useShellOverlayStore.getState().setCovered(panelOpen);
