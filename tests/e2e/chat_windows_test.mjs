@@ -169,11 +169,20 @@ it('sends on Enter: the tip counts it, the bubble takes the server id, one SendM
   await app.driver.request('POST', app.driver.session(`/element/${id}/value`), { text: '視窗裡的新訊息\uE007' });
   // scrolled up in the history, the list does not follow: its tip counts the new message
   const tip = `document.querySelector('[data-room-id="${HISTORY}"] [data-testid="new-message-tip"]')`;
+  // read and clicked in one script: the tip goes once the list reaches its end, which a later
+  // script could find it already has
   assert.equal(
-    await waitFor(() => app.driver.execute(`return ${tip}?.textContent.includes('条新消息') ? ${tip}.textContent : null;`), 'the new-message tip'),
+    await waitFor(
+      () =>
+        app.driver.execute(`const tip = ${tip};
+          if (!tip?.textContent.includes('条新消息')) return null;
+          const text = tip.textContent;
+          tip.click();
+          return text;`),
+      'the new-message tip',
+    ),
     '1 条新消息',
   );
-  await app.driver.execute(`${tip}.click();`);
   const bubble = await waitFor(
     () =>
       app.driver.execute(`
