@@ -62,14 +62,32 @@ async function shownCall(): Promise<HTMLElement> {
   return toastEl()!;
 }
 
-/** Waits long enough for a push to have arrived, then checks no toast is shown. */
-async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
-  const seen: string[] = [];
-  const listener = (envelope: { code: string }) => seen.push(envelope.code);
+interface SeenPush {
+  code: string;
+  event?: string;
+  content?: { callSessionId?: string };
+}
+
+/** Runs the probe and waits until a push it caused (any, or the one `wanted` picks) has come. */
+async function afterPush(
+  probe: () => Promise<unknown>,
+  wanted: (push: SeenPush) => boolean = () => true,
+): Promise<void> {
+  const seen: SeenPush[] = [];
+  const listener = (envelope: SeenPush) => seen.push(envelope);
   client.on('socket:message', listener);
-  await probe();
-  await waitFor(() => expect(seen.length).toBeGreaterThan(0));
-  client.off('socket:message', listener);
+  try {
+    await probe();
+    // the page's own subscription took the push first; the wait's last round renders it
+    await waitFor(() => expect(seen.some(wanted)).toBe(true));
+  } finally {
+    client.off('socket:message', listener);
+  }
+}
+
+/** Once the push the probe caused has come, no toast is shown. */
+async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
+  await afterPush(probe);
   expect(toastEl()).toBeNull();
 }
 
@@ -120,8 +138,10 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
 
     const other = await start({ roomId: 'room-svc-active-02' });
     await waitFor(() => expect(toastEl()?.dataset.callSessionId).toBe(other));
-    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await afterPush(
+      () => control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' }),
+      (push) => push.event === 'End' && push.content?.callSessionId === callId,
+    );
     expect(toastEl()?.dataset.callSessionId).toBe(other);
     await control(platform, 'calls/end', 'POST', { callSessionId: other, event: 'Cancel' });
     await waitFor(() => expect(toastEl()).toBeNull());
