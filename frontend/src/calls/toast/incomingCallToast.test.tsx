@@ -14,6 +14,7 @@ import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { openWindow } from '@/chat/windows/windowActions';
 import { installRealtime } from '@/sync/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
+import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
@@ -62,19 +63,13 @@ async function shownCall(): Promise<HTMLElement> {
   return toastEl()!;
 }
 
-interface SeenPush {
-  code: string;
-  event?: string;
-  content?: { callSessionId?: string };
-}
-
 /** Runs the probe and waits until a push it caused (any, or the one `wanted` picks) has come. */
 async function afterPush(
   probe: () => Promise<unknown>,
-  wanted: (push: SeenPush) => boolean = () => true,
+  wanted: (push: SocketEnvelope) => boolean = () => true,
 ): Promise<void> {
-  const seen: SeenPush[] = [];
-  const listener = (envelope: SeenPush) => seen.push(envelope);
+  const seen: SocketEnvelope[] = [];
+  const listener = (envelope: SocketEnvelope) => seen.push(envelope);
   client.on('socket:message', listener);
   try {
     await probe();
@@ -140,7 +135,9 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
     await waitFor(() => expect(toastEl()?.dataset.callSessionId).toBe(other));
     await afterPush(
       () => control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' }),
-      (push) => push.event === 'End' && push.content?.callSessionId === callId,
+      (push) =>
+        push.event === 'End' &&
+        (push.content as { callSessionId?: string } | null)?.callSessionId === callId,
     );
     expect(toastEl()?.dataset.callSessionId).toBe(other);
     await control(platform, 'calls/end', 'POST', { callSessionId: other, event: 'Cancel' });
