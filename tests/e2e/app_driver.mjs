@@ -606,6 +606,18 @@ const activeWindow = () => {
   }
 };
 
+// The text of the X PRIMARY selection, or null when nothing owns it.
+const primarySelection = () => {
+  try {
+    return execFileSync('python3', [path.join(import.meta.dirname, 'primary_selection.py')], {
+      encoding: 'utf8',
+      timeout: 10000,
+    });
+  } catch {
+    return null;
+  }
+};
+
 // `open` opens the system file dialog; then `file` is typed into its location field.
 async function chooseInSystemDialog(open, file) {
   const main = await waitFor(() => activeWindow() || null, 'the focused main window');
@@ -614,9 +626,18 @@ async function chooseInSystemDialog(open, file) {
   // events xdotool sends to a named one)
   await waitFor(() => (activeWindow() && activeWindow() !== main ? activeWindow() : null), 'the system file dialog', 300);
   execFileSync('xdotool', ['key', 'ctrl+l']);
-  await sleep(300);
-  execFileSync('xdotool', ['type', '--delay', '20', file]);
-  await sleep(300);
+  // The field holds the path once its text, selected, is the PRIMARY selection; until then
+  // (keys that came before the field had the focus) it is typed over again.
+  await waitFor(
+    () => {
+      execFileSync('xdotool', ['key', 'ctrl+a']);
+      execFileSync('xdotool', ['type', '--delay', '20', file]);
+      execFileSync('xdotool', ['key', 'ctrl+a']);
+      return primarySelection() === file;
+    },
+    "the path in the dialog's location field",
+    100,
+  );
   execFileSync('xdotool', ['key', 'Return']);
   await waitFor(() => activeWindow() === main, 'the dialog closed', 300);
   return opened;
