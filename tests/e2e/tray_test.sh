@@ -50,8 +50,28 @@ trayer --edge top --align right --widthtype pixel --width 120 --height 32 --SetD
   >"$E2E_HOME/trayer.out" 2>&1 &
 trayer_pid=$!
 tray_manager() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && xdotool search --classname trayer >/dev/null 2>&1; }
+# The system tray of the screen is the owner of its selection: the application looks for it at start.
+tray_selection_owned() {
+  python3 -c "$TRAY_OWNER_SCRIPT"
+}
+TRAY_OWNER_SCRIPT='
+import ctypes, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+name = "_NET_SYSTEM_TRAY_S%d" % x11.XDefaultScreen(display)
+sys.exit(0 if x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), 0)) else 1)
+'
 wait_for 10 tray_manager
-sleep 0.5
+check "trayer owns the system tray selection" wait_for 10 tray_selection_owned
 start_app
 check "main window shows with trayer" wait_for 30 main_window_visible
 check "no missing host is logged" bash -c "! grep -qF '[tray] phase=setup_tray_host_unavailable' '$LUMO_LOG_DIR/app.log'"

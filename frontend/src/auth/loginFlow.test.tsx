@@ -12,6 +12,7 @@ import type { FakeShell } from '@/test/fakeShell';
 import { useRoomListStore } from '@/chat/stores/roomListStore';
 import { whenChatIdle } from '@/chat/roomList/chatBackground';
 import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
+import { whenCallConfigSyncsIdle } from '@/tenant/callConfigSync';
 import { createAuthStorageCodec } from './authStorage';
 import { arrivedLoginQrAhead } from './loginQr';
 import { LOGIN_POLL_MS } from './useLoginPolling';
@@ -186,7 +187,11 @@ describe('the first code, asked during the start', () => {
     const openDatabase = shell.database!.commands.db_init;
     let openedAt = 0;
     shell.on('db_init', async (args) => {
-      await new Promise((resolve) => setTimeout(resolve, 800));
+      // the database opens only once the code was asked: a start that waited for it never ends
+      await waitFor(
+        async () => expect(await requestsOf(platform, 'RequestQrCodeLogin')).toHaveLength(1),
+        { timeout: 20000 },
+      );
       openedAt = Date.now();
       return openDatabase(args);
     });
@@ -264,13 +269,13 @@ describe('restore after a restart', () => {
     await waitFor(async () =>
       expect((await requestsOf(platform, 'TenantCallConfig')).length).toBeGreaterThan(0),
     );
+    await whenCallConfigSyncsIdle();
     // and the room lists the messages screen loads
     await waitFor(() => expect(useRoomListStore.getState().status).not.toBe('idle'));
     await whenChatIdle();
     // and the background synchronisation of the new session, whose requests would meet the
     // token the next test step expires
     await whenSessionSyncsIdle();
-    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 
   it('shows a valid stored session in remembered mode, and logs in from there', async () => {

@@ -9,6 +9,7 @@ import {
   fetchTenantCallConfig,
   resetCallConfigSyncForTests,
   syncTenantCallConfig,
+  whenCallConfigSyncsIdle,
 } from '@/tenant/callConfigSync';
 import { switchTenantFromUi } from '@/tenant/tenantSwitch';
 import { useTenantStore } from '@/tenant/tenantStore';
@@ -38,7 +39,7 @@ describe('tenant call configuration', () => {
     });
     window.dispatchEvent(new Event('focus'));
     window.dispatchEvent(new Event('focus'));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await whenCallConfigSyncsIdle();
     // the sign-in sync was moments ago: no request yet, calls still offered
     expect(await requestsOf(devPlatform(), 'TenantCallConfig')).toHaveLength(0);
     await syncTenantCallConfig('tenant-demo', { force: true });

@@ -109,7 +109,7 @@ describe('message envelopes', { timeout: 30000 }, () => {
     ]);
     for (const handler of handlers.get('chat:message:ack') ?? [])
       handler({ roomId: 'svc', clientMsgId: 'srv-1', status: 'delivered' });
-    await new Promise((resolve) => setTimeout(resolve, 30));
+    await settled();
     expect(acks).toEqual([
       { roomId: 'svc', clientMsgId: 'srv-1', status: 'delivered', serverMsgId: undefined },
     ]);
@@ -313,7 +313,9 @@ describe('message envelopes', { timeout: 30000 }, () => {
     const read = repository.local.getLocalRooms.bind(repository.local);
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
+    const asked: string[][] = [];
     repository.local.getLocalRooms = async (ids) => {
+      asked.push([...ids]);
       await held;
       return read(ids);
     };
@@ -338,7 +340,9 @@ describe('message envelopes', { timeout: 30000 }, () => {
     expect(sql('SELECT COUNT(*) AS n FROM messages')).toEqual([{ n: 0 }]);
     const service = slow.handleEnvelope({ ...buttons('b1', 'svc'), callback: () => undefined });
     const group = slow.handleEnvelope({ ...buttons('b2', 'grp'), callback: () => undefined });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // the buttons' run has asked for its rooms (and waits for them), the text's write still held
+    await until(() => asked.length === 2);
+    expect(asked[1]).toEqual(['svc', 'grp']);
     expect(got.map((m) => m.id)).toEqual(['t1']);
     release();
     await Promise.all([text, service, group]);

@@ -6,6 +6,7 @@
 import { getDbClient } from '@/db/dbLayer';
 import type { DbClient } from '@/db/dbTypes';
 import { createLogger } from '@/lib/logger';
+import { createRunningWork } from '@/lib/runningWork';
 import {
   MESSAGE_NAME,
   NOTICE_NAME,
@@ -118,23 +119,40 @@ export class ChatDelivery {
   /** What the envelope families' handlers use of this delivery. */
   private readonly context: DeliveryContext;
 
+  /** The handling of what the channel handed over, until it has settled. */
+  private readonly handling = createRunningWork();
+
   private readonly onEnvelope = (envelope: SocketEnvelope) => {
-    this.handleEnvelope(envelope).catch((error: unknown) =>
-      log.error('[ChatRepository] envelope handling failed', { error: String(error) }),
+    void this.handling.track(
+      this.handleEnvelope(envelope).catch((error: unknown) =>
+        log.error('[ChatRepository] envelope handling failed', { error: String(error) }),
+      ),
     );
   };
 
   private readonly onRawMessage = (payload: unknown) => {
-    this.handleRawMessage(payload).catch((error: unknown) =>
-      log.error('[ChatRepository] chat:message handling failed', { error: String(error) }),
+    void this.handling.track(
+      this.handleRawMessage(payload).catch((error: unknown) =>
+        log.error('[ChatRepository] chat:message handling failed', { error: String(error) }),
+      ),
     );
   };
 
   private readonly onRawAck = (payload: unknown) => {
-    this.handleAck(payload).catch((error: unknown) =>
-      log.error('[ChatRepository] ack handling failed', { error: String(error) }),
+    void this.handling.track(
+      this.handleAck(payload).catch((error: unknown) =>
+        log.error('[ChatRepository] ack handling failed', { error: String(error) }),
+      ),
     );
   };
+
+  /**
+   * Resolves once every envelope, raw message and acknowledgement the channel handed over so far
+   * is handled: stored, acknowledged, and refused messages fetched again.
+   */
+  whenIdle(): Promise<void> {
+    return this.handling.whenIdle();
+  }
 
   private listenerCount(): number {
     let count = this.all.size;
@@ -389,7 +407,7 @@ export class ChatDelivery {
     if (!stillCurrent()) return;
     const refused = clearStorageFailure();
     acknowledgeEnvelope(envelope);
-    if (Object.keys(refused).length > 0) void this.repairRefused(refused);
+    if (Object.keys(refused).length > 0) void this.handling.track(this.repairRefused(refused));
   }
 
   /**

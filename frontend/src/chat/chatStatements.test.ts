@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { registerSessionAccess } from '@/api/sessionAccess';
 import { setActiveAccountDb } from '@/db/dbLayer';
 import { freshDataLayer } from '@/db/testSupport';
@@ -350,12 +350,10 @@ describe('sending without a session', { timeout: 30000 }, () => {
       { last_message: 'offline' },
     ]);
     expect(timers.map((t) => t.ms)).toEqual([300, 800]);
-    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    // each timer's write lands on its own
     timers[0]!.run();
-    await settle();
-    expect(status()).toEqual([{ status: 'sent' }]);
+    await vi.waitFor(() => expect(status()).toEqual([{ status: 'sent' }]));
     timers[1]!.run();
-    await settle();
-    expect(status()).toEqual([{ status: 'delivered' }]);
+    await vi.waitFor(() => expect(status()).toEqual([{ status: 'delivered' }]));
   });
 });

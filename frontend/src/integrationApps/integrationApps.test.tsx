@@ -30,6 +30,8 @@ import {
   resetIntegrationAppsInstallForTests,
 } from './integrationAppsStartup';
 import { Sidebar } from '@/tenant/ui/Sidebar';
+import { whenSessionSyncsIdle } from '@/db/sessionDataLayer';
+import { integrationAppsApi } from './integrationAppsApi';
 import IntegrationAppsScreen from './ui/IntegrationAppsScreen';
 
 describe('event names', () => {
@@ -133,6 +135,24 @@ async function openScreen(mobile = '912345678'): Promise<void> {
   );
 }
 
+const PROBE_TENANT = 'tenant-probe';
+
+/**
+ * The app lists asked for the signed-in user's tenants. A list asked for another tenant goes the
+ * same way as any asked before it (the lazily loaded repository, the shell's relay): once it is
+ * answered, every one asked before it is in the platform's log too.
+ */
+async function tenantListRequests() {
+  await whenSessionSyncsIdle();
+  await integrationAppsApi()
+    .list(PROBE_TENANT)
+    .catch(() => undefined);
+  const logged = await requestsOf(platform, 'TenantIntegrationApps');
+  const probe = (r: (typeof logged)[number]) => r.variables?.tenantId === PROBE_TENANT;
+  expect(logged.filter(probe)).toHaveLength(1);
+  return logged.filter((r) => !probe(r));
+}
+
 const card = (name: string) => screen.getByRole('article', { name });
 const button = (name: string, label: string) =>
   within(card(name)).getByRole('button', { name: label });
@@ -145,8 +165,7 @@ describe('the integration apps screen', () => {
   it('a member who is not the owner sees the permission text and nothing is asked', async () => {
     await openScreen('912000111');
     expect(await screen.findByText('暫無集成應用管理權限')).toBeInTheDocument();
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    expect(await requestsOf(platform, 'TenantIntegrationApps')).toHaveLength(0);
+    expect(await tenantListRequests()).toHaveLength(0);
     expect(screen.queryByRole('article')).toBeNull();
   }, 30000);
 
@@ -283,8 +302,7 @@ describe('the sidebar entry', () => {
     await signIn('912000111');
     renderWithProviders(<Sidebar />);
     await screen.findByRole('button', { name: /示範/ }, { timeout: 15000 });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(await tenantListRequests()).toHaveLength(0);
     expect(screen.queryByRole('button', { name: '集成應用' })).toBeNull();
-    expect(await requestsOf(platform, 'TenantIntegrationApps')).toHaveLength(0);
   }, 30000);
 });

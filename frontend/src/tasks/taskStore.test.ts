@@ -259,7 +259,7 @@ describe('against the platform', { timeout: 30000 }, () => {
         },
       }),
     );
-    await new Promise((r) => setTimeout(r, 200));
+    await store.getState().whenPushesApplied();
     expect(rows("SELECT unread_count FROM tasks WHERE id = 'task-room-1004'")).toEqual([
       { unread_count: 0 },
     ]);

@@ -4,6 +4,7 @@
 // runs reads once more after it, and a read never undoes a local change made while it ran.
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
+import { createRunningWork } from '@/lib/runningWork';
 import { pagePushes } from '@/realtime/pagePushes';
 import { refreshSessionTasks } from '@/sync/taskJobServer';
 import { taskRepository } from './taskNamespace';
@@ -51,6 +52,8 @@ export interface TaskStoreState {
   resetForScopeChange(): void;
   startRealtimeSync(): void;
   stopRealtimeSync(): void;
+  /** Resolves once every push handed to the store so far is applied (store, rows, badge). */
+  whenPushesApplied(): Promise<void>;
 }
 
 export interface TaskStoreDeps {
@@ -110,6 +113,7 @@ export function createTaskStore(deps: TaskStoreDeps) {
   let listeners = 0;
   let unsubscribe: (() => void) | null = null;
   let membersShown: string | null = null;
+  const pushWork = createRunningWork();
   let readAgain = false;
   // Local changes, numbered, by task id (one entry per task, so the map stays as small as the
   // list). A list read that began before a task's change keeps the store's version of that task,
@@ -225,7 +229,9 @@ export function createTaskStore(deps: TaskStoreDeps) {
     };
 
     const onPush = (push: TaskPush) => {
-      applyPush(push).catch((error: unknown) => log.warn('task push not applied', error));
+      void pushWork.track(
+        applyPush(push).catch((error: unknown) => log.warn('task push not applied', error)),
+      );
     };
 
     return {
@@ -393,6 +399,8 @@ export function createTaskStore(deps: TaskStoreDeps) {
           unsubscribe = null;
         }
       },
+
+      whenPushesApplied: () => pushWork.whenIdle(),
     };
   });
 }

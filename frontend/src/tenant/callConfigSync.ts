@@ -3,6 +3,7 @@
 import { callOperation } from '@/api/operationCall';
 import { operationCatalogue } from '@/graphql/catalogue';
 import { createLogger } from '@/lib/logger';
+import { createRunningWork } from '@/lib/runningWork';
 import { normalizeCallConfig } from './tenantContext';
 import { useTenantStore } from './tenantStore';
 import type { CallConfig } from './tenantTypes';
@@ -42,10 +43,24 @@ export async function fetchTenantCallConfig(tenantId: string): Promise<CallConfi
   }
 }
 
-export async function syncTenantCallConfig(
+const syncs = createRunningWork();
+
+/** Resolves once no sync of a call configuration (a focus's, the timer's, a caller's) runs. */
+export const whenCallConfigSyncsIdle = syncs.whenIdle;
+
+/** Fetches the tenant's configuration unless it was fetched within the last 900 s, or forced. */
+export function syncTenantCallConfig(
   tenantId: string,
   options: { force?: boolean } = {},
   now: () => number = Date.now,
+): Promise<void> {
+  return syncs.track(syncOnce(tenantId, options, now));
+}
+
+async function syncOnce(
+  tenantId: string,
+  options: { force?: boolean },
+  now: () => number,
 ): Promise<void> {
   const id = tenantId.trim();
   if (!id) return;

@@ -7,12 +7,12 @@ import { whenWindowsSettled } from '@/chat/windows/windowActions';
 import { useCallStore } from '../store/callStore';
 import { announceIncomingCallAnswer } from '../toast/incomingCallAnswer';
 import {
+  applyEngineEvents,
   banner,
   callWindowHangUp,
   callWindowShown,
   countOf,
   CUSTOMER_ROOM,
-  events,
   inCall,
   joins,
   openRoom,
@@ -227,10 +227,7 @@ describe('the call control of a chat window', { timeout: 40000 }, () => {
     expect(banner(frame)).toBeNull();
     if (otherDevice) {
       const identity = `tenant_t_participant_${callId}_${SECRETARY_MEMBER}-${otherDevice}`;
-      events.push({ type: 'participantConnected', participantIdentity: identity });
-      // drained by the engine's next poll
-      await waitFor(() => expect(events).toEqual([]));
-      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+      await applyEngineEvents({ type: 'participantConnected', participantIdentity: identity });
     }
     fireEvent.click(within(frame).getByRole('button', { name: '離開通話' }));
     await waitFor(() => expect(useCallStore.getState().activeCall).toBeNull());

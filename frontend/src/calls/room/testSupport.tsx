@@ -153,6 +153,18 @@ export async function inCall(frame: HTMLElement, roomId: string): Promise<void> 
 
 export const pushDisconnect = (reason: string) => events.push({ type: 'disconnected', reason });
 
+/**
+ * Queues engine events and waits until they are applied: a poll took them, and a later poll has
+ * begun (one poll runs at a time, so the one that took them has ended).
+ */
+export async function applyEngineEvents(...queued: NativeCallEvent[]): Promise<void> {
+  const polls = () => shell.commandCalls('native_call_drain_events').length;
+  events.push(...queued);
+  await waitFor(() => expect(events).toEqual([]), { timeout: 10000 });
+  const taken = polls();
+  await waitFor(() => expect(polls()).toBeGreaterThan(taken), { timeout: 10000 });
+}
+
 export async function joinFromBanner(frame: HTMLElement, roomId: string, button = '加入通話') {
   const offer = await shownBanner(frame);
   fireEvent.click(within(offer).getByRole('button', { name: button }));

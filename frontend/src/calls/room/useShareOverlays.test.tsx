@@ -62,8 +62,14 @@ describe('the call-share windows kept in step with the call', () => {
     expect(sentTo('call-share-controls')[1]!.microphoneEnabled).toBe(false);
     expect(sentTo('call-share-members')).toHaveLength(3);
 
+    // the same again sends nothing: the next change is the only one sent after it
     rerender(input('data:b', false));
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(sentTo('call-share-members')).toHaveLength(3);
+    rerender(input('data:c', false));
+    await waitFor(() =>
+      expect(sentTo('call-share-members').at(-1)!.participants[0]!.cameraFrameDataUrl).toBe(
+        'data:c',
+      ),
+    );
+    expect(sentTo('call-share-members')).toHaveLength(4);
   });
 });

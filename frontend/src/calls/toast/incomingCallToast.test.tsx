@@ -14,6 +14,7 @@ import { MessagesScreen } from '@/chat/ui/MessagesScreen';
 import { openWindow } from '@/chat/windows/windowActions';
 import { installRealtime } from '@/sync/installRealtime';
 import type { SocketClient } from '@/realtime/socketClient';
+import type { SocketEnvelope } from '@/realtime/socketEnvelope';
 import { useSocketClientForTests } from '@/realtime/socketSession';
 import { platformPage, testSocketClient } from '@/realtime/testSupport';
 import { control, requestsOf, type DevPlatform } from '@/test/devPlatformShell';
@@ -62,14 +63,26 @@ async function shownCall(): Promise<HTMLElement> {
   return toastEl()!;
 }
 
-/** Waits long enough for a push to have arrived, then checks no toast is shown. */
-async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
-  const seen: string[] = [];
-  const listener = (envelope: { code: string }) => seen.push(envelope.code);
+/** Runs the probe and waits until a push it caused (any, or the one `wanted` picks) has come. */
+async function afterPush(
+  probe: () => Promise<unknown>,
+  wanted: (push: SocketEnvelope) => boolean = () => true,
+): Promise<void> {
+  const seen: SocketEnvelope[] = [];
+  const listener = (envelope: SocketEnvelope) => seen.push(envelope);
   client.on('socket:message', listener);
-  await probe();
-  await waitFor(() => expect(seen.length).toBeGreaterThan(0));
-  client.off('socket:message', listener);
+  try {
+    await probe();
+    // the page's own subscription took the push first; the wait's last round renders it
+    await waitFor(() => expect(seen.some(wanted)).toBe(true));
+  } finally {
+    client.off('socket:message', listener);
+  }
+}
+
+/** Once the push the probe caused has come, no toast is shown. */
+async function noToastAfter(probe: () => Promise<unknown>): Promise<void> {
+  await afterPush(probe);
   expect(toastEl()).toBeNull();
 }
 
@@ -120,8 +133,12 @@ describe('incoming-call toast', { timeout: 30000 }, () => {
 
     const other = await start({ roomId: 'room-svc-active-02' });
     await waitFor(() => expect(toastEl()?.dataset.callSessionId).toBe(other));
-    await control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' });
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await afterPush(
+      () => control(platform, 'calls/end', 'POST', { callSessionId: callId, event: 'End' }),
+      (push) =>
+        push.event === 'End' &&
+        (push.content as { callSessionId?: string } | null)?.callSessionId === callId,
+    );
     expect(toastEl()?.dataset.callSessionId).toBe(other);
     await control(platform, 'calls/end', 'POST', { callSessionId: other, event: 'Cancel' });
     await waitFor(() => expect(toastEl()).toBeNull());

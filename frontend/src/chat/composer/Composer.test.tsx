@@ -18,7 +18,7 @@ import { replyToMessage } from '../actions/basicActions';
 import type { ChatMessage } from '../chatTypes';
 import { SECRETARY_DB, signedInSecretary } from '../testSupport';
 import { Composer } from './Composer';
-import { resetComposerStore } from './composerStore';
+import { resetComposerStore, whenComposerIdle } from './composerStore';
 import { forgetStickerImages } from './stickers/stickerImages';
 import { resetStickerPackages } from './stickers/stickerPackages';
 import userEvent from '@testing-library/user-event';
@@ -239,7 +239,8 @@ describe('the composer', { timeout: 30000 }, () => {
     fireEvent.keyDown(field(), { key: 'Enter' });
     await userEvent.type(field(), 'next');
     await waitFor(() => expect(roomMessagesOf(SERVICE)[0]?.status).toBe('sent'));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // the send has ended and every draft save it and the typing started is written
+    await whenComposerIdle();
     expect(draftRow(SERVICE)).toBe('next');
     expect(field().value).toBe('next');
   });

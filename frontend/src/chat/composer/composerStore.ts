@@ -2,12 +2,20 @@
 // reply target, and whether the user typed since the room was entered (a later draft then waits).
 import { create } from 'zustand';
 import { createLogger } from '@/lib/logger';
+import { createRunningWork } from '@/lib/runningWork';
 import { clearRoomDraft, setRoomDraft } from '../roomList/roomUpdates';
 import { knownRoom } from '../stores/roomListStore';
 import type { ChatMessage, Mention } from '../chatTypes';
 import { mentionsStillIn } from './mentions';
 
 const log = createLogger('Composer');
+
+/** The composer's draft saves and sends under way. */
+const work = createRunningWork();
+export const trackComposerWork = work.track;
+
+/** Resolves once no draft save or send of the composer is running. */
+export const whenComposerIdle = work.whenIdle;
 
 export interface ComposerRoomState {
   text: string;
@@ -50,7 +58,9 @@ export function offerLaterDraft(roomId: string, draftText: string | undefined): 
 
 function saveDraft(roomId: string, text: string): void {
   const run = text.trim() ? setRoomDraft(roomId, text) : clearRoomDraft(roomId);
-  run.catch((error: unknown) => log.warn('draft not saved', { roomId, error: String(error) }));
+  void trackComposerWork(
+    run.catch((error: unknown) => log.warn('draft not saved', { roomId, error: String(error) })),
+  );
 }
 
 /** The user changed the text: caret kept, lost mentions dropped, the draft saved unless read-only. */

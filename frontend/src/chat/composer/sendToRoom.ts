@@ -23,6 +23,7 @@ import {
   putBackComposerInput,
   setReplyTarget,
   takeComposerInput,
+  trackComposerWork,
 } from './composerStore';
 import { mentionsStillIn } from './mentions';
 import { composerRedirectOf } from '../sending/composerRedirect';
@@ -82,9 +83,14 @@ function onRoomMerged(roomId: string, error: unknown): void {
 }
 
 /** Sends the composed text of the room (Enter, the send button, screenshots, AI panels). */
-export async function sendToRoom(
+export const sendToRoom = (
   roomId: string,
   options: SendToRoomOptions = {},
+): Promise<SendToRoomOutcome> => trackComposerWork(sendComposed(roomId, options));
+
+async function sendComposed(
+  roomId: string,
+  options: SendToRoomOptions,
 ): Promise<SendToRoomOutcome> {
   if (options.readOnly) {
     if (useRoomListStore.getState().roomSnapshotsById[roomId]?.mergeTargetRoomId)
@@ -131,7 +137,7 @@ export async function sendToRoom(
     if (isTakeoverConfirmationError(error)) {
       if (error instanceof TakeoverConfirmationRequiredError && (await askForTakeover(error))) {
         inFlight.delete(key);
-        return sendToRoom(roomId, options);
+        return sendComposed(roomId, options);
       }
       return 'takeover';
     }

@@ -36,18 +36,9 @@ export async function push(envelope: Omit<SocketEnvelope, 'callback'>): Promise<
   return acks;
 }
 
-/**
- * Envelopes are handled in arrival order: a notice naming no room, handled after everything
- * pushed before it, marks the moment they are all done.
- */
-export async function settled(): Promise<void> {
-  await delivery.handleEnvelope({
-    name: 'Lumo.Notice',
-    code: 'Message',
-    event: 'Received',
-    content: {},
-  });
-  await new Promise((resolve) => setTimeout(resolve, 30));
+/** Everything pushed to the channel so far is handled: stored, acknowledged, delivered. */
+export function settled(): Promise<void> {
+  return delivery.whenIdle();
 }
 
 /** Pushes the envelopes in one go (one task), as a socket read hands over a burst. */

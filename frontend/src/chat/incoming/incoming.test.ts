@@ -25,7 +25,9 @@ import {
   installIncomingPipeline,
   markRoomAsRead,
   uninstallIncomingPipeline,
+  whenIncomingIdle,
 } from './index';
+import { mainWindowState } from './mainWindowState';
 import { useWindowStore } from '../stores/windowStore';
 import { useRoomListStore } from '../stores/roomListStore';
 import { useRoomMessagesStore } from '../stores/roomMessagesStore';
@@ -72,7 +74,8 @@ async function push(message: Record<string, unknown>): Promise<void> {
   });
 }
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 150));
+/** Everything the messages pushed so far started (sounds, notifications, reads) has ended. */
+const settle = () => whenIncomingIdle();
 const reads = async () => (await requestsOf(platform(), 'ReadMessage')).length;
 const notifications = () =>
   shell.commandCalls('show_message_notification').map((call) => call.args?.payload);
@@ -91,7 +94,8 @@ async function start(hidden: Hidden = false): Promise<void> {
   installIncomingPipeline();
   await loadRooms();
   await whenChatIdle();
-  await settle();
+  // the shell's first answer about the main window decides how the first message is announced
+  if (hidden !== 'unanswered') await until(() => mainWindowState() !== 'pending');
   await control(platform(), 'requests', 'DELETE');
 }
 
@@ -233,7 +237,6 @@ describe('the incoming pipeline', { timeout: 60000 }, () => {
     const older = text({ sequence: 400 });
     await push(newer);
     await push(older);
-    await until(async () => (await reads()) === 2, 5000);
     await settle();
     expect(await reads()).toBe(2);
     expect(useRoomListStore.getState().roomSnapshotsById[ROOM]?.lastReadMessageId).toBe(newer.id);

@@ -7,4 +7,5 @@ export {
 } from './pipeline';
 export { applyToLists as applyMessageToRoomLists } from './applyMessage';
 export { getFirstUnreadMessageId, markRoomAsRead } from './readState';
+export { whenIncomingIdle } from './incomingWork';
 export { startRealtimeSync, stopRealtimeSync } from './realtimeSync';

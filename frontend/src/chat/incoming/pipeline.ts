@@ -30,6 +30,7 @@ import {
   onMainWindowStateChange,
   stopFollowingMainWindowState,
 } from './mainWindowState';
+import { trackIncoming } from './incomingWork';
 import { announcementOf } from './notifyRules';
 import {
   autoRead,
@@ -73,8 +74,9 @@ export function handleIncomingMessage(message: ChatMessage): void {
     systemNotificationEnabled:
       useDesktopSettingsStore.getState().settings.systemNotificationEnabled,
   });
-  if (announcement.sound) void notificationSoundService().playMessageSound(sound.messageSoundId);
-  if (announcement.desktop) void notifyDesktop(message, roomId);
+  if (announcement.sound)
+    void trackIncoming(notificationSoundService().playMessageSound(sound.messageSoundId));
+  if (announcement.desktop) void trackIncoming(notifyDesktop(message, roomId));
 
   if (openRoomIdsOf(windows).includes(message.roomId)) {
     applyEventPatch(message, message.roomId);
@@ -87,7 +89,7 @@ export function handleIncomingMessage(message: ChatMessage): void {
 
   if (needsRefresh(known, roomId)) {
     log.info('[ChatListCounts][message-refresh-room-trigger]', { roomId });
-    void refreshRoom(roomId, { silent: true });
+    void trackIncoming(refreshRoom(roomId, { silent: true }));
   }
 }
 
@@ -116,7 +118,7 @@ function started(): void {
   shellSubscriptions = [
     subscribeShellEvent<unknown>(SHELL_EVENTS.messageNotificationClick, (payload) => {
       const click = parseNotificationClick(payload);
-      if (click) void openRoomFromNotification(click.roomId, click.messageId);
+      if (click) void trackIncoming(openRoomFromNotification(click.roomId, click.messageId));
     }),
     onMainWindowStateChange(releaseWaitingAutoReads),
   ];

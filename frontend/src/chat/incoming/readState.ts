@@ -11,6 +11,7 @@ import { updateRoom } from '../roomList/roomUpdates';
 import { roomSnapshotOf } from '../stores/roomListStore';
 import type { ChatMessage } from '../chatTypes';
 import { isOwnSender } from './eventPatch';
+import { trackIncoming } from './incomingWork';
 import { mainWindowState } from './mainWindowState';
 
 const log = createLogger('ChatStore');
@@ -84,9 +85,11 @@ export function autoRead(
     return 'read-running';
   }
   boundaries.set(roomId, message.id);
-  markRoomAsRead(roomId).catch(() => {
-    if (boundaries.get(roomId) === message.id) boundaries.delete(roomId);
-  });
+  void trackIncoming(
+    markRoomAsRead(roomId).catch(() => {
+      if (boundaries.get(roomId) === message.id) boundaries.delete(roomId);
+    }),
+  );
   return null;
 }
 

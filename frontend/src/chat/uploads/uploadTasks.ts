@@ -2,6 +2,7 @@
 // are queued or uploading together. Each start of a task takes a new run number; progress,
 // dimension and "sending" updates name their run and are ignored once it is stale.
 import { createLogger } from '@/lib/logger';
+import { createRunningWork } from '@/lib/runningWork';
 import { registerSessionPart } from '@/session/accountSession';
 
 const log = createLogger('UploadTasks');
@@ -109,6 +110,8 @@ export class UploadTaskStore {
   private runs = 0;
   private lastTime = 0;
   private snapshotCache: UploadTasksSnapshot | null = null;
+  /** Every run's work, cancelled or not, until it has settled. */
+  private readonly bodies = createRunningWork();
 
   constructor(
     private readonly clock: () => number = Date.now,
@@ -200,10 +203,15 @@ export class UploadTaskStore {
     } catch (error) {
       body = Promise.reject(error);
     }
-    body.then(
+    this.bodies.track(body).then(
       () => this.finish(key, run, null),
       (error: unknown) => this.finish(key, run, error ?? new Error('')),
     );
+  }
+
+  /** Resolves once the work of every run started so far has settled, a cancelled run's too. */
+  whenIdle(): Promise<void> {
+    return this.bodies.whenIdle();
   }
 
   private current(key: string, run: number): Entry | undefined {
@@ -383,3 +391,4 @@ export const updateUploadTaskProgress = (
 ) => store.progress(key, run, loaded, total);
 export const subscribeUploadTasks = (listener: () => void) => store.subscribe(listener);
 export const getUploadTasksSnapshot = () => store.snapshot();
+export const whenUploadsIdle = () => store.whenIdle();

@@ -12,7 +12,7 @@ import { renderRoomWindow, roomWindowOf } from '../windows/roomWindow.test-suppo
 import { intakeDeps } from './pickMedia';
 import { uploadDeps } from './sendMedia';
 import { signedInForUploads } from './uploadTestSupport';
-import { enqueueUploadTask, getUploadTasksSnapshot } from './uploadTasks';
+import { enqueueUploadTask, getUploadTasksSnapshot, whenUploadsIdle } from './uploadTasks';
 
 const devPlatform = withDevPlatform();
 const ROOM = 'room-demo-members';
@@ -221,7 +221,8 @@ describe('uploads from a chat window', { timeout: 40000 }, () => {
     const cancel = await within(uploadBubbles()[0]!).findByRole('button', { name: '取消上傳' });
     fireEvent.click(cancel);
     await waitFor(() => expect(uploadBubbles()[0]!.textContent).toContain('已取消上傳'));
-    await new Promise((resolve) => setTimeout(resolve, 1200));
+    // the cancelled run has ended: whatever it would have sent is in the platform's log
+    await whenUploadsIdle();
     expect(await sentRequests()).toEqual([]);
     expect(getUploadTasksSnapshot().tasks[0]!.status).toBe('cancelled');
     fireEvent.click(within(uploadBubbles()[0]!).getByRole('button', { name: '刪除' }));

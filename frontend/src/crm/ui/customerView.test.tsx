@@ -147,17 +147,23 @@ describe('customer view', () => {
     fireEvent.click(screen.getByRole('button', { name: '加入收藏' }));
     fireEvent.click(screen.getByRole('button', { name: '設為 VIP' }));
     fireEvent.click(screen.getByRole('button', { name: '＋ 設置備註名' }));
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // another customer's card is marked the same way: once that mark is written and told, a write
+    // the profile's buttons had started before it is in the platform's log too
+    const other = await card('cust-050');
+    fireEvent.click(within(other).getByRole('button', { name: '更多操作' }));
+    fireEvent.click(within(other).getByRole('menuitem', { name: '取消收藏' }));
+    expect(await screen.findByText('已取消收藏')).toBeInTheDocument();
     const writes = new Set([
       'AddFavorite',
       'RemoveFavorite',
       'VipBindLabelObject',
       'UpdateTenantContact',
     ]);
-    const sent = (await control<Array<{ operationName?: string }>>(platform, 'requests'))
-      .map((entry) => entry.operationName)
-      .filter((name) => name && writes.has(name));
-    expect(sent).toEqual([]);
+    const sent = (
+      await control<Array<{ operationName?: string; variables?: unknown }>>(platform, 'requests')
+    ).filter((entry) => entry.operationName && writes.has(entry.operationName));
+    expect(sent.map((entry) => entry.operationName)).toEqual(['RemoveFavorite']);
+    expect(JSON.stringify(sent[0]!.variables)).not.toContain('cust-anonymous');
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
@@ -174,8 +180,13 @@ describe('customer view', () => {
       notifyClientChanges();
       sendDataSyncComplete();
       await refreshCrm();
+      // one change more, seen once the profile has read its rows after all the others
+      await (
+        await getDbClient()
+      ).execute("UPDATE customers SET notes = '背景更新' WHERE id = 'cust-050'", []);
+      notifyClientChanges();
     });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    await waitFor(() => expect(screen.getByDisplayValue('背景更新')).toBeInTheDocument());
     const dialog = screen.getByRole('dialog');
     expect(within(dialog).getByPlaceholderText('輸入備註名')).toHaveValue('老朋友');
   });
