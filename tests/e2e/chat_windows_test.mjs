@@ -159,29 +159,27 @@ it('closes the least recently used unlocked window at 1280 px', async () => {
   assert.deepEqual(shown.map((w) => w.id).sort(), ['room-svc-active-03', HISTORY].sort());
 });
 
-it('sends on Enter: the tip counts it, the bubble takes the server id, one SendMessage, one stored row', async () => {
+it('sends on Enter from a list read back: the list brings it into view, the bubble takes the server id, one SendMessage, one stored row', async () => {
   await control('requests', 'DELETE');
+  const list = `document.querySelector('[data-testid="chat-window"][data-room-id="${HISTORY}"] [data-testid="message-list"]')`;
+  // the list stands read back in the history (the test before scrolled it to its top)
+  assert.ok(await app.driver.execute(`const list = ${list}; return list.scrollHeight - list.scrollTop - list.clientHeight > 400;`));
   const field = await app.driver.request('POST', app.driver.session('/element'), {
     using: 'css selector',
     value: `[data-testid="chat-window"][data-room-id="${HISTORY}"] [data-testid="composer"] textarea`,
   });
   const id = Object.values(field)[0];
   await app.driver.request('POST', app.driver.session(`/element/${id}/value`), { text: '視窗裡的新訊息\uE007' });
-  // scrolled up in the history, the list does not follow: its tip counts the new message
-  const tip = `document.querySelector('[data-room-id="${HISTORY}"] [data-testid="new-message-tip"]')`;
-  // read and clicked in one script: the tip goes once the list reaches its end, which a later
-  // script could find it already has
-  assert.equal(
-    await waitFor(
-      () =>
-        app.driver.execute(`const tip = ${tip};
-          if (!tip?.textContent.includes('条新消息')) return null;
-          const text = tip.textContent;
-          tip.click();
-          return text;`),
-      'the new-message tip',
-    ),
-    '1 条新消息',
+  // the user's own send is brought into view wherever the list was read: the list ends at the
+  // bottom, with no tip left over
+  await waitFor(
+    () =>
+      app.driver.execute(`
+        const list = ${list};
+        const atEnd = list.scrollHeight - list.scrollTop - list.clientHeight <= 4;
+        const tip = document.querySelector('[data-room-id="${HISTORY}"] [data-testid="new-message-tip"]');
+        return atEnd && !tip;`),
+    'the list at its end with the own send',
   );
   const bubble = await waitFor(
     () =>
