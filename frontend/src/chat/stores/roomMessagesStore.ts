@@ -188,9 +188,20 @@ export interface LoadOutcome {
   error?: string;
 }
 
-/** Records the state of the room's latest-page loader (`older`: of its older-page loader). */
+/**
+ * Records the state of the room's latest-page loader (`older`: of its older-page loader). An
+ * outcome the store holds already (the server's page after the local one) leaves it alone.
+ */
 export function setLoadStatus(roomId: string, outcome: LoadOutcome, older = false): void {
   const state = get();
+  const status = older ? state.olderMessageLoadStatusByRoom : state.messageLoadStatusByRoom;
+  const errors = older ? state.olderMessageErrorByRoom : state.messageErrorByRoom;
+  if (
+    status[roomId] === outcome.status &&
+    (outcome.hasOlder === undefined || state.messageHasOlderByRoom[roomId] === outcome.hasOlder) &&
+    (outcome.error === undefined || errors[roomId] === outcome.error)
+  )
+    return;
   const patch: Partial<RoomMessagesState> = older
     ? {
         olderMessageLoadStatusByRoom: withKey(
