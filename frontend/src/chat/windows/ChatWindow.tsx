@@ -42,6 +42,7 @@ import { WindowHeader } from './WindowHeader';
 import { WindowMessages } from './WindowMessages';
 import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
 import { useFrameWidth, useWidthFact, WithFrameWidth } from './frameWidth';
+import { useRowRoom } from './rowRoom';
 
 export interface ChatWindowProps {
   roomId: string;
@@ -105,13 +106,15 @@ export function ChatWindow(props: ChatWindowProps) {
       .catch((error: unknown) => log.warn('channel list failed', { error: String(error) }));
   }, [isLineGroup, tenantId, allowLineGroupSend]);
 
-  // the same function while the room and the viewer stay the same, so a new page re-renders no
-  // mounted row; the rows share the window's viewer
+  // the same function while the room (as the rows see it) and the viewer stay the same, so a new
+  // page or a refresh of the room's list facts re-renders no mounted row; the rows share the
+  // window's viewer
   const viewer = useViewer();
+  const rowRoom = useRowRoom(room);
   const renderMessage = useCallback(
     (item: MessageRowItem, isHighlighted: boolean) =>
-      room ? renderMessageRow(item, room, viewer, isHighlighted) : null,
-    [room, viewer],
+      rowRoom ? renderMessageRow(item, rowRoom, viewer, isHighlighted) : null,
+    [rowRoom, viewer],
   );
 
   if (!room) return null;
