@@ -11,6 +11,7 @@
 // the first page to the frame after its newest row, the older pages put in one after another.
 // LUMO_BENCH_MESSAGES sets the room's message count. Prints
 //   RESULT first ms=<the first page's read> paint=<from the click to the frame after its paint>
+//     window=<from the click to the frame after the window, messages or not, is in the page>
 //   RESULT back ms=<the 50 older pages' reads> rows=<scroll to rows, and the last frame> wall=<...>
 //   RESULT query_first ms=<...>            RESULT query_back ms=<...>
 //   RESULT plain_first ms=<query to the frame after the plain rows>   RESULT plain_back ms=<...>
@@ -75,14 +76,17 @@ try {
     `${PAINTED_SCRIPT}${PAGE_READ_SCRIPT}
      const started = performance.now();
      document.querySelector('${ROW}').click();
+     // the window itself, before its messages: its mount and first paint
+     const windowShown = painted('[data-testid="chat-window"][data-room-id="${ROOM}"]');
      const paint = (await painted('${LIST} [data-row-id="${ROOM}-msg-${TOTAL}"]')) - started;
+     const shown = (await windowShown) - started;
      const read = pageRead();
      if (read.asked < started) throw new Error('the first page was asked before the click');
-     return [read.stored - read.asked, paint];`,
+     return [read.stored - read.asked, paint, shown];`,
     [],
     'the first page',
   );
-  result('first', { ms: first[0], paint: first[1] });
+  result('first', { ms: first[0], paint: first[1], window: first[2] });
 
   // the initial scroll to the newest message settles first (not measured)
   await new Promise((resolve) => setTimeout(resolve, 1500));

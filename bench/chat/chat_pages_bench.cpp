@@ -46,7 +46,7 @@ void BM_DbQueryFiftyPagesBack(benchmark::State& state) {
 // From the row's click to the frame after the newest message is painted, beside the bare page's
 // query and plain rows.
 void BM_ClickToNewestPainted(benchmark::State& state) {
-  lumo::bench::report_way(state, results(), "first", "paint");
+  lumo::bench::report_way(state, results(), "first", "paint", {{"window", "window_ms"}});
 }
 
 void BM_PlainRowsFirstPage(benchmark::State& state) {

@@ -7,6 +7,7 @@
 // keep their element while in view: the window's order would then move elements in the
 // document, and WebKit keeps nearly as much of each move as of a new element.
 import {
+  memo,
   useCallback,
   useEffect,
   useLayoutEffect,
@@ -24,12 +25,20 @@ import {
   dividerMessageId,
   ItemEstimates,
   newMessageCount,
+  reestimated,
   regroupedKeys,
   type ListItemCache,
 } from './listItems';
 import { ListRow, type MessageRowItem } from './ListRow';
 import { useScrollViewport } from './useVirtualRows';
-import { VIRTUALIZE_ABOVE, applyMeasurements, mountedRange, offsetsOf } from './virtualWindow';
+import {
+  DIVIDER_MARGIN_PX,
+  VIRTUALIZE_ABOVE,
+  applyMeasurements,
+  landingOf,
+  mountedRange,
+  offsetsOf,
+} from './virtualWindow';
 
 export const AT_BOTTOM_PX = 32;
 export const LOAD_OLDER_PX = 24;
@@ -38,7 +47,6 @@ const BOTTOM_FRAMES = 8;
 /** How long a smooth scroll to the latest may take before the end is taken at once. */
 const SETTLE_MS = 800;
 const HIGHLIGHT_FRAMES = 6;
-const DIVIDER_MARGIN_PX = 100;
 
 /** The clock the date separators are labelled with; tests fix it. */
 export const messageListClock = { now: () => new Date() };
@@ -63,14 +71,18 @@ export interface MessageListProps {
 const frame = (run: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(run) : setTimeout(run, 16);
 
-/** To the end, again over 8 frames to absorb late layout; `moved` follows every step. */
-function scrollToBottom(element: HTMLElement, moved: () => void): void {
+/**
+ * To the end, again over 8 frames to absorb late layout; `moved` follows every step, `settled`
+ * the last one.
+ */
+function scrollToBottom(element: HTMLElement, moved: () => void, settled?: () => void): void {
   let frames = 0;
   const step = () => {
     element.scrollTop = element.scrollHeight;
     moved();
     frames += 1;
     if (frames < BOTTOM_FRAMES) frame(step);
+    else settled?.();
   };
   step();
 }
@@ -78,11 +90,14 @@ function scrollToBottom(element: HTMLElement, moved: () => void): void {
 const isAtBottom = (element: HTMLElement) =>
   element.scrollHeight - element.scrollTop - element.clientHeight <= AT_BOTTOM_PX;
 
-export function MessageList(props: MessageListProps) {
+export const MessageList = memo(function MessageList(props: MessageListProps) {
   const { t } = useTranslation('chat');
   const { messages, hasOlder, olderStatus, highlightedId, onLoadOlder, onHighlightDone } = props;
   const heights = useRef(new Map<string, number>());
   const estimates = useRef(new ItemEstimates());
+  // whether the estimates handed out before any row was measured have been given again from the
+  // heights the first measured rows taught
+  const estimatesLearnt = useRef(false);
   const [measureVersion, setMeasureVersion] = useState(0);
   // the viewport size, and a width change dropping the measurements
   const scrollRef = useRef<HTMLDivElement | null>(null);
@@ -93,6 +108,7 @@ export function MessageList(props: MessageListProps) {
   } = useScrollViewport(scrollRef, () => {
     heights.current.clear();
     estimates.current.clear();
+    estimatesLearnt.current = false;
     setMeasureVersion((v) => v + 1);
   });
   // the read state the window opened with: opening marks the room read right after
@@ -106,6 +122,10 @@ export function MessageList(props: MessageListProps) {
   const [dividerDismissed, setDividerDismissed] = useState(false);
   const dividerId = dividerDismissed ? null : (divider.current ?? null);
   const initialDone = useRef(false);
+  // the first scroll to the end, until its last frame or a scroll of the user's: the rows at the
+  // end are the ones mounted; `pinnedTop` is where the list put itself last
+  const pinnedToEnd = useRef(false);
+  const pinnedTop = useRef(0);
   const atBottomRef = useRef(true);
   const [atBottom, setAtBottom] = useState(true);
   const [leftAtId, setLeftAtId] = useState<string | null>(null);
@@ -163,12 +183,26 @@ export function MessageList(props: MessageListProps) {
     anchor?.key && anchor.first !== messages[0]?.id
       ? items.findIndex((item) => item.key === anchor.key)
       : -1;
+  // where the list is about to stand: at an older page's anchor, or before the first scroll (and
+  // while it holds the end) where that scroll lands, so that the first rows mounted are the ones
+  // shown and not those at the top of the new element
+  const landing = landingOf({
+    initial: !initialDone.current,
+    pinnedToEnd: pinnedToEnd.current,
+    targetShown: Boolean(highlightedId && messages.some((m) => m.id === highlightedId)),
+    divider: divider.current ? items.findIndex((item) => item.kind === 'unread') : -1,
+    offsets,
+    total,
+    height: scrollRef.current?.clientHeight || viewport.height || window.innerHeight,
+  });
   const [start, end] = mountedRange(
     itemHeights,
     offsets,
     scrollRef.current,
-    viewport,
-    anchor && anchorIndex >= 0 ? Math.max(0, offsets[anchorIndex]! - anchor.offset) : undefined,
+    landing === undefined || scrollRef.current ? viewport : { ...viewport, height: landing.height },
+    anchor && anchorIndex >= 0
+      ? Math.max(0, offsets[anchorIndex]! - anchor.offset)
+      : landing?.scrollTop,
   );
   const lastId = messages[messages.length - 1]?.id;
   const firstId = messages[0]?.id;
@@ -220,6 +254,7 @@ export function MessageList(props: MessageListProps) {
   const onScroll = () => {
     const element = scrollRef.current;
     if (!element) return;
+    if (pinnedToEnd.current && element.scrollTop !== pinnedTop.current) pinnedToEnd.current = false;
     const bottom = isAtBottom(element);
     if (bottom && settling.current) settleAtBottom();
     if (bottom !== atBottomRef.current) {
@@ -259,18 +294,42 @@ export function MessageList(props: MessageListProps) {
     const firstVisible = seen >= 0 ? measured[seen]!.index : (measured.at(-1)?.index ?? -1) + 1;
     for (const row of measured)
       if (!heights.current.has(row.key)) estimates.current.learn(byKey.get(row.key)!, row.height);
-    const { changed, correction } = applyMeasurements(
+    const applied = applyMeasurements(
       heights.current,
       measured,
       (key) => estimates.current.of(byKey.get(key)!),
       firstVisible,
     );
+    let { changed, correction } = applied;
+    // the rows not measured yet were estimated before anything was learnt: given again from what
+    // the first rows taught, the next render mounts the rows that fill the view at once instead
+    // of a few more on each of several measuring passes
+    if (!estimatesLearnt.current && measured.length > 0) {
+      estimatesLearnt.current = true;
+      const given = reestimated(
+        layout.items,
+        layout.itemHeights,
+        heights.current,
+        estimates.current,
+      );
+      changed ||= given.changed;
+      correction += given.above(firstVisible);
+    }
     if (correction !== 0) {
       element.scrollTop += correction;
       syncViewport();
     }
     if (changed) setMeasureVersion((v) => v + 1);
   }, [virtual, items, start, end, measureVersion, syncViewport]);
+
+  // while the first scroll holds the end, each render's rows (their measured heights, the
+  // estimates given again) are laid out from the end, where the mounted rows are
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (!element || !pinnedToEnd.current) return;
+    element.scrollTop = element.scrollHeight;
+    pinnedTop.current = element.scrollTop;
+  });
 
   // an older page was prepended: the same visual position, from the real heights in the
   // document (after the measurements, whose scroll correction it replaces)
@@ -305,7 +364,16 @@ export function MessageList(props: MessageListProps) {
     if (highlightedId && messages.some((m) => m.id === highlightedId)) return;
     const target = divider.current ? itemTop('unread') : null;
     if (target) element.scrollTop = Math.max(0, target.top - DIVIDER_MARGIN_PX);
-    else scrollToBottom(element, syncViewport);
+    else {
+      pinnedToEnd.current = true;
+      const moved = () => {
+        pinnedTop.current = element.scrollTop;
+        syncViewport();
+      };
+      scrollToBottom(element, moved, () => {
+        pinnedToEnd.current = false;
+      });
+    }
     atBottomRef.current = isAtBottom(element);
     syncViewport();
   }, [messages, highlightedId, itemTop, syncViewport]);
@@ -452,4 +520,4 @@ export function MessageList(props: MessageListProps) {
       )}
     </div>
   );
-}
+});

@@ -226,6 +226,31 @@ export class ItemEstimates {
 }
 
 /**
+ * The items not measured yet given their estimates again, from what has been learnt since they
+ * were given (`shown`: the heights the list used, item by item). Answers whether any changed and
+ * the change of the items above an index, by which the scroll moves to keep what is shown.
+ */
+export function reestimated(
+  items: readonly ListItem[],
+  shown: readonly number[],
+  measured: ReadonlyMap<string, number>,
+  estimates: ItemEstimates,
+): { changed: boolean; above(index: number): number } {
+  const deltas = new Array<number>(items.length).fill(0);
+  let changed = false;
+  items.forEach((item, index) => {
+    if (measured.has(item.key)) return;
+    estimates.forget(item.key);
+    deltas[index] = estimates.of(item) - (shown[index] ?? 0);
+    if (deltas[index] !== 0) changed = true;
+  });
+  return {
+    changed,
+    above: (index) => deltas.slice(0, Math.max(0, index)).reduce((sum, delta) => sum + delta, 0),
+  };
+}
+
+/**
  * How many messages came after `leftAtId`, the last one shown when the user scrolled up. An own
  * message still waiting for its answer is not counted: its delivered copy may already stand beside
  * it, and the answer puts one message in place of both.

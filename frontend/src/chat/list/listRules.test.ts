@@ -8,12 +8,19 @@ import {
   dayLabelOf,
   dividerMessageId,
   newMessageCount,
+  reestimated,
   regroupedKeys,
   type ListItemCache,
 } from './listItems';
 import { mergeMessage } from '../stores/roomMessagesStore';
 import { replyPreviewOf } from './replyPreview';
-import { applyMeasurements, offsetsOf, visibleRange } from './virtualWindow';
+import {
+  applyMeasurements,
+  landingOf,
+  offsetsOf,
+  visibleRange,
+  type LandingFacts,
+} from './virtualWindow';
 
 const message = (
   id: string,
@@ -279,5 +286,80 @@ describe('sender groups in the estimates', () => {
     expect(estimates.of(first!)).toBe(120);
     estimates.forget(first!.key);
     expect(estimates.of(first!)).toBe(90);
+  });
+});
+
+describe('where the first rows are mounted', () => {
+  // ten items of 100 px in a 400 px viewport; the unread divider is item 6
+  const facts: LandingFacts = {
+    initial: true,
+    pinnedToEnd: false,
+    targetShown: false,
+    divider: -1,
+    offsets: Array.from({ length: 10 }, (_, i) => i * 100),
+    total: 1000,
+    height: 400,
+  };
+  it.each<[string, Partial<LandingFacts>, ReturnType<typeof landingOf>]>([
+    ['before the first scroll: the end', {}, { scrollTop: 600, height: 400 }],
+    [
+      'before the first scroll: above the unread divider',
+      { divider: 6 },
+      { scrollTop: 500, height: 400 },
+    ],
+    ['a divider near the top: the top', { divider: 0 }, { scrollTop: 0, height: 400 }],
+    ['a list shorter than its view: the top', { total: 300 }, { scrollTop: 0, height: 400 }],
+    [
+      'a highlighted message: where it stands, its effect places it',
+      { targetShown: true },
+      undefined,
+    ],
+    ['after the first scroll: where it stands', { initial: false }, undefined],
+    [
+      'while the first scroll holds the end',
+      { initial: false, pinnedToEnd: true, divider: 6 },
+      { scrollTop: 600, height: 400 },
+    ],
+  ])('%s', (_name, over, expected) => {
+    expect(landingOf({ ...facts, ...over })).toEqual(expected);
+  });
+});
+
+describe('estimates given again', () => {
+  const T0 = new Date(2026, 11, 16, 9, 0).getTime();
+  const now = new Date(2026, 11, 16, 10, 0);
+  // one sender's messages, a second apart: a date, the group's first message, then the rest
+  const items = buildListItems(
+    Array.from({ length: 8 }, (_, i) => message(`m${i + 1}`, 'c', { createdAt: T0 + i * 1000 })),
+    { now, cache: new WeakMap() },
+  );
+
+  it('gives the rows not measured what the measured ones taught, and the change above a row', () => {
+    const estimates = new ItemEstimates();
+    const shown = items.map((item) => estimates.of(item));
+    expect(shown.slice(2)).toEqual(Array.from({ length: 7 }, () => 120));
+    // the last three (not group starts) measured at 60 px
+    const measured = new Map<string, number>();
+    for (const item of items.slice(-3)) {
+      estimates.learn(item, 60);
+      measured.set(item.key, 60);
+    }
+    const given = reestimated(items, shown, measured, estimates);
+    expect(given.changed).toBe(true);
+    const after = items.map((item) => measured.get(item.key) ?? estimates.of(item));
+    // the date and the group's first message have no kind learnt: as they were
+    expect(after.slice(0, 2)).toEqual(shown.slice(0, 2));
+    expect(after.slice(2)).toEqual(Array.from({ length: 7 }, () => 60));
+    // above the first measured row: the four messages not measured, 60 px shorter each
+    expect(given.above(6)).toBe(-240);
+    expect(given.above(0)).toBe(0);
+  });
+
+  it('changes nothing when nothing was learnt', () => {
+    const estimates = new ItemEstimates();
+    const shown = items.map((item) => estimates.of(item));
+    const given = reestimated(items, shown, new Map(), estimates);
+    expect(given.changed).toBe(false);
+    expect(given.above(items.length)).toBe(0);
   });
 });

@@ -42,18 +42,55 @@ describe('the long message list', () => {
     prototype.getBoundingClientRect = realRect;
   });
 
-  it('hands the mounted rows other messages as it scrolls, in order, on the same elements', () => {
-    const { container } = renderWithProviders(
-      <MessageList
-        room={{ id: 'r', unreadCount: 0 } as ChatRoom}
-        messages={messages}
-        hasOlder={false}
-        highlightedId={null}
-        onLoadOlder={() => undefined}
-        onHighlightDone={() => undefined}
-        renderMessage={(item) => <p>{item.message.text}</p>}
-      />,
+  const longList = (
+    <MessageList
+      room={{ id: 'r', unreadCount: 0 } as ChatRoom}
+      messages={messages}
+      hasOlder={false}
+      highlightedId={null}
+      onLoadOlder={() => undefined}
+      onHighlightDone={() => undefined}
+      renderMessage={(item) => <p>{item.message.text}</p>}
+    />
+  );
+
+  it('mounts the rows at the end from its first render, where it opens, and none of the top', () => {
+    // every message a row ever showed: rows added, and rows handed another message
+    const shownIds = new Set<string>();
+    const note = (records: MutationRecord[]) => {
+      for (const record of records) {
+        const nodes = [record.target, ...record.addedNodes].filter(
+          (node): node is HTMLElement => node instanceof HTMLElement,
+        );
+        for (const node of nodes)
+          for (const row of [node, ...node.querySelectorAll<HTMLElement>('[data-row-id]')])
+            if (row.dataset.rowId) shownIds.add(row.dataset.rowId);
+      }
+    };
+    const observer = new MutationObserver(note);
+    observer.observe(document.body, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['data-row-id'],
+    });
+    const { container } = renderWithProviders(longList);
+    note(observer.takeRecords());
+    observer.disconnect();
+    const element = container.querySelector<HTMLElement>('[data-testid="message-list"]')!;
+    expect(element.dataset.virtual).toBe('true');
+    const mounted = [...element.querySelectorAll<HTMLElement>('[data-row-id]')].map(
+      (row) => row.dataset.rowId,
     );
+    expect(mounted).toContain('m120');
+    expect(mounted.length).toBeLessThan(40);
+    // the top of the list was never drawn on the way
+    expect(shownIds.has('m1')).toBe(false);
+    expect([...shownIds].every((id) => Number(id.slice(1)) > 80)).toBe(true);
+  });
+
+  it('hands the mounted rows other messages as it scrolls, in order, on the same elements', () => {
+    const { container } = renderWithProviders(longList);
     const list = container.querySelector<HTMLElement>('[data-testid="message-list"]')!;
     expect(list.dataset.virtual).toBe('true');
     const scrollTo = (top: number) =>

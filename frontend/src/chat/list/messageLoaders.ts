@@ -1,5 +1,6 @@
 // The messages of an open window: the latest page (local rows first, then the server), older
 // pages, the window around a message and single messages, merged by id into the room's list.
+import { afterNextPaint } from '@/lib/afterPaint';
 import { createLogger } from '@/lib/logger';
 import { chatRepository } from '../chatRepository';
 import type { ChatMessage } from '../chatTypes';
@@ -34,6 +35,17 @@ const isLoading = (roomId: string) =>
 
 const latestFlights = new Map<string, Promise<void>>();
 const olderFlights = new Set<string>();
+/** The latest page's local reads under way: each settles once its rows are in the store. */
+const localReads = new Map<string, Promise<void>>();
+
+/**
+ * Resolves once the room's window has painted its local page: the read under way (if any) has
+ * put its rows in the store (or found none, or failed), and a frame has been drawn after it.
+ */
+export async function afterLocalPagePainted(roomId: string): Promise<void> {
+  await localReads.get(roomId);
+  await afterNextPaint();
+}
 
 /** The latest page of the room: the local rows first, then the server's page. */
 export function loadRoomMessages(roomId: string, options: { force?: boolean } = {}): Promise<void> {
@@ -51,8 +63,7 @@ const hasOlder = (rows: number) => rows >= MESSAGE_PAGE_SIZE;
 async function loadLatest(roomId: string): Promise<void> {
   const chat = chatRepository();
   markPageRequested(roomId, pageClock());
-  try {
-    const local = await chat.listLocalRoomMessages(roomId, { pageSize: MESSAGE_PAGE_SIZE });
+  const read = chat.listLocalRoomMessages(roomId, { pageSize: MESSAGE_PAGE_SIZE }).then((local) => {
     if (local.length > 0) {
       mergeRoomMessages(roomId, local);
       setLoadStatus(roomId, { status: 'success', hasOlder: hasOlder(local.length) });
@@ -60,6 +71,15 @@ async function loadLatest(roomId: string): Promise<void> {
     } else {
       setLoadStatus(roomId, { status: 'loading' });
     }
+  });
+  const settled = read
+    .catch(() => undefined)
+    .finally(() => {
+      if (localReads.get(roomId) === settled) localReads.delete(roomId);
+    });
+  localReads.set(roomId, settled);
+  try {
+    await read;
     const page = await chat.listRoomMessages(roomId, { pageSize: MESSAGE_PAGE_SIZE });
     mergeRoomMessages(roomId, page);
     setLoadStatus(roomId, { status: 'success', hasOlder: hasOlder(page.length) });

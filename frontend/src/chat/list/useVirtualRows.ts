@@ -33,15 +33,18 @@ export function useScrollViewport<E extends HTMLElement>(
   const widthChanged = useRef(onWidth);
   widthChanged.current = onWidth;
 
-  const syncViewport = useCallback(() => {
-    const element = scrollRef.current;
-    if (!element) return;
+  // a viewport that stands as it stood renders nothing again
+  const follow = useCallback((element: E) => {
     setViewport((current) =>
       current.top === element.scrollTop && current.height === element.clientHeight
         ? current
         : { top: element.scrollTop, height: element.clientHeight },
     );
-  }, [scrollRef]);
+  }, []);
+  const syncViewport = useCallback(() => {
+    const element = scrollRef.current;
+    if (element) follow(element);
+  }, [scrollRef, follow]);
 
   const observer = useRef<ResizeObserver | null>(null);
   const attach = useCallback(
@@ -50,16 +53,19 @@ export function useScrollViewport<E extends HTMLElement>(
       observer.current?.disconnect();
       observer.current = null;
       if (!element || typeof ResizeObserver === 'undefined') return;
+      // the width the rows are about to be measured at (the layout effects after this commit): the
+      // observer's first report of the same width is no change
+      widthRef.current = element.clientWidth;
       observer.current = new ResizeObserver(() => {
         if (element.clientWidth !== widthRef.current) {
           widthRef.current = element.clientWidth;
           widthChanged.current();
         }
-        setViewport({ top: element.scrollTop, height: element.clientHeight });
+        follow(element);
       });
       observer.current.observe(element);
     },
-    [scrollRef],
+    [scrollRef, follow],
   );
 
   return { viewport, attach, syncViewport };

@@ -92,3 +92,38 @@ export function applyMeasurements(
   }
   return { changed, correction };
 }
+
+export interface LandingFacts {
+  /** The list has not made its first scroll yet. */
+  initial: boolean;
+  /** The first scroll to the end still holds the end. */
+  pinnedToEnd: boolean;
+  /** The first scroll goes to a highlighted message (placed by its own effect). */
+  targetShown: boolean;
+  /** The unread divider's item, where the first scroll goes (-1: none). */
+  divider: number;
+  offsets: readonly number[];
+  total: number;
+  /** The viewport's height, or the best guess while the element has none. */
+  height: number;
+}
+
+/** The margin the first scroll leaves above the unread divider. */
+export const DIVIDER_MARGIN_PX = 100;
+
+/**
+ * Where the list is about to be scrolled by its first scroll (or while that scroll holds the end),
+ * so the rows mounted are those it will show; undefined when the list stays where it stands.
+ */
+export function landingOf(facts: LandingFacts): { scrollTop: number; height: number } | undefined {
+  const height = Math.max(0, facts.height);
+  const end = { scrollTop: Math.max(0, facts.total - height), height };
+  if (facts.pinnedToEnd) return end;
+  if (!facts.initial || facts.targetShown) return undefined;
+  if (facts.divider >= 0)
+    return {
+      scrollTop: Math.max(0, (facts.offsets[facts.divider] ?? 0) - DIVIDER_MARGIN_PX),
+      height,
+    };
+  return end;
+}

@@ -4,7 +4,9 @@ import {
   mergeMessages,
   mergeRoomMessages,
   resetRoomMessages,
+  setLoadStatus,
   useRoomMessagesStore,
+  type LoadOutcome,
 } from './roomMessagesStore';
 
 const message = (id: string, overrides: Partial<ChatMessage> = {}): ChatMessage => ({
@@ -70,5 +72,56 @@ describe('mergeMessages', () => {
     const merged = mergeMessages(known, [message('m4'), ...page()]);
     expect(merged.slice(0, 3).every((m, i) => m === known[i])).toBe(true);
     expect(merged.map((m) => m.id)).toEqual(['m1', 'm2', 'm3', 'm4']);
+  });
+});
+
+describe('setLoadStatus', () => {
+  beforeEach(() => resetRoomMessages());
+
+  type Step = [LoadOutcome, 'latest' | 'older'];
+  it.each<[string, Step, Step, boolean]>([
+    // the first outcome, the second, whether the second changes the store
+    [
+      'the server page after the local one',
+      [{ status: 'success', hasOlder: true }, 'latest'],
+      [{ status: 'success', hasOlder: true }, 'latest'],
+      false,
+    ],
+    [
+      'an older page still loading',
+      [{ status: 'loading' }, 'older'],
+      [{ status: 'loading' }, 'older'],
+      false,
+    ],
+    [
+      'no older pages any more',
+      [{ status: 'success', hasOlder: true }, 'latest'],
+      [{ status: 'success', hasOlder: false }, 'latest'],
+      true,
+    ],
+    ['another state', [{ status: 'loading' }, 'latest'], [{ status: 'success' }, 'latest'], true],
+    [
+      'the same state of the other loader',
+      [{ status: 'loading' }, 'latest'],
+      [{ status: 'loading' }, 'older'],
+      true,
+    ],
+    [
+      'another error',
+      [{ status: 'error', error: 'a' }, 'older'],
+      [{ status: 'error', error: 'b' }, 'older'],
+      true,
+    ],
+  ])('%s', (_name, [first, firstLoader], [second, loader], changes) => {
+    setLoadStatus('r', first, firstLoader === 'older');
+    const before = useRoomMessagesStore.getState();
+    setLoadStatus('r', second, loader === 'older');
+    const after = useRoomMessagesStore.getState();
+    expect(after === before).toBe(!changes);
+    const status =
+      loader === 'older' ? after.olderMessageLoadStatusByRoom : after.messageLoadStatusByRoom;
+    expect(status.r).toBe(second.status);
+    if (second.hasOlder !== undefined) expect(after.messageHasOlderByRoom.r).toBe(second.hasOlder);
+    if (second.error !== undefined) expect(after.olderMessageErrorByRoom.r).toBe(second.error);
   });
 });

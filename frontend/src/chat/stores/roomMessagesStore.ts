@@ -2,6 +2,7 @@
 // (latest page, older pages). Every write goes through the actions here; the loaders are in
 // `list/messageLoaders.ts`, the sending flow puts its local copies through them too.
 import { create } from 'zustand';
+import { alike } from '@/lib/alike';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 
 export type MessageLoadStatus = 'idle' | 'loading' | 'success' | 'error';
@@ -77,18 +78,6 @@ export function mergeMessage(known: ChatMessage, next: ChatMessage): ChatMessage
     : mergeAttachment(next.attachment, known.attachment);
   if (attachment) merged.attachment = attachment;
   return merged;
-}
-
-/** Two plain values (a message and its parts, as read from the store or the server) alike. */
-function alike(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
-  if (Array.isArray(a) !== Array.isArray(b)) return false;
-  const left = a as Record<string, unknown>;
-  const right = b as Record<string, unknown>;
-  const keys = Object.keys(left);
-  if (keys.length !== Object.keys(right).length) return false;
-  return keys.every((key) => Object.hasOwn(right, key) && alike(left[key], right[key]));
 }
 
 /**
@@ -188,9 +177,20 @@ export interface LoadOutcome {
   error?: string;
 }
 
-/** Records the state of the room's latest-page loader (`older`: of its older-page loader). */
+/**
+ * Records the state of the room's latest-page loader (`older`: of its older-page loader). An
+ * outcome the store holds already (the server's page after the local one) leaves it alone.
+ */
 export function setLoadStatus(roomId: string, outcome: LoadOutcome, older = false): void {
   const state = get();
+  const status = older ? state.olderMessageLoadStatusByRoom : state.messageLoadStatusByRoom;
+  const errors = older ? state.olderMessageErrorByRoom : state.messageErrorByRoom;
+  if (
+    status[roomId] === outcome.status &&
+    (outcome.hasOlder === undefined || state.messageHasOlderByRoom[roomId] === outcome.hasOlder) &&
+    (outcome.error === undefined || errors[roomId] === outcome.error)
+  )
+    return;
   const patch: Partial<RoomMessagesState> = older
     ? {
         olderMessageLoadStatusByRoom: withKey(

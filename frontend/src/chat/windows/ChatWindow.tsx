@@ -41,6 +41,8 @@ import { WindowFooter, type WindowFooterProps } from './WindowFooter';
 import { WindowHeader } from './WindowHeader';
 import { WindowMessages } from './WindowMessages';
 import { MIN_WINDOW_WIDTH, RIGHT_PANEL_MIN_WIDTH } from './windowRules';
+import { useFrameWidth, useWidthFact, WithFrameWidth } from './frameWidth';
+import { useRowRoom } from './rowRoom';
 
 export interface ChatWindowProps {
   roomId: string;
@@ -82,20 +84,17 @@ export function ChatWindow(props: ChatWindowProps) {
     customerId: serviceRoom ? customerIdOf(serviceRoom) : null,
   });
   const frameRef = useRef<HTMLElement>(null);
-  const [frameWidth, setFrameWidth] = useState(0);
+  const frameWidth = useFrameWidth(frameRef);
+  // a compact window lays the panel over the conversation
+  const overlay = useWidthFact(
+    frameWidth,
+    (width) => width > 0 && width < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH,
+  );
   const [filterOpen, setFilterOpen] = useState(false);
   useEffect(() => setFilterOpen(false), [roomId]);
   const pexo = usePexoRoom(room);
   const consultOpen = useConsultStore((state) => state.byRoom[roomId]?.open === true);
   const suggestions = useRoomSuggestions(roomId);
-
-  useEffect(() => {
-    const frame = frameRef.current;
-    if (!frame || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => setFrameWidth(frame.clientWidth));
-    observer.observe(frame);
-    return () => observer.disconnect();
-  }, []);
 
   // a LINE group can be written to only when the tenant's LINE channel allows it
   const isLineGroup = room?.roomType === 'LINE_GROUP';
@@ -107,13 +106,15 @@ export function ChatWindow(props: ChatWindowProps) {
       .catch((error: unknown) => log.warn('channel list failed', { error: String(error) }));
   }, [isLineGroup, tenantId, allowLineGroupSend]);
 
-  // the same function while the room and the viewer stay the same, so a new page re-renders no
-  // mounted row; the rows share the window's viewer
+  // the same function while the room (as the rows see it) and the viewer stay the same, so a new
+  // page or a refresh of the room's list facts re-renders no mounted row; the rows share the
+  // window's viewer
   const viewer = useViewer();
+  const rowRoom = useRowRoom(room);
   const renderMessage = useCallback(
     (item: MessageRowItem, isHighlighted: boolean) =>
-      room ? renderMessageRow(item, room, viewer, isHighlighted) : null,
-    [room, viewer],
+      rowRoom ? renderMessageRow(item, rowRoom, viewer, isHighlighted) : null,
+    [rowRoom, viewer],
   );
 
   if (!room) return null;
@@ -132,8 +133,6 @@ export function ChatWindow(props: ChatWindowProps) {
     else if (locked) toggleWindowLock(roomId, props.shownIds);
   };
   const togglePanel = () => (panelOpen ? closeRightPanel() : openRightPanel(roomId));
-  // a compact window lays the panel over the conversation
-  const overlay = frameWidth > 0 && frameWidth < MIN_WINDOW_WIDTH + RIGHT_PANEL_MIN_WIDTH;
   const suggestionsEntry = suggestions.eligible
     ? {
         label: t(suggestions.shown ? 'serviceWindow.ai.menuOff' : 'serviceWindow.ai.menuOn'),
@@ -228,18 +227,24 @@ export function ChatWindow(props: ChatWindowProps) {
         )}
         {filterOpen && <FilterPanel room={room} onClose={() => setFilterOpen(false)} />}
         {panel !== 'customerProfile' && (
-          <PexoSidePanel roomId={roomId} width={Math.round(frameWidth * 0.4)} />
+          <WithFrameWidth width={frameWidth}>
+            {(width) => <PexoSidePanel roomId={roomId} width={Math.round(width * 0.4)} />}
+          </WithFrameWidth>
         )}
         {panelOpen && panel && (
-          <RightPanel
-            roomId={roomId}
-            panel={panel}
-            share={panelShareOf(roomId)}
-            windowWidth={frameWidth}
-            overlay={overlay}
-            onClose={closeRightPanel}
-            onOpenRoom={props.onOpenRoom}
-          />
+          <WithFrameWidth width={frameWidth}>
+            {(width) => (
+              <RightPanel
+                roomId={roomId}
+                panel={panel}
+                share={panelShareOf(roomId)}
+                windowWidth={width}
+                overlay={overlay}
+                onClose={closeRightPanel}
+                onOpenRoom={props.onOpenRoom}
+              />
+            )}
+          </WithFrameWidth>
         )}
       </div>
       <SharePickerDialog roomId={roomId} />

@@ -32,7 +32,8 @@ export const WindowMessages = memo(function WindowMessages({
   const olderError = useRoomMessagesStore((state) => state.olderMessageErrorByRoom[roomId]);
   const hasOlder = useRoomMessagesStore((state) => state.messageHasOlderByRoom[roomId] !== false);
   const highlighted = useWindowStore((state) => state.highlightedMessageByRoom[roomId] ?? null);
-  const openStatus = useWindowStore((state) => state.roomOpenStatusById[roomId]);
+  // only a failed open shows here: the window's other open states render nothing again
+  const openFailed = useWindowStore((state) => state.roomOpenStatusById[roomId] === 'failed');
   const loadOlder = useCallback(() => void loadOlderRoomMessages(roomId), [roomId]);
   const clearHighlight = useCallback(
     (messageId: string) => {
@@ -42,7 +43,7 @@ export const WindowMessages = memo(function WindowMessages({
     [roomId],
   );
 
-  if (openStatus === 'failed' && messages.length === 0)
+  if (openFailed && messages.length === 0)
     return (
       <div
         data-testid="window-open-failed"

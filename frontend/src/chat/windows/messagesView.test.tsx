@@ -11,7 +11,8 @@ import { installChat, resetChatInstallForTests } from '../chatStartup';
 import { resetChatStores } from '../roomList/scopeReset';
 import { whenChatIdle } from '../roomList/chatBackground';
 import { signedInSecretary } from '../testSupport';
-import { useWindowPanelStore } from './panelStore';
+import { panelShareOf, useWindowPanelStore } from './panelStore';
+import { panelWidthOf } from './RightPanel';
 import { openWindow, whenWindowsSettled } from './windowActions';
 import { chatWindowOf, clickRoomRow, renderMessagesScreen } from './windowTestSupport';
 import { useWindowStore } from '../stores/windowStore';
@@ -122,6 +123,57 @@ describe('the messages view', { timeout: 40000 }, () => {
     fireEvent.click(toggle());
     await waitFor(() => expect(screen.queryByTestId('right-panel')).toBeNull());
     expect(screen.getAllByTestId('chat-window')).toHaveLength(3);
+  });
+
+  it("lays a window's panel over a narrow window and beside a wide one, as its width is reported", async () => {
+    // jsdom lays nothing out: the window's width is set here and reported by a resize observer
+    // that reports when told
+    const widths = new Map<string, number>();
+    const observed = new Map<Element, ResizeObserverCallback>();
+    class ReportingObserver {
+      constructor(private readonly callback: ResizeObserverCallback) {}
+      observe(element: Element) {
+        observed.set(element, this.callback);
+      }
+      unobserve(element: Element) {
+        observed.delete(element);
+      }
+      disconnect() {
+        for (const [element, callback] of observed)
+          if (callback === this.callback) observed.delete(element);
+      }
+    }
+    const realWidth = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'clientWidth');
+    Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
+      configurable: true,
+      get(this: HTMLElement) {
+        return (this.dataset.testid === 'chat-window' && widths.get(this.dataset.roomId!)) || 0;
+      },
+    });
+    globalThis.ResizeObserver = ReportingObserver as unknown as typeof ResizeObserver;
+    try {
+      await renderScreen();
+      await clickRoom(HISTORY);
+      fireEvent.click(within(windowOf(HISTORY)!).getByTestId('panel-toggle'));
+      const panel = await waitFor(() => within(windowOf(HISTORY)!).getByTestId('right-panel'));
+      const report = (width: number) =>
+        act(() => {
+          widths.set(HISTORY, width);
+          const frame = windowOf(HISTORY)!;
+          observed.get(frame)?.([], {} as ResizeObserver);
+        });
+      const share = panelShareOf(HISTORY);
+      report(600);
+      expect(panel).toHaveClass('absolute');
+      expect(panel.style.width).toBe(`${Math.round(share * 600)}px`);
+      report(1200);
+      expect(panel).not.toHaveClass('absolute');
+      expect(panel.style.width).toBe(`${Math.round(panelWidthOf(share, 1200))}px`);
+    } finally {
+      // @ts-expect-error jsdom has no resize observer of its own
+      delete globalThis.ResizeObserver;
+      if (realWidth) Object.defineProperty(HTMLElement.prototype, 'clientWidth', realWidth);
+    }
   });
 
   it('opens the global search on Ctrl+K and on Cmd+K', async () => {

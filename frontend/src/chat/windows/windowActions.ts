@@ -14,7 +14,7 @@ import {
   type MessageStatus,
   type ServiceRoomCheckData,
 } from '../chatTypes';
-import { loadRoomMessages } from '../list/messageLoaders';
+import { afterLocalPagePainted, loadRoomMessages } from '../list/messageLoaders';
 import { roomSnapshotOf } from '../stores/roomListStore';
 import { loadedMessagesOf, mergeRoomMessages, patchRoomMessage } from '../stores/roomMessagesStore';
 import {
@@ -131,16 +131,22 @@ async function readAndCheck(roomId: string, durations: Record<string, number>): 
     await timed(durations, 'serviceCheck', checkAndApplyServiceRoom(roomId));
 }
 
-/** The open flow after the open set changed: messages, refresh and check, ownership, subscriptions. */
+/**
+ * The open flow after the open set changed: messages, refresh and check, ownership, subscriptions.
+ * The refresh and the check start once the window has painted its local page: what they change
+ * (the room's read state, its session) is not what the user waits for, and their renders would
+ * hold that page back.
+ */
 async function prepareRoom(roomId: string, forceMessages: boolean): Promise<void> {
   const durations: Record<string, number> = {};
   const started = performance.now();
   // the room's messages reach its window from the start, also while (or after) its loads fail
   if (isWindowOpen(roomId)) subscribe(roomId);
   try {
+    const messages = loadRoomMessages(roomId, { force: forceMessages });
     await Promise.all([
-      timed(durations, 'messages', loadRoomMessages(roomId, { force: forceMessages })),
-      readAndCheck(roomId, durations),
+      timed(durations, 'messages', messages),
+      afterLocalPagePainted(roomId).then(() => readAndCheck(roomId, durations)),
     ]);
     ensureOwnership(roomId);
     if (!isWindowOpen(roomId)) return;
