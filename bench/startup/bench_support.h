@@ -261,6 +261,16 @@ inline std::string use_private_xdg_dirs(const char* name) {
   return root;
 }
 
+// The one-minute load average as /proc/loadavg gives it, or "?".
+inline std::string load_average() {
+  gchar* text = nullptr;
+  if (!g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr))
+    return "?";
+  std::string out(text);
+  g_free(text);
+  return out.substr(0, out.find(' '));
+}
+
 // The folder of the running executable (with a trailing '/').
 inline std::string own_dir() {
   char path[4096];

@@ -11,10 +11,11 @@
 //   lumo_bench_sign_in [--benchmark_filter=...]
 //
 // The five kinds of start run in alternated rounds (bare app page, sandboxed bare app page, QR
-// code, remembered account, framework page; five rounds), each round printed with the load average when it began; each
-// row of the table is the median of its kind's runs. The application's front end logs "QR code
-// shown" and "remembered account shown" after the frame that shows them; the time of a run is
-// the page's own time stamp on that line less the wall clock read just before the spawn.
+// code, remembered account, framework page; five rounds), each round printed with the load average
+// when it began; each row of the table is the median of its kind's runs. The application's front
+// end logs "QR code shown" and "remembered account shown" after the frame that shows them; the time
+// of a run is the page's own time stamp on that line less the wall clock read just before the
+// spawn.
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -164,15 +165,6 @@ std::vector<Kind>& kinds() {
   return all;
 }
 
-std::string load_average() {
-  gchar* text = nullptr;
-  if (!g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr))
-    return "?";
-  std::string out(text);
-  g_free(text);
-  return out.substr(0, out.find(' '));
-}
-
 // The rounds, each kind once per round in the same order; a run that reports nothing ends them.
 void run_rounds() {
   constexpr int kRounds = 5;
@@ -181,7 +173,7 @@ void run_rounds() {
     std::printf(" %20s", kind.name);
   std::printf("   (milliseconds)\n");
   for (int round = 1; round <= kRounds; ++round) {
-    std::printf("%-6d %10s", round, load_average().c_str());
+    std::printf("%-6d %10s", round, lumo::bench::load_average().c_str());
     for (auto& kind : kinds()) {
       const auto ms = kind.once();
       if (!ms) {
@@ -250,15 +242,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in benchmark set-up: %s\n", setup().error.c_str());
   else
     run_rounds();
-  const int status =
-      lumo::bench::run_with_ratios(argc, argv,
-                                   {{"BM_StartToQrCode", "BM_BareAppPageLoad", 1.2},
-                                    {"BM_StartToRememberedAccount", "BM_BareAppPageLoad", 1.2},
-                                    {"BM_StartToQrCode", "BM_SandboxedBareAppPageLoad", 1.2},
-                                    {"BM_StartToRememberedAccount",
-                                     "BM_SandboxedBareAppPageLoad", 1.2},
-                                    {"BM_StartToQrCode", "BM_PageLoad", 1.5},
-                                    {"BM_StartToRememberedAccount", "BM_PageLoad", 1.5}});
+  const int status = lumo::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_StartToQrCode", "BM_BareAppPageLoad", 1.2},
+       {"BM_StartToRememberedAccount", "BM_BareAppPageLoad", 1.2},
+       {"BM_StartToQrCode", "BM_SandboxedBareAppPageLoad", 1.2},
+       {"BM_StartToRememberedAccount", "BM_SandboxedBareAppPageLoad", 1.2},
+       {"BM_StartToQrCode", "BM_PageLoad", 1.5},
+       {"BM_StartToRememberedAccount", "BM_PageLoad", 1.5}});
   setup().platform.reset();
   if (!setup().root.empty())
     g_spawn_command_line_sync(fmt::format("rm -rf {}", setup().root).c_str(), nullptr, nullptr,
