@@ -113,11 +113,13 @@ using BareMessageHandler = std::function<std::string(const std::string& message)
 // Where the bare view's pages come from. A built front end (module scripts, fonts fetched with
 // CORS) needs its scheme registered as secure and CORS-enabled, as the framework registers its
 // own; `load_message` is then posted to "bench" from the page's load event by a user script,
-// since such a page does not post one itself.
+// since such a page does not post one itself. `sandboxed` runs the web process in WebKit's
+// bubblewrap sandbox, as the application runs its own pages wherever the machine allows it.
 struct BareSite {
   std::string root = LUMO_BENCH_ASSETS;
   bool secure_cors = false;
   std::string load_message;
+  bool sandboxed = false;
 };
 
 namespace detail {
@@ -186,6 +188,8 @@ inline int run_bare_view(const char* page, BareMessageHandler on_message, BareSi
   detail::bare_root() = site.root;
   gtk_init(nullptr, nullptr);
   WebKitWebContext* web_context = webkit_web_context_get_default();
+  if (site.sandboxed)
+    webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   webkit_web_context_register_uri_scheme(web_context, "bench", detail::on_bare_request, nullptr,
                                          nullptr);
   if (site.secure_cors) {
@@ -255,6 +259,16 @@ inline std::string use_private_xdg_dirs(const char* name) {
     setenv(variable, dir.c_str(), 1);
   }
   return root;
+}
+
+// The one-minute load average as /proc/loadavg gives it, or "?".
+inline std::string load_average() {
+  gchar* text = nullptr;
+  if (!g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr))
+    return "?";
+  std::string out(text);
+  g_free(text);
+  return out.substr(0, out.find(' '));
 }
 
 // The folder of the running executable (with a trailing '/').

@@ -3,16 +3,19 @@
 // the dev platform on the port the build's front end talks to:
 //   the bare app page: a bare GTK window with a WebKitWebView (linked against GTK and WebKit
 //     only) loading the application's own built index.html, process start to its load event;
+//   the sandboxed bare app page: the same with its web process in WebKit's bubblewrap sandbox,
+//     as the application starts its own (the sandbox's launch is paid by both);
 //   the framework page: the cold-start benchmark's framework application loading its small
 //     fixture page, process start to its load event.
 //
 //   lumo_bench_sign_in [--benchmark_filter=...]
 //
-// The four kinds of start run in alternated rounds (bare app page, QR code, remembered account,
-// framework page; five rounds), each round printed with the load average when it began; each
-// row of the table is the median of its kind's runs. The application's front end logs "QR code
-// shown" and "remembered account shown" after the frame that shows them; the time of a run is
-// the page's own time stamp on that line less the wall clock read just before the spawn.
+// The five kinds of start run in alternated rounds (bare app page, sandboxed bare app page, QR
+// code, remembered account, framework page; five rounds), each round printed with the load average
+// when it began; each row of the table is the median of its kind's runs. The application's front
+// end logs "QR code shown" and "remembered account shown" after the frame that shows them; the time
+// of a run is the page's own time stamp on that line less the wall clock read just before the
+// spawn.
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -85,6 +88,11 @@ std::optional<double> bare_app_page_load() {
       {lumo::bench::own_dir() + "lumo_bench_cold_start_bare", LUMO_BENCH_FRONTEND_DIST});
 }
 
+std::optional<double> sandboxed_bare_app_page_load() {
+  return load_event_of({lumo::bench::own_dir() + "lumo_bench_cold_start_bare", "--sandbox",
+                        LUMO_BENCH_FRONTEND_DIST});
+}
+
 // Signs the demo owner in once in the remembered home (QR code agreed on the platform), so that
 // later starts there show the remembered account.
 bool sign_in_remembered_home() {
@@ -129,7 +137,8 @@ bool prepare() {
     return false;
   }
   // Unmeasured first starts (database creation, disk and font caches).
-  if (!bare_app_page_load() || !page_load() || !start_to(s.signed_out_home, kQrShown)) {
+  if (!bare_app_page_load() || !sandboxed_bare_app_page_load() || !page_load() ||
+      !start_to(s.signed_out_home, kQrShown)) {
     s.error = "the warm-up starts failed";
     return false;
   }
@@ -146,6 +155,7 @@ struct Kind {
 std::vector<Kind>& kinds() {
   static std::vector<Kind> all = {
       {"bare app page", bare_app_page_load, {}},
+      {"sandboxed bare page", sandboxed_bare_app_page_load, {}},
       {"QR code", [] { return start_to(setup().signed_out_home, kQrShown); }, {}},
       {"remembered account",
        [] { return start_to(setup().remembered_home, kRememberedShown); },
@@ -153,15 +163,6 @@ std::vector<Kind>& kinds() {
       {"framework page", page_load, {}},
   };
   return all;
-}
-
-std::string load_average() {
-  gchar* text = nullptr;
-  if (!g_file_get_contents("/proc/loadavg", &text, nullptr, nullptr))
-    return "?";
-  std::string out(text);
-  g_free(text);
-  return out.substr(0, out.find(' '));
 }
 
 // The rounds, each kind once per round in the same order; a run that reports nothing ends them.
@@ -172,7 +173,7 @@ void run_rounds() {
     std::printf(" %20s", kind.name);
   std::printf("   (milliseconds)\n");
   for (int round = 1; round <= kRounds; ++round) {
-    std::printf("%-6d %10s", round, load_average().c_str());
+    std::printf("%-6d %10s", round, lumo::bench::load_average().c_str());
     for (auto& kind : kinds()) {
       const auto ms = kind.once();
       if (!ms) {
@@ -206,19 +207,27 @@ void BM_BareAppPageLoad(benchmark::State& state) {
   report_kind(state, 0);
 }
 
-void BM_StartToQrCode(benchmark::State& state) {
+void BM_SandboxedBareAppPageLoad(benchmark::State& state) {
   report_kind(state, 1);
 }
 
-void BM_StartToRememberedAccount(benchmark::State& state) {
+void BM_StartToQrCode(benchmark::State& state) {
   report_kind(state, 2);
 }
 
-void BM_PageLoad(benchmark::State& state) {
+void BM_StartToRememberedAccount(benchmark::State& state) {
   report_kind(state, 3);
 }
 
+void BM_PageLoad(benchmark::State& state) {
+  report_kind(state, 4);
+}
+
 BENCHMARK(BM_BareAppPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SandboxedBareAppPageLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_StartToQrCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartToRememberedAccount)
     ->UseManualTime()
@@ -233,12 +242,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in benchmark set-up: %s\n", setup().error.c_str());
   else
     run_rounds();
-  const int status =
-      lumo::bench::run_with_ratios(argc, argv,
-                                   {{"BM_StartToQrCode", "BM_BareAppPageLoad", 1.2},
-                                    {"BM_StartToRememberedAccount", "BM_BareAppPageLoad", 1.2},
-                                    {"BM_StartToQrCode", "BM_PageLoad", 1.5},
-                                    {"BM_StartToRememberedAccount", "BM_PageLoad", 1.5}});
+  const int status = lumo::bench::run_with_ratios(
+      argc, argv,
+      {{"BM_StartToQrCode", "BM_BareAppPageLoad", 1.2},
+       {"BM_StartToRememberedAccount", "BM_BareAppPageLoad", 1.2},
+       {"BM_StartToQrCode", "BM_SandboxedBareAppPageLoad", 1.2},
+       {"BM_StartToRememberedAccount", "BM_SandboxedBareAppPageLoad", 1.2},
+       {"BM_StartToQrCode", "BM_PageLoad", 1.5},
+       {"BM_StartToRememberedAccount", "BM_PageLoad", 1.5}});
   setup().platform.reset();
   if (!setup().root.empty())
     g_spawn_command_line_sync(fmt::format("rm -rf {}", setup().root).c_str(), nullptr, nullptr,
