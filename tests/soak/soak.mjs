@@ -534,16 +534,22 @@ const PAGE_COUNTERS = `if (window.__lumoSoakCounters) return;
   // Elements of the heavy kinds made from then on and not yet collected (in the page or not).
   const made = new Map();
   const collected = new FinalizationRegistry((tag) => made.set(tag, made.get(tag) - 1));
+  const count = (element, name) => {
+    made.set(name, (made.get(name) ?? 0) + 1);
+    collected.register(element, name);
+    return element;
+  };
   const createElement = Document.prototype.createElement;
   Document.prototype.createElement = function (tag, options) {
     const element = createElement.call(this, tag, options);
     const name = String(tag).toLowerCase();
-    if (['video', 'audio', 'img', 'canvas', 'iframe'].includes(name)) {
-      made.set(name, (made.get(name) ?? 0) + 1);
-      collected.register(element, name);
-    }
-    return element;
+    return ['video', 'audio', 'img', 'canvas', 'iframe'].includes(name) ? count(element, name) : element;
   };
+  const PageAudio = window.Audio;
+  window.Audio = function Audio(src) {
+    return count(src === undefined ? new PageAudio() : new PageAudio(src), 'audio');
+  };
+  window.Audio.prototype = PageAudio.prototype;
   window.__lumoSoakCounters = { live, listeners, made };`;
 
 // Elements of the main page by kind, the resource timing entries it has kept, and the counters:
