@@ -167,6 +167,7 @@ async function startApp() {
     await page(`document.querySelectorAll('[data-login-mode="remembered"] button')[1].click();`);
   await signInByQr(app, platform.base, SECRETARY);
   await waitFor(() => page(`return document.querySelectorAll('[data-testid="room-list"] [data-room-id]').length > 0;`), 'the room list', 300);
+  await page(PAGE_COUNTERS).catch(() => {});
   note(`run ${runs}: signed in`);
 }
 
@@ -491,13 +492,80 @@ const WEIGHTED = CHOSEN.flatMap(([name, run, weight]) => Array.from({ length: we
 
 // ---- the run ---------------------------------------------------------------------------------
 
-// Elements of the main page by kind, and the resource timing entries it has kept.
-const PAGE_FIGURES = `return {
+// Counters put into the main page once it is signed in: the object URLs made and not yet
+// revoked, and the event listeners added and not removed (per target kind), from then on. Only
+// the targets that live as long as the page count (the window, the document, timers' and
+// queries' objects): an element's listeners go with the element.
+const PAGE_COUNTERS = `if (window.__lumoSoakCounters) return;
+  const live = new Set();
+  const listeners = new Map();
+  const kindOf = (target) => (target === window ? 'window' : target === document ? 'document' : target?.constructor?.name ?? '?');
+  const create = URL.createObjectURL;
+  const revoke = URL.revokeObjectURL;
+  URL.createObjectURL = (object) => { const url = create.call(URL, object); live.add(url); return url; };
+  URL.revokeObjectURL = (url) => { live.delete(url); revoke.call(URL, url); };
+  const add = EventTarget.prototype.addEventListener;
+  const remove = EventTarget.prototype.removeEventListener;
+  const held = new WeakMap();
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if (listener && (this === document || !(this instanceof Node))) {
+      const keyed = held.get(this) ?? new Map();
+      held.set(this, keyed);
+      const key = type + (typeof options === 'object' ? !!options?.capture : !!options);
+      const set = keyed.get(key) ?? new Set();
+      keyed.set(key, set);
+      if (!set.has(listener)) {
+        set.add(listener);
+        const kind = kindOf(this) + ':' + type;
+        listeners.set(kind, (listeners.get(kind) ?? 0) + 1);
+      }
+    }
+    return add.call(this, type, listener, options);
+  };
+  EventTarget.prototype.removeEventListener = function (type, listener, options) {
+    const key = type + (typeof options === 'object' ? !!options?.capture : !!options);
+    const set = held.get(this)?.get(key);
+    if (set?.delete(listener)) {
+      const kind = kindOf(this) + ':' + type;
+      listeners.set(kind, listeners.get(kind) - 1);
+    }
+    return remove.call(this, type, listener, options);
+  };
+  // Elements of the heavy kinds made from then on and not yet collected (in the page or not).
+  const made = new Map();
+  const collected = new FinalizationRegistry((tag) => made.set(tag, made.get(tag) - 1));
+  const count = (element, name) => {
+    made.set(name, (made.get(name) ?? 0) + 1);
+    collected.register(element, name);
+    return element;
+  };
+  const createElement = Document.prototype.createElement;
+  Document.prototype.createElement = function (tag, options) {
+    const element = createElement.call(this, tag, options);
+    const name = String(tag).toLowerCase();
+    return ['video', 'audio', 'img', 'canvas', 'iframe'].includes(name) ? count(element, name) : element;
+  };
+  const PageAudio = window.Audio;
+  window.Audio = function Audio(src) {
+    return count(src === undefined ? new PageAudio() : new PageAudio(src), 'audio');
+  };
+  window.Audio.prototype = PageAudio.prototype;
+  window.__lumoSoakCounters = { live, listeners, made };`;
+
+// Elements of the main page by kind, the resource timing entries it has kept, and the counters:
+// object URLs alive, listeners alive in all and the kinds holding the most, elements of the heavy
+// kinds not yet collected.
+const PAGE_FIGURES = `const counters = window.__lumoSoakCounters;
+return {
   nodes: document.getElementsByTagName('*').length,
   images: document.images.length,
   media: document.querySelectorAll('video, audio').length,
   frames: document.querySelectorAll('iframe').length,
   resources: performance.getEntriesByType('resource').length,
+  objectUrls: counters?.live.size ?? null,
+  listeners: counters ? [...counters.listeners.values()].reduce((a, b) => a + b, 0) : null,
+  topListeners: counters ? Object.fromEntries([...counters.listeners].sort((a, b) => b[1] - a[1]).slice(0, 5)) : null,
+  uncollected: counters ? Object.fromEntries(counters.made) : null,
 };`;
 
 let lastSample = 0;

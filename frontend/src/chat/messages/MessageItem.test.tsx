@@ -559,3 +559,47 @@ describe('media of other hosts', () => {
     }
   });
 });
+
+describe("a video's first frame", () => {
+  const platform = [...platformOrigins()][0]!;
+  let restore: () => void = () => undefined;
+  let answer: (url: string | undefined) => void = () => undefined;
+  beforeEach(() => {
+    // the poster's answer comes when the test gives it
+    const media: MessageMedia = {
+      ...messageMedia(),
+      resolveUrl: () =>
+        new Promise<string | undefined>((resolve) => {
+          answer = resolve;
+        }),
+    };
+    restore = setMessageMedia(media);
+  });
+  afterEach(() => restore());
+
+  const video = msg({
+    type: 'video',
+    attachment: { fileId: 'f-clip', fileUrl: `${platform}/clip.mp4` },
+  });
+
+  it.each<[string, string | undefined, { img: string | null; video: string | null }]>([
+    ['the poster once it is read', 'blob:poster', { img: 'blob:poster', video: null }],
+    [
+      'the first frame when there is no poster',
+      undefined,
+      { img: null, video: `${platform}/clip.mp4` },
+    ],
+  ])('shows %s, and no video element while the poster is read', async (_name, poster, shown) => {
+    const { container } = show(video);
+    const box = () => container.querySelector('[data-testid="video-bubble"]')!;
+    expect(box()).toBeTruthy();
+    expect(box().querySelector('video')).toBeNull();
+    act(() => answer(poster));
+    await waitFor(() =>
+      expect(box().querySelector('img')?.getAttribute('src') ?? null).toBe(shown.img),
+    );
+    await waitFor(() =>
+      expect(box().querySelector('video')?.getAttribute('src') ?? null).toBe(shown.video),
+    );
+  });
+});

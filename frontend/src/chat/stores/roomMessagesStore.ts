@@ -215,6 +215,44 @@ export function setNoOlderMessages(roomId: string): void {
   set({ messageHasOlderByRoom: withKey(get().messageHasOlderByRoom, roomId, false) });
 }
 
+/** Lets go of the rooms' loaded messages and the states of their loaders. */
+export function releaseRoomMessages(roomIds: readonly string[]): void {
+  const state = get();
+  const held = (id: string) =>
+    Object.hasOwn(state.messagesByRoom, id) ||
+    Object.hasOwn(state.messageLoadStatusByRoom, id) ||
+    Object.hasOwn(state.olderMessageLoadStatusByRoom, id) ||
+    Object.hasOwn(state.messageHasOlderByRoom, id) ||
+    Object.hasOwn(state.messageErrorByRoom, id) ||
+    Object.hasOwn(state.olderMessageErrorByRoom, id);
+  const ids = roomIds.filter(held);
+  if (ids.length === 0) return;
+  const without = <T>(record: Record<string, T>) => {
+    const next = { ...record };
+    for (const id of ids) delete next[id];
+    return next;
+  };
+  set({
+    messagesByRoom: without(state.messagesByRoom),
+    messageLoadStatusByRoom: without(state.messageLoadStatusByRoom),
+    olderMessageLoadStatusByRoom: without(state.olderMessageLoadStatusByRoom),
+    messageErrorByRoom: without(state.messageErrorByRoom),
+    olderMessageErrorByRoom: without(state.olderMessageErrorByRoom),
+    messageHasOlderByRoom: without(state.messageHasOlderByRoom),
+  });
+}
+
+/** The rooms the store holds anything of. */
+export function heldRoomIds(state: RoomMessagesState = get()): string[] {
+  return [
+    ...new Set([
+      ...Object.keys(state.messagesByRoom),
+      ...Object.keys(state.messageLoadStatusByRoom),
+      ...Object.keys(state.messageHasOlderByRoom),
+    ]),
+  ];
+}
+
 /** Back to no loaded message; with `keep` everything stays (a scope change keeping the windows). */
 export function resetRoomMessages(options: { keep?: boolean } = {}): void {
   if (!options.keep) useRoomMessagesStore.setState(initialRoomMessagesState());

@@ -13,6 +13,7 @@ import {
 } from './panelStore';
 import { readOnlyNoticeOf } from './readOnlyNotice';
 import { openWindow, whenWindowsSettled } from './windowActions';
+import { KEPT_CLOSED_ROOMS } from './closedRooms';
 import { chooseOpenSet, layoutForWidth, shownWindowIds } from './windowRules';
 import {
   closeWindow,
@@ -165,6 +166,22 @@ describe('windows in the store', { timeout: 30000 }, () => {
     closeWindow('room-svc-done-02');
     expect(useWindowStore.getState().openWindows).toEqual(['room-svc-history']);
     expect(useWindowStore.getState().activeWindowId).toBe('room-svc-history');
+  });
+
+  it('keeps the messages of the open room and of the rooms closed last, and loads a released one again', async () => {
+    setMaxVisibleWindows(1);
+    const rooms = Array.from({ length: KEPT_CLOSED_ROOMS + 2 }, (_, i) => room(i + 1));
+    await openAll(rooms);
+    const held = () => Object.keys(useRoomMessagesStore.getState().messagesByRoom).sort();
+    // the first room closed longest ago: its messages and loader states are gone
+    expect(held()).toEqual(rooms.slice(1).sort());
+    const state = useRoomMessagesStore.getState();
+    expect(state.messageLoadStatusByRoom[room(1)]).toBeUndefined();
+    expect(state.messageHasOlderByRoom[room(1)]).toBeUndefined();
+    await openAll([room(1)]);
+    expect(useRoomMessagesStore.getState().messagesByRoom[room(1)]?.length).toBeGreaterThan(0);
+    expect(useRoomMessagesStore.getState().messageLoadStatusByRoom[room(1)]).toBe('success');
+    expect(held()).toEqual([room(1), ...rooms.slice(2)].sort());
   });
 
   it('marks a room with unread messages read when it opens', async () => {

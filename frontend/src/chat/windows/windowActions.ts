@@ -16,7 +16,13 @@ import {
 } from '../chatTypes';
 import { afterLocalPagePainted, loadRoomMessages } from '../list/messageLoaders';
 import { roomSnapshotOf } from '../stores/roomListStore';
-import { loadedMessagesOf, mergeRoomMessages, patchRoomMessage } from '../stores/roomMessagesStore';
+import {
+  heldRoomIds,
+  loadedMessagesOf,
+  mergeRoomMessages,
+  patchRoomMessage,
+  releaseRoomMessages,
+} from '../stores/roomMessagesStore';
 import {
   isWindowOpen,
   markWindowActive,
@@ -25,6 +31,7 @@ import {
   showWindow,
   useWindowStore,
 } from '../stores/windowStore';
+import { closedRoomsAfter } from './closedRooms';
 
 const log = createLogger('ChatWindows');
 
@@ -33,17 +40,28 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 const openFlights = new Map<string, Promise<void>>();
 const subscriptions = new Map<string, () => void>();
 let stopWatching: (() => void) | null = null;
+let keptClosed: string[] = [];
 
 // A room's subscriptions exist exactly while it is open: every change of the open set, a reset
-// or a tenant switch included, ends those of the rooms that left it.
+// or a tenant switch included, ends those of the rooms that left it. The loaded messages stay
+// only for the open rooms and the few closed last.
 function watchOpenSet(): void {
   if (stopWatching) return;
-  stopWatching = useWindowStore.subscribe((state) => {
+  stopWatching = useWindowStore.subscribe((state, previous) => {
     for (const [roomId, stop] of subscriptions) {
       if (state.openWindows.includes(roomId)) continue;
       stop();
       subscriptions.delete(roomId);
     }
+    if (state.openWindows === previous.openWindows) return;
+    const change = closedRoomsAfter(
+      keptClosed,
+      previous.openWindows,
+      state.openWindows,
+      heldRoomIds(),
+    );
+    keptClosed = change.kept;
+    releaseRoomMessages(change.released);
   });
 }
 

@@ -8,7 +8,7 @@ import { VIDEO_BOX, byteSizeText, videoDurationText } from '../mediaSizes';
 import { fetchableMediaUrl, openMessageLink, outsideMediaLink, safeImageUrl } from '../safeLinks';
 import { OutsideMediaLink } from './OutsideMediaLink';
 import { UploadOverlay } from './UploadOverlay';
-import { useMediaUrl, useTransferState } from './useMedia';
+import { useMediaUrlState, useTransferState } from './useMedia';
 import { useReleasedOnUnmount } from '../../media/useReleasedOnUnmount';
 
 const INDETERMINATE_PERCENT = 38;
@@ -16,7 +16,7 @@ const INDETERMINATE_PERCENT = 38;
 export function VideoBubble({ message }: { message: ChatMessage }) {
   const { t } = useRowTranslation('chat');
   const attachment = message.attachment ?? {};
-  const poster = useMediaUrl(message, 'thumbnail');
+  const { url: poster, settled: posterKnown } = useMediaUrlState(message, 'thumbnail');
   const { download, uploadPercent } = useTransferState(message);
   const media = messageMedia();
   const firstFrame = useReleasedOnUnmount();
@@ -61,8 +61,11 @@ export function VideoBubble({ message }: { message: ChatMessage }) {
         {poster ? (
           <img src={poster} alt="" className="h-full w-full object-cover" />
         ) : (
-          remote && (
-            // Without a poster the remote video's first frame stands in.
+          remote &&
+          posterKnown && (
+            // Without a poster the remote video's first frame stands in. Only once the poster is
+            // known to be missing: a video element started while the poster is being read would
+            // build a whole media pipeline each time the row comes into view, only to be dropped.
             <video
               ref={firstFrame}
               data-testid="video-first-frame"
