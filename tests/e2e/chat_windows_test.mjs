@@ -181,18 +181,23 @@ it('sends on Enter from a list read back: the list brings it into view, the bubb
         return atEnd && !tip;`),
     'the list at its end with the own send',
   );
+  // a page-made id (the local bubble's, or one made up for a copy without an id) is not the server's
   const bubble = await waitFor(
     () =>
       app.driver.execute(`
         const nodes = [...document.querySelectorAll('[data-room-id="${HISTORY}"] [data-testid="message-list"] [data-message-id]')];
         const sent = nodes.filter((n) => n.textContent.includes('視窗裡的新訊息'));
-        return sent.length > 0 && sent.every((n) => !n.dataset.messageId.startsWith('msg-')) ? [...new Set(sent.map((n) => n.dataset.messageId))] : null;`),
+        return sent.length > 0 && sent.every((n) => !/^(local|msg)-/.test(n.dataset.messageId)) ? [...new Set(sent.map((n) => n.dataset.messageId))] : null;`),
     'the sent bubble under the server id',
   );
-  assert.equal(bubble.length, 1);
+  assert.equal(bubble.length, 1, bubble.join(", "));
   assert.match(bubble[0], new RegExp(`^${HISTORY}-sent-`));
-  const sends = (await control('requests')).filter((entry) => entry.operationName === 'SendMessage');
-  assert.equal(sends.length, 1);
+  // the sends of this window's room (a claimed room's own notices can land after the log was
+  // cleared)
+  const sends = (await control('requests')).filter(
+    (entry) => entry.operationName === 'SendMessage' && entry.variables?.request?.roomId === HISTORY,
+  );
+  assert.equal(sends.length, 1, JSON.stringify(sends.map((entry) => entry.variables)));
   const rows = await app.value('db_query', {
     sql: "SELECT id, status FROM messages WHERE room_id = ? AND content LIKE ?",
     params: [HISTORY, '%視窗裡的新訊息%'],

@@ -119,7 +119,18 @@ it('saves a remark to the customer, the client and the room', async () => {
 
 it('creates a new tag, binds it and stores the binding', async () => {
   assert.ok(await waitFor(() => clickText('button', '編輯標籤'), 'the tag editor'));
-  await typeInto('[data-testid="tag-editor"] input', '展會名單', true);
+  // the new tag is typed until it stands among the staged ones (an input that comes before the
+  // editor's handlers take it is lost)
+  const staged = () =>
+    app.driver.execute(
+      `return [...document.querySelectorAll('[data-testid="tag-editor"] span')].some((chip) => chip.firstChild?.textContent === arguments[0]);`,
+      ['展會名單'],
+    );
+  await waitFor(async () => {
+    if (await staged()) return true;
+    await typeInto('[data-testid="tag-editor"] input', '展會名單', true);
+    return staged();
+  }, 'the new tag staged');
   assert.ok(await waitFor(() => clickText('[data-testid="tag-editor"] button', '儲存'), 'the save button'));
   await waitFor(async () => (await requests('AddObjectToLabel')).length === 1, 'AddObjectToLabel');
   const log = (await control('requests')).map((entry) => entry.operationName);
