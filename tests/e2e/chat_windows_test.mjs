@@ -192,8 +192,7 @@ it('sends on Enter from a list read back: the list brings it into view, the bubb
   );
   assert.equal(bubble.length, 1, bubble.join(", "));
   assert.match(bubble[0], new RegExp(`^${HISTORY}-sent-`));
-  // the sends of this window's room (a claimed room's own notices can land after the log was
-  // cleared)
+  // the sends of this window's room
   const sends = (await control('requests')).filter(
     (entry) => entry.operationName === 'SendMessage' && entry.variables?.request?.roomId === HISTORY,
   );
