@@ -25,7 +25,9 @@ while at + 2 <= len(values):
     at += 2 + width * height
 sys.exit(1)'
 }
-check "the main window shows the application's icon" window_icon_is_ours
+# read until it holds: a window that goes while xdotool walks the tree makes one search come back
+# empty
+check "the main window shows the application's icon" wait_for 15 window_icon_is_ours
 check "widget window stays hidden at start" bash -c '! xdotool search --onlyvisible --name "^LumoDesktop Float$" >/dev/null'
 check "start-up line with the version is logged" wait_for 5 log_has "[app_lib][INFO] 应用启动，版本: 5.1.16"
 check "log files are private" test "$(stat -c %a "$LUMO_LOG_DIR/app.log")" = 600

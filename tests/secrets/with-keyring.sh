@@ -10,7 +10,17 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
-# --unlock reads the new login keyring's password from standard input and owns
-# org.freedesktop.secrets before it returns.
+# --unlock reads the new login keyring's password from standard input. The daemon it leaves
+# behind can take the bus name org.freedesktop.secrets a while after it returns on a busy
+# machine: the command starts once the name has its owner.
 printf 'lumo-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+secrets_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true
+}
+for ((try = 0; try < 300; try++)); do
+  secrets_owned && break
+  sleep 0.1
+done
+secrets_owned || { echo "with-keyring.sh: no Secret Service took org.freedesktop.secrets" >&2; exit 1; }
 "$@"
