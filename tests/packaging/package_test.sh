@@ -19,7 +19,7 @@ check() {
   fi
 }
 
-bash "$source_dir/scripts/package" --no-build --build-dir "$build_dir" --out "$work/out" \
+bash "$source_dir/scripts/package" --no-build --fast-compression --build-dir "$build_dir" --out "$work/out" \
   >"$work/package.log" 2>&1 || { cat "$work/package.log"; echo "FAILED: scripts/package"; exit 1; }
 cat "$work/package.log"
 debs=("$work"/out/lumo-desktop_*_*.deb)
