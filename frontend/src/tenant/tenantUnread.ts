@@ -107,9 +107,10 @@ export async function refreshTenantUnread(
   const ticket = unreadReportTicket();
   const summary = await tenantApi().getTenantUnreadSummary({ tenantId, serviceNumberId });
   if (!summary || !wanted()) return null;
+  const applied = reportTenantUnread(ticket, tenantId, summary.tenantUnreadCount);
+  if (applied) announceMessagesUnread(ticket, tenantId, summary.messageTabUnread);
   announceTaskUnread(ticket, tenantId, summary.taskTabUnread);
-  if (!reportTenantUnread(ticket, tenantId, summary.tenantUnreadCount)) return null;
-  announceMessagesUnread(ticket, tenantId, summary.messageTabUnread);
+  if (!applied) return null;
   void projectAccountUnread();
   return summary;
 }
