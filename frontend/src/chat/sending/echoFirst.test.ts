@@ -69,8 +69,8 @@ afterEach(() => {
 
 describe('an echo before the answer', { timeout: 30000 }, () => {
   it.each<[string, { answerAfterMs: number; limitMs: number }]>([
-    ['the answer within the limit', { answerAfterMs: 1500, limitMs: 10000 }],
-    ['the answer after the limit', { answerAfterMs: 4000, limitMs: 2000 }],
+    ['the answer within the limit', { answerAfterMs: 3000, limitMs: 10000 }],
+    ['the answer after the limit', { answerAfterMs: 6000, limitMs: 3000 }],
   ])('takes the bubble at once, with %s', async (_name, { answerAfterMs, limitMs }) => {
     const ownBefore = roomMessagesOf(ROOM).filter((m) => m.sender === 'me').length;
     await control(platform, 'failures', 'POST', {
