@@ -326,12 +326,14 @@ const fileOf = (name) => {
   const seeded = media.files[name];
   return { fileId: seeded.fileId, name, size: seeded.size, url: `${platform.base}/files/${encodeURIComponent(seeded.fileId)}` };
 };
+const imageMessage = () => ({ type: 'Image', content: { ...fileOf('photo.png'), mimeType: 'image/png', width: 1200, height: 800 } });
+const videoMessage = () => ({ type: 'Video', content: { ...fileOf('clip.mp4'), mimeType: 'video/mp4', duration: 2 } });
 const KINDS = [
   () => ({ type: 'Text', content: { text: `客戶的問題 ${Date.now()}` } }),
   () => ({ type: 'Text', content: { text: '**粗體** <img src=x onerror=alert(1)> https://www.example.com/a' } }),
-  () => ({ type: 'Image', content: { ...fileOf('photo.png'), mimeType: 'image/png', width: 1200, height: 800 } }),
+  imageMessage,
   () => ({ type: 'Image', content: { ...fileOf('photo.jpg'), mimeType: 'image/jpeg' } }),
-  () => ({ type: 'Video', content: { ...fileOf('clip.mp4'), mimeType: 'video/mp4', duration: 2 } }),
+  videoMessage,
   () => ({ type: 'Voice', content: { ...fileOf('tone.m4a'), mimeType: 'audio/mp4', duration: 2 } }),
   () => ({ type: 'File', content: { ...fileOf('report.pdf'), mimeType: 'application/pdf' } }),
   () => ({ type: 'File', content: { ...fileOf('notes.txt'), mimeType: 'text/plain' } }),
@@ -437,9 +439,26 @@ async function joinAndLeaveCall() {
   }
 }
 
+// The message list renders only the rows near what it shows: once enough messages came in after
+// the media room's own, none of its image or video bubbles may be rendered. A customer then sends
+// one, and the list is scrolled to its end until its bubble is there.
+async function renderedBubble(win, testId, message) {
+  if (await page(`return !!${win}?.querySelector('[data-testid="${testId}"]');`)) return;
+  await control('chat/incoming', 'POST', { roomId: MEDIA_ROOM, message: message() });
+  await waitFor(
+    () =>
+      page(`const list = ${win}?.querySelector('[data-testid="message-list"]');
+        if (list) list.scrollTop = list.scrollHeight;
+        return !!${win}?.querySelector('[data-testid="${testId}"]');`),
+    `a ${testId} rendered`,
+    300,
+  );
+}
+
 async function viewImageAndVideo() {
   await openRoom(MEDIA_ROOM);
   const win = `document.querySelector('[data-testid="chat-window"][data-room-id="${MEDIA_ROOM}"]')`;
+  await renderedBubble(win, 'image-bubble', imageMessage);
   const preview = `document.querySelector('[data-testid="preview-dialog"]')`;
   const close = () =>
     page(`[...(${preview}?.querySelectorAll('button') ?? [])].find((b) => b.textContent.includes('关闭预览'))?.click();`).then(() =>
@@ -449,6 +468,7 @@ async function viewImageAndVideo() {
   await waitFor(() => page(`const i = ${preview}?.querySelector('[data-testid="preview-image"]'); return !!i && i.complete && i.naturalWidth > 0;`), 'the image viewer', 300);
   await sleep(500);
   await close();
+  await renderedBubble(win, 'video-bubble', videoMessage);
   // The first press may only download the video: pressed again until it plays.
   let pressed = 0;
   await waitFor(async () => {

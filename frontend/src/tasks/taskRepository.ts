@@ -322,10 +322,14 @@ export class TaskRepository {
     return this.local.unreadTotal();
   }
 
-  /** Publishes the local total as the "task" navigation unread. */
+  /**
+   * Publishes the local total as the "task" navigation unread; a count read after it and
+   * published first stays.
+   */
   async publishUnreadTotal(): Promise<number> {
+    const ticket = this.deps.scope.unreadTicket();
     const total = await this.local.unreadTotal();
-    this.deps.scope.publishUnread(total);
+    this.deps.scope.publishUnread(ticket, total);
     return total;
   }
 

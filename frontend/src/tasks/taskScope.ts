@@ -2,9 +2,9 @@
 // the data mode, and the "task" navigation unread the sidebar shows.
 import { sessionAuthenticated, sessionToken } from '@/api/sessionAccess';
 import { appEnvironment } from '@/api/environment';
-import { SIDEBAR_UNREAD_EVENT } from '@/chat/delivery/deliveryBase';
 import { currentServiceNumberId, currentTenantId, ownIds } from '@/chat/chatScope';
 import { useTenantStore } from '@/tenant/tenantStore';
+import { announceTaskUnread, unreadReportTicket } from '@/tenant/tenantUnread';
 
 export interface CurrentEmployee {
   id: string;
@@ -32,13 +32,14 @@ export interface TaskScope {
   serviceNumberId(): string | null;
   employee(): CurrentEmployee | null;
   identities(): Set<string>;
-  publishUnread(total: number): void;
+  /** The place of a task count in the order of the sidebar's counts: taken before it is read. */
+  unreadTicket(): number;
+  /** The "task" navigation unread read at `ticket`, unless a newer count was shown already. */
+  publishUnread(ticket: number, total: number): void;
 }
 
-export function publishTaskUnread(tenantId: string | null, unreadCount: number): void {
-  window.dispatchEvent(
-    new CustomEvent(SIDEBAR_UNREAD_EVENT, { detail: { tenantId, navId: 'task', unreadCount } }),
-  );
+function publishTaskUnread(ticket: number, tenantId: string | null, unreadCount: number): void {
+  if (tenantId) announceTaskUnread(ticket, tenantId, unreadCount);
 }
 
 export const sessionTaskScope: TaskScope = {
@@ -48,5 +49,6 @@ export const sessionTaskScope: TaskScope = {
   serviceNumberId: currentServiceNumberId,
   employee: currentEmployee,
   identities: ownIds,
-  publishUnread: (total) => publishTaskUnread(currentTenantId(), total),
+  unreadTicket: unreadReportTicket,
+  publishUnread: (ticket, total) => publishTaskUnread(ticket, currentTenantId(), total),
 };

@@ -1,6 +1,7 @@
 // A tenant's unread count as the platform last reported it (a message Create's counters, the
 // tenant statistics after a read), kept in the tenant context and the signed-in session: the
-// tenants' counts are the one source of the account badge (dock, tray, widget).
+// tenants' counts are the one source of the account badge (dock, tray, widget). The sidebar's
+// messages and task counts follow the same order.
 //
 // Reports come in the order the page takes them, not the order their answers arrive: a report
 // takes its place when a Create is received or a statistics request is sent, and a report older
@@ -77,6 +78,16 @@ export function announceMessagesUnread(
   return true;
 }
 
+/** The sidebar's task count of the report at `ticket`, unless a newer one was shown already. */
+export function announceTaskUnread(ticket: number, tenantId: string, unreadCount: number): boolean {
+  if (!latestOf(`task:${tenantId}`, ticket)) return false;
+  if (typeof window !== 'undefined')
+    window.dispatchEvent(
+      new CustomEvent(SIDEBAR_UNREAD_EVENT, { detail: { tenantId, navId: 'task', unreadCount } }),
+    );
+  return true;
+}
+
 /** The account badge from the tenants' counts (sent only when it changed). */
 export function projectAccountUnread(): Promise<void> {
   const tenants = useTenantStore.getState().context?.tenants ?? [];
@@ -85,7 +96,7 @@ export function projectAccountUnread(): Promise<void> {
 
 /**
  * Asks the platform for the tenant's statistics and applies them: the tenant's count, the
- * account badge and the sidebar's messages count. Answers the statistics when they were applied;
+ * account badge and the sidebar's messages and task counts. Answers the statistics when they were applied;
  * null when the platform had none, `wanted` no longer holds, or a newer report came first.
  */
 export async function refreshTenantUnread(
@@ -96,8 +107,10 @@ export async function refreshTenantUnread(
   const ticket = unreadReportTicket();
   const summary = await tenantApi().getTenantUnreadSummary({ tenantId, serviceNumberId });
   if (!summary || !wanted()) return null;
-  if (!reportTenantUnread(ticket, tenantId, summary.tenantUnreadCount)) return null;
-  announceMessagesUnread(ticket, tenantId, summary.messageTabUnread);
+  const applied = reportTenantUnread(ticket, tenantId, summary.tenantUnreadCount);
+  if (applied) announceMessagesUnread(ticket, tenantId, summary.messageTabUnread);
+  announceTaskUnread(ticket, tenantId, summary.taskTabUnread);
+  if (!applied) return null;
   void projectAccountUnread();
   return summary;
 }

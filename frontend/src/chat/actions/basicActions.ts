@@ -9,6 +9,7 @@ import type { ChatMessage } from '../chatTypes';
 import { setReplyTarget } from '../composer/composerStore';
 import { RECALLED_TEXT } from '../messageStore';
 import { dropRoomMessage, putRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
+import { showLatestRemainingMessage } from '../sending/roomAfterRemoval';
 import { removeUploadTask, uploadKeyOfMessage } from '../uploads/uploadTasks';
 
 const log = createLogger('MessageActions');
@@ -83,6 +84,7 @@ export async function deleteFailedMessage(
     const uploadKey = uploadKeyOfMessage(message);
     if (uploadKey) removeUploadTask(uploadKey);
     dropRoomMessage(message.roomId, message.id);
+    showLatestRemainingMessage(message.roomId);
     return true;
   }
   const agreed = await confirm({
@@ -100,6 +102,7 @@ export async function deleteFailedMessage(
     return false;
   }
   dropRoomMessage(message.roomId, message.id);
+  showLatestRemainingMessage(message.roomId);
   toast.success(translate('chat:actions.deleted'));
   return true;
 }

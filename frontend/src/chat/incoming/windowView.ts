@@ -4,13 +4,19 @@
 import { activeViewFromPath, VIEW_PATHS } from '@/host/views';
 import type { ChatMessage, ChatRoom } from '../chatTypes';
 import { roomSnapshotOf } from '../stores/roomListStore';
+import { takeEchoesOfSends } from '../sending/sendMessage';
 import { setRoomMessage } from '../stores/roomMessagesStore';
 import { openRoomIdsOf } from '../stores/windowStore';
 import { openWindow } from '../windows/windowActions';
 
-/** Adds or replaces one message in an open room's loaded list, kept in time order. */
+/**
+ * Adds or replaces one message in an open room's loaded list, kept in time order; the echo of a
+ * send still waiting for its answer takes that send's bubble.
+ */
 export function mergeWindowMessage(roomId: string, message: ChatMessage): void {
-  if (openRoomIdsOf().includes(roomId)) setRoomMessage(roomId, message);
+  if (!openRoomIdsOf().includes(roomId)) return;
+  takeEchoesOfSends(roomId, [message]);
+  setRoomMessage(roomId, message);
 }
 
 /**

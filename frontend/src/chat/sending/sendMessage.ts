@@ -9,7 +9,12 @@ import { knownRoom, useRoomListStore } from '../stores/roomListStore';
 import type { ChatMessage, MessageAttachment } from '../chatTypes';
 import { isRecord, templateOf } from '../messageContent';
 import { deliveredCopyOf, markDelivered } from './deliveredMatch';
-import { putRoomMessage, replaceRoomMessage, roomMessagesOf } from '../stores/roomMessagesStore';
+import {
+  findRoomMessage,
+  putRoomMessage,
+  replaceRoomMessage,
+  roomMessagesOf,
+} from '../stores/roomMessagesStore';
 import { SEND_MESSAGE_TIMEOUT, errorMessageOf, isRoomMergedError } from './sendErrors';
 import { runSendOwnershipCheck } from './sendOwnership';
 
@@ -153,8 +158,46 @@ export function settleWithDeliveredCopy(local: ChatMessage): ChatMessage | undef
   return delivered;
 }
 
+/**
+ * The bubbles of the sends still waiting for their answer (also past their limit), by id; the
+ * id of the server's copy once its echo took the bubble's place.
+ */
+const waitingSends = new Map<string, WaitingSend>();
+
+interface WaitingSend {
+  local: ChatMessage;
+  deliveredId?: string;
+}
+
+/**
+ * Puts each delivered own message of `roomId` that is the echo of a waiting send in place of
+ * that send's bubble, before the room's list takes it, so that the room never shows both.
+ */
+export function takeEchoesOfSends(roomId: string, delivered: readonly ChatMessage[]): void {
+  for (const send of waitingSends.values()) {
+    if (send.deliveredId || send.local.roomId !== roomId) continue;
+    const bubble = findRoomMessage(roomId, send.local.id);
+    if (!bubble) continue;
+    const echo = deliveredCopyOf(
+      send.local,
+      delivered.map((message) => ({ ...message, roomId })),
+    );
+    if (!echo) continue;
+    send.deliveredId = echo.id;
+    markDelivered(echo.id);
+    replaceRoomMessage(roomId, bubble.id, echo);
+    showInRoom(echo, { hasFailed: false, lastReadMessageId: echo.id });
+  }
+}
+
+/** The server's copy that took the bubble's place while its send waited, if one did. */
+function echoOfWaitingSend(local: ChatMessage): ChatMessage | undefined {
+  const id = waitingSends.get(local.id)?.deliveredId;
+  return id ? findRoomMessage(local.roomId, id) : undefined;
+}
+
 function applyFailure(local: ChatMessage, error: unknown): ChatMessage {
-  const delivered = settleWithDeliveredCopy(local);
+  const delivered = echoOfWaitingSend(local) ?? settleWithDeliveredCopy(local);
   if (delivered) return delivered;
   const failed: ChatMessage = { ...local, status: 'failed', createdAt: Date.now() };
   putRoomMessage(failed);
@@ -205,12 +248,18 @@ export async function sendMessage(input: SendInput): Promise<ChatMessage | null>
   const draftAtSend = draftOf(input.roomId);
   putRoomMessage(local);
   showInRoom(local, { isRead: true, unreadCount: 0, lastReadMessageId: local.id });
+  const waiting: WaitingSend = { local };
+  waitingSends.set(local.id, waiting);
+  const stopWaiting = () => {
+    if (waitingSends.get(local.id) === waiting) waitingSends.delete(local.id);
+  };
   const answer = chatRepository().sendMessage(input);
+  let late: Promise<ChatMessage | null> | undefined;
   try {
     return applyAnswer(local, await withinLimit(answer, sendLimits.timeoutMs), false, draftAtSend);
   } catch (error) {
     if (error instanceof SendTimeoutError) {
-      const late = answer.then(
+      late = answer.then(
         (sent) => applyAnswer(local, sent, true, draftAtSend),
         (failure: unknown) => {
           log.warn('send failed after its limit', {
@@ -221,10 +270,15 @@ export async function sendMessage(input: SendInput): Promise<ChatMessage | null>
         },
       );
       lateAnswers.set(local.id, late);
-      void late.finally(() => lateAnswers.delete(local.id));
+      void late.finally(() => {
+        lateAnswers.delete(local.id);
+        stopWaiting();
+      });
     }
     const result = applyFailure(local, error);
     if (isRoomMergedError(error)) throw error;
     return result;
+  } finally {
+    if (!late) stopWaiting();
   }
 }

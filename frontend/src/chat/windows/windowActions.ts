@@ -3,6 +3,7 @@
 import { createLogger } from '@/lib/logger';
 import { realtimeClient } from '@/realtime/socketSession';
 import { chatRepository } from '../chatRepository';
+import { takeEchoesOfSends } from '../sending/sendMessage';
 import { markRoomAsRead } from '../incoming/readState';
 import { claimOnActivate } from '../service/installService';
 import { refreshRoom, updateRoom, upsertRoomSnapshot } from '../roomList/roomUpdates';
@@ -72,7 +73,10 @@ function subscribe(roomId: string): void {
   // a burst's messages of the room in one update of its list
   const stopMessages = chat.subscribeRoomMessages(roomId, (messages) => {
     const own = messages.filter((message) => message.roomId === roomId);
-    if (own.length > 0) mergeRoomMessages(roomId, own);
+    if (own.length === 0) return;
+    // the echo of a send still waiting for its answer takes that send's bubble
+    takeEchoesOfSends(roomId, own);
+    mergeRoomMessages(roomId, own);
   });
   const stopAcks = chat.subscribeRoomMessageAcks(roomId, (ack) => {
     const status = MESSAGE_STATUSES.has(ack.status) ? (ack.status as MessageStatus) : undefined;

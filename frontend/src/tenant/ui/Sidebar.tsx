@@ -66,7 +66,6 @@ export function Sidebar() {
       if (!next) return;
       setSummary(next);
       announced.set(key(tenantId, 'messages'), next.messageTabUnread);
-      announced.set(key(tenantId, 'task'), next.taskTabUnread);
     } catch (error) {
       log.warn('tenantUnreadStatistics error', error);
       setFailed(true);
