@@ -53,6 +53,8 @@ let hooks: DataClientHooks = {};
 let namespaces: Map<DataClientNamespace, unknown> | null = null;
 let createdWith: DataClientContext | null = null;
 let creating: Promise<DataClient> | null = null;
+/** Callers waiting for the first creation to finish. */
+let waiting: Array<(client: DataClient) => void> = [];
 
 export function registerDataClientNamespace<N extends DataClientNamespace>(
   name: N,
@@ -118,7 +120,20 @@ async function create(context: DataClientContext): Promise<DataClient> {
   }
   namespaces = built;
   createdWith = context;
+  const ready = waiting;
+  waiting = [];
+  for (const resolve of ready) resolve(dataClient);
   return dataClient;
+}
+
+/**
+ * The data client once it has its namespaces: at once when it has them, else when a creation
+ * (the current one, or a later one after a failure) finishes. For screens drawn before the
+ * start has opened the local data.
+ */
+export function whenDataClientReady(): Promise<DataClient> {
+  if (namespaces) return Promise.resolve(dataClient);
+  return new Promise((resolve) => waiting.push(resolve));
 }
 
 /**
@@ -169,6 +184,7 @@ export function resetDataClientForTests(): void {
   namespaces = null;
   createdWith = null;
   creating = null;
+  waiting = [];
   factories.clear();
   hooks = {};
 }

@@ -46,7 +46,11 @@ function stubSteps(overrides: Partial<BootstrapSteps> = {}) {
     initSocket: step('initSocket'),
     syncCrmData: step('syncCrmData'),
     checkVersionOnStartup: step('checkVersionOnStartup'),
-    router: () => <p>application</p>,
+    drawsLoginFirst: () => false,
+    router: () => {
+      order.push('router');
+      return <p>application</p>;
+    },
     ...overrides,
   };
   return { steps, order };
@@ -67,6 +71,7 @@ describe('bootstrapApp', () => {
       'hydrateAuthContext',
       'initDataLayer',
       'loadStoredSession',
+      'router',
       'initSocket',
       'syncCrmData',
     ]);
@@ -94,7 +99,119 @@ describe('bootstrapApp', () => {
     });
     expect(await act(() => bootstrapApp(mountRoot(), steps))).toBe('signed-out');
     expect(screen.getByText('application')).toBeInTheDocument();
-    expect(order).toEqual(['initAppRuntime', 'initAuth', 'validateAuthSession', 'initDataLayer']);
+    expect(order).toEqual([
+      'initAppRuntime',
+      'initAuth',
+      'validateAuthSession',
+      'initDataLayer',
+      'router',
+    ]);
+  });
+
+  describe('with the login drawn first', () => {
+    const drawnFirst = (order: string[]) => () => {
+      order.push('drawsLoginFirst');
+      return true;
+    };
+
+    it('draws the router once the auth store is restored, then checks the session and opens the local data', async () => {
+      const { steps, order } = stubSteps();
+      steps.drawsLoginFirst = drawnFirst(order);
+      expect(await act(() => bootstrapApp(mountRoot(), steps))).toBe('rendered');
+      expect(screen.getByText('application')).toBeInTheDocument();
+      expect(order).toEqual([
+        'initAppRuntime',
+        'initAuth',
+        'drawsLoginFirst',
+        'router',
+        'validateAuthSession',
+        'hydrateAuthContext',
+        'initDataLayer',
+        'loadStoredSession',
+        'initSocket',
+        'syncCrmData',
+      ]);
+    });
+
+    it('prepares a stored session behind the drawn login without drawing again', async () => {
+      const { steps, order } = stubSteps({
+        loadStoredSession: async () => {
+          order.push('loadStoredSession');
+          return SESSION;
+        },
+      });
+      steps.drawsLoginFirst = drawnFirst(order);
+      expect(await act(() => bootstrapApp(mountRoot(), steps))).toBe('session-prepared');
+      expect(order).toEqual([
+        'initAppRuntime',
+        'initAuth',
+        'drawsLoginFirst',
+        'router',
+        'validateAuthSession',
+        'hydrateAuthContext',
+        'initDataLayer',
+        'loadStoredSession',
+        'prepareSessionDataLayer:acc-1',
+        'initSocket',
+      ]);
+    });
+
+    it('opens the local data after a refused token without drawing again', async () => {
+      const { steps, order } = stubSteps({
+        validateAuthSession: async () => {
+          order.push('validateAuthSession');
+          return 'invalid';
+        },
+      });
+      steps.drawsLoginFirst = drawnFirst(order);
+      expect(await act(() => bootstrapApp(mountRoot(), steps))).toBe('signed-out');
+      expect(screen.getByText('application')).toBeInTheDocument();
+      expect(order).toEqual([
+        'initAppRuntime',
+        'initAuth',
+        'drawsLoginFirst',
+        'router',
+        'validateAuthSession',
+        'initDataLayer',
+      ]);
+    });
+
+    it('replaces the drawn login with the error screen when the local data cannot open', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const { steps, order } = stubSteps({
+        initDataLayer: async () => {
+          throw new Error('initDataLayer broke');
+        },
+      });
+      steps.drawsLoginFirst = drawnFirst(order);
+      expect(await act(() => bootstrapApp(mountRoot(), steps))).toBe('failed');
+      expect(order).toContain('router');
+      expect(screen.getByRole('heading', { name: '應用初始化失敗' })).toBeInTheDocument();
+      expect(screen.queryByText('application')).not.toBeInTheDocument();
+      expect(order).not.toContain('initSocket');
+    });
+  });
+
+  it('keeps the loading screen until the stored session is known when the login is not drawn first', async () => {
+    let finish!: (session: StoredSession | null) => void;
+    const { steps, order } = stubSteps({
+      loadStoredSession: () => new Promise((resolve) => (finish = resolve)),
+    });
+    const running = bootstrapApp(mountRoot(), steps);
+    await waitFor(() => expect(screen.getByText('正在初始化數據層...')).toBeInTheDocument());
+    expect(order).toEqual([
+      'initAppRuntime',
+      'initAuth',
+      'validateAuthSession',
+      'hydrateAuthContext',
+      'initDataLayer',
+    ]);
+    await act(async () => {
+      finish(SESSION);
+      await running;
+    });
+    expect(order.indexOf('router')).toBe(order.indexOf('prepareSessionDataLayer:acc-1') + 1);
+    expect(screen.getByText('application')).toBeInTheDocument();
   });
 
   it.each([

@@ -21,6 +21,8 @@ import { prepareSessionDataLayer } from '@/db/sessionDataLayer';
 import { initDeepLinkListener } from '@/deepLink/deepLinkListener';
 import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
+import { isAuthenticatedNow } from '@/host/authStatus';
+import { loginScreenOf } from '@/host/screens';
 import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
@@ -48,6 +50,12 @@ export interface BootstrapSteps {
   initSocket: () => Promise<void>;
   syncCrmData: () => Promise<void>;
   checkVersionOnStartup: () => Promise<void>;
+  /**
+   * Asked once the auth store is restored: whether the router draws now, before the session is
+   * checked and the local data opened (a main window that nobody is signed in to yet starts on
+   * the login page, which needs neither: what it sends waits for the data client).
+   */
+  drawsLoginFirst: () => boolean;
   router: () => ReactNode;
 }
 
@@ -104,6 +112,8 @@ export const defaultBootstrapSteps: BootstrapSteps = {
     await syncCrmData();
   },
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
+  drawsLoginFirst: () =>
+    getCurrentWindowLabel() === 'main' && loginScreenOf() !== null && !isAuthenticatedNow(),
   router: () => {
     openSignedOutStartOnLogin();
     return <App />;
@@ -136,10 +146,12 @@ export async function bootstrapApp(
       withTexts(<LoadingScreen messageKey="common:loadingScreen.initializingDataLayer" />),
     );
     await steps.initAuth();
+    const drawnFirst = steps.drawsLoginFirst();
+    if (drawnFirst) root.render(steps.router());
     const validation = await steps.validateAuthSession();
     if (validation === 'invalid') {
       await steps.initDataLayer();
-      root.render(steps.router());
+      if (!drawnFirst) root.render(steps.router());
       log.info('start rendered: signed-out');
       return 'signed-out';
     }
@@ -151,7 +163,7 @@ export async function bootstrapApp(
       sessionPrepared = true;
       outcome = 'session-prepared';
     }
-    root.render(steps.router());
+    if (!drawnFirst) root.render(steps.router());
     log.info(`start rendered: ${outcome}`);
   } catch (error) {
     log.error('start failed', error);

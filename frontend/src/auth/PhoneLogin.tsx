@@ -2,7 +2,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { PhoneNumber } from './authRepository';
-import { authApi } from './authApi';
+import { readyAuthApi } from './authApi';
 import { commitAuthSession } from './authSession';
 import type { AuthSession } from './authTypes';
 import { useAuthStore } from './authStore';
@@ -68,7 +68,7 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     setError(null);
     setBusy(true);
     try {
-      const sent = await authApi().requestOtp(parsed.phone);
+      const sent = await (await readyAuthApi()).requestOtp(parsed.phone);
       setPhone(parsed.phone);
       setRequestId(sent.requestId);
       useAuthStore.getState().setTempPhone(`${parsed.phone.countryCode}${parsed.phone.mobile}`);
@@ -94,7 +94,9 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
     setError(null);
     setBusy(true);
     try {
-      const session = await authApi().verifyOtp({ phone, code: code.trim(), requestId });
+      const session = await (
+        await readyAuthApi()
+      ).verifyOtp({ phone, code: code.trim(), requestId });
       useAuthStore.getState().verifyOtpSuccess(session.isNewUser, session.token);
       if (session.isNewUser) {
         setPending(session);
@@ -137,7 +139,7 @@ export function PhoneLogin({ onBack }: { onBack(): void }) {
         companyPhone: company.phone.trim(),
         companyAddress: company.address.trim(),
       });
-      const session = await authApi().updateProfile({ name: name.trim() }, pending);
+      const session = await (await readyAuthApi()).updateProfile({ name: name.trim() }, pending);
       await commitAuthSession(session);
     } catch (failure) {
       setError(messageOf(failure) || ACCOUNT_TEXTS.profileFailed);

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { appEnvironment } from '@/api/environment';
 import { createLogger } from '@/lib/logger';
-import { authApi } from './authApi';
+import { readyAuthApi } from './authApi';
 import { commitAuthSession } from './authSession';
 import { useAuthStore } from './authStore';
 import { arrivedLoginQrAhead, newLoginQr, takeLoginQrAhead, type QrDrawing } from './loginQr';
@@ -56,7 +56,8 @@ export function useQrLogin(): QrLoginState {
       let onceToken: string;
       try {
         // The first code of the page may have been started with the start order.
-        const code = await (takeLoginQrAhead() ?? newLoginQr(() => authApi().requestQrCodeLogin()));
+        const code = await (takeLoginQrAhead() ??
+          newLoginQr(async () => (await readyAuthApi()).requestQrCodeLogin()));
         onceToken = code.onceToken;
         if (stopped) return;
         setUrl(code.url);
@@ -72,8 +73,8 @@ export function useQrLogin(): QrLoginState {
       timer = setInterval(() => {
         if (stopped || inFlight) return;
         inFlight = true;
-        authApi()
-          .loginWithQrCode({ onceToken })
+        readyAuthApi()
+          .then((api) => api.loginWithQrCode({ onceToken }))
           .then(async (poll) => {
             if (stopped) return;
             if (poll.loginStatus === 'Reject') {
@@ -159,7 +160,7 @@ export function useRememberedLogin({ fallBackToScan, onError }: RememberedLoginO
     setStatus('loading');
     let onceToken: string;
     try {
-      const remembered = await authApi().checkRememberMeLumo();
+      const remembered = await (await readyAuthApi()).checkRememberMeLumo();
       if (!live()) return;
       onceToken = remembered.onceToken;
       setStatus(remembered.rememberMe ? 'loading' : 'scan');
@@ -175,7 +176,9 @@ export function useRememberedLogin({ fallBackToScan, onError }: RememberedLoginO
     const poll = async (): Promise<void> => {
       if (!live()) return;
       try {
-        const answer = await authApi().loginWithAutoLumo({
+        const answer = await (
+          await readyAuthApi()
+        ).loginWithAutoLumo({
           accountId: account.accountId,
           onceToken,
           tokenId: token,

@@ -6,6 +6,7 @@ import {
   registerDataClientHooks,
   registerDataClientNamespace,
   resetDataClientForTests,
+  whenDataClientReady,
   type DataClientNamespace,
   type DataClientNamespaces,
 } from '../dataClient';
@@ -64,5 +65,24 @@ describe('dataClient', () => {
     await expect(initializeDataClient({ dataMode: 'sqlite' })).rejects.toThrow('數據客戶端初始化失敗: disk full');
     await expect(initializeDataClient({ dataMode: 'sqlite' })).resolves.toBe(dataClient);
     expect(attempts).toBe(2);
+  });
+
+  it('answers a caller waiting for it only once a creation has built the namespaces', async () => {
+    let attempts = 0;
+    registerDataClientHooks({
+      prepareLocalData: async () => {
+        attempts += 1;
+        if (attempts === 1) throw new Error('locked');
+      },
+    });
+    registerDataClientNamespace('auth', () => marker('auth'));
+    let answered: unknown = null;
+    const waiting = whenDataClientReady().then((client) => (answered = client.auth));
+    await expect(initializeDataClient({ dataMode: 'sqlite' })).rejects.toThrow('locked');
+    expect(answered).toBeNull();
+    await initializeDataClient({ dataMode: 'sqlite' });
+    await waiting;
+    expect(answered).toEqual({ kind: 'auth' });
+    await expect(whenDataClientReady()).resolves.toBe(dataClient);
   });
 });
