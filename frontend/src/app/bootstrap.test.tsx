@@ -47,7 +47,6 @@ function stubSteps(overrides: Partial<BootstrapSteps> = {}) {
     syncCrmData: step('syncCrmData'),
     checkVersionOnStartup: step('checkVersionOnStartup'),
     drawsLoginFirst: () => false,
-    firstScreenDrawn: step('firstScreenDrawn'),
     router: () => {
       order.push('router');
       return <p>application</p>;
@@ -125,7 +124,6 @@ describe('bootstrapApp', () => {
         'initAuth',
         'drawsLoginFirst',
         'router',
-        'firstScreenDrawn',
         'validateAuthSession',
         'hydrateAuthContext',
         'initDataLayer',
@@ -133,36 +131,6 @@ describe('bootstrapApp', () => {
         'initSocket',
         'syncCrmData',
       ]);
-    });
-
-    it('checks nothing and opens no local data until the drawn login is on the screen', async () => {
-      let drawn!: () => void;
-      const { steps, order } = stubSteps();
-      steps.drawsLoginFirst = drawnFirst(order);
-      steps.firstScreenDrawn = () =>
-        new Promise<void>((resolve) => {
-          order.push('firstScreenDrawn');
-          drawn = resolve;
-        });
-      const running = bootstrapApp(mountRoot(), steps);
-      await waitFor(() => expect(screen.getByText('application')).toBeInTheDocument());
-      expect(order).toEqual([
-        'initAppRuntime',
-        'initAuth',
-        'drawsLoginFirst',
-        'router',
-        'firstScreenDrawn',
-      ]);
-      await act(async () => {
-        drawn();
-        expect(await running).toBe('rendered');
-      });
-      expect(order.slice(5, 8)).toEqual([
-        'validateAuthSession',
-        'hydrateAuthContext',
-        'initDataLayer',
-      ]);
-      expect(order.filter((name) => name === 'router')).toHaveLength(1);
     });
 
     it('prepares a stored session behind the drawn login without drawing again', async () => {
@@ -179,7 +147,6 @@ describe('bootstrapApp', () => {
         'initAuth',
         'drawsLoginFirst',
         'router',
-        'firstScreenDrawn',
         'validateAuthSession',
         'hydrateAuthContext',
         'initDataLayer',
@@ -204,7 +171,6 @@ describe('bootstrapApp', () => {
         'initAuth',
         'drawsLoginFirst',
         'router',
-        'firstScreenDrawn',
         'validateAuthSession',
         'initDataLayer',
       ]);

@@ -23,7 +23,7 @@ import { getI18n } from '@/i18n';
 import { createLogger } from '@/lib/logger';
 import { isAuthenticatedNow } from '@/host/authStatus';
 import { loginScreenOf } from '@/host/screens';
-import { firstScreenReported, reportFirstScreenOnceDrawn } from '@/shell';
+import { reportFirstScreenOnceDrawn } from '@/shell';
 import { App } from './App';
 import { ErrorScreen } from './ErrorScreen';
 import { featuresAfterFirstScreen, loadFeatures, prefetchFeatures } from './features';
@@ -53,12 +53,9 @@ export interface BootstrapSteps {
   /**
    * Asked once the auth store is restored: whether the router draws now, before the session is
    * checked and the local data opened (a main window that nobody is signed in to yet starts on
-   * the login page, which needs neither: what it sends waits for the data client). Those steps
-   * then wait for its frame.
+   * the login page, which needs neither: what it sends waits for the data client).
    */
   drawsLoginFirst: () => boolean;
-  /** Resolves once the login drawn first is on the screen (its frame drawn). */
-  firstScreenDrawn: () => Promise<void>;
   router: () => ReactNode;
 }
 
@@ -117,7 +114,6 @@ export const defaultBootstrapSteps: BootstrapSteps = {
   checkVersionOnStartup: () => checkAndPromptOnStartup(),
   drawsLoginFirst: () =>
     getCurrentWindowLabel() === 'main' && loginScreenOf() !== null && !isAuthenticatedNow(),
-  firstScreenDrawn: firstScreenReported,
   router: () => {
     openSignedOutStartOnLogin();
     return <App />;
@@ -151,12 +147,7 @@ export async function bootstrapApp(
     );
     await steps.initAuth();
     const drawnFirst = steps.drawsLoginFirst();
-    if (drawnFirst) {
-      root.render(steps.router());
-      // The session check and the local data wait for its frame: on a busy machine their work
-      // would otherwise hold that frame back.
-      await steps.firstScreenDrawn();
-    }
+    if (drawnFirst) root.render(steps.router());
     const validation = await steps.validateAuthSession();
     if (validation === 'invalid') {
       await steps.initDataLayer();
