@@ -13,6 +13,7 @@
 #include "gtk/automation.h"
 #include "gtk/deferred_pages.h"
 #include "gtk/download_policy.h"
+#include "gtk/malloc_arenas.h"
 #include "gtk/native_window.h"
 #include "gtk/painting_mode.h"
 #include "gtk/web_sandbox.h"
@@ -292,6 +293,7 @@ int App::run(AppContext context, int argc, char** argv) {
   // Window positions must mean the same on every desktop: X11 (XWayland under Wayland).
   setenv("GDK_BACKEND", "x11", 1);
   gtk::choose_painting_mode();
+  gtk::limit_web_process_arenas();
   runtime::mark_main_thread();
   core.context = std::move(context);
   core.paths = paths_for(core.context.identifier);

@@ -80,19 +80,34 @@ interface RawAnswer {
   text: string;
 }
 
+/**
+ * Posts the form with upload progress. The abort listener goes on the caller's signal only for as
+ * long as the request runs: that signal may outlive the upload by far, and the listener holds the
+ * request and the options (the file among them). A signal aborted before the send rejects at once.
+ */
 function sendWithProgress(url: string, headers: Record<string, string>, form: FormData, options: MessageUploadOptions): Promise<RawAnswer> {
   return new Promise((resolve, reject) => {
+    const { signal } = options;
+    if (signal?.aborted) {
+      reject(abortError());
+      return;
+    }
     const xhr = new XMLHttpRequest();
+    const cancel = () => xhr.abort();
+    const settle = (done: () => void) => () => {
+      signal?.removeEventListener('abort', cancel);
+      done();
+    };
     xhr.open('POST', url);
     for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
     xhr.upload.onprogress = (event) => {
       if (!event.lengthComputable || event.total <= 0) return;
       options.onProgress?.(Math.min(100, Math.max(0, Math.round((event.loaded / event.total) * 100))));
     };
-    xhr.onload = () => resolve({ status: xhr.status, statusText: xhr.statusText, text: xhr.responseText });
-    xhr.onerror = () => reject(new ServerError('上传失败：网络错误'));
-    xhr.onabort = () => reject(abortError());
-    options.signal?.addEventListener('abort', () => xhr.abort(), { once: true });
+    xhr.onload = settle(() => resolve({ status: xhr.status, statusText: xhr.statusText, text: xhr.responseText }));
+    xhr.onerror = settle(() => reject(new ServerError('上传失败：网络错误')));
+    xhr.onabort = settle(() => reject(abortError()));
+    signal?.addEventListener('abort', cancel, { once: true });
     xhr.send(form);
   });
 }
