@@ -115,11 +115,15 @@ it('rebuilds a damaged account database and fills it again after the remembered 
 it('rebuilds a damaged default database at a signed-out start', async () => {
   const home = freshHome();
   // a first start makes the default file; it is then no database at all
+  const file = path.join(home.dataDir, 'lumo.db');
+  // (a file not yet there, or not yet a database, is an answer to wait past)
+  const dataProfile = () => rows(file, "SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.value;
   app = await LumoApp.start(appBinary, home);
   await waitFor(async () => (await page('return location.hash;')).startsWith('#/login'), 'the login page');
+  // the login is drawn while the local data opens behind it: the file is there once it is written
+  await waitFor(dataProfile, 'the default file written', 600);
   await app.stop();
   app = null;
-  const file = path.join(home.dataDir, 'lumo.db');
   // the header: no database at all
   damage(file, 0, 100);
 
@@ -129,5 +133,5 @@ it('rebuilds a damaged default database at a signed-out start', async () => {
   assert.equal(await clickButtonIn(app, '[data-testid="damaged-database"]', '重建本機資料庫'), true);
   await waitFor(() => page(`return !!document.querySelector('[data-login-mode="scan"]');`), 'the QR login on the fresh file', 600);
   assert.equal(setAside(home.dataDir, 'lumo.db').length, 1);
-  assert.equal(rows(file, "SELECT value FROM user_config WHERE key = 'data_profile'")[0]?.value, 'real');
+  assert.equal(await waitFor(dataProfile, 'the fresh file written', 600), 'real');
 });
